@@ -1,0 +1,35 @@
+#include "app/test_commands.h"
+
+#include "shell/app_handle.h"
+#include "shell/dispatcher.h"
+#include "shell/main_thread.h"
+
+#include <thread>
+
+namespace kemra::app {
+
+using shell::CommandContext;
+using shell::RunMode;
+
+void register_test_commands(shell::Dispatcher& dispatcher)
+{
+    (void)dispatcher.add("e2e_echo_sync", RunMode::Sync, [](CommandContext& ctx) -> Result<Json> {
+        return KEMRA_TRY(ctx.args().required<Json>("value"));
+    });
+    (void)dispatcher.add("e2e_echo_task", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
+        auto value = KEMRA_TRY(ctx.args().required<Json>("value"));
+        auto size = KEMRA_TRY(ctx.args().optional<std::size_t>("repeat")).value_or(0);
+        if (size == 0)
+            return value;
+        return std::string(size, 'x');
+    });
+    (void)dispatcher.add("e2e_emit_from_worker", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
+        auto event = KEMRA_TRY(ctx.args().required<std::string>("event"));
+        auto payload = KEMRA_TRY(ctx.args().optional<Json>("payload")).value_or(Json {});
+        bool main = ctx.app().main_thread().is_current();
+        KEMRA_TRY(ctx.app().emit(event, Json { { "payload", payload }, { "fromMainThread", main } }));
+        return Json {};
+    });
+}
+
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace kemra {
+using Json = nlohmann::json;
+}

@@ -1,0 +1,59 @@
+#include "shell/app_handle.h"
+
+#include "shell/store.h"
+#include "shell/window_control.h"
+
+namespace kemra::shell {
+
+AppHandle::AppHandle(platform::AppPaths paths, MainThread& main_thread, unsigned task_threads)
+    : m_paths(std::move(paths))
+    , m_main_thread(main_thread)
+    , m_events(main_thread)
+    , m_stores(std::make_unique<StoreRegistry>(m_paths.data))
+    , m_runtime(task_threads)
+{
+}
+
+AppHandle::~AppHandle()
+{
+    m_runtime.shutdown();
+}
+
+void AppHandle::add_window(std::shared_ptr<WindowControl> window)
+{
+    std::lock_guard lock(m_mutex);
+    auto label = window->label();
+    m_windows[label] = std::move(window);
+}
+
+void AppHandle::remove_window(const std::string& label)
+{
+    std::lock_guard lock(m_mutex);
+    m_windows.erase(label);
+}
+
+std::shared_ptr<WindowControl> AppHandle::window(const std::string& label) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_windows.find(label);
+    return it == m_windows.end() ? nullptr : it->second;
+}
+
+void AppHandle::set_exit_handler(std::function<void(int)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_exit_handler = std::move(handler);
+}
+
+void AppHandle::exit(int code)
+{
+    std::function<void(int)> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler = m_exit_handler;
+    }
+    if (handler)
+        handler(code);
+}
+
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/result.h"
+#include "platform/paths.h"
+#include "shell/event_hub.h"
+#include "shell/state_registry.h"
+#include "shell/task_runtime.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kemra::shell {
+
+class MainThread;
+class StoreRegistry;
+class WindowControl;
+
+inline constexpr const char* APP_NAME = "Kemra";
+inline constexpr const char* APP_VERSION = "2.5.6";
+inline constexpr const char* MAIN_WINDOW_LABEL = "main";
+
+// What every command handler reaches the shell through: managed state, events,
+// windows, the task runtime, the store files and the application's folders.
+class AppHandle {
+public:
+    AppHandle(platform::AppPaths paths, MainThread& main_thread, unsigned task_threads = 0);
+    ~AppHandle();
+
+    AppHandle(const AppHandle&) = delete;
+    AppHandle& operator=(const AppHandle&) = delete;
+
+    const platform::AppPaths& paths() const { return m_paths; }
+    StateRegistry& states() { return m_states; }
+    MainThread& main_thread() { return m_main_thread; }
+    TaskRuntime& runtime() { return m_runtime; }
+    EventHub& events() { return m_events; }
+    StoreRegistry& stores() { return *m_stores; }
+
+    template <typename T>
+    bool manage(std::shared_ptr<T> state) { return m_states.manage(std::move(state)); }
+    template <typename T>
+    std::shared_ptr<T> state() const { return m_states.get<T>(); }
+
+    Result<void> emit(std::string_view event, const Json& payload) { return m_events.emit(event, payload); }
+
+    void add_window(std::shared_ptr<WindowControl> window);
+    void remove_window(const std::string& label);
+    std::shared_ptr<WindowControl> window(const std::string& label) const;
+    std::shared_ptr<WindowControl> main_window() const { return window(MAIN_WINDOW_LABEL); }
+
+    // Ends the event loop; installed by the GTK application.
+    void set_exit_handler(std::function<void(int)> handler);
+    void exit(int code);
+
+private:
+    platform::AppPaths m_paths;
+    MainThread& m_main_thread;
+    StateRegistry m_states;
+    EventHub m_events;
+    std::unique_ptr<StoreRegistry> m_stores;
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<WindowControl>> m_windows;
+    std::function<void(int)> m_exit_handler;
+    // Last: its destructor waits for running tasks, which may still use the members above.
+    TaskRuntime m_runtime;
+};
+
+}

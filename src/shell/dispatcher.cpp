@@ -1,0 +1,73 @@
+#include "shell/dispatcher.h"
+
+#include "shell/app_handle.h"
+
+namespace kemra::shell {
+
+Dispatcher::Dispatcher(AppHandle& app)
+    : m_app(app)
+{
+}
+
+Result<void> Dispatcher::add(std::string name, RunMode mode, Handler handler)
+{
+    if (m_entries.contains(name))
+        return Error::format("command {} is already registered", name);
+    m_entries.emplace(std::move(name), Entry { mode, std::move(handler) });
+    return {};
+}
+
+bool Dispatcher::contains(std::string_view name) const
+{
+    return m_entries.contains(std::string(name));
+}
+
+void Dispatcher::set_capability(Capability capability)
+{
+    auto label = capability.label;
+    m_capabilities[label] = std::move(capability);
+}
+
+void Dispatcher::dispatch(Invocation invocation)
+{
+    auto capability = m_capabilities.find(invocation.window_label);
+    if (capability == m_capabilities.end() || !capability->second.allows(invocation.command)) {
+        // An unknown program command is "not found" rather than "not allowed",
+        // so the page cannot tell which names exist by probing.
+        bool known = m_entries.contains(invocation.command);
+        if (!known && service_of(invocation.command).empty())
+            invocation.respond(Error::format(fmt::runtime(texts::COMMAND_NOT_FOUND), invocation.command));
+        else
+            invocation.respond(Error::format(fmt::runtime(texts::NOT_ALLOWED_BY_ACL), invocation.command));
+        return;
+    }
+
+    auto found = m_entries.find(invocation.command);
+    if (found == m_entries.end()) {
+        invocation.respond(Error::format(fmt::runtime(texts::COMMAND_NOT_FOUND), invocation.command));
+        return;
+    }
+
+    const Entry& entry = found->second;
+    if (entry.mode == RunMode::Sync) {
+        run(entry, invocation);
+        return;
+    }
+    m_app.runtime().spawn([this, &entry, invocation = std::move(invocation)]() mutable { run(entry, invocation); });
+}
+
+void Dispatcher::run(const Entry& entry, Invocation& invocation)
+{
+    CommandContext context(m_app, invocation);
+    Result<Json> answer = Error { "" };
+    try {
+        answer = entry.handler(context);
+    } catch (const std::exception& error) {
+        // Handlers answer errors as values; an exception is a bug, but the page's
+        // promise must still settle.
+        answer = Error::format("command {} failed: {}", invocation.command, error.what());
+    }
+    invocation.respond(std::move(answer));
+}
+
+}

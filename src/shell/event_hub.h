@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/result.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kemra::shell {
+
+class MainThread;
+
+// Where a listener wants its events from: every emitter ("Any"), or only events
+// sent to one window label ("AnyLabel").
+struct EventTarget {
+    enum class Kind : std::uint8_t { Any, AnyLabel };
+    Kind kind { Kind::Any };
+    std::string label;
+
+    static Result<EventTarget> from_json(const Json& value);
+};
+
+// One page (web view) that can receive callbacks. Called on the main thread only.
+class PageSink {
+public:
+    virtual ~PageSink() = default;
+    virtual const std::string& label() const = 0;
+    virtual void deliver(std::int64_t callback_id, const std::string& json_text) = 0;
+};
+
+bool is_valid_event_name(std::string_view name);
+
+// The listeners of every page and the emission of named events to them.
+class EventHub {
+public:
+    explicit EventHub(MainThread& main_thread);
+
+    std::int64_t listen(std::shared_ptr<PageSink> page, std::string event, EventTarget target, std::int64_t handler);
+    void unlisten(std::string_view event, std::int64_t event_id);
+    void forget_page(const PageSink* page);
+
+    // Both may be called from any thread; delivery happens on the main thread.
+    Result<void> emit(std::string_view event, const Json& payload);
+    Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload);
+
+    std::size_t listener_count(std::string_view event) const;
+
+private:
+    struct Listener {
+        std::int64_t id;
+        std::string event;
+        EventTarget target;
+        std::int64_t handler;
+        std::weak_ptr<PageSink> page;
+    };
+
+    Result<void> send(std::string_view event, const Json& payload, const std::string* label);
+
+    MainThread& m_main_thread;
+    mutable std::mutex m_mutex;
+    std::vector<Listener> m_listeners;
+    std::int64_t m_next_id { 1 };
+};
+
+}

@@ -1,0 +1,235 @@
+#include "shell/gtk/main_window.h"
+
+#include "shell/gtk/web_page.h"
+#include "shell/main_thread.h"
+
+#include <gdk/gdkx.h>
+
+namespace kemra::shell {
+
+namespace {
+const Error WINDOW_GONE { "window is closed" };
+}
+
+ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::shared_ptr<WebPage> page)
+    : m_main_thread(main_thread)
+    , m_options(std::move(options))
+    , m_page(std::move(page))
+{
+    m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(m_window, m_options.title.c_str());
+    gtk_window_set_default_size(m_window, static_cast<gint>(m_options.initial_size.width),
+        static_cast<gint>(m_options.initial_size.height));
+    GdkGeometry hints {};
+    hints.min_width = static_cast<gint>(m_options.minimum_size.width);
+    hints.min_height = static_cast<gint>(m_options.minimum_size.height);
+    gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+
+    GtkWidget* overlay = gtk_overlay_new();
+    m_video_slot = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_set_name(m_video_slot, "video-slot");
+    gtk_container_add(GTK_CONTAINER(overlay), m_video_slot);
+    GtkWidget* view = GTK_WIDGET(m_page->view());
+    gtk_widget_set_hexpand(view, TRUE);
+    gtk_widget_set_vexpand(view, TRUE);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), view);
+    gtk_container_add(GTK_CONTAINER(m_window), overlay);
+
+    g_signal_connect(m_window, "window-state-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) {
+            static_cast<ShellWindow*>(self)->m_state = event->new_window_state;
+            return FALSE;
+        }),
+        this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+        auto* window = static_cast<ShellWindow*>(self);
+        bool keep_open = window->m_on_close_request && window->m_on_close_request();
+        return keep_open ? TRUE : FALSE;
+    }),
+        this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+        auto* window = static_cast<ShellWindow*>(self);
+        window->m_window = nullptr;
+        if (window->m_on_destroyed)
+            window->m_on_destroyed();
+    }),
+        this);
+    gtk_widget_show_all(overlay);
+}
+
+ShellWindow::~ShellWindow()
+{
+    if (m_window) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        gtk_widget_destroy(GTK_WIDGET(m_window));
+    }
+}
+
+template <typename F>
+auto ShellWindow::on_main(F work)
+{
+    return m_main_thread.run_sync(std::move(work));
+}
+
+Result<bool> ShellWindow::is_fullscreen()
+{
+    return on_main([this]() -> Result<bool> { return (m_state & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+}
+
+Result<bool> ShellWindow::is_maximized()
+{
+    return on_main([this]() -> Result<bool> {
+        if (!alive())
+            return WINDOW_GONE;
+        return gtk_window_is_maximized(m_window) != FALSE;
+    });
+}
+
+Result<bool> ShellWindow::is_minimized()
+{
+    return on_main([this]() -> Result<bool> { return (m_state & GDK_WINDOW_STATE_ICONIFIED) != 0; });
+}
+
+Result<bool> ShellWindow::is_visible()
+{
+    return on_main([this]() -> Result<bool> { return alive() && gtk_widget_get_visible(GTK_WIDGET(m_window)); });
+}
+
+Result<WindowSize> ShellWindow::inner_size()
+{
+    return on_main([this]() -> Result<WindowSize> {
+        if (!alive())
+            return WINDOW_GONE;
+        gint width = 0, height = 0;
+        gtk_window_get_size(m_window, &width, &height);
+        return WindowSize { static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height) };
+    });
+}
+
+Result<WindowPosition> ShellWindow::outer_position()
+{
+    return on_main([this]() -> Result<WindowPosition> {
+        if (!alive())
+            return WINDOW_GONE;
+        gint x = 0, y = 0;
+        gtk_window_get_position(m_window, &x, &y);
+        gint scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+        return WindowPosition { x * scale, y * scale };
+    });
+}
+
+Result<double> ShellWindow::scale_factor()
+{
+    return on_main([this]() -> Result<double> {
+        if (!alive())
+            return WINDOW_GONE;
+        return static_cast<double>(gtk_widget_get_scale_factor(GTK_WIDGET(m_window)));
+    });
+}
+
+#define KEMRA_WINDOW_STEP(name, ...)               \
+    Result<void> ShellWindow::name()               \
+    {                                              \
+        return on_main([this]() -> Result<void> {  \
+            if (!alive())                          \
+                return WINDOW_GONE;                \
+            __VA_ARGS__;                           \
+            return {};                             \
+        });                                        \
+    }
+
+KEMRA_WINDOW_STEP(maximize, gtk_window_maximize(m_window))
+KEMRA_WINDOW_STEP(unmaximize, gtk_window_unmaximize(m_window))
+KEMRA_WINDOW_STEP(minimize, gtk_window_iconify(m_window))
+KEMRA_WINDOW_STEP(show, gtk_widget_show(GTK_WIDGET(m_window)); gtk_window_deiconify(m_window))
+KEMRA_WINDOW_STEP(hide, gtk_widget_hide(GTK_WIDGET(m_window)))
+KEMRA_WINDOW_STEP(set_focus, gtk_window_present(m_window))
+KEMRA_WINDOW_STEP(destroy, gtk_widget_destroy(GTK_WIDGET(m_window)))
+
+#undef KEMRA_WINDOW_STEP
+
+Result<void> ShellWindow::close()
+{
+    return on_main([this]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        gtk_window_close(m_window);
+        return {};
+    });
+}
+
+Result<void> ShellWindow::set_fullscreen(bool fullscreen)
+{
+    return on_main([this, fullscreen]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        if (fullscreen)
+            gtk_window_fullscreen(m_window);
+        else
+            gtk_window_unfullscreen(m_window);
+        return {};
+    });
+}
+
+Result<void> ShellWindow::set_size(WindowSize size)
+{
+    return on_main([this, size]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        gtk_window_resize(m_window, static_cast<gint>(size.width), static_cast<gint>(size.height));
+        return {};
+    });
+}
+
+Result<void> ShellWindow::set_position(WindowPosition position)
+{
+    return on_main([this, position]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        gint scale = gtk_widget_get_scale_factor(GTK_WIDGET(m_window));
+        gtk_window_move(m_window, position.x / scale, position.y / scale);
+        return {};
+    });
+}
+
+Result<void> ShellWindow::set_title(const std::string& title)
+{
+    return on_main([this, title]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        gtk_window_set_title(m_window, title.c_str());
+        return {};
+    });
+}
+
+Result<void> ShellWindow::start_dragging()
+{
+    return on_main([this]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(m_window)));
+        GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+        if (!pointer)
+            return Error { "start_dragging: no pointer device" };
+        gint x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        gtk_window_begin_move_drag(m_window, 1, x, y, GDK_CURRENT_TIME);
+        return {};
+    });
+}
+
+Result<std::uint64_t> ShellWindow::native_handle()
+{
+    return on_main([this]() -> Result<std::uint64_t> {
+        if (!alive())
+            return WINDOW_GONE;
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+        if (!gdk_window)
+            return Error { "window is not realized" };
+        if (!GDK_IS_X11_WINDOW(gdk_window))
+            return Error { "Unsupported window handle" };
+        return static_cast<std::uint64_t>(gdk_x11_window_get_xid(gdk_window));
+    });
+}
+
+}

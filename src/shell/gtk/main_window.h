@@ -1,0 +1,81 @@
+#pragma once
+
+#include "shell/window_control.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kemra::shell {
+
+class MainThread;
+class WebPage;
+
+struct WindowOptions {
+    std::string label;
+    std::string title;
+    WindowSize initial_size { 1920, 1080 };
+    WindowSize minimum_size { 400, 300 };
+};
+
+// A top-level shell window whose content is an overlay: the video surface at
+// the bottom, the page's web view on top. Lives on the main thread; the
+// WindowControl methods may be called from any thread.
+class ShellWindow final : public WindowControl {
+public:
+    ShellWindow(MainThread& main_thread, WindowOptions options, std::shared_ptr<WebPage> page);
+    ~ShellWindow() override;
+
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    GtkWindow* gtk_window() const { return m_window; }
+    // The bottom layer of the overlay, where a player puts its drawing area.
+    GtkContainer* video_slot() const { return GTK_CONTAINER(m_video_slot); }
+    const std::shared_ptr<WebPage>& page() const { return m_page; }
+
+    // Decides what a close request does; returns true when the window stays open.
+    void set_close_request_handler(std::function<bool()> handler) { m_on_close_request = std::move(handler); }
+    void set_destroyed_handler(std::function<void()> handler) { m_on_destroyed = std::move(handler); }
+
+    const std::string& label() const override { return m_options.label; }
+    Result<bool> is_fullscreen() override;
+    Result<bool> is_maximized() override;
+    Result<bool> is_minimized() override;
+    Result<bool> is_visible() override;
+    Result<WindowSize> inner_size() override;
+    Result<WindowPosition> outer_position() override;
+    Result<double> scale_factor() override;
+    Result<void> maximize() override;
+    Result<void> unmaximize() override;
+    Result<void> minimize() override;
+    Result<void> show() override;
+    Result<void> hide() override;
+    Result<void> set_focus() override;
+    Result<void> set_fullscreen(bool fullscreen) override;
+    Result<void> set_size(WindowSize size) override;
+    Result<void> set_position(WindowPosition position) override;
+    Result<void> set_title(const std::string& title) override;
+    Result<void> start_dragging() override;
+    Result<void> close() override;
+    Result<void> destroy() override;
+    Result<std::uint64_t> native_handle() override;
+
+private:
+    template <typename F>
+    auto on_main(F work);
+    bool alive() const { return m_window != nullptr; }
+
+    MainThread& m_main_thread;
+    WindowOptions m_options;
+    std::shared_ptr<WebPage> m_page;
+    GtkWindow* m_window { nullptr };
+    GtkWidget* m_video_slot { nullptr };
+    GdkWindowState m_state { GdkWindowState(0) };
+    std::function<bool()> m_on_close_request;
+    std::function<void()> m_on_destroyed;
+};
+
+}

@@ -1,0 +1,150 @@
+#include "shell/gtk/shell_app.h"
+
+#include "core/log.h"
+#include "shell/app_handle.h"
+#include "shell/assets.h"
+#include "shell/dispatcher.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/web_page.h"
+
+#include <libsoup/soup.h>
+
+namespace kemra::shell {
+
+namespace {
+constexpr const char* CLOSE_REQUESTED_EVENT = "kemra://close-requested";
+}
+
+ShellApp::ShellApp(AppHandle& app, Dispatcher& dispatcher, const AssetSource& assets, ShellOptions options)
+    : m_app(app)
+    , m_dispatcher(dispatcher)
+    , m_assets(assets)
+    , m_options(options)
+{
+}
+
+ShellApp::~ShellApp()
+{
+    if (m_main_window)
+        m_app.remove_window(m_main_window->label());
+    m_main_window.reset();
+    if (m_context)
+        g_object_unref(m_context);
+}
+
+void ShellApp::create_context()
+{
+    const auto& paths = m_app.paths();
+    auto data_dir = (paths.data / "webkit").string();
+    auto cache_dir = (paths.cache / "webkit").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    m_context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+
+    webkit_web_context_set_sandbox_enabled(m_context, TRUE);
+    webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    auto scheme = std::string(ASSET_SCHEME);
+    webkit_web_context_register_uri_scheme(
+        m_context, scheme.c_str(),
+        +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<ShellApp*>(self)->serve(request); }, this,
+        nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(m_context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+    if (m_options.automation) {
+        webkit_web_context_set_automation_allowed(m_context, TRUE);
+        g_signal_connect(m_context, "automation-started",
+            G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                WebKitApplicationInfo* info = webkit_application_info_new();
+                webkit_application_info_set_name(info, APP_NAME);
+                webkit_automation_session_set_application_info(session, info);
+                webkit_application_info_unref(info);
+                g_signal_connect(session, "create-web-view",
+                    G_CALLBACK(+[](WebKitAutomationSession*, gpointer app) -> WebKitWebView* {
+                        return static_cast<ShellApp*>(app)->m_main_window->page()->view();
+                    }),
+                    self);
+            }),
+            this);
+    }
+}
+
+void ShellApp::serve(WebKitURISchemeRequest* request)
+{
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto response = serve_asset(m_assets, path ? path : "/");
+
+    auto* bytes = g_bytes_new(response.body.data(), response.body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+    webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(reply, response.mime_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", response.mime_type.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", std::string(CONTENT_SECURITY_POLICY).c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    soup_message_headers_append(headers, "Cache-Control", "no-cache");
+    webkit_uri_scheme_response_set_http_headers(reply, headers); // takes ownership of headers
+    webkit_uri_scheme_request_finish_with_response(request, reply);
+    g_object_unref(reply);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup)
+{
+    create_context();
+
+    WebPageOptions page_options;
+    page_options.label = MAIN_WINDOW_LABEL;
+    page_options.acceleration = m_options.acceleration;
+    page_options.controlled_by_automation = m_options.automation;
+    auto page = WebPage::create(m_context, m_app, m_dispatcher, page_options);
+
+    WindowOptions window_options;
+    window_options.label = MAIN_WINDOW_LABEL;
+    window_options.title = APP_NAME;
+    m_main_window = std::make_shared<ShellWindow>(m_app.main_thread(), window_options, page);
+    m_main_window->set_destroyed_handler([this] { m_app.exit(m_exit_code); });
+    m_app.add_window(m_main_window);
+    m_dispatcher.set_capability(main_window_capability());
+
+    m_main_window->set_close_request_handler([this] {
+        // A page that listens for the close request decides itself (it may hide
+        // to the tray or ask first) and destroys the window when it agrees.
+        if (m_app.events().listener_count(CLOSE_REQUESTED_EVENT) == 0)
+            return false;
+        (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, CLOSE_REQUESTED_EVENT, Json::object());
+        return true;
+    });
+
+    m_app.set_exit_handler([this](int code) {
+        m_app.main_thread().post([this, code] {
+            m_exit_code = code;
+            if (m_running)
+                gtk_main_quit();
+            m_running = false;
+        });
+    });
+
+    if (setup)
+        KEMRA_TRY(setup(*this));
+
+    if (!m_options.start_hidden)
+        gtk_window_present(m_main_window->gtk_window());
+    page->load(std::string(ASSET_ORIGIN) + "/index.html");
+    return {};
+}
+
+int ShellApp::run()
+{
+    m_running = true;
+    gtk_main();
+    m_running = false;
+    return m_exit_code;
+}
+
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/result.h"
+#include "shell/gtk/glib_main_thread.h"
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kemra::shell {
+
+class AppHandle;
+class AssetSource;
+class Dispatcher;
+class ShellWindow;
+
+struct ShellOptions {
+    WebKitHardwareAccelerationPolicy acceleration { WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS };
+    bool start_hidden { false };
+    // Lets WebKitWebDriver drive the main view; only end-to-end tests switch it on.
+    bool automation { false };
+};
+
+// The desktop shell over GTK and WebKitGTK: the web context with the asset
+// scheme, the main window and the event loop.
+class ShellApp {
+public:
+    ShellApp(AppHandle& app, Dispatcher& dispatcher, const AssetSource& assets, ShellOptions options);
+    ~ShellApp();
+
+    ShellApp(const ShellApp&) = delete;
+    ShellApp& operator=(const ShellApp&) = delete;
+
+    // Builds the main window and the page; `setup` runs once before the page
+    // loads, and an error from it stops start-up.
+    Result<void> start(const std::function<Result<void>(ShellApp&)>& setup);
+    // Runs the event loop until exit; answers the exit code.
+    int run();
+
+    ShellWindow& main_window() { return *m_main_window; }
+
+private:
+    void create_context();
+    void serve(WebKitURISchemeRequest* request);
+
+    AppHandle& m_app;
+    Dispatcher& m_dispatcher;
+    const AssetSource& m_assets;
+    ShellOptions m_options;
+    WebKitWebContext* m_context { nullptr };
+    std::shared_ptr<ShellWindow> m_main_window;
+    int m_exit_code { 0 };
+    bool m_running { false };
+};
+
+}

@@ -1,0 +1,214 @@
+#include "shell/gtk/web_page.h"
+
+#include "core/log.h"
+#include "shell/app_handle.h"
+#include "shell/assets.h"
+#include "shell/dispatcher.h"
+#include "shell/main_thread.h"
+
+#include <fmt/format.h>
+
+namespace kemra::shell {
+
+namespace {
+
+constexpr const char* HANDLER_NAME = "kemra";
+
+// Holds the web view's reply object until the answer is ready; answers with an
+// error if the call is dropped unanswered. Touched only on the main thread.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply))
+        , m_context(JSC_CONTEXT(g_object_ref(context)))
+    {
+    }
+    ~PendingReply()
+    {
+        if (m_reply)
+            webkit_script_message_reply_return_error_message(m_reply, "Command dropped without an answer");
+        release();
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void answer(const Result<Json>& result)
+    {
+        if (!m_reply)
+            return;
+        if (result) {
+            auto text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+            JSCValue* value = jsc_value_new_string(m_context, text.c_str());
+            webkit_script_message_reply_return_value(m_reply, value);
+            g_object_unref(value);
+        } else {
+            webkit_script_message_reply_return_error_message(m_reply, result.error().message.c_str());
+        }
+        release();
+    }
+
+private:
+    void release()
+    {
+        if (m_reply)
+            webkit_script_message_reply_unref(m_reply);
+        if (m_context)
+            g_object_unref(m_context);
+        m_reply = nullptr;
+        m_context = nullptr;
+    }
+
+    WebKitScriptMessageReply* m_reply;
+    JSCContext* m_context;
+};
+
+std::string label_script(const std::string& label)
+{
+    return fmt::format("window.__KEMRA_WINDOW_LABEL__ = {};", Json(label).dump());
+}
+
+}
+
+std::shared_ptr<WebPage> WebPage::create(
+    WebKitWebContext* context, AppHandle& app, Dispatcher& dispatcher, WebPageOptions options)
+{
+    std::shared_ptr<WebPage> page(new WebPage(app, dispatcher, std::move(options)));
+    page->build(context);
+    return page;
+}
+
+WebPage::WebPage(AppHandle& app, Dispatcher& dispatcher, WebPageOptions options)
+    : m_app(app)
+    , m_dispatcher(dispatcher)
+    , m_options(std::move(options))
+{
+}
+
+void WebPage::build(WebKitWebContext* context)
+{
+    m_content_manager = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content_manager, HANDLER_NAME, nullptr);
+    g_signal_connect(m_content_manager, "script-message-with-reply-received::kemra",
+        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
+            static_cast<WebPage*>(self)->on_message(value, reply);
+            return TRUE;
+        }),
+        this);
+
+    auto script = label_script(m_options.label);
+    WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(m_content_manager, user_script);
+    webkit_user_script_unref(user_script);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(settings, m_options.acceleration);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+        m_content_manager, "settings", settings, "is-controlled-by-automation",
+        m_options.controlled_by_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(settings);
+    g_object_ref_sink(m_view);
+
+    if (m_options.transparent) {
+        GdkRGBA clear { 0, 0, 0, 0 };
+        webkit_web_view_set_background_color(m_view, &clear);
+    }
+
+    g_signal_connect(m_view, "decide-policy",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) {
+            return static_cast<WebPage*>(self)->on_decide_policy(decision, type) ? TRUE : FALSE;
+        }),
+        this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+        // A reloaded page registers its listeners again.
+        if (event == WEBKIT_LOAD_STARTED) {
+            auto* page = static_cast<WebPage*>(self);
+            page->m_app.events().forget_page(page);
+        }
+    }),
+        this);
+}
+
+WebPage::~WebPage()
+{
+    m_app.events().forget_page(this);
+    if (m_view) {
+        g_signal_handlers_disconnect_by_data(m_view, this);
+        g_object_unref(m_view);
+    }
+    if (m_content_manager) {
+        g_signal_handlers_disconnect_by_data(m_content_manager, this);
+        g_object_unref(m_content_manager);
+    }
+}
+
+void WebPage::load(const std::string& uri)
+{
+    webkit_web_view_load_uri(m_view, uri.c_str());
+}
+
+void WebPage::on_message(JSCValue* value, WebKitScriptMessageReply* reply)
+{
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    if (!jsc_value_is_string(value)) {
+        pending->answer(Error { "invalid bridge message: expected JSON text" });
+        return;
+    }
+    gchar* raw = jsc_value_to_string(value);
+    auto message = Json::parse(raw, nullptr, false);
+    g_free(raw);
+    if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+        pending->answer(Error { "invalid bridge message: expected {cmd, args}" });
+        return;
+    }
+
+    Invocation invocation;
+    invocation.command = message["cmd"].get<std::string>();
+    if (auto args = message.find("args"); args != message.end() && args->is_object())
+        invocation.args = std::move(*args);
+    invocation.window_label = m_options.label;
+    invocation.page = shared_from_this();
+    auto& main_thread = m_app.main_thread();
+    invocation.respond = [pending, &main_thread](Result<Json> result) mutable {
+        if (main_thread.is_current()) {
+            pending->answer(result);
+            return;
+        }
+        main_thread.post([pending = std::move(pending), result = std::move(result)]() { pending->answer(result); });
+    };
+    m_dispatcher.dispatch(std::move(invocation));
+}
+
+bool WebPage::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return false;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    auto* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    std::string_view target = uri ? uri : "";
+    bool own = target.starts_with(std::string(ASSET_ORIGIN) + "/") || target == ASSET_ORIGIN;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own)
+        return false; // let WebKit go on
+    log::logger("kemra::shell")->warn("refused navigation away from the page");
+    webkit_policy_decision_ignore(decision);
+    return true;
+}
+
+void WebPage::deliver(std::int64_t callback_id, const std::string& json_text)
+{
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "h", "x", static_cast<gint64>(callback_id));
+    g_variant_dict_insert(&arguments, "m", "s", json_text.c_str());
+    static constexpr const char* BODY = "window.__KEMRA_IPC__ && window.__KEMRA_IPC__.deliver(h, m);";
+    webkit_web_view_call_async_javascript_function(m_view, BODY, -1, g_variant_dict_end(&arguments), nullptr,
+        nullptr, nullptr, nullptr, nullptr);
+}
+
+}

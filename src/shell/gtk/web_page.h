@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shell/event_hub.h"
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+namespace kemra::shell {
+
+class AppHandle;
+class Dispatcher;
+
+struct WebPageOptions {
+    std::string label;
+    WebKitHardwareAccelerationPolicy acceleration { WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS };
+    bool controlled_by_automation { false };
+    bool transparent { true };
+};
+
+// One web view showing the page, with its end of the command bridge: calls come
+// in through the "kemra" script message handler, answers and events go back as
+// JSON text. Lives on the main thread.
+class WebPage final : public PageSink, public std::enable_shared_from_this<WebPage> {
+public:
+    static std::shared_ptr<WebPage> create(
+        WebKitWebContext* context, AppHandle& app, Dispatcher& dispatcher, WebPageOptions options);
+    ~WebPage() override;
+
+    WebPage(const WebPage&) = delete;
+    WebPage& operator=(const WebPage&) = delete;
+
+    WebKitWebView* view() const { return m_view; }
+    void load(const std::string& uri);
+
+    const std::string& label() const override { return m_options.label; }
+    void deliver(std::int64_t callback_id, const std::string& json_text) override;
+
+private:
+    WebPage(AppHandle& app, Dispatcher& dispatcher, WebPageOptions options);
+    void build(WebKitWebContext* context);
+    void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    bool on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+
+    AppHandle& m_app;
+    Dispatcher& m_dispatcher;
+    WebPageOptions m_options;
+    WebKitUserContentManager* m_content_manager { nullptr };
+    WebKitWebView* m_view { nullptr };
+};
+
+}

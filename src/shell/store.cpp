@@ -1,0 +1,197 @@
+#include "shell/store.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace kemra::shell {
+
+namespace {
+
+Error system_error(std::string_view what, const std::filesystem::path& path)
+{
+    return Error::format("{} {}: {}", what, path.string(), std::strerror(errno));
+}
+
+Result<Json> read_store_file(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (!std::filesystem::exists(path))
+            return Json::object();
+        return system_error("Failed to open store", path);
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    if (text.str().empty())
+        return Json::object();
+    auto parsed = Json::parse(text.str(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return Error::format("Failed to load store {}: not a JSON object", path.string());
+    return parsed;
+}
+
+}
+
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return Error::format("Failed to create folder {}: {}", path.parent_path().string(), error.message());
+
+    std::string temp_name = path.string() + ".tmp-XXXXXX";
+    int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
+    std::filesystem::path temp(temp_name);
+    if (fd < 0)
+        return system_error("Failed to create", temp);
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        auto n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            auto failure = system_error("Failed to write", temp);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return failure;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        auto failure = system_error("Failed to sync", temp);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    ::close(fd);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        auto failure = system_error("Failed to replace", path);
+        ::unlink(temp.c_str());
+        return failure;
+    }
+    int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+Store::Store(std::filesystem::path path)
+    : m_path(std::move(path))
+{
+}
+
+Result<std::shared_ptr<Store>> Store::open(std::filesystem::path path)
+{
+    std::shared_ptr<Store> store(new Store(std::move(path)));
+    KEMRA_TRY(store->reload());
+    return store;
+}
+
+std::optional<Json> Store::get(const std::string& key) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_values.find(key);
+    if (it == m_values.end())
+        return std::nullopt;
+    return *it;
+}
+
+bool Store::has(const std::string& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_values.contains(key);
+}
+
+void Store::set(const std::string& key, Json value)
+{
+    std::lock_guard lock(m_mutex);
+    m_values[key] = std::move(value);
+}
+
+bool Store::remove(const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    return m_values.erase(key) > 0;
+}
+
+void Store::clear()
+{
+    std::lock_guard lock(m_mutex);
+    m_values = Json::object();
+}
+
+std::vector<std::string> Store::keys() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string> names;
+    for (const auto& item : m_values.items())
+        names.push_back(item.key());
+    return names;
+}
+
+Json Store::entries() const
+{
+    std::lock_guard lock(m_mutex);
+    Json list = Json::array();
+    for (const auto& item : m_values.items())
+        list.push_back(Json::array({ item.key(), item.value() }));
+    return list;
+}
+
+Result<void> Store::reload()
+{
+    auto values = KEMRA_TRY(read_store_file(m_path));
+    std::lock_guard lock(m_mutex);
+    m_values = std::move(values);
+    return {};
+}
+
+Result<void> Store::save() const
+{
+    std::string text;
+    {
+        std::lock_guard lock(m_mutex);
+        text = m_values.dump(2, ' ', false, Json::error_handler_t::replace);
+    }
+    return write_file_atomically(m_path, text);
+}
+
+StoreRegistry::StoreRegistry(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+{
+}
+
+Result<std::filesystem::path> StoreRegistry::resolve(const std::string& name) const
+{
+    std::filesystem::path relative(name);
+    if (name.empty() || relative.is_absolute())
+        return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);
+    for (const auto& part : relative) {
+        if (part == "..")
+            return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);
+    }
+    return (m_folder / relative).lexically_normal();
+}
+
+Result<std::shared_ptr<Store>> StoreRegistry::open(const std::string& name)
+{
+    auto path = KEMRA_TRY(resolve(name));
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_stores.find(path); it != m_stores.end())
+        return it->second;
+    auto store = KEMRA_TRY(Store::open(path));
+    m_stores.emplace(path, store);
+    return store;
+}
+
+}

@@ -1,0 +1,10 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import './i18n/index.js';
+import BridgeStatus from './app/BridgeStatus.jsx';
+
+createRoot(document.getElementById('root')).render(
+  <StrictMode>
+    <BridgeStatus />
+  </StrictMode>,
+);

@@ -1,0 +1,45 @@
+import { invoke } from './core.js';
+import { listen } from './event.js';
+
+/** The shell window with a given label ("main" for the main window). */
+export class ShellWindow {
+  constructor(label) {
+    this.label = label;
+  }
+
+  #call(operation, args = {}) {
+    return invoke(`plugin:window|${operation}`, { label: this.label, ...args });
+  }
+
+  isFullscreen() { return this.#call('is_fullscreen'); }
+  isMaximized() { return this.#call('is_maximized'); }
+  isMinimized() { return this.#call('is_minimized'); }
+  isVisible() { return this.#call('is_visible'); }
+  innerSize() { return this.#call('inner_size'); }
+  outerPosition() { return this.#call('outer_position'); }
+  scaleFactor() { return this.#call('scale_factor'); }
+  maximize() { return this.#call('maximize'); }
+  unmaximize() { return this.#call('unmaximize'); }
+  toggleMaximize() { return this.#call('toggle_maximize'); }
+  minimize() { return this.#call('minimize'); }
+  show() { return this.#call('show'); }
+  hide() { return this.#call('hide'); }
+  close() { return this.#call('close'); }
+  setFocus() { return this.#call('set_focus'); }
+  startDragging() { return this.#call('start_dragging'); }
+  setFullscreen(fullscreen) { return this.#call('set_fullscreen', { value: Boolean(fullscreen) }); }
+  setSize(width, height) { return this.#call('set_size', { width, height }); }
+  setPosition(x, y) { return this.#call('set_position', { x, y }); }
+  setTitle(title) { return this.#call('set_title', { title }); }
+
+  /** The window's close request; the handler may call event.preventDefault(). */
+  async onCloseRequested(handler) {
+    return listen('kemra://close-requested', async (event) => {
+      let prevented = false;
+      await handler({ ...event, preventDefault: () => { prevented = true; } });
+      if (!prevented) await this.#call('destroy');
+    }, { target: this.label });
+  }
+}
+
+export const getCurrentWindow = () => new ShellWindow(window.__KEMRA_WINDOW_LABEL__ ?? 'main');
