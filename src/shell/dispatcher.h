@@ -63,6 +63,13 @@ private:
 
 using Handler = std::function<Result<Json>(CommandContext&)>;
 
+// A feature module's handler for one program command; whether it runs on the
+// main thread or as a task comes from the command table.
+struct CommandBinding {
+    std::string name;
+    Handler handler;
+};
+
 // Routes each page call to its handler: capability check, then the exact-name
 // lookup, then the handler on the main thread or the task runtime.
 class Dispatcher {
