@@ -2,6 +2,7 @@
 
 #include "app/context_thread.h"
 #include "app/hardware_acceleration.h"
+#include "app/logging.h"
 #include "app/module_commands.h"
 #include "app/run_states.h"
 #include "app/services.h"
@@ -33,7 +34,6 @@ namespace {
 
 constexpr int CONTEXT_FAILED_EXIT_CODE = 101;
 constexpr int START_FAILED_EXIT_CODE = 1;
-constexpr const char* SQL_SERVICE_LOGGER = "kemra::shell::sql";
 
 // What the shell runs on: the handle every command reaches the app through,
 // the dispatcher and the page's assets.
@@ -73,19 +73,12 @@ std::optional<std::string> environment_variable(const char* name)
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-void configure_logging(const platform::AppPaths& paths)
-{
-    log::init({ .folder = paths.logs, .level = spdlog::level::info });
-    // The SQL service reports every statement at lower levels.
-    log::set_level(SQL_SERVICE_LOGGER, spdlog::level::warn);
-}
-
 }
 
 int run(int argc, char** argv)
 {
     auto paths = platform::AppPaths::from_environment();
-    configure_logging(paths);
+    configure_logging(paths, stdout_colours_wanted(environment_variable("NO_COLOR")));
     auto logger = log::logger("kemra::app");
 
     // Decided before any web view exists, from the file itself: the store
