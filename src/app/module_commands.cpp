@@ -27,7 +27,8 @@ std::vector<shell::CommandBinding> module_bindings()
     auto append = [&bindings](std::vector<shell::CommandBinding> module) {
         bindings.insert(bindings.end(), std::make_move_iterator(module.begin()), std::make_move_iterator(module.end()));
     };
-    // Each feature module with page commands adds its list here, e.g.
+    // WIRING(modules): each feature module with page commands adds its list
+    // here, e.g.
     // append(cast::commands());
     (void)append;
     return bindings;
