@@ -10,7 +10,7 @@ using S = Subsystem;
 constexpr auto Sync = shell::RunMode::Sync;
 constexpr auto Task = shell::RunMode::Task;
 
-constexpr CommandSpec COMMANDS[] = {
+constexpr CommandEntry COMMANDS[] = {
     // Shell
     { "db_health", S::Shell, Task, "" },
     { "health_check", S::Shell, Task, "" },
@@ -216,7 +216,7 @@ constexpr CommandSpec COMMANDS[] = {
 
 }
 
-std::vector<std::string_view> CommandSpec::keys() const
+std::vector<std::string_view> CommandEntry::keys() const
 {
     std::vector<std::string_view> keys;
     std::string_view rest = argument_keys;
@@ -230,15 +230,15 @@ std::vector<std::string_view> CommandSpec::keys() const
     return keys;
 }
 
-std::span<const CommandSpec> command_table()
+std::span<const CommandEntry> command_table()
 {
     return COMMANDS;
 }
 
-const CommandSpec* find_command(std::string_view name)
+const CommandEntry* find_command(std::string_view name)
 {
     auto found = std::find_if(std::begin(COMMANDS), std::end(COMMANDS),
-        [name](const CommandSpec& spec) { return spec.name == name; });
+        [name](const CommandEntry& entry) { return entry.name == name; });
     return found == std::end(COMMANDS) ? nullptr : found;
 }
 

@@ -33,7 +33,7 @@ enum class Subsystem : std::uint8_t {
 
 // One page command: its exact name, the owner of its handler, whether it runs
 // on the main thread or as a task, and the argument keys its handler reads.
-struct CommandSpec {
+struct CommandEntry {
     std::string_view name;
     Subsystem owner;
     shell::RunMode mode;
@@ -43,9 +43,9 @@ struct CommandSpec {
 };
 
 // Every command the page may call, fixed at build time.
-std::span<const CommandSpec> command_table();
+std::span<const CommandEntry> command_table();
 
 // The table entry of exactly this name (no case folding, no prefixes), or null.
-const CommandSpec* find_command(std::string_view name);
+const CommandEntry* find_command(std::string_view name);
 
 }

@@ -37,10 +37,10 @@ std::vector<shell::CommandBinding> module_bindings()
 void register_bindings(shell::Dispatcher& dispatcher, std::vector<shell::CommandBinding> bindings)
 {
     for (auto& binding : bindings) {
-        const CommandSpec* spec = find_command(binding.name);
-        if (!spec)
+        const CommandEntry* entry = find_command(binding.name);
+        if (!entry)
             binding_error(fmt::format("command binding {} is not in the command table", binding.name));
-        if (auto added = dispatcher.add(std::move(binding.name), spec->mode, std::move(binding.handler)); !added)
+        if (auto added = dispatcher.add(std::move(binding.name), entry->mode, std::move(binding.handler)); !added)
             binding_error(added.error().message);
     }
 }

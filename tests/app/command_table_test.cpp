@@ -19,14 +19,14 @@ TEST(CommandTable, HoldsEveryCommandOnce)
     std::set<std::string_view> names;
     std::size_t eight = 0;
     const std::regex snake_case("[a-z][a-z0-9]*(_[a-z0-9]+)*");
-    for (const auto& spec : table) {
-        EXPECT_TRUE(names.insert(spec.name).second) << "duplicate " << spec.name;
-        EXPECT_GE(spec.name.size(), 8u) << spec.name;
-        EXPECT_LE(spec.name.size(), 36u) << spec.name;
-        EXPECT_TRUE(std::regex_match(std::string(spec.name), snake_case)) << spec.name;
-        eight += spec.name.size() == 8;
-        if (spec.name.size() == 36) {
-            EXPECT_EQ(spec.name, "jellyfin_embed_notify_playback_ended");
+    for (const auto& entry : table) {
+        EXPECT_TRUE(names.insert(entry.name).second) << "duplicate " << entry.name;
+        EXPECT_GE(entry.name.size(), 8u) << entry.name;
+        EXPECT_LE(entry.name.size(), 36u) << entry.name;
+        EXPECT_TRUE(std::regex_match(std::string(entry.name), snake_case)) << entry.name;
+        eight += entry.name.size() == 8;
+        if (entry.name.size() == 36) {
+            EXPECT_EQ(entry.name, "jellyfin_embed_notify_playback_ended");
         }
     }
     EXPECT_EQ(eight, 7u);
@@ -57,9 +57,9 @@ TEST(CommandTable, TwentyCommandsRunSynchronously)
         "discord_set_presence",
     };
     std::set<std::string_view> synchronous;
-    for (const auto& spec : command_table()) {
-        if (spec.mode == shell::RunMode::Sync)
-            synchronous.insert(spec.name);
+    for (const auto& entry : command_table()) {
+        if (entry.mode == shell::RunMode::Sync)
+            synchronous.insert(entry.name);
     }
     EXPECT_EQ(synchronous, expected);
 }
@@ -87,17 +87,17 @@ TEST(CommandTable, CommandsPerOwner)
         { Subsystem::NowPlaying, 3 },
     };
     std::map<Subsystem, std::size_t> counted;
-    for (const auto& spec : command_table())
-        ++counted[spec.owner];
+    for (const auto& entry : command_table())
+        ++counted[entry.owner];
     EXPECT_EQ(counted, expected);
 }
 
 TEST(CommandTable, ArgumentKeysInParameterOrder)
 {
     const std::regex camel_case("[a-z][A-Za-z0-9]*");
-    for (const auto& spec : command_table()) {
-        for (auto key : spec.keys())
-            EXPECT_TRUE(std::regex_match(std::string(key), camel_case)) << spec.name << " key '" << key << "'";
+    for (const auto& entry : command_table()) {
+        for (auto key : entry.keys())
+            EXPECT_TRUE(std::regex_match(std::string(key), camel_case)) << entry.name << " key '" << key << "'";
     }
 
     using Keys = std::vector<std::string_view>;
