@@ -162,9 +162,9 @@ export function createStalkerPortal(options = {}) {
     return rule;
   }
 
-  function page(list, query) {
+  function page(list, query, firstPage = pageOffset) {
     const p = Number.parseInt(query.p ?? '0', 10) || 0;
-    const index = pageOffset === 1 ? Math.max(p - 1, 0) : p;
+    const index = firstPage === 1 ? Math.max(p - 1, 0) : p;
     return {
       total_items: list.length,
       max_page_items: pageSize,
@@ -179,8 +179,9 @@ export function createStalkerPortal(options = {}) {
     const matches = options.ignoreSearch ? () => true : searchMatcher(query.search, options.wildcards);
     const inCategory = (item) => !query.category || query.category === '*' || item.category_id === query.category;
     if (type === 'itv') {
+      // Live channel pages are numbered from 1 on every portal.
       const list = data.adultChannels.filter((c) => c.tv_genre_id === query.genre);
-      return page(list, query);
+      return page(list, query, 1);
     }
     const movieId = query.movie_id && query.movie_id !== '0' ? query.movie_id : null;
     const seasonId = query.season_id && query.season_id !== '0' ? query.season_id : null;
@@ -191,7 +192,8 @@ export function createStalkerPortal(options = {}) {
         const season = show.seasons.find((s) => s.id === seasonId);
         return page(season?.episodes ?? [], query);
       }
-      if (type === 'vod') return page(data.movies.filter((m) => m.id === movieId), query);
+      // A movie looked up by id is one item, whatever page is asked.
+      if (type === 'vod') return page(data.movies.filter((m) => m.id === movieId), { p: String(pageOffset) });
       return page([], query);
     }
     const pool = type === 'series' ? data.series.map(({ seasons, ...show }) => show) : data.movies;

@@ -253,6 +253,7 @@ export class StalkerClient {
     const candidates = [current, ...this.fallbackUrls.filter((url) => url !== current)];
     const isLogin = LOGIN_ACTIONS.has(action);
     let lastError = null;
+    let refreshed = false;
 
     for (const candidate of candidates) {
       attempts: for (let attempt = 1; attempt <= ATTEMPTS_PER_CANDIDATE; attempt += 1) {
@@ -288,9 +289,10 @@ export class StalkerClient {
           try {
             body = JSON.parse(text);
           } catch {
-            // An HTML page or garbage: often a lapsed session. Retry once with a
-            // fresh token, else try the next candidate.
-            if (this.token && !isRetry && !isLogin) {
+            // An HTML page or garbage: often a lapsed session. Retry once (per
+            // call) with a fresh token, else try the next candidate.
+            if (this.token && !isRetry && !isLogin && !refreshed) {
+              refreshed = true;
               try {
                 await this.ensureToken(true);
                 return await this.fetchStalker(action, type, params, headers, true);
