@@ -1,7 +1,12 @@
-import { fetch as shellHttpFetch } from '../shell/http.js';
-
 // Every provider request of the source clients goes through the desktop
 // shell's HTTP service. Tests install a fake with `setShellFetchImplementation`.
+
+// Loaded on first use, so the clients also load where no page bridge exists
+// (tests that run them against loopback servers in plain Node).
+async function shellHttpFetch(url, options) {
+  const { fetch } = await import('../shell/http.js');
+  return fetch(url, options);
+}
 
 let implementation = shellHttpFetch;
 
