@@ -2,11 +2,9 @@
 // driver attach only when KEMRA_TEST_AUTOMATION=1 (a test-only switch).
 // Every request has a time-out: without automation the driver's session call
 // would hang.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs';
+import { rmSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { freshHome, start, stopTree } from './processes.mjs';
 
 const REQUEST_TIMEOUT_MS = 30_000;
 
@@ -57,24 +55,15 @@ async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, what = 'co
  * and `close()`.
  */
 export async function startKemra({ binary, env = {}, args = [] }) {
-  const home = mkdtempSync(join(tmpdir(), 'kemra-e2e-'));
-  const xdg = {};
-  for (const name of ['XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_CONFIG_HOME', 'XDG_STATE_HOME']) {
-    xdg[name] = join(home, name);
-    mkdirSync(xdg[name], { recursive: true });
-  }
+  const { home, env: xdg } = freshHome();
   const port = await freePort();
   const driverLog = [];
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, ...xdg, HOME: home, KEMRA_TEST_AUTOMATION: '1', ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  driver.stdout.on('data', (chunk) => driverLog.push(chunk.toString()));
-  driver.stderr.on('data', (chunk) => driverLog.push(chunk.toString()));
+  const driver = start('WebKitWebDriver', [`--port=${port}`],
+    { ...process.env, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11', ...xdg, KEMRA_TEST_AUTOMATION: '1', ...env }, driverLog);
   const base = `http://127.0.0.1:${port}`;
 
-  const cleanup = () => {
-    driver.kill('SIGTERM');
+  const cleanup = async () => {
+    await stopTree(driver);
     rmSync(home, { recursive: true, force: true });
   };
 
@@ -104,12 +93,12 @@ export async function startKemra({ binary, env = {}, args = [] }) {
       // Deleting the session closes the app's window; an app that already
       // exited leaves nothing to delete, which is fine here.
       await request(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
-      cleanup();
+      await cleanup();
     };
 
     return { execute, close, home, xdg, driverLog, waitFor };
   } catch (error) {
-    cleanup();
+    await cleanup();
     error.message += `\n--- driver output ---\n${driverLog.join('')}`;
     throw error;
   }
