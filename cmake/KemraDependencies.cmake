@@ -13,3 +13,8 @@ find_package(Boost 1.81 REQUIRED)
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark QUIET)
+# Guide import: Unicode text rules, gzip, the library database, downloads.
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
