@@ -311,7 +311,7 @@ const XmlEvent& XmlTokenizer::read_text()
             break;
         }
         scanned = m_len - m_pos;
-        if (!spilled && scanned >= m_limits.max_text_bytes) {
+        if (!spilled && scanned > m_limits.max_text_bytes) {
             m_spill.assign(cut_text(std::string_view(m_buffer.data() + m_pos, scanned), m_limits.max_text_bytes));
             spilled = true;
         }
