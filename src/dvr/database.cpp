@@ -58,13 +58,12 @@ Result<void> switch_on_foreign_keys(sqlite3* handle)
 
 }
 
-db::PoolSettings DvrDatabase::standard_pool_settings(const std::filesystem::path& path)
+db::PoolSettings DvrDatabase::standard_pool_settings(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout)
 {
     db::PoolSettings settings;
     settings.path = path;
-    db::BusyTimeoutCustomizer busy_timeout { std::chrono::seconds(30) };
-    settings.customizer = [busy_timeout](sqlite3* handle) -> Result<void> {
-        KEMRA_TRY(busy_timeout(handle));
+    settings.customizer = [customizer = db::BusyTimeoutCustomizer { busy_timeout }](sqlite3* handle) -> Result<void> {
+        KEMRA_TRY(customizer(handle));
         return switch_on_foreign_keys(handle);
     };
     return settings;

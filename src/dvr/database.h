@@ -25,7 +25,8 @@ public:
         const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry = {});
 
     // 32 connections with a 30 s busy time-out each, all kept open.
-    static db::PoolSettings standard_pool_settings(const std::filesystem::path& path);
+    static db::PoolSettings standard_pool_settings(
+        const std::filesystem::path& path, std::chrono::milliseconds busy_timeout = std::chrono::seconds(30));
 
     Result<db::PooledConnection> get_connection() const
     {

@@ -34,11 +34,11 @@ TestDatabase::TestDatabase(TestDatabaseOptions options)
         auto connection = raw_connection();
         load_fixture(connection.handle(), "library_schema.sql");
     }
-    auto settings = dvr::DvrDatabase::standard_pool_settings(path);
+    auto settings = dvr::DvrDatabase::standard_pool_settings(path, options.busy_timeout);
     settings.max_size = options.connections;
     settings.connection_timeout = options.connection_timeout;
-    settings.customizer = [options](sqlite3* handle) -> Result<void> {
-        KEMRA_TRY(db::BusyTimeoutCustomizer { options.busy_timeout }(handle));
+    settings.customizer = [standard = settings.customizer, options](sqlite3* handle) -> Result<void> {
+        KEMRA_TRY(standard(handle));
         if (options.extra_setup)
             KEMRA_TRY(options.extra_setup(handle));
         return {};
