@@ -71,9 +71,9 @@ bool ProgressThrottle::should_emit(Clock::time_point now)
     return true;
 }
 
-void emit_progress(shell::AppHandle& app, const EpgParseProgress& progress)
+ProgressEmitter app_progress_emitter(shell::AppHandle& app)
 {
-    (void)app.emit(PARSE_PROGRESS_EVENT, to_json(progress));
+    return [&app](const EpgParseProgress& progress) { (void)app.emit(PARSE_PROGRESS_EVENT, to_json(progress)); };
 }
 
 }

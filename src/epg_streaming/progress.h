@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kemra::shell {
@@ -41,7 +42,10 @@ private:
     Clock::time_point m_last_emit;
 };
 
-// Sends "epg:parse_progress"; a failed emission is ignored.
-void emit_progress(shell::AppHandle& app, const EpgParseProgress& progress);
+// Where progress events go; a failed emission is ignored by the callers.
+using ProgressEmitter = std::function<void(const EpgParseProgress&)>;
+
+// Sends "epg:parse_progress" through the application's events.
+ProgressEmitter app_progress_emitter(shell::AppHandle& app);
 
 }
