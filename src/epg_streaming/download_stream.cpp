@@ -10,6 +10,8 @@ namespace kemra::epg_streaming {
 
 namespace {
 
+constexpr std::size_t CHUNK_BYTES = 256 * 1024;
+
 std::optional<std::uint64_t> parse_length(const net::HeaderList& headers)
 {
     auto value = net::find_header(headers, "Content-Length");
@@ -88,18 +90,36 @@ void GuideDownload::pump(net::HttpClient client, GuideRequest request, std::stop
         set_head(ResponseHead { response.status, response.status_text, response.headers, parse_length(response.headers) });
     };
     bool reader_gone = false;
-    http.on_body = [&](std::string_view chunk) {
-        if (chunk.empty())
+    // libcurl hands over 16 KiB pieces; passing them on in larger chunks keeps
+    // the hand-over between the threads off the hot path.
+    std::string pending;
+    pending.reserve(CHUNK_BYTES);
+    auto send_pending = [&] {
+        if (pending.empty())
             return true;
-        m_cells->bytes_received.fetch_add(chunk.size());
-        if (!m_chunks.send(std::string(chunk))) {
+        std::string chunk;
+        chunk.reserve(CHUNK_BYTES);
+        chunk.swap(pending);
+        if (!m_chunks.send(std::move(chunk))) {
             reader_gone = true;
             return false;
         }
         return true;
     };
+    http.on_body = [&](std::string_view chunk) {
+        if (chunk.empty())
+            return true;
+        m_cells->bytes_received.fetch_add(chunk.size());
+        pending.append(chunk);
+        if (pending.size() < CHUNK_BYTES)
+            return true;
+        return send_pending();
+    };
 
     auto outcome = client.perform(http);
+    // What arrived before the end (or the failure) still reaches the reader.
+    if (!reader_gone)
+        send_pending();
     if (outcome) {
         set_head(ResponseHead { outcome.value().status, outcome.value().status_text, outcome.value().headers,
             parse_length(outcome.value().headers) });

@@ -21,6 +21,13 @@ EpgParseProgress inserting(const std::string& source_id, std::optional<std::uint
 
 }
 
+Result<ProgramBatch> PendingBatch::take()
+{
+    if (!spool)
+        return std::move(batch);
+    return spool->read_batch(index);
+}
+
 Result<InserterTotals> run_program_inserter(const dvr::DvrDatabase& database, BatchChannel& channel,
     const ProgressEmitter& emit, const std::string& source_id, std::optional<std::uint64_t> total,
     Clock::time_point reference)
@@ -33,11 +40,18 @@ Result<InserterTotals> run_program_inserter(const dvr::DvrDatabase& database, Ba
     InserterTotals totals;
     std::optional<Clock::time_point> first_batch;
     std::optional<Error> first_error;
-    while (auto batch = channel.receive()) {
+    while (auto pending = channel.receive()) {
         if (!first_batch)
             first_batch = Clock::now();
         ++batches;
-        auto written = insert_program_batch_with_retry(database, source_id, *batch);
+        auto batch = pending->take();
+        if (!batch) {
+            log->warn("Failed to insert batch: {}", batch.error().message);
+            if (!first_error)
+                first_error = batch.release_error();
+            continue;
+        }
+        auto written = insert_program_batch_with_retry(database, source_id, batch.value());
         if (!written) {
             log->warn("Failed to insert batch: {}", written.error().message);
             if (!first_error)

@@ -4,16 +4,29 @@
 #include "dvr/database.h"
 #include "epg_streaming/bounded_channel.h"
 #include "epg_streaming/parsed_records.h"
+#include "epg_streaming/program_spool.h"
 #include "epg_streaming/progress.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace kemra::epg_streaming {
 
 inline constexpr std::size_t BATCH_CHANNEL_CAPACITY = 4;
-using BatchChannel = BoundedChannel<ProgramBatch>;
+
+// A batch on its way to the writer: in memory, or one of a spool's batches,
+// read when its turn comes so that queued batches cost no memory.
+struct PendingBatch {
+    ProgramBatch batch;
+    std::shared_ptr<const ProgramSpool> spool; // set: the batch is the spool's batch `index`
+    std::size_t index = 0;
+
+    Result<ProgramBatch> take();
+};
+
+using BatchChannel = BoundedChannel<PendingBatch>;
 
 struct InserterTotals {
     std::uint64_t inserted = 0;

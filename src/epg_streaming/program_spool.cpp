@@ -122,7 +122,6 @@ ProgramSpool::ProgramSpool(ProgramSpool&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_buffer(std::move(other.m_buffer))
     , m_batches(std::move(other.m_batches))
-    , m_next(other.m_next)
     , m_written(other.m_written)
 {
 }
@@ -135,7 +134,6 @@ ProgramSpool& ProgramSpool::operator=(ProgramSpool&& other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_buffer = std::move(other.m_buffer);
         m_batches = std::move(other.m_batches);
-        m_next = other.m_next;
         m_written = other.m_written;
     }
     return *this;
@@ -178,7 +176,7 @@ Result<void> ProgramSpool::append(const ProgramBatch& batch)
         if (m_buffer.size() >= WRITE_BUFFER_BYTES)
             KEMRA_TRY(flush());
     }
-    m_batches.push_back(m_written + m_buffer.size() - before);
+    m_batches.push_back(Extent { before, m_written + m_buffer.size() - before });
     return {};
 }
 
@@ -186,20 +184,18 @@ Result<void> ProgramSpool::finish_writing()
 {
     KEMRA_TRY(flush());
     std::vector<char>().swap(m_buffer);
-    if (::lseek(m_fd, 0, SEEK_SET) < 0)
-        return system_error("Failed to rewind EPG spool file");
-    m_next = 0;
     return {};
 }
 
-Result<std::optional<ProgramBatch>> ProgramSpool::next_batch()
+Result<ProgramBatch> ProgramSpool::read_batch(std::size_t index) const
 {
-    if (m_next >= m_batches.size())
-        return std::optional<ProgramBatch> {};
-    std::vector<char> data(m_batches[m_next++]);
+    if (index >= m_batches.size())
+        return Error { "EPG spool has no such batch" };
+    const Extent& extent = m_batches[index];
+    std::vector<char> data(extent.size);
     std::size_t done = 0;
     while (done < data.size()) {
-        ssize_t count = ::read(m_fd, data.data() + done, data.size() - done);
+        ssize_t count = ::pread(m_fd, data.data() + done, data.size() - done, static_cast<off_t>(extent.offset + done));
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)
@@ -219,7 +215,7 @@ Result<std::optional<ProgramBatch>> ProgramSpool::next_batch()
             return Error { "EPG spool file is damaged" };
         batch.push_back(std::move(program));
     }
-    return std::optional<ProgramBatch> { std::move(batch) };
+    return batch;
 }
 
 }

@@ -25,10 +25,9 @@ public:
     ~ProgramSpool();
 
     Result<void> append(const ProgramBatch& batch);
-    // Ends writing; reading starts from the first batch.
+    // Ends writing; batches can be read from then on, from any thread.
     Result<void> finish_writing();
-    // The next batch, or none after the last.
-    Result<std::optional<ProgramBatch>> next_batch();
+    Result<ProgramBatch> read_batch(std::size_t index) const;
 
     std::size_t batch_count() const { return m_batches.size(); }
     std::uint64_t bytes() const { return m_written; }
@@ -39,8 +38,11 @@ private:
 
     int m_fd = -1;
     std::vector<char> m_buffer;
-    std::vector<std::uint64_t> m_batches; // encoded size of each batch
-    std::size_t m_next = 0;
+    struct Extent {
+        std::uint64_t offset;
+        std::uint64_t size;
+    };
+    std::vector<Extent> m_batches;
     std::uint64_t m_written = 0;
 };
 

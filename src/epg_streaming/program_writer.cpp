@@ -27,6 +27,20 @@ constexpr const char* UPSERT_PROGRAM = "INSERT INTO programs (\n"
                                        "start = excluded.start,\n"
                                        "end = excluded.end";
 
+// Random-order index updates of a 25,000-row batch need more than SQLite's
+// default 2 MiB page cache to stay off the disk.
+constexpr const char* BATCH_CACHE_SIZE = "PRAGMA cache_size = -32768";
+
+int current_integer_pragma(sqlite3* handle, const char* pragma, int fallback)
+{
+    sqlite3_stmt* statement = nullptr;
+    int value = fallback;
+    if (sqlite3_prepare_v2(handle, pragma, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
 int current_busy_timeout(sqlite3* handle)
 {
     sqlite3_stmt* statement = nullptr;
@@ -41,18 +55,25 @@ int current_busy_timeout(sqlite3* handle)
 // Puts the connection's busy time-out back when the batch ends, however it ends.
 class BusyTimeoutRestore {
 public:
-    BusyTimeoutRestore(sqlite3* handle, int timeout_ms)
+    BusyTimeoutRestore(sqlite3* handle, int timeout_ms, int cache_size)
         : m_handle(handle)
         , m_timeout_ms(timeout_ms)
+        , m_cache_size(cache_size)
     {
     }
-    ~BusyTimeoutRestore() { (void)sqlite3_busy_timeout(m_handle, m_timeout_ms); }
+    ~BusyTimeoutRestore()
+    {
+        (void)sqlite3_busy_timeout(m_handle, m_timeout_ms);
+        auto restore = fmt::format("PRAGMA cache_size = {}", m_cache_size);
+        (void)sqlite3_exec(m_handle, restore.c_str(), nullptr, nullptr, nullptr);
+    }
     BusyTimeoutRestore(const BusyTimeoutRestore&) = delete;
     BusyTimeoutRestore& operator=(const BusyTimeoutRestore&) = delete;
 
 private:
     sqlite3* m_handle;
     int m_timeout_ms;
+    int m_cache_size;
 };
 
 Result<std::uint64_t> write_rows(sqlite3* handle, std::string_view source_id, const ProgramBatch& batch)
@@ -99,7 +120,8 @@ Result<std::uint64_t> insert_program_batch(
     // A locked database fails the batch at once; the wait happens outside the write lock.
     if (sqlite3_busy_timeout(handle, 0) != SQLITE_OK)
         return Error { db::error_text(handle) };
-    BusyTimeoutRestore restore(handle, previous_timeout);
+    BusyTimeoutRestore restore(handle, previous_timeout, current_integer_pragma(handle, "PRAGMA cache_size", -2000));
+    (void)sqlite3_exec(handle, BATCH_CACHE_SIZE, nullptr, nullptr, nullptr);
 
     Result<std::uint64_t> outcome = [&]() -> Result<std::uint64_t> {
         KEMRA_TRY(db::exec(handle, "BEGIN IMMEDIATE"));

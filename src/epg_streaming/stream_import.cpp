@@ -51,7 +51,7 @@ std::string lower_ascii(std::string text)
 }
 
 struct ParseOutcome {
-    std::optional<ProgramSpool> spool;
+    std::shared_ptr<ProgramSpool> spool;
     XmltvParseResult result;
     std::optional<Error> spool_error;
 };
@@ -93,7 +93,7 @@ Result<ParseOutcome> decode_and_parse_epg(const ImportContext& context, const St
     auto spool = ProgramSpool::create(context.spool_folder);
     if (!spool)
         return Error::format("Failed to spool EPG programmes: {}", spool.error().message);
-    outcome.spool.emplace(spool.release_value());
+    outcome.spool = std::make_shared<ProgramSpool>(spool.release_value());
 
     ProgressThrottle throttle;
     BatchSink sink = [&](ProgramBatch&& batch) {
@@ -122,21 +122,13 @@ Result<ParseOutcome> decode_and_parse_epg(const ImportContext& context, const St
     return outcome;
 }
 
-Result<void> drain_spool(ProgramSpool& spool, BatchChannel& channel, const std::string& source_id)
+Result<void> drain_spool(const std::shared_ptr<ProgramSpool>& spool, BatchChannel& channel, const std::string& source_id)
 {
-    KEMRA_TRY(spool.finish_writing());
-    while (true) {
-        // Read a batch from disk only when the inserter has room for it, so at
-        // most the channel's batches are in memory.
-        if (!channel.wait_for_room()) {
-            logger()->warn("[EPG] Inserter channel closed while draining spool for source {}", source_id);
-            return {};
-        }
-        auto next = KEMRA_TRY(spool.next_batch());
-        if (!next)
-            return {};
+    KEMRA_TRY(spool->finish_writing());
+    for (std::size_t index = 0; index < spool->batch_count(); ++index) {
+        PendingBatch pending { {}, spool, index };
         while (true) {
-            auto sent = channel.try_send(*next);
+            auto sent = channel.try_send(pending);
             if (sent == BatchChannel::SendResult::Sent)
                 break;
             if (sent == BatchChannel::SendResult::Closed) {
@@ -146,6 +138,7 @@ Result<void> drain_spool(ProgramSpool& spool, BatchChannel& channel, const std::
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    return {};
 }
 
 // The download task: parse, verify, then store.
@@ -219,7 +212,7 @@ Result<DownloadOutcome> run_stream_parse_epg(const ImportContext& context, const
         logger()->warn(
             "[EPG] Failed to insert epg_channels for source {}: {}", request.source_id, replaced.error().message);
 
-    auto drained = drain_spool(*outcome.spool, channel, request.source_id);
+    auto drained = drain_spool(outcome.spool, channel, request.source_id);
     if (!drained)
         return Error::format("Failed to read spooled EPG programmes: {}", drained.error().message);
     channel.close_sender();

@@ -158,7 +158,7 @@ TEST(ProgramInserter, WritesEveryBatchAndReportsEveryFifth)
     BatchChannel channel(BATCH_CHANNEL_CAPACITY);
     std::thread producer([&] {
         for (int i = 0; i < 10; ++i)
-            channel.send(batch_of(3, fmt::format("s{}", i)));
+            channel.send(PendingBatch { batch_of(3, fmt::format("s{}", i)) });
         channel.close_sender();
     });
     auto totals = run_program_inserter(*database->db, channel, events.emitter(), "src", 1000, Clock::now());
@@ -193,7 +193,7 @@ TEST(ProgramInserter, GoesOnAfterAFailedBatchAndAnswersTheFirstError)
     BatchChannel channel(BATCH_CHANNEL_CAPACITY);
     auto held = std::make_unique<HeldWriteLock>(*database);
     std::thread producer([&] {
-        channel.send(batch_of(2, "a"));
+        channel.send(PendingBatch { batch_of(2, "a") });
         channel.close_sender();
     });
     auto failed = run_program_inserter(*database->db, channel, {}, "src", std::nullopt, Clock::now());
