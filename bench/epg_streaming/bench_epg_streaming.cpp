@@ -185,9 +185,9 @@ int run_import(const fs::path& guide, int scale, bool gzip, const fs::path& work
     const auto& r = result.value();
     double mb = static_cast<double>(r.bytes_processed) / 1e6;
     fmt::print("end-to-end {} x{}: {:.1f} MB body in {:.2f} s = {:.0f} MB/s (download {} ms, parse {} ms, insert {} ms), "
-               "{} programmes, {} rows, peak {} MiB\n",
+               "{} programmes, {} rows, peak {} MiB (SQLite {} MiB)\n",
         gzip ? "gzip " : "plain", scale, mb, seconds, mb / seconds, r.download_ms, r.parse_ms, r.insert_ms,
-        r.total_programs, r.inserted_programs, peak_rss_kib() / 1024);
+        r.total_programs, r.inserted_programs, peak_rss_kib() / 1024, sqlite3_memory_highwater(0) / (1 << 20));
     fs::remove_all(folder);
     return 0;
 }
