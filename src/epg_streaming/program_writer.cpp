@@ -52,23 +52,23 @@ int current_busy_timeout(sqlite3* handle)
     return timeout;
 }
 
-// Puts the connection's busy time-out back when the batch ends, however it ends.
-class BusyTimeoutRestore {
+// Puts the connection's busy time-out and cache size back when the batch ends, however it ends.
+class BatchSettingsRestore {
 public:
-    BusyTimeoutRestore(sqlite3* handle, int timeout_ms, int cache_size)
+    BatchSettingsRestore(sqlite3* handle, int timeout_ms, int cache_size)
         : m_handle(handle)
         , m_timeout_ms(timeout_ms)
         , m_cache_size(cache_size)
     {
     }
-    ~BusyTimeoutRestore()
+    ~BatchSettingsRestore()
     {
         (void)sqlite3_busy_timeout(m_handle, m_timeout_ms);
         auto restore = fmt::format("PRAGMA cache_size = {}", m_cache_size);
         (void)sqlite3_exec(m_handle, restore.c_str(), nullptr, nullptr, nullptr);
     }
-    BusyTimeoutRestore(const BusyTimeoutRestore&) = delete;
-    BusyTimeoutRestore& operator=(const BusyTimeoutRestore&) = delete;
+    BatchSettingsRestore(const BatchSettingsRestore&) = delete;
+    BatchSettingsRestore& operator=(const BatchSettingsRestore&) = delete;
 
 private:
     sqlite3* m_handle;
@@ -120,7 +120,7 @@ Result<std::uint64_t> insert_program_batch(
     // A locked database fails the batch at once; the wait happens outside the write lock.
     if (sqlite3_busy_timeout(handle, 0) != SQLITE_OK)
         return Error { db::error_text(handle) };
-    BusyTimeoutRestore restore(handle, previous_timeout, current_integer_pragma(handle, "PRAGMA cache_size", -2000));
+    BatchSettingsRestore restore(handle, previous_timeout, current_integer_pragma(handle, "PRAGMA cache_size", -2000));
     (void)sqlite3_exec(handle, BATCH_CACHE_SIZE, nullptr, nullptr, nullptr);
 
     Result<std::uint64_t> outcome = [&]() -> Result<std::uint64_t> {
