@@ -1,6 +1,7 @@
 #include "app/module_commands.h"
 
 #include "app/command_table.h"
+#include "epg_streaming/commands.h"
 
 #include <fmt/format.h>
 
@@ -27,10 +28,7 @@ std::vector<shell::CommandBinding> module_bindings()
     auto append = [&bindings](std::vector<shell::CommandBinding> module) {
         bindings.insert(bindings.end(), std::make_move_iterator(module.begin()), std::make_move_iterator(module.end()));
     };
-    // WIRING(modules): each feature module with page commands adds its list
-    // here, e.g.
-    // append(cast::commands());
-    (void)append;
+    append(epg_streaming::commands());
     return bindings;
 }
 
