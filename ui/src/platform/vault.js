@@ -11,6 +11,9 @@ import {
 export class Vault {
   #values = new Map();
 
+  // What the vault is known to hold, so an unchanged value is not written again.
+  #confirmed = new Map();
+
   async available() {
     try {
       const answer = await credentialsAvailable();
@@ -27,6 +30,7 @@ export class Vault {
       const value = await getCredential(key);
       const text = typeof value === 'string' && value !== '' ? value : null;
       this.#values.set(key, text);
+      this.#confirmed.set(key, text);
       return text;
     } catch {
       return null;
@@ -36,11 +40,14 @@ export class Vault {
   /** Stores `value`, or deletes the entry for null. Answers whether the vault took it. */
   async put(key, value) {
     this.#values.set(key, value);
+    if (this.#confirmed.has(key) && this.#confirmed.get(key) === value) return true;
     try {
       if (value === null) await deleteCredential(key);
       else await setCredential(key, value);
+      this.#confirmed.set(key, value);
       return true;
     } catch {
+      this.#confirmed.delete(key);
       return false;
     }
   }
@@ -48,6 +55,7 @@ export class Vault {
   /** Keeps a value for this page only (the vault is not usable). */
   remember(key, value) {
     this.#values.set(key, value);
+    this.#confirmed.delete(key);
   }
 }
 
