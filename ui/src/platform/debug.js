@@ -47,8 +47,10 @@ export function setDebugLoggingEnabled(on) {
   window.__debugLoggingEnabled = on === true;
 }
 
+// Written at info level: the log file's filter drops debug lines, and these are
+// only sent while the user has asked for them.
 export function logFromRenderer(message) {
-  if (debugEnabled()) write('debug', [message]);
+  if (debugEnabled()) write('info', [message]);
 }
 
 export async function getLogPath() {

@@ -108,9 +108,12 @@ function loadedValue(key, copy, preload) {
 }
 
 function rememberVolume(copy) {
-  if (absent(copy.savedVolume)) return;
+  const volume = Number(copy.savedVolume);
+  if (absent(copy.savedVolume) || !Number.isFinite(volume)) return;
   try {
-    if (localStorage.getItem('kemra_volume') === null) localStorage.setItem('kemra_volume', String(copy.savedVolume));
+    // The player reads this key as a whole number from 0 to 100.
+    const text = String(Math.round(Math.min(100, Math.max(0, volume))));
+    if (localStorage.getItem('kemra_volume') === null) localStorage.setItem('kemra_volume', text);
   } catch {
     // the volume falls back to the player's default
   }

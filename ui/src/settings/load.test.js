@@ -68,8 +68,10 @@ describe('loading the settings', () => {
         uiScale: '125', sourceFontSize: 'big', stalkerVodPageConcurrency: 30, jellyfinServerUrl: 'http://jf',
         traktWatchlistEnabled: true, traktCatalogsEnabled: 'on', epgAutomatchStripTags: ['HD', 3, 'FHD'],
         shortcuts: ['wrong'], traktAccessToken: 42, trailerSource: 'youtube', language: 'pt', tmdbLanguage: null,
+        savedVolume: 64.4,
       },
     });
+    expect(localStorage.getItem('kemra_volume')).toBe('64');
     expect(state).toMatchObject({
       maxSearchResults: 50, favoritesMode: 'global', theme: 'glass-ocean', castEnabled: false, channelLogoRoundEdges: 'yes',
       uiScale: 125, sourceFontSize: 12, stalkerVodPageConcurrency: 12, jellyfinEnabled: true,
