@@ -1,6 +1,7 @@
 import * as log from '../shell/log.js';
 import { invoke } from '../shell/core.js';
 import { appLogDir, join } from '../shell/path.js';
+import { redactText } from '../sources/redact.js';
 
 // The native log writes one file, kemra.log, in the log folder.
 export const LOG_FILE_NAME = 'kemra.log';
@@ -22,9 +23,10 @@ function formatArgs(args) {
     .join(' ');
 }
 
+// Lines often quote provider addresses; their credentials never reach the log.
 function write(level, args) {
   try {
-    log[level](formatArgs(args)).catch(() => {});
+    log[level](redactText(formatArgs(args))).catch(() => {});
   } catch {
     // Logging never breaks the caller.
   }

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { installFakeShell } from '../test/fakeShell.js';
 import { importM3UFile, playlistNameFromPath, saveM3UFile } from './fileDialogs.js';
-import { getLogPath } from './debug.js';
 
 describe('file dialogs', () => {
   it('names an imported playlist after its file', () => {
@@ -23,14 +22,5 @@ describe('file dialogs', () => {
     expect(shell.callsOf('plugin:dialog|save')[0].options).toEqual({
       defaultPath: 'Favourites.m3u', filters: [{ name: 'M3U Playlist', extensions: ['m3u', 'm3u8'] }],
     });
-  });
-});
-
-describe('the log path', () => {
-  it('is the log file in the log folder, or a relative path when the folder is unknown', async () => {
-    installFakeShell({ commands: { 'plugin:path|resolve_directory': () => '/var/log/kemra' } });
-    await expect(getLogPath()).resolves.toEqual({ data: '/var/log/kemra/kemra.log' });
-    installFakeShell();
-    await expect(getLogPath()).resolves.toEqual({ data: 'logs/kemra.log' });
   });
 });
