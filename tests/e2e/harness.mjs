@@ -50,12 +50,15 @@ async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, what = 'co
 }
 
 /**
- * Starts kemra under WebKitWebDriver with fresh XDG folders. Resolves with a
+ * Starts kemra under WebKitWebDriver with fresh XDG folders (`prepare(xdg)` runs
+ * first, with the folders' environment). Resolves with a
  * session offering `execute(fn, ...args)` (an async function run in the page)
  * and `close()`.
  */
-export async function startKemra({ binary, env = {}, args = [] }) {
+export async function startKemra({ binary, env = {}, args = [], prepare = () => {} }) {
   const { home, env: xdg } = freshHome();
+  // Lets a test put files in place (a settings file, a database) before the start.
+  prepare(xdg);
   const port = await freePort();
   const driverLog = [];
   const driver = start('WebKitWebDriver', [`--port=${port}`],
