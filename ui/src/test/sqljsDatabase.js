@@ -79,6 +79,11 @@ export class SqlJsFile {
     return file;
   }
 
+  /** Runs a script of several statements, as a test's set-up. */
+  exec(script) {
+    this.sqlDb.exec(script);
+  }
+
   run(sql, values) {
     this.statements.push(sql);
     const statement = this.sqlDb.prepare(sql);
