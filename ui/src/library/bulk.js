@@ -41,16 +41,15 @@ export async function nativeBulkInsert(table, rows, operation) {
   });
 }
 
-/** Multi-row statements within SQLite's host-parameter limit; `finish` ends each one. */
-async function writeStatements(executor, table, rows, verb, finish = () => '') {
+/** Multi-row statements within SQLite's host-parameter limit, each ended by `tail`. */
+async function writeStatements(executor, table, rows, verb, tail = '') {
   const columns = unionColumns(rows);
   if (columns.length === 0) throw new Error(`bulk write into ${table.tableName}: rows have no columns`);
-  const columnList = columns.map(quoteIdentifier).join(',');
+  const head = `${verb} INTO ${quoteIdentifier(table.tableName)} (${columns.map(quoteIdentifier).join(',')}) VALUES `;
+  const group = `(${placeholders(columns.length)})`;
   const perStatement = Math.floor(MAX_HOST_PARAMETERS / columns.length);
-  const head = `${verb} INTO ${quoteIdentifier(table.tableName)} (${columnList}) VALUES `;
   for (const piece of chunk(storedValues(rows, columns, table.tableName), perStatement)) {
-    const groups = piece.map((_, i) => `(${placeholders(columns.length, i * columns.length + 1)})`);
-    await executor.execute(head + groups.join(',') + finish(columns), piece.flat());
+    await executor.execute(head + new Array(piece.length).fill(group).join(',') + tail, piece.flat());
   }
 }
 
@@ -67,13 +66,8 @@ export function pluginBulkPut(executor, table, rows) {
   const others = unionColumns(rows).filter((column) => column !== key);
   if (others.length === 0) return writeStatements(executor, table, rows, 'INSERT OR IGNORE');
   const updates = others.map((c) => `${quoteIdentifier(c)} = excluded.${quoteIdentifier(c)}`);
-  return writeStatements(
-    executor,
-    table,
-    rows,
-    'INSERT',
-    () => ` ON CONFLICT(${quoteIdentifier(key)}) DO UPDATE SET ${updates.join(', ')}`,
-  );
+  const tail = ` ON CONFLICT(${quoteIdentifier(key)}) DO UPDATE SET ${updates.join(', ')}`;
+  return writeStatements(executor, table, rows, 'INSERT', tail);
 }
 
 /**

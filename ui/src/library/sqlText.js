@@ -18,11 +18,13 @@ export function quoteIdentifier(name) {
   return `"${name}"`;
 }
 
-/** "$from,$from+1,...": `count` numbered placeholders. */
-export function placeholders(count, from = 1) {
-  const list = [];
-  for (let i = 0; i < count; i += 1) list.push(`$${from + i}`);
-  return list.join(',');
+/**
+ * `count` anonymous placeholders, "?,?,...". Statements that bind many values
+ * use these: SQLite looks each "$N" name up among those seen before, which
+ * grows with the square of the count, while "?" costs nothing to place.
+ */
+export function placeholders(count) {
+  return new Array(count).fill('?').join(',');
 }
 
 /** Splits a list into pieces of at most `size` items; an empty list gives none. */

@@ -125,6 +125,7 @@ describe('queries', () => {
       last: ['c0', 'c1'],
       longer: ['c10'],
       underscore: ['c_1'],
+      lookalike: ['cx1'],
       percent: ['c%'],
       upper: ['C1'],
       quote: ['a"b'],

@@ -25,14 +25,27 @@ function bindable(values) {
   });
 }
 
-const NUMBERED = /\$(\d+)/;
+const NUMBERED = /\$(\d+)/g;
+
+// SQLite numbers "$N" parameters by first appearance; when they appear as
+// $1, $2, ... in order, binding by position is the same and much faster.
+function inOrder(sql) {
+  let expected = 1;
+  for (const [, n] of sql.matchAll(NUMBERED)) {
+    const number = Number(n);
+    if (number === expected) expected += 1;
+    else if (number >= expected) return false;
+  }
+  return true;
+}
 
 function bindTo(statement, sql, values) {
   const params = bindable(values);
-  if (NUMBERED.test(sql)) {
-    if (/\?/.test(sql.replace(/'[^']*'/g, ''))) {
-      throw new Error('test database: cannot mix $N and ? placeholders');
-    }
+  const numbered = /\$\d/.test(sql);
+  if (numbered && /\?/.test(sql.replace(/'[^']*'/g, ''))) {
+    throw new Error('test database: cannot mix $N and ? placeholders');
+  }
+  if (numbered && !inOrder(sql)) {
     const named = {};
     params.forEach((value, index) => {
       named[`$${index + 1}`] = value;
