@@ -59,8 +59,7 @@ export class SqliteDatabase {
    * through the table objects or this object, commits or rolls back with it.
    * The mode and table list of the call shape are accepted and not needed.
    */
-  // eslint-disable-next-line no-unused-vars
-  async transaction(mode, tables, fn) {
+  async transaction(_mode, _tables, fn) {
     const handle = await this.dbPromise;
     return handle.transaction(fn);
   }

@@ -144,13 +144,14 @@ export class SqliteQuery {
   delete() {
     return this.table.queued(async (handle) => {
       const conditions = this.conditions();
-      const remove = (executor) => async () => {
+      const removeAll = async (executor) => {
         for (const { sql, params } of conditions) {
           await executor.execute(`DELETE FROM ${this.table.quotedName}${sql}`, params);
         }
       };
-      if (conditions.length === 1) await remove(handle)();
-      else await handle.withTransaction((tx) => remove(tx)());
+      // A long id list takes several statements: all of them or none.
+      if (conditions.length === 1) await removeAll(handle);
+      else await handle.withTransaction(removeAll);
       await this.table.sweepChannelCategories(handle);
       dbEvents.notify(this.table.tableName, 'delete');
     });

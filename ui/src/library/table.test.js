@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { makeChannel, openLibrary } from '../test/libraryHarness.js';
-import { dbEvents } from './events.js';
+import { dbEvents, withSyncGate } from './events.js';
 
 let events;
 let release;
@@ -106,6 +106,20 @@ describe('table writes', () => {
     await db.prefs.bulkDelete(keys);
     expect(file.run('SELECT COUNT(*) AS n FROM prefs')).toEqual([{ n: 0 }]);
     expect(events).toEqual(['prefs:delete']);
+  });
+});
+
+describe('change events during a sync', () => {
+  it('reach the views as one update per table when the sync gate closes', async () => {
+    const { db } = await openLibrary();
+    events.length = 0;
+    await withSyncGate(async () => {
+      await db.channels.bulkPut([makeChannel({ stream_id: 'a' }), makeChannel({ stream_id: 'b' })]);
+      await db.categories.put({ category_id: 'c1', category_name: 'News' });
+      await db.channels.delete('b');
+      expect(events).toEqual([]);
+    });
+    expect(events).toEqual(['channels:update', 'categories:update']);
   });
 });
 
