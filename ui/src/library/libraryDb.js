@@ -1,3 +1,4 @@
+import { isDesktopShell, log } from '../shell/index.js';
 import { SqliteDatabase } from './database.js';
 import { backfillChannelCategories, initSchema } from './migrations.js';
 import { SqliteTable } from './table.js';
@@ -66,3 +67,12 @@ export class LibraryDatabase extends SqliteDatabase {
 
 /** The page's one library database. */
 export const db = new LibraryDatabase('kemra');
+
+// In the desktop shell the file is opened and migrated as soon as the page
+// loads, so the first view's query finds it ready or on its way. Callers still
+// see a failed open; this only records it.
+if (isDesktopShell()) {
+  db.dbPromise.catch((error) => {
+    log.error(`[DB] Opening the library failed: ${error?.message ?? error}`).catch(() => {});
+  });
+}

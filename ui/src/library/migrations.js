@@ -302,7 +302,7 @@ export const GATED_STEPS = [
     (h) =>
       guarded(() =>
         h.execute(
-          "UPDATE channels SET tv_archive = 0, tv_archive_duration = NULL WHERE direct_url LIKE 'stalker_ch:%'",
+          "UPDATE channels SET tv_archive = 0, tv_archive_duration = NULL WHERE direct_url LIKE 'stalker\\_ch:%' ESCAPE '\\'",
         ),
       ),
   ],
