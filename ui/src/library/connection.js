@@ -42,6 +42,11 @@ export class LibraryConnection {
   async transaction(fn) {
     if (this.#shared) return this.#join(() => fn());
     const tx = await this.#database.beginTransaction();
+    if (this.#shared) {
+      // Another call's transaction became the open one while this one began.
+      await tx.rollback().catch(() => {});
+      return this.#join(() => fn());
+    }
     const shared = { tx, running: 0, failure: null, idle: null };
     this.#shared = shared;
     let result;

@@ -78,6 +78,19 @@ describe('transaction', () => {
     expect(rowsOf(file, 'SELECT * FROM prefs')).toEqual([]);
   });
 
+  it('lets transactions started together commit or roll back on their own', async () => {
+    const { db, file } = await openLibrary();
+    const outcomes = await Promise.allSettled([
+      db.transaction('rw', [], async () => {
+        await db.prefs.put({ key: 'a', value: '1' });
+        throw new Error('first fails');
+      }),
+      db.transaction('rw', [], () => db.prefs.put({ key: 'b', value: '2' })),
+    ]);
+    expect(outcomes.map((o) => o.status)).toEqual(['rejected', 'fulfilled']);
+    expect(rowsOf(file, 'SELECT key FROM prefs')).toEqual([{ key: 'b' }]);
+  });
+
   it('keeps a bulk write inside it on the pinned connection, so it rolls back too', async () => {
     const { db, file } = await openLibrary();
     const calls = installNative(file);
