@@ -13,7 +13,7 @@ Result<void> Dispatcher::add(std::string name, RunMode mode, Handler handler)
 {
     if (m_entries.contains(name))
         return Error::format("command {} is already registered", name);
-    m_entries.emplace(std::move(name), Entry { mode, std::move(handler) });
+    m_entries.emplace(std::move(name), std::make_shared<const Entry>(Entry { mode, std::move(handler) }));
     return {};
 }
 
@@ -48,12 +48,13 @@ void Dispatcher::dispatch(Invocation invocation)
         return;
     }
 
-    const Entry& entry = found->second;
-    if (entry.mode == RunMode::Sync) {
-        run(entry, invocation);
+    auto entry = found->second;
+    if (entry->mode == RunMode::Sync) {
+        run(*entry, invocation);
         return;
     }
-    m_app.runtime().spawn([this, &entry, invocation = std::move(invocation)]() mutable { run(entry, invocation); });
+    m_app.runtime().spawn(
+        [this, entry = std::move(entry), invocation = std::move(invocation)]() mutable { run(*entry, invocation); });
 }
 
 void Dispatcher::run(const Entry& entry, Invocation& invocation)
