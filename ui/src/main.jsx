@@ -3,6 +3,7 @@
 // and UI stores from local storage, then the start-up steps and the render.
 import { createRoot } from 'react-dom/client';
 import './i18n/index.js';
+import './library/libraryDb.js';
 import './platform/index.js';
 import './settings/store.js';
 import './app/uiStore.js';
