@@ -36,6 +36,7 @@ public:
     Result<shell::WindowSize> inner_size() override { return shell::WindowSize { 800, 600 }; }
     Result<shell::WindowPosition> outer_position() override { return shell::WindowPosition {}; }
     Result<double> scale_factor() override { return 1.0; }
+    Result<std::optional<shell::WindowSize>> current_monitor_size() override { return std::optional<shell::WindowSize> {}; }
     Result<void> maximize() override { return record("maximize"); }
     Result<void> unmaximize() override { return record("unmaximize"); }
     Result<void> minimize() override { return record("minimize"); }
