@@ -3,6 +3,7 @@
 #include "app/test_commands.h"
 #include "core/log.h"
 #include "platform/paths.h"
+#include "services/platform_services.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
@@ -37,6 +38,7 @@ int run(int argc, char** argv)
     shell::AppHandle app(paths, main_thread);
     shell::Dispatcher dispatcher(app);
     shell::register_core_services(dispatcher);
+    shell::register_platform_services(dispatcher, app);
 
     shell::ShellOptions options;
     options.automation = test_automation_enabled();
