@@ -270,9 +270,12 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
         // "Name;" is libcurl's way to send a header with an empty value.
         KEMRA_TRY(header_lines.append(value.empty() ? name + ";" : name + ": " + value));
     }
-    // libcurl would wait for a "100 Continue" before sending larger bodies.
+    // libcurl would wait for a "100 Continue" before sending larger bodies, and
+    // would label every body as a form; "Name:" drops its own header.
     if (request.body && !has_header(request.headers, "Expect"))
         KEMRA_TRY(header_lines.append("Expect:"));
+    if (request.body && !has_header(request.headers, "Content-Type"))
+        KEMRA_TRY(header_lines.append("Content-Type:"));
 
     Transfer transfer { request, handle, {} };
     char error_text[CURL_ERROR_SIZE] = {};

@@ -14,6 +14,9 @@ namespace {
 // this often, so a fast download does not cost one page call per network read.
 constexpr std::size_t STREAM_BATCH_BYTES = 64 * 1024;
 constexpr std::chrono::milliseconds STREAM_BATCH_INTERVAL { 100 };
+// Idle clients kept for their open connections (a provider's next request
+// skips the TCP and TLS set-up).
+constexpr std::size_t MAX_IDLE_CLIENTS = 8;
 
 bool is_valid_utf8(std::string_view text)
 {
@@ -110,7 +113,13 @@ void HttpState::start(std::string rid, net::HttpRequest request, std::optional<s
     transfer->thread = std::jthread([this, rid, request = std::move(request), channel = std::move(channel),
                                         respond = std::move(respond)](std::stop_token stop) mutable {
         request.stop = stop;
-        run(rid, std::move(request), std::move(channel), respond);
+        auto client = take_client();
+        if (client) {
+            run(client.value(), std::move(request), std::move(channel), respond);
+            give_back(client.release_value());
+        } else {
+            respond(client.release_error());
+        }
         std::lock_guard lock(m_mutex);
         if (auto found = m_active.find(rid); found != m_active.end()) {
             found->second->ended = true;
@@ -120,11 +129,31 @@ void HttpState::start(std::string rid, net::HttpRequest request, std::optional<s
     });
 }
 
-void HttpState::run(const std::string&, net::HttpRequest request, std::optional<shell::PageChannel> channel,
+Result<net::HttpClient> HttpState::take_client()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_idle_clients.empty()) {
+            auto client = std::move(m_idle_clients.back());
+            m_idle_clients.pop_back();
+            return client;
+        }
+    }
+    return net::HttpClient::create({ fmt::format("Kemra/{}", shell::APP_VERSION) });
+}
+
+void HttpState::give_back(net::HttpClient client)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_idle_clients.size() < MAX_IDLE_CLIENTS)
+        m_idle_clients.push_back(std::move(client));
+}
+
+void HttpState::run(net::HttpClient& client, net::HttpRequest request, std::optional<shell::PageChannel> channel,
     const shell::Responder& respond)
 {
     if (!channel) {
-        auto response = net::fetch(request, { fmt::format("Kemra/{}", shell::APP_VERSION) });
+        auto response = client.perform(request);
         if (!response)
             respond(response.release_error());
         else
@@ -151,7 +180,7 @@ void HttpState::run(const std::string&, net::HttpRequest request, std::optional<
             flush();
         return true;
     };
-    auto response = net::fetch(request, { fmt::format("Kemra/{}", shell::APP_VERSION) });
+    auto response = client.perform(request);
     if (!head_sent) {
         // Nothing reached the page yet: the fetch itself fails.
         respond(response ? Result<Json>(response_json(response.value(), false)) : Result<Json>(response.error()));

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "net/http_client.h"
 #include "net/http_types.h"
 #include "shell/dispatcher.h"
 #include "shell/page_channel.h"
@@ -42,13 +43,17 @@ private:
         std::atomic<bool> ended { false };
     };
 
-    void run(const std::string& rid, net::HttpRequest request, std::optional<shell::PageChannel> channel,
+    void run(net::HttpClient& client, net::HttpRequest request, std::optional<shell::PageChannel> channel,
         const shell::Responder& respond);
+    // A client whose connections to recently used servers are still open, or a new one.
+    Result<net::HttpClient> take_client();
+    void give_back(net::HttpClient client);
     void reap();
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Transfer>> m_active;
     std::vector<std::shared_ptr<Transfer>> m_ended;
+    std::vector<net::HttpClient> m_idle_clients;
 };
 
 // The page's answer for one response: status, reason, final URL, the header

@@ -30,22 +30,26 @@ function headerPairs(headers) {
 }
 
 async function encodeBody(body, headers) {
+  const hasType = () => headers.some(([name]) => name === 'content-type');
   if (body === undefined || body === null) return {};
-  if (typeof body === 'string') return { body };
+  if (typeof body === 'string') {
+    // As a browser labels a text body.
+    if (!hasType()) headers.push(['content-type', 'text/plain;charset=UTF-8']);
+    return { body };
+  }
   if (body instanceof URLSearchParams) {
-    if (!headers.some(([name]) => name === 'content-type')) {
-      headers.push(['content-type', 'application/x-www-form-urlencoded;charset=UTF-8']);
-    }
+    if (!hasType()) headers.push(['content-type', 'application/x-www-form-urlencoded;charset=UTF-8']);
     return { body: body.toString() };
   }
   if (typeof Blob !== 'undefined' && body instanceof Blob) {
-    if (body.type && !headers.some(([name]) => name === 'content-type')) headers.push(['content-type', body.type]);
+    if (body.type && !hasType()) headers.push(['content-type', body.type]);
     return { bodyBase64: toBase64(new Uint8Array(await body.arrayBuffer())) };
   }
   if (body instanceof ArrayBuffer || ArrayBuffer.isView(body)) return { bodyBase64: toBase64(asBytes(body)) };
   if (typeof FormData !== 'undefined' && body instanceof FormData) {
     throw new TypeError('FormData bodies are not supported by the shell fetch');
   }
+  if (!hasType()) headers.push(['content-type', 'text/plain;charset=UTF-8']);
   return { body: String(body) };
 }
 
