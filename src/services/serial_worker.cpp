@@ -13,15 +13,16 @@ SerialWorker::~SerialWorker()
     m_thread.join();
 }
 
-void SerialWorker::post(std::function<void()> job)
+bool SerialWorker::post(std::function<void()> job)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_finishing)
-            return;
+            return false;
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
+    return true;
 }
 
 void SerialWorker::finish()

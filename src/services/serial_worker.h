@@ -18,7 +18,8 @@ public:
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
 
-    void post(std::function<void()> job);
+    // False (and the job dropped) once finish() was called.
+    bool post(std::function<void()> job);
     // No job runs after the ones already queued; the thread then ends.
     void finish();
     // True once the thread has run its last job (finish() was called and the queue is empty).

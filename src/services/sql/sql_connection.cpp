@@ -26,7 +26,9 @@ SqlConnection::SqlConnection(std::filesystem::path file)
 
 void SqlConnection::run(std::function<Result<Json>(SqliteDatabase&)> work, Answer answer)
 {
-    m_worker.post([this, work = std::move(work), answer = std::move(answer)] {
+    auto shared_answer = std::make_shared<Answer>(std::move(answer));
+    bool queued = m_worker.post([this, work = std::move(work), shared_answer] {
+        const Answer& answer = *shared_answer;
         if (m_open_error) {
             answer(*m_open_error);
             return;
@@ -37,18 +39,24 @@ void SqlConnection::run(std::function<Result<Json>(SqliteDatabase&)> work, Answe
         }
         answer(work(*m_db));
     });
+    if (!queued)
+        (*shared_answer)(Error { "SQL failed: the database connection is closed" });
 }
 
 void SqlConnection::close(std::function<void()> done)
 {
-    m_worker.post([this, done = std::move(done)] {
+    auto shared_done = std::make_shared<std::function<void()>>(std::move(done));
+    bool queued = m_worker.post([this, shared_done] {
         if (m_db && m_db->in_transaction())
             (void)m_db->execute("ROLLBACK", Json::array());
         m_db.reset();
-        if (done)
-            done();
+        if (*shared_done)
+            (*shared_done)();
     });
     m_worker.finish();
+    // Already closing: nothing more to wait for.
+    if (!queued && *shared_done)
+        (*shared_done)();
 }
 
 }
