@@ -68,7 +68,7 @@ TEST_F(FsServiceTest, RefusesEverythingOutsideTheScopeIncludingDotDotAndLinks)
     for (const auto& c : {
              Case { "read_text_file", { { "path", secret } } },
              Case { "read_text_file", { { "path", (data() / ".." / ".." / ".." / "kemra-outside-x").string() } } },
-             Case { "read_text_file", { { "path", "../../../../" + outside.path().filename().string() + "/secret.txt" }, { "baseDir", "AppData" } } },
+             Case { "read_text_file", { { "path", "../../../" + outside.path().filename().string() + "/secret.txt" }, { "baseDir", "AppData" } } },
              Case { "read_text_file", { { "path", "link-out/secret.txt" }, { "baseDir", "AppData" } } },
              Case { "read_text_file", { { "path", "file-link-out" }, { "baseDir", "AppData" } } },
              Case { "write_text_file", { { "path", "link-out/new.txt" }, { "baseDir", "AppData" }, { "text", "x" } } },
