@@ -106,7 +106,7 @@ int run(int argc, char** argv)
     auto& app = context->app;
     auto& dispatcher = context->dispatcher;
 
-    register_services(dispatcher);
+    register_services(dispatcher, app);
     manage_run_states(app);
     register_module_commands(dispatcher);
     if (options.automation)

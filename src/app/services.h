@@ -1,12 +1,13 @@
 #pragma once
 
 namespace kemra::shell {
+class AppHandle;
 class Dispatcher;
 }
 
 namespace kemra::app {
 
 // Every shell service the page calls as "plugin:<service>|<operation>".
-void register_services(shell::Dispatcher& dispatcher);
+void register_services(shell::Dispatcher& dispatcher, shell::AppHandle& app);
 
 }

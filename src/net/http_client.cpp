@@ -1,6 +1,6 @@
 #include "net/http_client.h"
 
-#include "net/url_scrub.h"
+#include "core/redact.h"
 
 #include <curl/curl.h>
 
@@ -270,9 +270,12 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
         // "Name;" is libcurl's way to send a header with an empty value.
         KEMRA_TRY(header_lines.append(value.empty() ? name + ";" : name + ": " + value));
     }
-    // libcurl would wait for a "100 Continue" before sending larger bodies.
+    // libcurl would wait for a "100 Continue" before sending larger bodies, and
+    // would label every body as a form; "Name:" drops its own header.
     if (request.body && !has_header(request.headers, "Expect"))
         KEMRA_TRY(header_lines.append("Expect:"));
+    if (request.body && !has_header(request.headers, "Content-Type"))
+        KEMRA_TRY(header_lines.append("Content-Type:"));
 
     Transfer transfer { request, handle, {} };
     char error_text[CURL_ERROR_SIZE] = {};
@@ -324,7 +327,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
         try {
             std::rethrow_exception(transfer.failure);
         } catch (const std::exception& error) {
-            return Error::format(texts::REQUEST_FAILED, scrub_credentials(error.what()));
+            return Error::format(texts::REQUEST_FAILED, redact_text(error.what()));
         } catch (...) {
             return Error::format(texts::REQUEST_FAILED, "unknown failure in a callback");
         }
@@ -334,7 +337,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
         return Error { texts::CANCELLED };
     if (code != CURLE_OK) {
         std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
-        return Error::format(texts::REQUEST_FAILED, scrub_credentials(trim(detail)));
+        return Error::format(texts::REQUEST_FAILED, redact_text(trim(detail)));
     }
     transfer.deliver_head();
     return std::move(transfer.response);

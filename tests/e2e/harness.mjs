@@ -102,8 +102,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
     return { execute, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
-    error.message += `\n--- driver output ---\n${driverLog.join('')}`;
-    throw error;
+    throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });
   }
 }
 

@@ -51,6 +51,13 @@ TEST_F(HttpClientTest, SendsMethodHeadersBodyAndUserAgent)
     EXPECT_EQ(seen.header("User-Agent"), "KemraTest/1");
     EXPECT_EQ(seen.header("Expect"), "");
 
+    // A body the caller did not label goes without a type.
+    auto unlabelled = get("/echo");
+    unlabelled.method = "POST";
+    unlabelled.body = "a=1";
+    ASSERT_TRUE(fetch(unlabelled));
+    EXPECT_EQ(server.requests().back().header("Content-Type"), "");
+
     auto head = get("/headers");
     head.method = "HEAD";
     auto head_response = fetch(head);

@@ -177,6 +177,40 @@ TEST_F(DispatcherTest, OverlappingTaskCallsBothAnswer)
     EXPECT_EQ(peak, 2);
 }
 
+TEST_F(DispatcherTest, DeferredHandlersRunInCallOrderAndAnswerOnce)
+{
+    std::vector<int> seen;
+    std::vector<Responder> held;
+    ASSERT_TRUE(dispatcher.add_deferred("later_cmd", [&](CommandContext& ctx, Responder respond) {
+        seen.push_back(ctx.args().required<int>("n").value());
+        held.push_back(std::move(respond));
+    }));
+    std::vector<Result<Json>> answers;
+    for (int n = 0; n < 3; ++n) {
+        Invocation invocation;
+        invocation.command = "later_cmd";
+        invocation.args = { { "n", n } };
+        invocation.window_label = "main";
+        invocation.respond = [&answers](Result<Json> answer) { answers.push_back(std::move(answer)); };
+        dispatcher.dispatch(std::move(invocation));
+    }
+    // Each ran at once, on this thread, in the order of the calls; none answered yet.
+    EXPECT_EQ(seen, (std::vector<int> { 0, 1, 2 }));
+    EXPECT_TRUE(answers.empty());
+    held[2](Json("third"));
+    held[0](Json("first"));
+    held[0](Json("again")); // ignored
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].value(), "third");
+    EXPECT_EQ(answers[1].value(), "first");
+
+    ASSERT_TRUE(dispatcher.add_deferred("throwing_cmd", [](CommandContext&, Responder) {
+        throw std::runtime_error("boom");
+    }));
+    EXPECT_EQ(call("throwing_cmd").error().message, "command throwing_cmd failed: boom");
+    EXPECT_FALSE(dispatcher.add_deferred("later_cmd", [](CommandContext&, Responder) {}));
+}
+
 TEST_F(DispatcherTest, ANameRegisteredTwiceIsRefused)
 {
     auto again = dispatcher.add("mpv_play", RunMode::Task, [](CommandContext&) -> Result<Json> { return 1; });

@@ -19,7 +19,7 @@ describe('file dialogs', () => {
     });
     await expect(importM3UFile()).resolves.toEqual({ success: true, data: { content: '#EXTM3U', fileName: 'list' } });
     await expect(saveM3UFile('#EXTM3U', 'Favourites')).resolves.toEqual({ canceled: true });
-    expect(shell.callsOf('plugin:dialog|save')[0].options).toEqual({
+    expect(shell.callsOf('plugin:dialog|save')[0]).toMatchObject({
       defaultPath: 'Favourites.m3u', filters: [{ name: 'M3U Playlist', extensions: ['m3u', 'm3u8'] }],
     });
   });

@@ -1,0 +1,22 @@
+#include "platform/gtk_dialogs.h"
+#include "platform/opener.h"
+#include "platform/secret_service_vault.h"
+#include "services/platform_services.h"
+#include "shell/app_handle.h"
+#include "shell/gtk/main_window.h"
+
+namespace kemra::shell {
+
+void register_platform_services(Dispatcher& dispatcher, AppHandle& app)
+{
+    PlatformServices platform;
+    platform.dialogs = std::make_shared<platform::GtkDialogs>([&app]() -> GtkWindow* {
+        auto window = std::dynamic_pointer_cast<ShellWindow>(app.main_window());
+        return window ? window->gtk_window() : nullptr;
+    });
+    platform.opener = std::make_shared<platform::XdgOpener>();
+    platform.vault = std::make_shared<platform::SecretServiceVault>();
+    register_platform_services(dispatcher, app, std::move(platform));
+}
+
+}

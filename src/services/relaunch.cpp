@@ -1,0 +1,92 @@
+#include "services/relaunch.h"
+
+#include "core/log.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+namespace kemra::services {
+
+namespace {
+
+struct RelaunchPlan {
+    std::atomic<bool> requested { false };
+    std::vector<std::string> arguments;
+};
+
+RelaunchPlan& plan()
+{
+    static RelaunchPlan instance;
+    return instance;
+}
+
+void relaunch_at_exit()
+{
+    auto& current = plan();
+    if (!current.requested.load())
+        return;
+    std::vector<char*> argv;
+    for (auto& argument : current.arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    // Descriptors this process opened without close-on-exec stay its own.
+    ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+    ::execv("/proc/self/exe", argv.data());
+    std::fprintf(stderr, "restart failed: could not start the program again\n");
+}
+
+}
+
+std::vector<std::string> own_arguments()
+{
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> arguments;
+    std::string current;
+    for (char c : text) {
+        if (c == '\0') {
+            arguments.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty())
+        arguments.push_back(std::move(current));
+    return arguments;
+}
+
+void request_relaunch()
+{
+    static std::once_flag registered;
+    auto& current = plan();
+    std::call_once(registered, [&current] {
+        current.arguments = own_arguments();
+        // Registered after the plan exists, so it runs before the plan's destructor.
+        std::atexit(relaunch_at_exit);
+    });
+    current.requested = true;
+    log::logger("kemra::shell")->info("restart requested");
+}
+
+void cancel_relaunch()
+{
+    plan().requested = false;
+}
+
+bool relaunch_requested()
+{
+    return plan().requested.load();
+}
+
+}

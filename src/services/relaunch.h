@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kemra::services {
+
+// A restart of the program: once the process has shut down in order (the event
+// loop ended, main returned, the state objects were destroyed), the same
+// executable starts again in its place with the same arguments.
+//
+// The plan lives for the whole process, beyond every object of the app,
+// because it is carried out from an exit handler after they are gone.
+void request_relaunch();
+// An exit the quit guard cancels must not restart later: it forgets the request.
+void cancel_relaunch();
+bool relaunch_requested();
+
+// This process's arguments as it was started (from /proc/self/cmdline).
+std::vector<std::string> own_arguments();
+
+}

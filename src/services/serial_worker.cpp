@@ -1,0 +1,71 @@
+#include "services/serial_worker.h"
+
+namespace kemra::services {
+
+SerialWorker::SerialWorker()
+    : m_queue(std::make_shared<Queue>())
+    , m_thread([queue = m_queue] { loop(*queue); })
+{
+}
+
+SerialWorker::~SerialWorker()
+{
+    finish();
+    if (m_thread.get_id() != std::this_thread::get_id()) {
+        m_thread.join();
+        return;
+    }
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_queue->mutex);
+        dropped.swap(m_queue->jobs);
+    }
+    m_thread.detach();
+}
+
+bool SerialWorker::post(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_queue->mutex);
+        if (m_queue->finishing)
+            return false;
+        m_queue->jobs.push_back(std::move(job));
+    }
+    m_queue->wake.notify_one();
+    return true;
+}
+
+void SerialWorker::finish()
+{
+    {
+        std::lock_guard lock(m_queue->mutex);
+        m_queue->finishing = true;
+    }
+    m_queue->wake.notify_one();
+}
+
+bool SerialWorker::finished() const
+{
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->finished;
+}
+
+void SerialWorker::loop(Queue& queue)
+{
+    while (true) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(queue.mutex);
+            queue.wake.wait(lock, [&] { return queue.finishing || !queue.jobs.empty(); });
+            if (queue.jobs.empty()) {
+                queue.finished = true;
+                return;
+            }
+            job = std::move(queue.jobs.front());
+            queue.jobs.pop_front();
+        }
+        job();
+    }
+}
+
+}

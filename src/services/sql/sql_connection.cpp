@@ -1,0 +1,62 @@
+#include "services/sql/sql_connection.h"
+
+#include "core/log.h"
+
+namespace kemra::services::sql {
+
+namespace {
+constexpr std::chrono::milliseconds PAGE_BUSY_TIMEOUT { 5000 };
+}
+
+SqlConnection::SqlConnection(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+    m_worker.post([this] {
+        std::error_code ignored;
+        std::filesystem::create_directories(m_file.parent_path(), ignored);
+        auto opened = SqliteDatabase::open(m_file, PAGE_BUSY_TIMEOUT);
+        if (opened) {
+            m_db.emplace(opened.release_value());
+        } else {
+            m_open_error = opened.release_error();
+            log::logger("kemra::shell::sql")->warn("{}", m_open_error->message);
+        }
+    });
+}
+
+void SqlConnection::run(std::function<Result<Json>(SqliteDatabase&)> work, Answer answer)
+{
+    auto shared_answer = std::make_shared<Answer>(std::move(answer));
+    bool queued = m_worker.post([this, work = std::move(work), shared_answer] {
+        const Answer& answer = *shared_answer;
+        if (m_open_error) {
+            answer(*m_open_error);
+            return;
+        }
+        if (!m_db) {
+            answer(Error { "SQL failed: the database connection is closed" });
+            return;
+        }
+        answer(work(*m_db));
+    });
+    if (!queued)
+        (*shared_answer)(Error { "SQL failed: the database connection is closed" });
+}
+
+void SqlConnection::close(std::function<void()> done)
+{
+    auto shared_done = std::make_shared<std::function<void()>>(std::move(done));
+    bool queued = m_worker.post([this, shared_done] {
+        if (m_db && m_db->in_transaction())
+            (void)m_db->execute("ROLLBACK", Json::array());
+        m_db.reset();
+        if (*shared_done)
+            (*shared_done)();
+    });
+    m_worker.finish();
+    // Already closing: nothing more to wait for.
+    if (!queued && *shared_done)
+        (*shared_done)();
+}
+
+}

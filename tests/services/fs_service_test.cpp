@@ -1,0 +1,155 @@
+#include "core/base64.h"
+#include "services/fake_platform.h"
+#include "services/fs_scope.h"
+#include "services/platform_services.h"
+#include "services/service_harness.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace kemra::services {
+namespace {
+
+namespace fs = std::filesystem;
+using kemra::testing::read_text;
+using kemra::testing::TempDir;
+using kemra::testing::write_text;
+
+class FsServiceTest : public ::testing::Test {
+protected:
+    FsServiceTest()
+    {
+        shell::PlatformServices platform { dialogs, std::make_shared<testing::FakeOpener>(),
+            std::make_shared<testing::FakeVault>() };
+        shell::register_platform_services(harness.dispatcher, harness.app, platform);
+        fs::create_directories(data());
+    }
+
+    fs::path data() const { return harness.app.paths().data; }
+    Result<Json> fs_op(const std::string& operation, Json args) { return harness.call("plugin:fs|" + operation, args); }
+
+    testing::ServiceHarness harness;
+    std::shared_ptr<testing::FakeDialogs> dialogs = std::make_shared<testing::FakeDialogs>();
+    TempDir outside { "kemra-outside" };
+};
+
+TEST_F(FsServiceTest, ReadsAndWritesTextAndBytesInTheAppFolders)
+{
+    ASSERT_TRUE(fs_op("write_text_file", { { "path", "notes.txt" }, { "text", "héllo" }, { "baseDir", "AppData" } }));
+    EXPECT_EQ(read_text(data() / "notes.txt"), "héllo");
+    ASSERT_TRUE(fs_op("write_text_file",
+        { { "path", (data() / "notes.txt").string() }, { "text", " more" }, { "append", true } }));
+    EXPECT_EQ(fs_op("read_text_file", { { "path", "notes.txt" }, { "baseDir", "AppLocalData" } }).value(), "héllo more");
+
+    std::string bytes("\x00\x01\xfe\xff", 4);
+    ASSERT_TRUE(fs_op("mkdir", { { "path", "a/b" }, { "baseDir", "AppCache" }, { "recursive", true } }));
+    ASSERT_TRUE(fs_op("write_file", { { "path", "a/b/blob.bin" }, { "baseDir", "AppCache" }, { "data", base64_encode(bytes) } }));
+    auto read = fs_op("read_file", { { "path", "a/b/blob.bin" }, { "baseDir", "AppCache" } });
+    EXPECT_EQ(base64_decode(read.value().get<std::string>()).value(), bytes);
+
+    EXPECT_EQ(fs_op("exists", { { "path", "a/b/blob.bin" }, { "baseDir", "AppCache" } }).value(), true);
+    EXPECT_EQ(fs_op("exists", { { "path", "a/none" }, { "baseDir", "AppCache" } }).value(), false);
+    EXPECT_EQ(fs_op("read_dir", { { "path", "a" }, { "baseDir", "AppCache" } }).value(),
+        Json::parse(R"([{"name":"b","isDirectory":true,"isFile":false,"isSymlink":false}])"));
+    ASSERT_TRUE(fs_op("remove", { { "path", "a" }, { "baseDir", "AppCache" }, { "recursive", true } }));
+    EXPECT_FALSE(fs::exists(harness.app.paths().cache / "a"));
+}
+
+TEST_F(FsServiceTest, RefusesEverythingOutsideTheScopeIncludingDotDotAndLinks)
+{
+    write_text(outside / "secret.txt", "outside");
+    fs::create_directory_symlink(outside.path(), data() / "link-out");
+    fs::create_symlink(outside / "secret.txt", data() / "file-link-out");
+    struct Case {
+        std::string operation;
+        Json args;
+    };
+    auto secret = (outside / "secret.txt").string();
+    for (const auto& c : {
+             Case { "read_text_file", { { "path", secret } } },
+             Case { "read_text_file", { { "path", (data() / ".." / ".." / ".." / "kemra-outside-x").string() } } },
+             Case { "read_text_file", { { "path", "../../../" + outside.path().filename().string() + "/secret.txt" }, { "baseDir", "AppData" } } },
+             Case { "read_text_file", { { "path", "link-out/secret.txt" }, { "baseDir", "AppData" } } },
+             Case { "read_text_file", { { "path", "file-link-out" }, { "baseDir", "AppData" } } },
+             Case { "write_text_file", { { "path", "link-out/new.txt" }, { "baseDir", "AppData" }, { "text", "x" } } },
+             Case { "exists", { { "path", secret } } },
+             Case { "read_dir", { { "path", outside.path().string() } } },
+             Case { "mkdir", { { "path", (outside / "made").string() } } },
+             Case { "remove", { { "path", secret } } },
+             Case { "read_text_file", { { "path", "relative.txt" } } },
+             Case { "read_text_file", { { "path", "/etc/passwd" }, { "baseDir", "AppData" } } },
+             Case { "read_text_file", { { "path", "x" }, { "baseDir", "Home" } } },
+         }) {
+        auto answer = fs_op(c.operation, c.args);
+        ASSERT_FALSE(answer) << c.operation << " " << c.args.dump();
+        EXPECT_TRUE(answer.error().message.starts_with("fs: ")) << answer.error().message;
+    }
+    EXPECT_EQ(read_text(outside / "secret.txt"), "outside");
+    EXPECT_FALSE(fs::exists(outside / "new.txt"));
+    EXPECT_FALSE(fs::exists(outside / "made"));
+
+    // Removing a link inside the scope removes the link, not what it points to.
+    ASSERT_TRUE(fs_op("remove", { { "path", "link-out" }, { "baseDir", "AppData" }, { "recursive", true } }));
+    EXPECT_FALSE(fs::exists(data() / "link-out"));
+    EXPECT_TRUE(fs::exists(outside / "secret.txt"));
+    // The app folders themselves stay.
+    auto root = fs_op("remove", { { "path", data().string() }, { "recursive", true } });
+    ASSERT_FALSE(root);
+    EXPECT_TRUE(fs::exists(data()));
+}
+
+TEST_F(FsServiceTest, PathsChosenInADialogJoinTheScope)
+{
+    write_text(outside / "chosen.m3u", "#EXTM3U");
+    write_text(outside / "neighbour.txt", "no");
+    EXPECT_FALSE(fs_op("read_text_file", { { "path", (outside / "chosen.m3u").string() } }));
+
+    dialogs->next_paths.push_back(std::vector<fs::path> { outside / "chosen.m3u" });
+    auto chosen = harness.call("plugin:dialog|open", { { "filters", Json::parse(R"([{"name":"M3U Playlist","extensions":["m3u","m3u8"]}])") } });
+    ASSERT_TRUE(chosen) << chosen.error().message;
+    EXPECT_EQ(chosen.value(), (outside / "chosen.m3u").string());
+    ASSERT_EQ(dialogs->opened.size(), 1u);
+    EXPECT_EQ(dialogs->opened[0].filters[0].extensions, (std::vector<std::string> { "m3u", "m3u8" }));
+
+    EXPECT_EQ(fs_op("read_text_file", { { "path", (outside / "chosen.m3u").string() } }).value(), "#EXTM3U");
+    // One chosen file is not its folder.
+    EXPECT_FALSE(fs_op("read_text_file", { { "path", (outside / "neighbour.txt").string() } }));
+
+    // A file to save need not exist yet; a chosen folder covers what is in it.
+    dialogs->next_paths.push_back(std::vector<fs::path> { outside / "export.json" });
+    EXPECT_EQ(harness.call("plugin:dialog|save", { { "defaultPath", "export.json" } }).value(), (outside / "export.json").string());
+    ASSERT_TRUE(fs_op("write_text_file", { { "path", (outside / "export.json").string() }, { "text", "{}" } }));
+    EXPECT_EQ(read_text(outside / "export.json"), "{}");
+
+    fs::create_directories(outside / "media" / "sub");
+    dialogs->next_paths.push_back(std::vector<fs::path> { outside / "media" });
+    ASSERT_TRUE(harness.call("plugin:dialog|open", { { "directory", true } }));
+    EXPECT_TRUE(fs_op("read_dir", { { "path", (outside / "media" / "sub").string() } }));
+    EXPECT_FALSE(fs_op("read_dir", { { "path", (outside / "media" / "sub" / ".." / "..").string() } }));
+
+    // Cancelled dialogs answer null and add nothing.
+    dialogs->next_paths.push_back(std::nullopt);
+    EXPECT_EQ(harness.call("plugin:dialog|open", Json::object()).value(), Json {});
+}
+
+TEST_F(FsServiceTest, DialogsAnswerListsBooleansAndTheirOptions)
+{
+    dialogs->next_paths.push_back(std::vector<fs::path> { outside / "a", outside / "b" });
+    EXPECT_EQ(harness.call("plugin:dialog|open", { { "multiple", true } }).value(),
+        Json::array({ (outside / "a").string(), (outside / "b").string() }));
+
+    dialogs->next_answer = platform::MessageAnswer::Cancel;
+    EXPECT_EQ(harness.call("plugin:dialog|ask", { { "message", "Delete?" }, { "okLabel", "Yes, Delete" } }).value(), false);
+    dialogs->next_answer = platform::MessageAnswer::Ok;
+    EXPECT_EQ(harness.call("plugin:dialog|confirm", { { "message", "Sure?" }, { "kind", "warning" } }).value(), true);
+    EXPECT_EQ(harness.call("plugin:dialog|message", { { "message", "Done" }, { "title", "Kemra" } }).value(), Json {});
+    ASSERT_EQ(dialogs->messages.size(), 3u);
+    EXPECT_EQ(dialogs->messages[0].buttons, platform::MessageButtons::YesNo);
+    EXPECT_EQ(dialogs->messages[0].ok_label, "Yes, Delete");
+    EXPECT_EQ(dialogs->messages[1].kind, platform::MessageKind::Warning);
+    EXPECT_EQ(dialogs->messages[2].title, "Kemra");
+    EXPECT_FALSE(harness.call("plugin:dialog|message", { { "message", "x" }, { "kind", "loud" } }));
+}
+
+}
+}
