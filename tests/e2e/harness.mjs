@@ -2,9 +2,8 @@
 // driver attach only when KEMRA_TEST_AUTOMATION=1 (a test-only switch).
 // Every request has a time-out: without automation the driver's session call
 // would hang.
-import { rmSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { freshHome, start, stopTree } from './processes.mjs';
+import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const REQUEST_TIMEOUT_MS = 30_000;
 
@@ -67,7 +66,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
 
   const cleanup = async () => {
     await stopTree(driver);
-    rmSync(home, { recursive: true, force: true });
+    removeHome(home);
   };
 
   try {

@@ -1,6 +1,6 @@
 // Child processes of the end-to-end tests, and fresh XDG folders for them.
 import { spawn } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs';
+import { chmodSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -75,4 +75,17 @@ export async function stopTree(child) {
     }
   }
   await waitGone(below, 5_000);
+}
+
+/**
+ * Removes a temporary home. A helper process of the web view may still be
+ * finishing a write into its caches, so removal is retried, and a leftover
+ * folder under the temporary directory is not a test failure.
+ */
+export function removeHome(home) {
+  try {
+    rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (error) {
+    console.warn(`could not remove ${home}: ${error.message}`);
+  }
 }

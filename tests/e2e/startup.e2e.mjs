@@ -3,11 +3,11 @@
 // real bridge.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, rmSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startKemra } from './harness.mjs';
-import { freshHome, start, stopTree } from './processes.mjs';
+import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -41,7 +41,7 @@ test('a start in the tray writes the start-up log lines', { timeout: 120_000 }, 
     for (const line of expected) assert.ok(text.includes(line), `kemra.log lacks "${line}"`);
   } finally {
     await stopTree(app);
-    rmSync(home, { recursive: true, force: true });
+    removeHome(home);
   }
 });
 
