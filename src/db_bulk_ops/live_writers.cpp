@@ -85,7 +85,7 @@ Result<void> rebuild_links(sqlite3* handle, const std::string& source_id)
     return link.run();
 }
 
-Result<BulkWriteResult> upsert_channels_once(const dvr::DvrDatabase& database, const std::vector<BulkChannel>& channels)
+Result<BulkWriteResult> upsert_channels_once(const dvr::DvrDatabase& database, std::size_t count, const ChannelRows& rows)
 {
     return detail::counted_write(database, [&](sqlite3* handle) -> Result<BulkWriteResult> {
         auto sql = detail::upsert_sql("channels", "stream_id", CHANNEL_COLUMNS, [](std::string_view column) {
@@ -95,20 +95,19 @@ Result<BulkWriteResult> upsert_channels_once(const dvr::DvrDatabase& database, c
         });
         auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
         BulkWriteResult result;
-        for (const auto& channel : channels) {
+        std::set<std::string> sources;
+        BulkChannel channel;
+        for (std::size_t i = 0; i < count; ++i) {
+            rows(i, channel);
             bind_channel(statement, channel);
             if (KEMRA_TRY(detail::run_upsert(statement, handle)))
                 ++result.inserted;
             else
                 ++result.updated;
-        }
-        statement = {};
-
-        std::set<std::string> sources;
-        for (const auto& channel : channels) {
-            if (!channel.source_id.empty())
+            if (!channel.source_id.empty() && !sources.contains(channel.source_id))
                 sources.insert(channel.source_id);
         }
+        statement = {};
         for (const auto& source : sources)
             KEMRA_TRY(rebuild_links(handle, source));
         return result;
@@ -157,7 +156,12 @@ Result<std::uint64_t> delete_by_ids(sqlite3* handle, const std::vector<std::stri
 
 Result<BulkWriteResult> upsert_channels(const dvr::DvrDatabase& database, const std::vector<BulkChannel>& channels)
 {
-    auto result = KEMRA_TRY(db::with_busy_retry(database.retry_policy(), [&] { return upsert_channels_once(database, channels); }));
+    return upsert_channels(database, channels.size(), [&](std::size_t index, BulkChannel& row) { row = channels[index]; });
+}
+
+Result<BulkWriteResult> upsert_channels(const dvr::DvrDatabase& database, std::size_t count, const ChannelRows& rows)
+{
+    auto result = KEMRA_TRY(db::with_busy_retry(database.retry_policy(), [&] { return upsert_channels_once(database, count, rows); }));
     logger()->info("Bulk upsert channels: {} inserted, {} updated in {}ms", result.inserted, result.updated, result.duration_ms);
     return result;
 }

@@ -5,6 +5,7 @@
 #include "db_bulk_ops/data/bulk_write_result.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ namespace kemra::db_bulk_ops {
 
 // Live library. Retries.
 Result<BulkWriteResult> upsert_channels(const dvr::DvrDatabase& database, const std::vector<BulkChannel>& channels);
+// The same from rows made one at a time into a reused record, for callers whose
+// rows would cost more memory as records than as their own source data.
+using ChannelRows = std::function<void(std::size_t index, BulkChannel& row)>;
+Result<BulkWriteResult> upsert_channels(const dvr::DvrDatabase& database, std::size_t count, const ChannelRows& rows);
 Result<BulkWriteResult> upsert_categories(const dvr::DvrDatabase& database, const std::vector<BulkCategory>& categories);
 Result<BulkWriteResult> replace_programs(
     const dvr::DvrDatabase& database, const std::string& source_id, const std::vector<BulkProgram>& programs);
