@@ -19,18 +19,27 @@ std::shared_ptr<spdlog::logger> logger()
 }
 
 struct Labels {
-    const char* tag;             // "[M3U Sync]"
-    const char* connect_failed;  // "Failed to connect to M3U URL: {}"
+    const char* tag;            // "[M3U Sync]"
+    const char* connect_failed; // "Failed to connect to M3U URL: {}"
     const char* status_failed;
-    const char* read_failed;
+    const char* read_failed;    // nullptr: a body that breaks off is an unreadable list
+    const char* parse_failed;   // the log line of an unreadable list
 };
 
 constexpr Labels M3U = { "[M3U Sync]", "Failed to connect to M3U URL: {}", "HTTP error from M3U URL: {}",
-    "Failed to read M3U content: {}" };
+    "Failed to read M3U content: {}", nullptr };
 constexpr Labels XTREAM_CATEGORIES = { "[Xtream Sync]", "Failed to connect to Xtream categories: {}",
-    "HTTP error from Xtream categories: {}", "Failed to connect to Xtream categories: {}" };
+    "HTTP error from Xtream categories: {}", nullptr, "[Xtream Sync] Failed to parse categories: {}" };
 constexpr Labels XTREAM_STREAMS = { "[Xtream Sync]", "Failed to connect to Xtream streams: {}",
-    "HTTP error from Xtream streams: {}", "Failed to connect to Xtream streams: {}" };
+    "HTTP error from Xtream streams: {}", nullptr, "[Xtream Sync] Failed to parse streams: {}" };
+
+// A list that could not be read: the cause alone is the error, the log line names the list.
+Error unreadable_list(const Labels& labels, std::string_view cause)
+{
+    auto message = redact_text(fmt::format("error decoding response body: {}", cause));
+    logger()->error(fmt::runtime(labels.parse_failed), message);
+    return Error { std::move(message) };
+}
 
 Error logged(const char* tag, std::string message)
 {
@@ -46,6 +55,8 @@ Result<ProviderAnswer> download(net::HttpClient& client, const std::string& url,
     if (auto* answer = std::get_if<ProviderAnswer>(&outcome))
         return std::move(*answer);
     const auto& failure = std::get<FetchFailure>(outcome);
+    if (failure.kind == FetchFailure::Kind::Read && !labels.read_failed)
+        return unreadable_list(labels, failure.cause);
     const char* text = failure.kind == FetchFailure::Kind::Connect ? labels.connect_failed
         : failure.kind == FetchFailure::Kind::Status                ? labels.status_failed
                                                                     : labels.read_failed;
@@ -130,11 +141,8 @@ Result<XtreamSyncResult> sync_xtream(
         xtream_api_url(request.base_url, request.username, request.password, "get_live_categories"), user_agent, options,
         XTREAM_CATEGORIES));
     auto categories = reader.categories(categories_answer.body);
-    if (!categories) {
-        auto cause = redact_text(fmt::format("error decoding response body: {}", categories.error().message));
-        logger()->error("[Xtream Sync] Failed to parse categories: {}", cause);
-        return Error { cause };
-    }
+    if (!categories)
+        return unreadable_list(XTREAM_CATEGORIES, categories.error().message);
     std::vector<db_bulk_ops::BulkCategory> category_rows;
     category_rows.reserve(categories.value().size());
     for (std::size_t i = 0; i < categories.value().size(); ++i) {
@@ -152,11 +160,8 @@ Result<XtreamSyncResult> sync_xtream(
         xtream_api_url(request.base_url, request.username, request.password, "get_live_streams"), user_agent, options,
         XTREAM_STREAMS));
     auto streams = reader.streams(streams_answer.body);
-    if (!streams) {
-        auto cause = redact_text(fmt::format("error decoding response body: {}", streams.error().message));
-        logger()->error("[Xtream Sync] Failed to parse streams: {}", cause);
-        return Error { cause };
-    }
+    if (!streams)
+        return unreadable_list(XTREAM_STREAMS, streams.error().message);
 
     // Streams without a usable id get no row; their position still counts.
     struct Usable {

@@ -59,6 +59,7 @@ public:
         simdjson::padded_string_view json(m_body.data(), m_body.size(), m_body.capacity());
         if (auto error = m_parser.iterate(json).get(m_document))
             return fail(simdjson::error_message(error));
+        m_started = true;
         ondemand::json_type type;
         if (auto error = m_document.type().get(type))
             return fail(simdjson::error_message(error));
@@ -109,15 +110,17 @@ public:
         }
         // Past the list the document must be over: a location inside it means more text follows.
         const char* rest = nullptr;
-        if (!m_document.current_location().get(rest) && rest)
+        if (!m_document.current_location().get(rest) && rest) {
+            m_started = false; // the location is past the list: not worth naming
             return fail("trailing characters");
+        }
         return records;
     }
 
     Error fail(std::string_view message)
     {
         const char* at = nullptr;
-        if (m_document.current_location().get(at))
+        if (!m_started || m_document.current_location().get(at))
             at = nullptr;
         return Error { fmt::format("{}{}", message, position(m_body, at)) };
     }
@@ -245,6 +248,7 @@ private:
     ondemand::parser& m_parser;
     std::string& m_body;
     ondemand::document m_document;
+    bool m_started = false; // a document exists to ask for locations
 };
 
 }
