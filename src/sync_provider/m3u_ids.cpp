@@ -89,9 +89,13 @@ void AttributeLine::assign(std::string_view line)
 {
     m_line = line;
     m_lowered.assign(line);
-    for (auto& c : m_lowered) {
+    m_equals.clear();
+    for (std::size_t i = 0; i < m_lowered.size(); ++i) {
+        char& c = m_lowered[i];
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
+        else if (c == '=')
+            m_equals.push_back(i);
     }
 }
 
@@ -99,18 +103,18 @@ std::string_view AttributeLine::get(std::span<const std::string_view> aliases) c
 {
     std::string_view lowered(m_lowered);
     for (auto alias : aliases) {
-        std::size_t from = 0;
-        while (true) {
-            auto found = lowered.find(alias, from);
-            if (found == std::string_view::npos)
-                break;
-            from = found + alias.size();
-            if (!is_attribute_boundary(m_line, found))
+        // The occurrences of the alias that are followed by optional blanks and
+        // "=", from the left; any other occurrence could never give a value.
+        for (auto eq : m_equals) {
+            std::size_t name_end = eq;
+            while (std::size_t n = white_space_before(m_line, name_end))
+                name_end -= n;
+            if (name_end < alias.size())
                 continue;
-            auto after = skip_white_space(m_line.substr(found + alias.size()));
-            if (after.empty() || after.front() != '=')
+            std::size_t found = name_end - alias.size();
+            if (lowered.compare(found, alias.size(), alias) != 0 || !is_attribute_boundary(m_line, found))
                 continue;
-            auto rest = skip_white_space(after.substr(1));
+            auto rest = skip_white_space(m_line.substr(eq + 1));
             if (rest.empty())
                 continue;
             bool is_next_attribute = false;
@@ -197,8 +201,10 @@ const std::string& m3u_channel_id_in(std::string_view source_id, std::string_vie
     candidate.append(source_id);
     if (!sanitised.empty()) {
         candidate.append("_").append(sanitised);
-        if (used.contains(candidate))
-            candidate.append("_").append(djb2_base36(url));
+        auto [first, inserted] = used.insert(candidate);
+        if (inserted)
+            return *first;
+        candidate.append("_").append(djb2_base36(url));
     } else {
         candidate.append("_url_").append(djb2_base36(url));
     }
@@ -222,26 +228,32 @@ std::string m3u_channel_id(std::string_view source_id, std::string_view tvg_id, 
 
 std::optional<std::string_view> xtream_stream_id_from_url(std::string_view url)
 {
-    std::vector<std::string_view> segments;
+    // Segments are the texts between "/"; a "live" segment needs three after it.
     std::size_t start = 0;
     while (true) {
         auto slash = url.find('/', start);
-        segments.push_back(url.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        auto segment = url.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
         if (slash == std::string_view::npos)
-            break;
+            return std::nullopt;
+        if (segment == "live") {
+            std::size_t at = slash + 1;
+            bool enough = true;
+            for (int skip = 0; skip < 2 && enough; ++skip) {
+                auto next = url.find('/', at);
+                enough = next != std::string_view::npos;
+                at = next + 1;
+            }
+            if (enough) {
+                auto third = url.substr(at, url.find('/', at) == std::string_view::npos ? std::string_view::npos : url.find('/', at) - at);
+                std::size_t digits = 0;
+                while (digits < third.size() && third[digits] >= '0' && third[digits] <= '9')
+                    ++digits;
+                if (digits > 0)
+                    return third.substr(0, digits);
+            }
+        }
         start = slash + 1;
     }
-    for (std::size_t i = 0; i + 3 < segments.size(); ++i) {
-        if (segments[i] != "live")
-            continue;
-        auto third = segments[i + 3];
-        std::size_t digits = 0;
-        while (digits < third.size() && third[digits] >= '0' && third[digits] <= '9')
-            ++digits;
-        if (digits > 0)
-            return third.substr(0, digits);
-    }
-    return std::nullopt;
 }
 
 std::optional<int> parse_int32(std::string_view text)

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace kemra::sync_provider {
 
@@ -30,6 +31,8 @@ public:
 private:
     std::string_view m_line;
     std::string m_lowered;
+    // Where each "=" stands: an alias only counts right before one (blanks between allowed).
+    std::vector<std::size_t> m_equals;
 };
 
 std::string m3u_attr(std::string_view line, std::initializer_list<std::string_view> aliases);

@@ -85,6 +85,12 @@ public:
 
     M3uPlaylist run(std::string_view text)
     {
+        // At most one entry per EXTINF line: reserving that many spares the regrowth.
+        std::size_t expected = 0;
+        for (auto at = text.find("#EXTINF:"); at != std::string_view::npos; at = text.find("#EXTINF:", at + 8))
+            ++expected;
+        m_playlist.entries.reserve(expected);
+        m_playlist.used_ids.reserve(expected);
         LineReader lines(text);
         std::string_view raw;
         std::string_view pending;
