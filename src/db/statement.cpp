@@ -62,6 +62,11 @@ void Statement::bind(int index, std::string_view text)
     note_bind(sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
 }
 
+void Statement::bind_copy(int index, std::string_view text)
+{
+    note_bind(sqlite3_bind_text64(m_statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
 Result<bool> Statement::step()
 {
     if (m_bind_status != SQLITE_OK) {

@@ -43,6 +43,8 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, const std::string& text) { bind(index, std::string_view(text)); }
     void bind(int index, const char* text) { bind(index, std::string_view(text)); }
+    // A text SQLite copies, for values that do not outlive the call.
+    void bind_copy(int index, std::string_view text);
     template <typename T>
     void bind(int index, const std::optional<T>& value)
     {

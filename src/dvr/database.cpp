@@ -93,11 +93,12 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open_at(
         return Error::format("Failed to create database pool: {}", pool.error().message);
     auto database = std::make_shared<DvrDatabase>(path, pool.release_value(), std::move(retry));
 
+    // Write-ahead logging first: the schema statements then cost no sync each.
+    KEMRA_TRY(configure_wal_mode(*database));
     {
         auto connection = KEMRA_TRY(database->get_connection());
         KEMRA_TRY(initialize_schema(connection.handle()));
     }
-    KEMRA_TRY(configure_wal_mode(*database));
     logger()->info("DVR database initialized successfully");
     return database;
 }

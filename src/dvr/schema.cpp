@@ -15,7 +15,7 @@ namespace {
 
 // Timestamps are Unix seconds; progress and last-watched are written by the
 // page's player. Constraints are the loosest that both writers' rows meet.
-const std::vector<TableSpec> TABLES = {
+const std::vector<TableLayout> TABLES = {
     { "dvr_schedules",
         {
             { "id", "INTEGER PRIMARY KEY AUTOINCREMENT" },
@@ -127,7 +127,7 @@ constexpr std::string_view INDEXES[] = {
 constexpr std::string_view BEST_EFFORT_INDEX
     = "CREATE UNIQUE INDEX IF NOT EXISTS idx_tv_episodes_tvmaze_ep_id ON tv_episodes(tvmaze_episode_id)";
 
-std::string create_statement(const TableSpec& table)
+std::string create_statement(const TableLayout& table)
 {
     std::string sql = fmt::format("CREATE TABLE IF NOT EXISTS {} (", table.name);
     bool first = true;
@@ -166,7 +166,7 @@ Result<std::set<std::string>> existing_columns(sqlite3* handle, std::string_view
 
 }
 
-const std::vector<TableSpec>& dvr_tables()
+const std::vector<TableLayout>& dvr_tables()
 {
     return TABLES;
 }

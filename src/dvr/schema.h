@@ -10,20 +10,20 @@
 namespace kemra::dvr {
 
 // One column of a table as both the page and the native side declare it.
-struct ColumnSpec {
+struct ColumnLayout {
     std::string_view name;
     std::string_view declaration; // what follows the name in CREATE TABLE
 };
 
-struct TableSpec {
+struct TableLayout {
     std::string_view name;
-    std::vector<ColumnSpec> columns;
+    std::vector<ColumnLayout> columns;
     std::vector<std::string_view> constraints; // table constraints after the columns
 };
 
 // The DVR and TV-show tables: one canonical column list per table, whoever
 // creates the table first.
-const std::vector<TableSpec>& dvr_tables();
+const std::vector<TableLayout>& dvr_tables();
 
 // Creates missing tables and indexes and adds the canonical columns an existing
 // table lacks. Nothing is dropped, renamed or rebuilt.

@@ -21,7 +21,7 @@ std::string read_fixture(const std::string& name)
 
 void load_fixture(sqlite3* handle, const std::string& name)
 {
-    auto loaded = db::exec(handle, read_fixture(name));
+    auto loaded = db::exec(handle, "BEGIN; " + read_fixture(name) + "; COMMIT;");
     if (!loaded)
         throw std::runtime_error("fixture " + name + ": " + loaded.error().message);
 }

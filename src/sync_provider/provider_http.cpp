@@ -1,0 +1,124 @@
+#include "sync_provider/provider_http.h"
+
+#include "core/redact.h"
+#include "sync_provider/unicode.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+namespace kemra::sync_provider {
+
+namespace {
+
+std::string_view canonical_reason(long status)
+{
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 410: return "Gone";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    case 504: return "Gateway Timeout";
+    default: return {};
+    }
+}
+
+std::string status_cause(const net::HttpResponse& response)
+{
+    std::string_view reason = response.status_text.empty() ? canonical_reason(response.status) : std::string_view(response.status_text);
+    auto kind = response.status < 500 ? "client" : "server";
+    if (reason.empty())
+        return fmt::format("HTTP status {} error ({})", kind, response.status);
+    return fmt::format("HTTP status {} error ({} {})", kind, response.status, reason);
+}
+
+// The client's text without its own leading phrase, credentials removed.
+std::string transfer_cause(const Error& error)
+{
+    std::string_view text = error.message;
+    constexpr std::string_view PREFIX = "HTTP request failed: ";
+    if (text.starts_with(PREFIX))
+        text.remove_prefix(PREFIX.size());
+    return redact_text(text);
+}
+
+}
+
+std::string effective_user_agent(const std::optional<std::string>& user_agent)
+{
+    if (user_agent && !trim(*user_agent).empty())
+        return *user_agent;
+    return DEFAULT_USER_AGENT;
+}
+
+std::variant<ProviderAnswer, FetchFailure> fetch_answer(
+    net::HttpClient& client, const std::string& url, const std::string& user_agent, const ProviderHttpOptions& options)
+{
+    ProviderAnswer answer;
+    bool head_seen = false;
+    bool too_large = false;
+    net::HttpRequest request;
+    request.url = url;
+    request.user_agent = user_agent;
+    request.connect_timeout = options.connect_timeout;
+    request.total_timeout = options.total_timeout;
+    request.low_speed = net::LowSpeedLimit { 1, options.stall_limit };
+    request.on_head = [&](const net::HttpResponse& head) {
+        head_seen = true;
+        if (auto length = head.header("Content-Length")) {
+            std::size_t size = 0;
+            auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), size);
+            if (error == std::errc() && size <= options.max_body_bytes)
+                answer.body.reserve(size + 64); // room for the JSON reader's padding
+        }
+    };
+    request.on_body = [&](std::string_view chunk) {
+        if (answer.body.size() + chunk.size() > options.max_body_bytes) {
+            too_large = true;
+            return false;
+        }
+        answer.body.append(chunk);
+        return true;
+    };
+
+    auto response = client.perform(request);
+    if (too_large)
+        return FetchFailure { FetchFailure::Kind::Read, fmt::format("the answer is larger than {} MiB", options.max_body_bytes >> 20) };
+    if (!response) {
+        auto kind = head_seen ? FetchFailure::Kind::Read : FetchFailure::Kind::Connect;
+        return FetchFailure { kind, transfer_cause(response.error()) };
+    }
+    if (response.value().status >= 400 && response.value().status <= 599)
+        return FetchFailure { FetchFailure::Kind::Status, status_cause(response.value()) };
+    if (auto type = response.value().header("Content-Type"))
+        answer.content_type = std::string(*type);
+    return answer;
+}
+
+std::string percent_encode(std::string_view text)
+{
+    constexpr char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += HEX[c >> 4];
+            out += HEX[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+}

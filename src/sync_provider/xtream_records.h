@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/result.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kemra::sync_provider {
+
+// A JSON value kept as the provider sent it: its kind, and for a number its
+// literal, for a string its unescaped text.
+struct JsonScalar {
+    enum class Kind : std::uint8_t { Absent, Null, Boolean, Number, String, Array, Object };
+    Kind kind = Kind::Absent;
+    std::string_view text;
+};
+
+// One element of get_live_streams. Texts are views into the reader's buffers.
+struct XtreamStream {
+    JsonScalar stream_id;
+    std::string_view name;
+    std::optional<std::string_view> stream_type;
+    std::optional<std::string_view> stream_icon;
+    std::optional<std::string_view> epg_channel_id;
+    std::optional<std::string_view> category_id;
+    std::optional<std::string_view> direct_source;
+    std::optional<std::string_view> added;
+    std::optional<std::string_view> custom_sid;
+    std::optional<std::int32_t> tv_archive;
+    JsonScalar num;
+};
+
+// One element of any category list.
+struct XtreamCategory {
+    std::string_view category_id;
+    std::string_view category_name;
+    std::optional<std::int32_t> parent_id;
+};
+
+// Reads player-API lists strictly: a text field given as anything but a text
+// (or null where allowed), an integer field given as anything but a 32-bit
+// integer, a missing required key or a listed key repeated in one object fails
+// the whole list. Unlisted keys are skipped. The views of one answer stay
+// valid until the reader reads the next one.
+class XtreamReader {
+public:
+    XtreamReader();
+    ~XtreamReader();
+    XtreamReader(const XtreamReader&) = delete;
+    XtreamReader& operator=(const XtreamReader&) = delete;
+
+    // `body` gains padding capacity for the SIMD reader and must outlive the views.
+    Result<std::vector<XtreamCategory>> categories(std::string& body);
+    Result<std::vector<XtreamStream>> streams(std::string& body);
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> m_parser;
+};
+
+// A number as its decimal text (integers plain, other numbers in their shortest
+// form with a fraction part); a string as itself; anything else none.
+std::optional<std::string> json_value_to_text(const JsonScalar& value);
+
+// The provider's num as a channel number: an integer within 32 bits, or a text
+// of an optional sign and digits within 32 bits.
+std::optional<std::int32_t> channel_number(const JsonScalar& num);
+
+// The JSON array text of "<source>_<kind>_<id>" for a title's category value
+// and category list, first occurrences only, "[]" when there are none.
+// Absent values are JSON null.
+std::string category_ids_json(const Json& single, const Json& list, std::string_view source_id, std::string_view kind);
+
+// Whether a poster URL may be stored as it is: not an image-service size folder without a file.
+bool is_usable_image_url(std::string_view url);
+
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "fakes/fake_http_server.h"
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace kemra::fakes {
+
+// What a fake Xtream Codes account answers through player_api.php.
+struct FakeXtreamAccount {
+    std::string username { "user" };
+    std::string password { "pass" };
+    std::string live_categories { "[]" }; // JSON text as the provider sends it
+    std::string live_streams { "[]" };
+    int live_categories_status { 200 };
+    int live_streams_status { 200 };
+    // Before the answer's head: 0, or a pause (the answer then comes in two pieces).
+    std::chrono::milliseconds delay { 0 };
+    bool stall_streams { false }; // the streams answer starts and then never ends
+};
+
+// A loopback Xtream Codes player API. Wrong credentials get the account
+// object with auth 0 (status 200), as providers answer; an unknown action an
+// empty list; no action the account and server information.
+class FakeXtreamServer {
+public:
+    explicit FakeXtreamServer(FakeXtreamAccount account = {});
+
+    std::string base_url() const { return m_http.url(""); }
+    void set_account(FakeXtreamAccount account);
+    std::vector<FakeRequest> requests() const { return m_http.requests(); }
+    FakeHttpServer& http() { return m_http; }
+
+private:
+    FakeResponse answer(const FakeRequest& request);
+
+    FakeHttpServer m_http;
+    mutable std::mutex m_mutex;
+    FakeXtreamAccount m_account;
+};
+
+}

@@ -1,0 +1,132 @@
+#include "db_support/test_database.h"
+#include "sync_provider/xtream_records.h"
+
+#include <gtest/gtest.h>
+
+namespace kemra::sync_provider {
+namespace {
+
+std::string streams_error(std::string body)
+{
+    XtreamReader reader;
+    auto streams = reader.streams(body);
+    return streams ? "<read>" : streams.error().message;
+}
+
+std::string categories_error(std::string body)
+{
+    XtreamReader reader;
+    auto categories = reader.categories(body);
+    return categories ? "<read>" : categories.error().message;
+}
+
+TEST(XtreamRecords, FixtureListsRead)
+{
+    XtreamReader reader;
+    auto categories_body = kemra::testing::read_fixture("sync/live_categories.json");
+    auto categories = reader.categories(categories_body).release_value();
+    ASSERT_EQ(categories.size(), 3u);
+    EXPECT_EQ(categories[0].category_id, "1");
+    EXPECT_EQ(categories[0].parent_id, 0);
+    EXPECT_FALSE(categories[1].parent_id);
+    EXPECT_EQ(categories[2].category_name, "Kids");
+
+    auto streams_body = kemra::testing::read_fixture("sync/live_streams.json");
+    auto streams = reader.streams(streams_body).release_value();
+    ASSERT_EQ(streams.size(), 8u);
+    EXPECT_EQ(streams[0].stream_id.kind, JsonScalar::Kind::Number);
+    EXPECT_EQ(streams[0].stream_id.text, "101");
+    EXPECT_EQ(streams[0].tv_archive, 1);
+    EXPECT_FALSE(streams[0].custom_sid);
+    EXPECT_EQ(streams[0].direct_source, "");
+    EXPECT_EQ(streams[1].stream_id.kind, JsonScalar::Kind::String);
+    EXPECT_EQ(streams[2].stream_id.kind, JsonScalar::Kind::Null);
+    EXPECT_FALSE(streams[4].category_id);
+}
+
+TEST(XtreamRecords, ReadersAreStrict)
+{
+    struct Case {
+        std::string body;
+        std::string error; // the start of the reader's message
+    };
+    const Case streams[] = {
+        { R"([{"stream_id": "15", "name": "A"}, {"stream_id": 15, "name": "B"}])", "<read>" },
+        { R"([{"stream_id": 1, "name": "A", "tv_archive": null, "custom": [1, {"x": 2}]}])", "<read>" },
+        { R"([{"stream_id": 1}])", "missing field `name`" },
+        { R"([{"name": "A"}])", "missing field `stream_id`" },
+        { R"([{"stream_id": 1, "name": null}])", "invalid type: null, expected a string" },
+        { R"([{"stream_id": 1, "name": "A", "tv_archive": "1"}])", "invalid type: string \"1\", expected i32" },
+        { R"([{"stream_id": 1, "name": "A", "tv_archive": 1.0}])", "invalid type: floating point `1.0`, expected i32" },
+        { R"([{"stream_id": 1, "name": "A", "tv_archive": 3000000000}])", "invalid value: integer `3000000000`, expected i32" },
+        { R"([{"stream_id": 1, "name": "A", "category_id": 3}])", "invalid type: integer `3`, expected a string" },
+        { R"([{"stream_id": 1, "name": "A", "stream_icon": true}])", "invalid type: boolean `true`, expected a string" },
+        { R"([{"stream_id": 1, "name": "A", "name": "B"}])", "duplicate field `name`" },
+        { R"([7])", "invalid type: integer `7`, expected struct XtreamStream" },
+        { R"({"user_info": {"auth": 0}})", "invalid type: map, expected a sequence" },
+        { "", "" },
+        { "<html>error</html>", "" },
+        { "[{\"stream_id\": 1, \"name\": \"A\"}] trailing", "" },
+    };
+    for (const auto& c : streams) {
+        auto message = streams_error(c.body);
+        if (c.error.empty())
+            EXPECT_NE(message, "<read>") << c.body;
+        else
+            EXPECT_TRUE(message.starts_with(c.error)) << c.body << " -> " << message;
+    }
+
+    const Case categories[] = {
+        { R"([{"category_id": "3", "category_name": "K", "parent_id": 0}])", "<read>" },
+        { R"([{"category_id": 3, "category_name": "K"}])", "invalid type: integer `3`, expected a string" },
+        { R"([{"category_name": "K"}])", "missing field `category_id`" },
+        { R"([{"category_id": "3"}])", "missing field `category_name`" },
+        { R"([{"category_id": "3", "category_name": "K", "parent_id": "0"}])", "invalid type: string \"0\", expected i32" },
+        { R"(["x"])", "invalid type: string \"x\", expected struct XtreamCategory" },
+    };
+    for (const auto& c : categories)
+        EXPECT_TRUE(categories_error(c.body).starts_with(c.error)) << c.body << " -> " << categories_error(c.body);
+
+    // Messages tell where: line and column of the answer.
+    EXPECT_NE(streams_error("[\n {\"stream_id\": 1}\n]").find(" at line "), std::string::npos);
+}
+
+TEST(XtreamRecords, FieldRoutines)
+{
+    auto number = [](std::string_view literal) { return JsonScalar { JsonScalar::Kind::Number, literal }; };
+    auto text = [](std::string_view value) { return JsonScalar { JsonScalar::Kind::String, value }; };
+
+    EXPECT_EQ(json_value_to_text(number("1234")), "1234");
+    EXPECT_EQ(json_value_to_text(text("1234")), "1234");
+    EXPECT_EQ(json_value_to_text(number("12.5")), "12.5");
+    EXPECT_EQ(json_value_to_text(number("3.0")), "3.0");
+    EXPECT_EQ(json_value_to_text(number("1e2")), "100.0");
+    EXPECT_EQ(json_value_to_text(JsonScalar { JsonScalar::Kind::Null, {} }), std::nullopt);
+    EXPECT_EQ(json_value_to_text(JsonScalar { JsonScalar::Kind::Array, {} }), std::nullopt);
+
+    const std::pair<JsonScalar, std::optional<int>> numbers[] = {
+        { text("007"), 7 }, { text("+5"), 5 }, { text("-3"), -3 }, { text("+"), std::nullopt }, { text(""), std::nullopt },
+        { text(" 5"), std::nullopt }, { text("5a"), std::nullopt }, { text("2147483648"), std::nullopt },
+        { number("42"), 42 }, { number("-2147483648"), -2147483648LL }, { number("3.0"), std::nullopt },
+        // An integer outside 32 bits is no channel number rather than a wrapped one.
+        { number("4294967297"), std::nullopt }, { JsonScalar {}, std::nullopt },
+    };
+    for (const auto& [num, expected] : numbers)
+        EXPECT_EQ(channel_number(num), expected) << num.text;
+
+    EXPECT_EQ(category_ids_json("12", Json::array({ "12", 7, " 9 ", "", nullptr }), "s1", "vod"),
+        R"(["s1_vod_12","s1_vod_7","s1_vod_9"])");
+    EXPECT_EQ(category_ids_json(nullptr, nullptr, "s1", "series"), "[]");
+    EXPECT_EQ(category_ids_json(Json::object(), Json::array({ Json::array({ "x" }) }), "s1", "vod"), "[]");
+
+    const std::pair<std::string, bool> images[] = {
+        { "https://image.tmdb.org/t/p/w500", false }, { "https://image.tmdb.org/t/p/w500/", false },
+        { "https://image.tmdb.org/t/p/original", false }, { "https://image.tmdb.org/t/p/w600_and_h900_bestv2/", false },
+        { "https://image.tmdb.org/t/p/w500/abc.jpg", true }, { "http://posters.example/w500", true }, { "   ", false },
+    };
+    for (const auto& [url, usable] : images)
+        EXPECT_EQ(is_usable_image_url(url), usable) << url;
+}
+
+}
+}
