@@ -1,7 +1,10 @@
 #include "app/module_commands.h"
 
 #include "app/command_table.h"
+#include "db_bulk_ops/commands.h"
+#include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
+#include "sync_provider/commands.h"
 
 #include <fmt/format.h>
 
@@ -28,6 +31,9 @@ std::vector<shell::CommandBinding> module_bindings()
     auto append = [&bindings](std::vector<shell::CommandBinding> module) {
         bindings.insert(bindings.end(), std::make_move_iterator(module.begin()), std::make_move_iterator(module.end()));
     };
+    append(db_bulk_ops::commands());
+    append(diagnostics::commands());
+    append(sync_provider::commands());
     append(epg_streaming::commands());
     return bindings;
 }
