@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <memory>
 
@@ -59,6 +62,10 @@ TEST(Socks5ProxyTest, AWrongPasswordFailsWithoutShowingIt)
     ASSERT_FALSE(response);
     EXPECT_TRUE(response.error().message.starts_with("HTTP request failed: ")) << response.error().message;
     EXPECT_EQ(response.error().message.find("wr0ng-pass"), std::string::npos);
+    // The proxy notes the attempt after it has refused it, so the client may
+    // see the refusal first.
+    for (int i = 0; i < 200 && fakes->proxy.records().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(fakes->proxy.records().size(), 1u);
     EXPECT_FALSE(fakes->proxy.records()[0].authenticated);
     EXPECT_TRUE(fakes->server.requests().empty());
