@@ -2,6 +2,8 @@
 
 #include "shell/app_handle.h"
 
+#include <atomic>
+
 namespace kemra::shell {
 
 Dispatcher::Dispatcher(AppHandle& app)
@@ -14,6 +16,14 @@ Result<void> Dispatcher::add(std::string name, RunMode mode, Handler handler)
     if (m_entries.contains(name))
         return Error::format("command {} is already registered", name);
     m_entries.emplace(std::move(name), Entry { mode, std::move(handler) });
+    return {};
+}
+
+Result<void> Dispatcher::add_deferred(std::string name, DeferredHandler handler)
+{
+    if (m_entries.contains(name))
+        return Error::format("command {} is already registered", name);
+    m_entries.emplace(std::move(name), Entry { RunMode::Sync, nullptr, std::move(handler) });
     return {};
 }
 
@@ -49,6 +59,10 @@ void Dispatcher::dispatch(Invocation invocation)
     }
 
     const Entry& entry = found->second;
+    if (entry.deferred) {
+        run_deferred(entry, invocation);
+        return;
+    }
     if (entry.mode == RunMode::Sync) {
         run(entry, invocation);
         return;
@@ -68,6 +82,21 @@ void Dispatcher::run(const Entry& entry, Invocation& invocation)
         answer = Error::format("command {} failed: {}", invocation.command, error.what());
     }
     invocation.respond(std::move(answer));
+}
+
+void Dispatcher::run_deferred(const Entry& entry, Invocation& invocation)
+{
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    Responder once = [answered, respond = std::move(invocation.respond)](Result<Json> answer) {
+        if (!answered->exchange(true))
+            respond(std::move(answer));
+    };
+    CommandContext context(m_app, invocation);
+    try {
+        entry.deferred(context, once);
+    } catch (const std::exception& error) {
+        once(Error::format("command {} failed: {}", invocation.command, error.what()));
+    }
 }
 
 }

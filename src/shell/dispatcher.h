@@ -63,6 +63,12 @@ private:
 
 using Handler = std::function<Result<Json>(CommandContext&)>;
 
+// A handler that answers later: it runs at once on the main thread, so calls
+// reach it in the order the page made them, reads its arguments there, and
+// hands the responder to whatever finishes the work. The responder answers the
+// first time it is called; later calls are ignored.
+using DeferredHandler = std::function<void(CommandContext&, Responder)>;
+
 // A feature module's handler for one program command; whether it runs on the
 // main thread or as a task comes from the command table.
 struct CommandBinding {
@@ -78,6 +84,7 @@ public:
 
     // Registers one command or service operation. A name registered twice is refused.
     Result<void> add(std::string name, RunMode mode, Handler handler);
+    Result<void> add_deferred(std::string name, DeferredHandler handler);
     bool contains(std::string_view name) const;
 
     void set_capability(Capability capability);
@@ -88,9 +95,11 @@ private:
     struct Entry {
         RunMode mode;
         Handler handler;
+        DeferredHandler deferred;
     };
 
     void run(const Entry& entry, Invocation& invocation);
+    void run_deferred(const Entry& entry, Invocation& invocation);
 
     AppHandle& m_app;
     std::unordered_map<std::string, Entry> m_entries;

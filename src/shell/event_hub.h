@@ -30,6 +30,8 @@ public:
     virtual ~PageSink() = default;
     virtual const std::string& label() const = 0;
     virtual void deliver(std::int64_t callback_id, const std::string& json_text) = 0;
+    // Bytes for a page callback, as base64 text; the page hands the callback a Uint8Array.
+    virtual void deliver_bytes(std::int64_t callback_id, const std::string& base64) = 0;
 };
 
 bool is_valid_event_name(std::string_view name);

@@ -19,6 +19,7 @@ public:
     {
         delivered.push_back({ callback_id, Json::parse(json_text) });
     }
+    void deliver_bytes(std::int64_t, const std::string&) override { }
 
     std::vector<std::pair<std::int64_t, Json>> delivered;
 

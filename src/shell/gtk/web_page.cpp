@@ -202,13 +202,22 @@ bool WebPage::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecis
 
 void WebPage::deliver(std::int64_t callback_id, const std::string& json_text)
 {
+    call_page("window.__KEMRA_IPC__ && window.__KEMRA_IPC__.deliver(h, m);", callback_id, json_text);
+}
+
+void WebPage::deliver_bytes(std::int64_t callback_id, const std::string& base64)
+{
+    call_page("window.__KEMRA_IPC__ && window.__KEMRA_IPC__.deliverBytes(h, m);", callback_id, base64);
+}
+
+void WebPage::call_page(const char* body, std::int64_t callback_id, const std::string& text)
+{
     GVariantDict arguments;
     g_variant_dict_init(&arguments, nullptr);
     g_variant_dict_insert(&arguments, "h", "x", static_cast<gint64>(callback_id));
-    g_variant_dict_insert(&arguments, "m", "s", json_text.c_str());
-    static constexpr const char* BODY = "window.__KEMRA_IPC__ && window.__KEMRA_IPC__.deliver(h, m);";
-    webkit_web_view_call_async_javascript_function(m_view, BODY, -1, g_variant_dict_end(&arguments), nullptr,
-        nullptr, nullptr, nullptr, nullptr);
+    g_variant_dict_insert(&arguments, "m", "s", text.c_str());
+    webkit_web_view_call_async_javascript_function(
+        m_view, body, -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }

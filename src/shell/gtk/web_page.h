@@ -36,12 +36,14 @@ public:
 
     const std::string& label() const override { return m_options.label; }
     void deliver(std::int64_t callback_id, const std::string& json_text) override;
+    void deliver_bytes(std::int64_t callback_id, const std::string& base64) override;
 
 private:
     WebPage(AppHandle& app, Dispatcher& dispatcher, WebPageOptions options);
     void build(WebKitWebContext* context);
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
     bool on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void call_page(const char* body, std::int64_t callback_id, const std::string& text);
 
     AppHandle& m_app;
     Dispatcher& m_dispatcher;

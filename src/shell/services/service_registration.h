@@ -13,6 +13,12 @@ inline void add_service(Dispatcher& dispatcher, std::string name, RunMode mode, 
         std::abort();
 }
 
+inline void add_deferred_service(Dispatcher& dispatcher, std::string name, DeferredHandler handler)
+{
+    if (!dispatcher.add_deferred(std::move(name), std::move(handler)))
+        std::abort();
+}
+
 void register_event_service(Dispatcher& dispatcher);
 void register_store_service(Dispatcher& dispatcher);
 void register_log_service(Dispatcher& dispatcher);

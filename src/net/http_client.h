@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/result.h"
+#include "net/http_types.h"
+
+#include <string>
+
+typedef void CURL;
+
+namespace kemra::net {
+
+struct HttpClientOptions {
+    std::string user_agent { "Kemra" };
+};
+
+// An HTTP(S) client over one libcurl easy handle. Requests made through the same
+// client reuse its connections, so a sync that talks to one provider keeps its
+// connection open. One client serves one thread at a time; perform() blocks
+// until the transfer ends. The proxy comes from the environment (ALL_PROXY,
+// http_proxy, https_proxy, NO_PROXY), as libcurl reads it for every transfer.
+class HttpClient {
+public:
+    static Result<HttpClient> create(HttpClientOptions options = {});
+
+    HttpClient(HttpClient&& other) noexcept;
+    HttpClient& operator=(HttpClient&& other) noexcept;
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+    ~HttpClient();
+
+    // Answers the final response, whatever its status; fails only when no
+    // response could be had (or the transfer was cancelled or stalled).
+    Result<HttpResponse> perform(const HttpRequest& request);
+
+private:
+    HttpClient(CURL* handle, HttpClientOptions options);
+
+    CURL* m_handle { nullptr };
+    HttpClientOptions m_options;
+};
+
+// One request through a client of its own.
+Result<HttpResponse> fetch(const HttpRequest& request, HttpClientOptions options = {});
+
+// Whether a header name and value may be sent: a token name, and no line
+// breaks or NUL in the value (they would start a header of the caller's making).
+Result<void> check_header(std::string_view name, std::string_view value);
+
+}

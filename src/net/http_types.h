@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kemra::net {
+
+// Header fields in the order they were sent or received; names keep their spelling.
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// The first value of a header, its name compared without regard to case.
+std::optional<std::string_view> find_header(const HeaderList& headers, std::string_view name);
+
+struct RedirectPolicy {
+    // Redirects followed before the transfer fails; 0 answers the 3xx itself.
+    long max_redirects { 10 };
+};
+
+// A transfer slower than `bytes_per_second` for `duration` is given up as stalled.
+struct LowSpeedLimit {
+    long bytes_per_second { 1 };
+    std::chrono::seconds duration { 30 };
+};
+
+struct HttpResponse;
+
+// One HTTP(S) request. Only the http and https schemes are spoken, for the first
+// address and for every redirect target.
+struct HttpRequest {
+    std::string method { "GET" };
+    std::string url;
+    HeaderList headers;
+    std::optional<std::string> body;
+    RedirectPolicy redirects;
+    // 0: libcurl's default connect time-out; the total time-out 0 means none.
+    std::chrono::milliseconds connect_timeout { 0 };
+    std::chrono::milliseconds total_timeout { 0 };
+    std::optional<LowSpeedLimit> low_speed;
+    // Empty: the client's default. A "User-Agent" entry in `headers` wins over both.
+    std::string user_agent;
+
+    // Set from any thread to end the transfer; it then fails with CANCELLED.
+    std::stop_token stop;
+
+    // Called once the final response's status and headers are known, before
+    // the first body chunk.
+    std::function<void(const HttpResponse& head)> on_head;
+    // When set, body chunks go here as they arrive (already decoded from gzip or
+    // brotli) instead of into HttpResponse::body; answering false ends the
+    // transfer, which then fails with CANCELLED.
+    std::function<bool(std::string_view chunk)> on_body;
+};
+
+struct HttpResponse {
+    long status { 0 };
+    std::string status_text; // the reason phrase as sent; empty over HTTP/2
+    HeaderList headers;      // of the final response only
+    std::string url;         // after redirects
+    std::string body;        // empty when the request streamed its body
+
+    bool ok() const { return status >= 200 && status < 300; }
+    std::optional<std::string_view> header(std::string_view name) const { return find_header(headers, name); }
+};
+
+namespace texts {
+inline constexpr const char* REQUEST_FAILED = "HTTP request failed: {}";
+inline constexpr const char* CANCELLED = "HTTP request cancelled";
+}
+
+}

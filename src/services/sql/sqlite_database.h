@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/result.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kemra::services::sql {
+
+struct ExecuteOutcome {
+    std::int64_t rows_affected { 0 };
+    std::int64_t last_insert_id { 0 };
+};
+
+// One SQLite connection, used by one thread at a time. Values are always bound
+// as parameters: "$N" takes the N-th value wherever it stands in the text, "?"
+// the value at its own position, "?N" the N-th value.
+class SqliteDatabase {
+public:
+    static Result<SqliteDatabase> open(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout);
+
+    SqliteDatabase(SqliteDatabase&& other) noexcept;
+    SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+    ~SqliteDatabase();
+
+    // Runs every statement of the text, binding `values` to each.
+    Result<ExecuteOutcome> execute(std::string_view sql, const Json& values);
+    // Runs one statement and answers its rows as objects keyed by column name.
+    Result<Json> select(std::string_view sql, const Json& values);
+
+    bool in_transaction() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    explicit SqliteDatabase(sqlite3* db)
+        : m_db(db)
+    {
+    }
+
+    sqlite3* m_db { nullptr };
+};
+
+// Binds the page's values to a prepared statement's parameters.
+Result<void> bind_values(sqlite3_stmt* statement, const Json& values);
+
+}

@@ -1,0 +1,219 @@
+#include "services/service_harness.h"
+#include "services/service_set.h"
+#include "services/sql/sql_state.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace kemra::services {
+namespace {
+
+class SqlServiceTest : public ::testing::Test {
+protected:
+    SqlServiceTest()
+    {
+        state = std::make_shared<sql::SqlState>(harness.app.paths().data);
+        register_sql_service(harness.dispatcher, state);
+    }
+
+    Result<Json> sql(const std::string& operation, Json args)
+    {
+        if (!args.contains("db"))
+            args["db"] = DB;
+        return harness.call("plugin:sql|" + operation, std::move(args));
+    }
+    Json ok(const std::string& operation, Json args)
+    {
+        auto answer = sql(operation, args);
+        EXPECT_TRUE(answer) << operation << " " << args.dump() << ": " << answer.error().message;
+        return answer ? answer.value() : Json {};
+    }
+    Json rows(const std::string& query, Json values = Json::array())
+    {
+        return ok("select", { { "query", query }, { "values", values } });
+    }
+
+    static constexpr const char* DB = "sqlite:kemra-test.db";
+    testing::ServiceHarness harness;
+    std::shared_ptr<sql::SqlState> state;
+};
+
+TEST_F(SqlServiceTest, LoadsInTheDataFolderInWalModeWithBusyTimeOut)
+{
+    EXPECT_EQ(ok("load", {}), DB);
+    EXPECT_TRUE(std::filesystem::exists(harness.app.paths().data / "kemra-test.db"));
+    EXPECT_EQ(rows("PRAGMA journal_mode"), Json::parse(R"([{"journal_mode":"wal"}])"));
+    EXPECT_EQ(rows("PRAGMA busy_timeout"), Json::parse(R"([{"timeout":5000}])"));
+    // A second load is the same handle.
+    EXPECT_EQ(ok("load", {}), DB);
+}
+
+TEST_F(SqlServiceTest, RefusesFilesOutsideTheDataFolder)
+{
+    auto& data = harness.app.paths().data;
+    std::filesystem::create_directories(data);
+    kemra::testing::TempDir outside;
+    std::filesystem::create_symlink(outside.path(), data / "escape");
+    for (std::string db : { "sqlite:../kemra.db", "sqlite:/tmp/kemra.db", "sqlite:sub/../../x.db", "sqlite:escape/x.db",
+             "sqlite:" }) {
+        auto answer = sql("load", { { "db", db } });
+        ASSERT_FALSE(answer) << db;
+        EXPECT_TRUE(answer.error().message.starts_with("SQL load failed: ")) << answer.error().message;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    EXPECT_EQ(ok("load", { { "db", "sqlite:sub/../inside.db" } }), "sqlite:sub/../inside.db");
+    EXPECT_TRUE(std::filesystem::exists(data / "inside.db"));
+}
+
+TEST_F(SqlServiceTest, BindsNumberedPlaceholdersByNameAndQuestionMarksByPosition)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE t (a, b, c)" } });
+    // $2 stands before $1 in the text, and $1 is used twice.
+    auto inserted = ok("execute",
+        { { "query", "INSERT INTO t (b, a, c) VALUES ($2, $1, $1 || '!')" }, { "values", { "first", "second" } } });
+    EXPECT_EQ(inserted, Json::parse(R"({"rowsAffected":1,"lastInsertId":1})"));
+    ok("execute", { { "query", "INSERT INTO t (a, b, c) VALUES (?, ?, ?)" }, { "values", { 1, 2.5, true } } });
+    ok("execute", { { "query", "INSERT INTO t (a, b, c) VALUES (?3, ?1, ?2)" }, { "values", { "x", "y", "z" } } });
+    ok("execute",
+        { { "query", "INSERT INTO t (a, b, c) VALUES ($1, $2, $3)" },
+            { "values", Json::array({ nullptr, Json::array({ 1, 2 }), Json { { "k", "v" } } }) } });
+
+    EXPECT_EQ(rows("SELECT a, b, c FROM t ORDER BY rowid"), Json::parse(R"([
+        {"a":"first","b":"second","c":"first!"},
+        {"a":1,"b":2.5,"c":1},
+        {"a":"z","b":"x","c":"y"},
+        {"a":null,"b":"[1,2]","c":"{\"k\":\"v\"}"}])"));
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t WHERE a IS NULL"), Json::parse(R"([{"n":1}])"));
+    // The text never carries a value: a quote in a value stays a value.
+    ok("execute", { { "query", "INSERT INTO t (a) VALUES ($1)" }, { "values", { "x'); DROP TABLE t; --" } } });
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":5}])"));
+}
+
+TEST_F(SqlServiceTest, ReportsBindingMistakes)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE t (a)" } });
+    struct Case {
+        const char* query;
+        Json values;
+        const char* error_start;
+    };
+    for (const auto& c : {
+             Case { "INSERT INTO t VALUES ($2)", Json::array({ 1 }), "SQL bind failed: no value for parameter 2" },
+             Case { "INSERT INTO t VALUES (:name)", Json::array({ 1 }), "SQL bind failed: unsupported parameter" },
+             Case { "INSERT INTO t VALUES (?)", Json::array(), "SQL bind failed: no value for parameter 1" },
+             Case { "INSERT INTO nowhere VALUES (1)", Json::array(), "SQL prepare failed: no such table: nowhere" },
+         }) {
+        auto answer = sql("execute", { { "query", c.query }, { "values", c.values } });
+        ASSERT_FALSE(answer) << c.query;
+        EXPECT_TRUE(answer.error().message.starts_with(c.error_start)) << answer.error().message;
+    }
+    auto unloaded = sql("select", { { "db", "sqlite:never.db" }, { "query", "SELECT 1" } });
+    ASSERT_FALSE(unloaded);
+    EXPECT_EQ(unloaded.error().message, "SQL failed: database `sqlite:never.db` is not loaded");
+    auto two = sql("select", { { "query", "SELECT 1; SELECT 2" } });
+    ASSERT_FALSE(two);
+}
+
+TEST_F(SqlServiceTest, RunsOneHandlesStatementsInIssueOrder)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE log (n INTEGER)" } });
+    std::vector<std::shared_ptr<testing::ServiceHarness::Pending>> pending;
+    for (int i = 0; i < 200; ++i) {
+        pending.push_back(harness.send("plugin:sql|execute",
+            { { "db", DB }, { "query", "INSERT INTO log (n) VALUES ($1)" }, { "values", { i } } }));
+    }
+    auto counted = harness.send(
+        "plugin:sql|select", { { "db", DB }, { "query", "SELECT count(*) AS n FROM log" }, { "values", Json::array() } });
+    for (int i = 0; i < 200; ++i) {
+        auto answer = harness.wait(pending[static_cast<std::size_t>(i)]);
+        ASSERT_TRUE(answer);
+        // The rowid read right after an insert is that insert's.
+        EXPECT_EQ(answer.value()["lastInsertId"], i + 1);
+    }
+    // Issued after all inserts, so it sees all of them.
+    EXPECT_EQ(harness.wait(counted).value(), Json::parse(R"([{"n":200}])"));
+    auto order = rows("SELECT group_concat(n) = (SELECT group_concat(n) FROM (SELECT n FROM log ORDER BY n)) AS same "
+                      "FROM (SELECT n FROM log ORDER BY rowid)");
+    EXPECT_EQ(order, Json::parse(R"([{"same":1}])"));
+}
+
+TEST_F(SqlServiceTest, ATransactionIsPinnedToItsConnectionAndRollsBack)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)" } });
+    ok("execute", { { "query", "INSERT INTO t VALUES (1, 'kept')" } });
+
+    auto tx = ok("begin", {});
+    ASSERT_TRUE(tx.is_number_unsigned());
+    ok("execute", { { "query", "INSERT INTO t VALUES (2, 'inside')" }, { "transactionId", tx } });
+    // The plain handle does not see the open transaction's write.
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":1}])"));
+    EXPECT_EQ(ok("select", { { "query", "SELECT count(*) AS n FROM t" }, { "transactionId", tx } }),
+        Json::parse(R"([{"n":2}])"));
+    // A failing statement leaves the transaction open; the data layer rolls back.
+    auto failed = sql("execute", { { "query", "INSERT INTO t VALUES (1, 'duplicate')" }, { "transactionId", tx } });
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().message.find("UNIQUE constraint failed"), std::string::npos);
+    EXPECT_EQ(ok("rollback", { { "transactionId", tx } }), Json {});
+    EXPECT_EQ(rows("SELECT v FROM t ORDER BY id"), Json::parse(R"([{"v":"kept"}])"));
+
+    auto after = sql("execute", { { "query", "INSERT INTO t VALUES (3, 'late')" }, { "transactionId", tx } });
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().message, fmt::format("SQL failed: transaction {} is not open", tx.get<std::uint64_t>()));
+}
+
+TEST_F(SqlServiceTest, CommitMakesTheWritesVisibleAndCloseRollsBackWhatIsOpen)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE t (v TEXT)" } });
+    auto committed = ok("begin", {});
+    ok("execute", { { "query", "INSERT INTO t VALUES ('one')" }, { "transactionId", committed } });
+    ok("execute", { { "query", "INSERT INTO t VALUES ('two')" }, { "transactionId", committed } });
+    ok("commit", { { "transactionId", committed } });
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":2}])"));
+
+    auto open = ok("begin", {});
+    ok("execute", { { "query", "INSERT INTO t VALUES ('lost')" }, { "transactionId", open } });
+    ok("close", {});
+    ok("load", {});
+    EXPECT_EQ(rows("SELECT group_concat(v) AS v FROM t"), Json::parse(R"([{"v":"one,two"}])"));
+    // The write lock went with the rolled-back transaction.
+    ok("execute", { { "query", "INSERT INTO t VALUES ('three')" } });
+}
+
+TEST_F(SqlServiceTest, TwoHandlesOnOneFileSeeEachOthersWrites)
+{
+    ok("load", {});
+    ok("load", { { "db", "sqlite:./kemra-test.db" } });
+    ok("execute", { { "query", "CREATE TABLE t (v)" } });
+    ok("execute", { { "db", "sqlite:./kemra-test.db" }, { "query", "INSERT INTO t VALUES (1)" } });
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":1}])"));
+
+    // One handle's transaction holds the write lock; the other's write waits
+    // for it (busy time-out) and goes through once it commits.
+    auto tx = ok("begin", {});
+    ok("execute", { { "query", "INSERT INTO t VALUES (2)" }, { "transactionId", tx } });
+    auto waiting = harness.send(
+        "plugin:sql|execute", { { "db", "sqlite:./kemra-test.db" }, { "query", "INSERT INTO t VALUES (3)" } });
+    ok("commit", { { "transactionId", tx } });
+    auto answer = harness.wait(waiting);
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":3}])"));
+}
+
+TEST_F(SqlServiceTest, AnswersBlobsRealsAndLargeIntegers)
+{
+    ok("load", {});
+    EXPECT_EQ(rows("SELECT x'00ff10' AS b, 0.5 AS r, 9007199254740993 AS big, NULL AS n, '' AS e"),
+        Json::parse(R"([{"b":[0,255,16],"r":0.5,"big":9007199254740993,"n":null,"e":""}])"));
+    // Comments and blank statements are no statements.
+    EXPECT_EQ(ok("execute", { { "query", "  -- nothing\n" } }), Json::parse(R"({"rowsAffected":0,"lastInsertId":0})"));
+}
+
+}
+}
