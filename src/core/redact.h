@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kemra {
+
+// What stands in for a removed credential.
+inline constexpr std::string_view REDACTED = "***";
+
+// A URL with its credentials replaced: the user info before the host, the
+// values of the `password`, `username` and `token` query keys (any case), and
+// the user and password segments of Xtream stream paths (/live/, /movie/,
+// /series/, /timeshift/). Everything else is kept as it was.
+std::string redact_url(std::string_view url);
+
+// The same for free text that may hold URLs or form bodies anywhere: error
+// messages, log lines, answers quoted back.
+std::string redact_text(std::string_view text);
+
+}
