@@ -85,7 +85,12 @@ std::vector<std::string> merge_page_args(std::vector<std::string> list, const st
         std::string_view key = arg;
         if (auto equals = key.find('='); equals != std::string_view::npos)
             key = key.substr(0, equals);
-        std::erase_if(list, [&](const std::string& entry) { return entry.starts_with(key); });
+        // By option name: "--volume" replaces "--volume=50", never "--volume-max=150".
+        std::erase_if(list, [&](const std::string& entry) {
+            if (!entry.starts_with(key))
+                return false;
+            return entry.size() == key.size() || entry[key.size()] == '=' || entry[key.size()] == ' ';
+        });
         list.push_back(arg);
     }
     return list;

@@ -32,8 +32,8 @@ bool is_refused_option(std::string_view name);
 std::vector<std::string> sanitize_mpv_args(const std::vector<std::string>& args);
 
 // Lays the page's own arguments over the option list: each page argument
-// removes every entry that begins with its text before the first "=" and is
-// then appended.
+// removes every entry for the same option (its text before the first "=",
+// followed by "=", a blank or nothing) and is then appended.
 std::vector<std::string> merge_page_args(std::vector<std::string> list, const std::vector<std::string>& page_args);
 
 Json format_params_debug(const std::vector<std::string>& args);

@@ -64,6 +64,25 @@ Json node_to_json(const mpv_node& node)
 
 }
 
+PropertyValue to_property_value(const Json& value)
+{
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_unsigned()) {
+        auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return static_cast<double>(number);
+        return static_cast<std::int64_t>(number);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    if (value.is_number_float())
+        return value.get<double>();
+    if (value.is_string())
+        return value.get<std::string>();
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 Result<std::shared_ptr<MpvHandle>> MpvHandle::create()
 {
     auto loaded = mpv_client_api_version();
@@ -120,21 +139,19 @@ Result<void> MpvHandle::set_double(std::string_view name, double value) const
 
 Result<void> MpvHandle::set_json(std::string_view name, const Json& value) const
 {
-    if (value.is_boolean())
-        return set_flag(name, value.get<bool>());
-    if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return set_double(name, static_cast<double>(number));
-        return set_int64(name, static_cast<std::int64_t>(number));
-    }
-    if (value.is_number_integer())
-        return set_int64(name, value.get<std::int64_t>());
-    if (value.is_number_float())
-        return set_double(name, value.get<double>());
-    if (value.is_string())
-        return set_text(name, value.get_ref<const std::string&>());
-    return set_text(name, value.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return std::visit(
+        [&](const auto& converted) -> Result<void> {
+            using T = std::decay_t<decltype(converted)>;
+            if constexpr (std::is_same_v<T, bool>)
+                return set_flag(name, converted);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return set_int64(name, converted);
+            else if constexpr (std::is_same_v<T, double>)
+                return set_double(name, converted);
+            else
+                return set_text(name, converted);
+        },
+        to_property_value(value));
 }
 
 Result<void> MpvHandle::command(const std::vector<std::string>& arguments) const

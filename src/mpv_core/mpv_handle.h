@@ -8,11 +8,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kemra::mpv_core {
+
+// A JSON value as the player value it is written as: a flag, a 64-bit integer,
+// a double, or a text (null, arrays and objects as their compact JSON text).
+using PropertyValue = std::variant<bool, std::int64_t, double, std::string>;
+PropertyValue to_property_value(const Json& value);
 
 // Owns one libmpv player core; the core is destroyed (mpv_terminate_destroy)
 // when the last share of the owner goes. Errors of every call below are the
@@ -35,8 +41,7 @@ public:
     Result<void> set_flag(std::string_view name, bool value) const;
     Result<void> set_int64(std::string_view name, std::int64_t value) const;
     Result<void> set_double(std::string_view name, double value) const;
-    // By the value's JSON kind: flag, 64-bit integer, double, or text (null,
-    // arrays and objects as their compact JSON text).
+    // By the value's JSON kind (to_property_value).
     Result<void> set_json(std::string_view name, const Json& value) const;
 
     // One player command, each argument passed as it is: never through the
