@@ -134,10 +134,16 @@ std::vector<PlayerOption> libmpv_options(const std::vector<std::string>& options
     out.push_back({ "hwdec", "auto" });
 
     // The video goes through libmpv's render API into the main window's GL
-    // area; without one the player opens a window of its own.
-    std::vector<PlayerOption> fixed { { "force-window", "immediate" } };
-    if (has_video_surface)
+    // area, whose render context exists only once the player is initialised
+    // (so no window may be forced up before). Without an area the player
+    // opens a window of its own.
+    std::vector<PlayerOption> fixed;
+    if (has_video_surface) {
+        fixed.push_back({ "force-window", "no" });
         fixed.push_back({ "vo", "libmpv" });
+    } else {
+        fixed.push_back({ "force-window", "immediate" });
+    }
     fixed.push_back({ "title", std::string(PLAYER_TITLE) });
     out.insert(out.end(), fixed.begin(), fixed.end());
 

@@ -12,7 +12,9 @@ std::string_view engine_name(PlayerEngine engine)
 PlayerEngine engine_for_setting(const std::optional<Json>& value)
 {
     static constexpr std::string_view LIBMPV = "libmpv";
-    if (!value || !value->is_string())
+    if (!value)
+        return PlayerEngine::LibMpv;
+    if (!value->is_string())
         return PlayerEngine::Sidecar;
     const auto& text = value->get_ref<const std::string&>();
     if (text.size() != LIBMPV.size())

@@ -23,7 +23,9 @@ std::string_view engine_name(PlayerEngine engine);
 inline constexpr std::string_view PLAYER_ENGINE_SETTING = "playerEngine";
 
 // The engine rule on a stored value: exactly "libmpv" (ASCII case ignored)
-// selects the in-process engine; anything else, or nothing, the sidecar.
+// selects the in-process engine, and so does no value at all: on this
+// platform only the in-process engine draws video beneath the page, so it is
+// the default. Any other value (another text, a number ...) selects the sidecar.
 PlayerEngine engine_for_setting(const std::optional<Json>& value);
 
 // Reads the setting anew on every call, so a change applies to the next command.

@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-TEST(EngineRule, OnlyTheTextLibmpvInAnyCaseSelectsTheInProcessEngine)
+TEST(EngineRule, TheTextLibmpvInAnyCaseOrNoSettingSelectsTheInProcessEngine)
 {
     struct Case {
         std::optional<Json> value;
@@ -33,7 +33,7 @@ TEST(EngineRule, OnlyTheTextLibmpvInAnyCaseSelectsTheInProcessEngine)
         { Json("sidecar"), PlayerEngine::Sidecar },
         { Json(1), PlayerEngine::Sidecar },
         { Json(nullptr), PlayerEngine::Sidecar },
-        { std::nullopt, PlayerEngine::Sidecar },
+        { std::nullopt, PlayerEngine::LibMpv },
     };
     for (const auto& c : cases)
         EXPECT_EQ(engine_for_setting(c.value), c.engine) << (c.value ? c.value->dump() : "absent");
@@ -86,7 +86,7 @@ TEST(PlayerOptions, TheListCannotChangeTheFixedOutputAndTitle)
                                       "# skipped", "--a=b=c", "cache-secs 30" },
         true);
     std::vector<PlayerOption> expected_tail { { "vo", "direct3d" }, { "title", "mine" }, { "keep-open", "no" },
-        { "a", "b=c" }, { "cache-secs", "30" }, { "force-window", "immediate" }, { "vo", "libmpv" },
+        { "a", "b=c" }, { "cache-secs", "30" }, { "force-window", "no" }, { "vo", "libmpv" },
         { "title", "KEMRA_MPV_MAIN" } };
     ASSERT_GE(options.size(), expected_tail.size());
     EXPECT_EQ(std::vector(options.end() - static_cast<std::ptrdiff_t>(expected_tail.size()), options.end()), expected_tail);

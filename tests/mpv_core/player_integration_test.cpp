@@ -252,6 +252,8 @@ TEST_F(InProcessPlayer, UnsafeAddressesAreNeverLoaded)
 TEST(PlayerCommands, InProcessEngineWithoutAPlayerAnswersNull)
 {
     PlayerHarness harness;
+    EXPECT_EQ(harness.call("mpv_get_property", { { "name", "pause" } }).value_or("failed"), Json(nullptr))
+        << "with no setting stored the in-process engine answers";
     harness.set_settings(in_process_settings());
     for (const char* command : { "mpv_pause", "mpv_resume", "mpv_play", "mpv_stop", "mpv_toggle_mute", "mpv_toggle_stats",
              "mpv_cycle_audio" })

@@ -1,0 +1,184 @@
+// The real main window: the in-process player draws a loopback stream into the
+// GL area beneath the page, and the screen shows the page's content over the video.
+#include "mpv_core/commands.h"
+#include "mpv_core/in_process_player.h"
+#include "mpv_core/mpv_core_state.h"
+#include "mpv_core/mpv_handle.h"
+#include "mpv_core/video_surface.h"
+
+#include "fakes/fake_http_server.h"
+#include "shell/app_handle.h"
+#include "shell/assets.h"
+#include "shell/dispatcher.h"
+#include "shell/gtk/glib_main_thread.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/shell_app.h"
+#include "shell/store.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kemra::mpv_core {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A page with a transparent body and one opaque box in its top-left corner.
+class OverlayPage final : public shell::AssetSource {
+public:
+    std::optional<std::string> read(const std::string& name) const override
+    {
+        if (name != "index.html")
+            return std::nullopt;
+        return std::string(R"(<!doctype html><html style="background:transparent"><body style="margin:0;background:transparent">
+<div style="position:fixed;left:0;top:0;width:400px;height:300px;background:#ff00ff"></div></body></html>)");
+    }
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// What the screen shows at a point of the window.
+std::optional<Rgb> screen_pixel(GtkWindow* window, int x, int y)
+{
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk_window)
+        return std::nullopt;
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin_x + x, origin_y + y, 1, 1);
+    if (!pixbuf)
+        return std::nullopt;
+    const guchar* p = gdk_pixbuf_read_pixels(pixbuf);
+    Rgb rgb { p[0], p[1], p[2] };
+    g_object_unref(pixbuf);
+    return rgb;
+}
+
+bool is_magenta(const std::optional<Rgb>& c)
+{
+    return c && c->r > 200 && c->g < 60 && c->b > 200;
+}
+
+bool is_green(const std::optional<Rgb>& c)
+{
+    return c && c->g > 170 && c->r < 90 && c->b < 90;
+}
+
+std::string read_bytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(PlayerWindow, VideoPlaysBeneathThePageContent)
+{
+    testing::TempDir dir("kemra-window");
+    auto clip = dir.path() / "green.ts";
+    auto command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=0x00FF00:size=320x240:rate=25 -t 60 "
+                   "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p '"
+        + clip.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fakes::FakeHttpServer server;
+    auto bytes = std::make_shared<std::string>(read_bytes(clip));
+    server.route("/green.ts", [bytes](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *bytes };
+    });
+
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
+    auto paths = platform::AppPaths::from_environment();
+    paths.runtime = dir.path() / "runtime";
+    shell::GlibMainThread main_thread;
+    shell::AppHandle app(paths, main_thread);
+    shell::Dispatcher dispatcher(app);
+    app.manage(new_mpv_core_state());
+    auto store = app.stores().open(".settings.dat");
+    ASSERT_TRUE(store);
+    store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
+
+    shell::Handler load;
+    for (auto& binding : commands()) {
+        if (binding.name == "mpv_load")
+            load = binding.handler;
+    }
+    OverlayPage page;
+    shell::ShellApp shell_app(app, dispatcher, page, {});
+    ASSERT_TRUE(shell_app.start({}));
+    GtkWindow* window = shell_app.main_window().gtk_window();
+
+    std::atomic<bool> answered { false };
+    std::string load_error;
+    app.runtime().spawn([&] {
+        shell::Invocation invocation;
+        invocation.command = "mpv_load";
+        invocation.args = { { "url", server.url("/green.ts") } };
+        shell::CommandContext context(app, invocation);
+        auto result = load(context);
+        if (!result)
+            load_error = result.error().message;
+        answered = true;
+    });
+
+    struct Poll {
+        shell::AppHandle& app;
+        GtkWindow* window;
+        std::atomic<bool>& answered;
+        std::chrono::steady_clock::time_point deadline;
+        bool seen { false };
+        double first_position { -1 };
+        std::optional<Rgb> box, video;
+        std::uint64_t frames { 0 };
+    } poll { app, window, answered, std::chrono::steady_clock::now() + 90s };
+
+    g_timeout_add(200, +[](gpointer data) -> gboolean {
+        auto& p = *static_cast<Poll*>(data);
+        auto finish = [&] {
+            // Quit the player while the main loop still runs its surface's teardown.
+            p.app.runtime().spawn([&app = p.app] {
+                quit_libmpv(app);
+                app.exit(0);
+            });
+            return G_SOURCE_REMOVE;
+        };
+        if (std::chrono::steady_clock::now() > p.deadline)
+            return finish();
+        if (!p.answered)
+            return G_SOURCE_CONTINUE;
+        auto state = p.app.state<MpvCoreState>();
+        auto surface = state->video_surface();
+        auto player = state->player();
+        if (!surface || !player)
+            return finish();
+        p.frames = surface->frames_rendered();
+        double position = player->read_double("time-pos").value_or(-1);
+        if (p.first_position < 0 && position >= 0)
+            p.first_position = position;
+        p.box = screen_pixel(p.window, 100, 100);
+        p.video = screen_pixel(p.window, 1000, 700);
+        bool progressed = p.first_position >= 0 && position > p.first_position + 0.5;
+        if (progressed && p.frames > 5 && is_magenta(p.box) && is_green(p.video)) {
+            p.seen = true;
+            return finish();
+        }
+        return G_SOURCE_CONTINUE;
+    }, &poll);
+
+    shell_app.run();
+    EXPECT_TRUE(load_error.empty()) << load_error;
+    EXPECT_TRUE(poll.seen) << "frames " << poll.frames << ", box " << (poll.box ? fmt::format("{},{},{}", poll.box->r, poll.box->g, poll.box->b) : "none")
+                           << ", video " << (poll.video ? fmt::format("{},{},{}", poll.video->r, poll.video->g, poll.video->b) : "none");
+    EXPECT_EQ(app.state<MpvCoreState>()->player(), nullptr);
+}
+
+}
+}
