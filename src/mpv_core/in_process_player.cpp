@@ -186,6 +186,9 @@ Result<void> init_libmpv(shell::AppHandle& app, const std::vector<std::string>& 
         }
     }
 
+    // A new player logs at "warn"; asked for here, before its event task runs,
+    // so a verbose level set right after the start is never overwritten.
+    player->request_log_messages("warn");
     auto stop = std::make_shared<StopSignal>();
     auto tasks = std::make_unique<PlayerTasks>(app, player, stop, state->log_lines());
     state->install({ player, stop, std::move(tasks), std::move(surface) });

@@ -50,7 +50,6 @@ void dispatch_event(const mpv_event& event, const MpvHandle& player, PlayerEvent
 void event_task(shell::AppHandle& app, std::shared_ptr<MpvHandle> player, std::shared_ptr<StopSignal> stop,
     std::shared_ptr<LogLines> log_lines)
 {
-    player->request_log_messages("warn");
     PlayerEventHandler handler([&app](std::string_view name, const Json& payload) { (void)app.emit(name, payload); },
         std::move(log_lines));
     constexpr double WAIT_SECONDS = std::chrono::duration<double>(EVENT_WAIT).count();

@@ -1,5 +1,6 @@
 #include "player_harness.h"
 
+#include "mpv_core/commands.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/log_lines.h"
 #include "mpv_core/mpv_core_state.h"
@@ -7,6 +8,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace kemra::mpv_core {
 namespace {
@@ -247,6 +250,20 @@ TEST_F(InProcessPlayer, UnsafeAddressesAreNeverLoaded)
         EXPECT_THAT(refused.error().message, ::testing::StartsWith("loadfile error: "));
     }
     EXPECT_EQ(current_player(harness.app()), nullptr) << "nothing was started for them";
+}
+
+TEST(PlayerCommands, TheFamilyIsComplete)
+{
+    std::set<std::string> names;
+    for (const auto& binding : commands())
+        EXPECT_TRUE(names.insert(binding.name).second) << binding.name;
+    EXPECT_EQ(names,
+        (std::set<std::string> { "init_mpv", "mpv_play", "mpv_pause", "mpv_resume", "mpv_stop", "mpv_set_volume",
+            "mpv_seek", "mpv_cycle_audio", "mpv_cycle_sub", "mpv_toggle_mute", "mpv_toggle_stats", "mpv_get_track_list",
+            "mpv_set_audio", "mpv_set_subtitle", "mpv_load", "mpv_toggle_fullscreen", "mpv_set_property",
+            "mpv_set_properties", "mpv_get_property", "mpv_sync_window", "mpv_set_geometry", "mpv_kill",
+            "mpv_get_cache_debug", "mpv_get_params_debug", "mpv_add_subtitle", "mpv_remove_subtitle", "mpv_get_log",
+            "mpv_set_verbose_logging" }));
 }
 
 TEST(PlayerCommands, InProcessEngineWithoutAPlayerAnswersNull)

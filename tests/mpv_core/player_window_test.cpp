@@ -1,5 +1,6 @@
 // The real main window: the in-process player draws a loopback stream into the
-// GL area beneath the page, and the screen shows the page's content over the video.
+// GL area beneath the page, the screen shows the page's content over the video,
+// and the video moves to the rectangle the page asks for.
 #include "mpv_core/commands.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/mpv_core_state.h"
@@ -23,6 +24,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 namespace kemra::mpv_core {
@@ -81,7 +84,7 @@ std::string read_bytes(const std::filesystem::path& path)
     return text.str();
 }
 
-TEST(PlayerWindow, VideoPlaysBeneathThePageContent)
+TEST(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
 {
     testing::TempDir dir("kemra-window");
     auto clip = dir.path() / "green.ts";
@@ -106,39 +109,46 @@ TEST(PlayerWindow, VideoPlaysBeneathThePageContent)
     ASSERT_TRUE(store);
     store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
 
-    shell::Handler load;
-    for (auto& binding : commands()) {
-        if (binding.name == "mpv_load")
-            load = binding.handler;
-    }
+    std::map<std::string, shell::Handler> handlers;
+    for (auto& binding : commands())
+        handlers.emplace(binding.name, std::move(binding.handler));
     OverlayPage page;
     shell::ShellApp shell_app(app, dispatcher, page, {});
     ASSERT_TRUE(shell_app.start({}));
-    GtkWindow* window = shell_app.main_window().gtk_window();
 
-    std::atomic<bool> answered { false };
-    std::string load_error;
-    app.runtime().spawn([&] {
-        shell::Invocation invocation;
-        invocation.command = "mpv_load";
-        invocation.args = { { "url", server.url("/green.ts") } };
-        shell::CommandContext context(app, invocation);
-        auto result = load(context);
-        if (!result)
-            load_error = result.error().message;
-        answered = true;
-    });
+    // Page commands run as tasks, off the main thread.
+    struct Call {
+        std::atomic<bool> answered { false };
+        std::string error;
+    };
+    auto call = [&](const std::string& name, Json args, Call& into) {
+        app.runtime().spawn([&, name, args = std::move(args)] {
+            shell::Invocation invocation;
+            invocation.command = name;
+            invocation.args = args;
+            shell::CommandContext context(app, invocation);
+            if (auto result = handlers.at(name)(context); !result)
+                into.error = result.error().message;
+            into.answered = true;
+        });
+    };
 
     struct Poll {
         shell::AppHandle& app;
         GtkWindow* window;
-        std::atomic<bool>& answered;
+        std::function<void()> place_right_half;
+        Call load, place;
         std::chrono::steady_clock::time_point deadline;
-        bool seen { false };
+        int phase { 0 }; // 0: waiting for video beneath the page, 1: for the video on the right half only
+        bool beneath { false }, placed { false };
         double first_position { -1 };
-        std::optional<Rgb> box, video;
+        std::optional<Rgb> box, video, left;
         std::uint64_t frames { 0 };
-    } poll { app, window, answered, std::chrono::steady_clock::now() + 90s };
+    } poll { app, shell_app.main_window().gtk_window(), {}, {}, {}, std::chrono::steady_clock::now() + 90s };
+    poll.place_right_half = [&] {
+        call("mpv_set_geometry", { { "x", 960 }, { "y", 0 }, { "width", 960 }, { "height", 1080 } }, poll.place);
+    };
+    call("mpv_load", { { "url", server.url("/green.ts") } }, poll.load);
 
     g_timeout_add(200, +[](gpointer data) -> gboolean {
         auto& p = *static_cast<Poll*>(data);
@@ -152,7 +162,7 @@ TEST(PlayerWindow, VideoPlaysBeneathThePageContent)
         };
         if (std::chrono::steady_clock::now() > p.deadline)
             return finish();
-        if (!p.answered)
+        if (!p.load.answered)
             return G_SOURCE_CONTINUE;
         auto state = p.app.state<MpvCoreState>();
         auto surface = state->video_surface();
@@ -164,19 +174,31 @@ TEST(PlayerWindow, VideoPlaysBeneathThePageContent)
         if (p.first_position < 0 && position >= 0)
             p.first_position = position;
         p.box = screen_pixel(p.window, 100, 100);
-        p.video = screen_pixel(p.window, 1000, 700);
-        bool progressed = p.first_position >= 0 && position > p.first_position + 0.5;
-        if (progressed && p.frames > 5 && is_magenta(p.box) && is_green(p.video)) {
-            p.seen = true;
+        p.video = screen_pixel(p.window, 1400, 700);
+        p.left = screen_pixel(p.window, 600, 700);
+        if (p.phase == 0) {
+            bool progressed = p.first_position >= 0 && position > p.first_position + 0.5;
+            if (progressed && p.frames > 5 && is_magenta(p.box) && is_green(p.video) && is_green(p.left)) {
+                p.beneath = true;
+                p.phase = 1;
+                p.place_right_half();
+            }
+            return G_SOURCE_CONTINUE;
+        }
+        if (p.place.answered && is_magenta(p.box) && is_green(p.video) && !is_green(p.left)) {
+            p.placed = true;
             return finish();
         }
         return G_SOURCE_CONTINUE;
     }, &poll);
 
     shell_app.run();
-    EXPECT_TRUE(load_error.empty()) << load_error;
-    EXPECT_TRUE(poll.seen) << "frames " << poll.frames << ", box " << (poll.box ? fmt::format("{},{},{}", poll.box->r, poll.box->g, poll.box->b) : "none")
-                           << ", video " << (poll.video ? fmt::format("{},{},{}", poll.video->r, poll.video->g, poll.video->b) : "none");
+    auto describe = [](const std::optional<Rgb>& c) { return c ? fmt::format("{},{},{}", c->r, c->g, c->b) : "none"; };
+    EXPECT_TRUE(poll.load.error.empty()) << poll.load.error;
+    EXPECT_TRUE(poll.beneath) << "frames " << poll.frames << ", box " << describe(poll.box) << ", video "
+                              << describe(poll.video);
+    EXPECT_TRUE(poll.place.error.empty()) << poll.place.error;
+    EXPECT_TRUE(poll.placed) << "left " << describe(poll.left) << ", right " << describe(poll.video);
     EXPECT_EQ(app.state<MpvCoreState>()->player(), nullptr);
 }
 
