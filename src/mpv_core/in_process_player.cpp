@@ -75,10 +75,11 @@ void destroy_video_surface(shell::AppHandle& app, std::shared_ptr<VideoSurface> 
         logger()->warn("[MPV] the main thread did not answer; the video area stays until it does");
 }
 
-Result<void> attach_video_surface(shell::AppHandle& app, VideoSurface& surface, std::shared_ptr<MpvHandle> player)
+Result<void> attach_video_surface(
+    shell::AppHandle& app, std::shared_ptr<VideoSurface> surface, std::shared_ptr<MpvHandle> player)
 {
     auto attached = call_on_main<Result<void>>(app.main_thread(),
-        [&surface, player] { return surface.attach(player); }, MAIN_THREAD_LIMIT, {});
+        [surface, player] { return surface->attach(player); }, MAIN_THREAD_LIMIT, {});
     if (!attached)
         return Error { "the main thread did not answer" };
     return *attached;
@@ -180,7 +181,7 @@ Result<void> init_libmpv(shell::AppHandle& app, const std::vector<std::string>& 
     }
     auto player = created.release_value();
     if (surface) {
-        if (auto attached = attach_video_surface(app, *surface, player); !attached) {
+        if (auto attached = attach_video_surface(app, surface, player); !attached) {
             destroy_video_surface(app, std::move(surface));
             return Error::format("mpv init: {}", attached.error().message);
         }

@@ -12,8 +12,9 @@
 namespace kemra::mpv_core {
 
 // Runs work on the main thread and waits for its result at most `limit`, so a
-// main loop that has stopped can never hang a player command. When the wait
-// gives up, a result that still comes is handed to `discard` on the main thread.
+// main loop that has stopped can never hang a player command. The work runs
+// even when the wait has given up; its late result goes to `discard` (on the
+// main thread).
 template <typename R>
 std::optional<R> call_on_main(shell::MainThread& main_thread, std::function<R()> work, std::chrono::milliseconds limit,
     std::function<void(R&&)> discard = {})
@@ -28,11 +29,6 @@ std::optional<R> call_on_main(shell::MainThread& main_thread, std::function<R()>
     };
     auto shared = std::make_shared<Shared>();
     main_thread.post([shared, work = std::move(work), discard = std::move(discard)]() mutable {
-        {
-            std::lock_guard lock(shared->mutex);
-            if (shared->abandoned)
-                return;
-        }
         R value = work();
         std::unique_lock lock(shared->mutex);
         if (shared->abandoned) {
