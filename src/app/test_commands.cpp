@@ -19,6 +19,15 @@ void register_test_commands(shell::Dispatcher& dispatcher)
     (void)dispatcher.add("e2e_echo_task", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
         auto value = KEMRA_TRY(ctx.args().required<Json>("value"));
         auto size = KEMRA_TRY(ctx.args().optional<std::size_t>("repeat")).value_or(0);
+        auto items = KEMRA_TRY(ctx.args().optional<std::size_t>("items")).value_or(0);
+        if (items > 0) {
+            Json list = Json::array();
+            for (std::size_t i = 0; i < items; ++i) {
+                list.push_back({ { "id", i }, { "name", fmt::format("Channel {}", i) }, { "group", "News" },
+                    { "url", fmt::format("http://provider.example/live/{}.m3u8", i) } });
+            }
+            return list;
+        }
         if (size == 0)
             return value;
         return std::string(size, 'x');

@@ -3,6 +3,7 @@
 #include "core/dated_file_sink.h"
 
 #include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <mutex>
@@ -27,7 +28,7 @@ Outputs& outputs()
     return instance;
 }
 
-constexpr const char* PATTERN = "[%Y-%m-%d %H:%M:%S.%e] [%l] [%n] %v";
+constexpr const char* PATTERN = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%n] %v";
 
 }
 
@@ -37,8 +38,10 @@ void init(const LogConfig& config)
     std::lock_guard lock(out.mutex);
     out.sinks.clear();
     out.file.reset();
-    if (config.to_stdout)
-        out.sinks.push_back(std::make_shared<spdlog::sinks::stdout_sink_mt>());
+    if (config.to_stdout) {
+        auto mode = config.stdout_colours ? spdlog::color_mode::automatic : spdlog::color_mode::never;
+        out.sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(mode));
+    }
     if (!config.folder.empty()) {
         out.file = std::make_shared<DatedFileSink>(config.folder, config.file_stem, config.max_file_bytes);
         out.sinks.push_back(out.file);

@@ -14,6 +14,7 @@ struct LogConfig {
     std::string file_stem = "kemra";   // the file is <stem>.log
     std::size_t max_file_bytes = 40'000;
     bool to_stdout = true;
+    bool stdout_colours = true;        // level colours on standard output when it is a terminal
     spdlog::level::level_enum level = spdlog::level::info;
 };
 

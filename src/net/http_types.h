@@ -45,6 +45,9 @@ struct HttpRequest {
     std::optional<LowSpeedLimit> low_speed;
     // Empty: the client's default. A "User-Agent" entry in `headers` wins over both.
     std::string user_agent;
+    // Offer and undo the content encodings libcurl knows. Off: no Accept-Encoding
+    // is sent and the body arrives exactly as the server sent it.
+    bool decode_content { true };
 
     // Set from any thread to end the transfer; it then fails with CANCELLED.
     std::stop_token stop;

@@ -15,7 +15,7 @@ Result<void> Dispatcher::add(std::string name, RunMode mode, Handler handler)
 {
     if (m_entries.contains(name))
         return Error::format("command {} is already registered", name);
-    m_entries.emplace(std::move(name), Entry { mode, std::move(handler) });
+    m_entries.emplace(std::move(name), std::make_shared<const Entry>(Entry { mode, std::move(handler) }));
     return {};
 }
 
@@ -23,7 +23,7 @@ Result<void> Dispatcher::add_deferred(std::string name, DeferredHandler handler)
 {
     if (m_entries.contains(name))
         return Error::format("command {} is already registered", name);
-    m_entries.emplace(std::move(name), Entry { RunMode::Sync, nullptr, std::move(handler) });
+    m_entries.emplace(std::move(name), std::make_shared<const Entry>(Entry { RunMode::Sync, nullptr, std::move(handler) }));
     return {};
 }
 
@@ -58,16 +58,17 @@ void Dispatcher::dispatch(Invocation invocation)
         return;
     }
 
-    const Entry& entry = found->second;
-    if (entry.deferred) {
-        run_deferred(entry, invocation);
+    auto entry = found->second;
+    if (entry->deferred) {
+        run_deferred(*entry, invocation);
         return;
     }
-    if (entry.mode == RunMode::Sync) {
-        run(entry, invocation);
+    if (entry->mode == RunMode::Sync) {
+        run(*entry, invocation);
         return;
     }
-    m_app.runtime().spawn([this, &entry, invocation = std::move(invocation)]() mutable { run(entry, invocation); });
+    m_app.runtime().spawn(
+        [this, entry = std::move(entry), invocation = std::move(invocation)]() mutable { run(*entry, invocation); });
 }
 
 void Dispatcher::run(const Entry& entry, Invocation& invocation)

@@ -102,7 +102,7 @@ private:
     void run_deferred(const Entry& entry, Invocation& invocation);
 
     AppHandle& m_app;
-    std::unordered_map<std::string, Entry> m_entries;
+    std::unordered_map<std::string, std::shared_ptr<const Entry>> m_entries;
     std::unordered_map<std::string, Capability> m_capabilities;
 };
 

@@ -3,6 +3,7 @@
 #include "core/result.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kemra::shell {
@@ -33,6 +34,8 @@ public:
     virtual Result<WindowSize> inner_size() = 0;
     virtual Result<WindowPosition> outer_position() = 0;
     virtual Result<double> scale_factor() = 0;
+    // The size of the monitor showing the window, physical pixels; none when unknown.
+    virtual Result<std::optional<WindowSize>> current_monitor_size() = 0;
 
     virtual Result<void> maximize() = 0;
     virtual Result<void> unmaximize() = 0;

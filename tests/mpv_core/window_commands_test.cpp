@@ -31,6 +31,7 @@ public:
     Result<shell::WindowSize> inner_size() override { return size; }
     Result<shell::WindowPosition> outer_position() override { return position; }
     Result<double> scale_factor() override { return scale; }
+    Result<std::optional<shell::WindowSize>> current_monitor_size() override { return std::optional<shell::WindowSize> {}; }
     Result<void> maximize() override { return step("maximize"); }
     Result<void> unmaximize() override
     {

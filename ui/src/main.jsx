@@ -1,10 +1,14 @@
-import { StrictMode } from 'react';
+// Module start order: libraries and translations, the platform bridge
+// (window.storage, window.debug, window.mpv, window.fetchProxy), the settings
+// and UI stores from local storage, then the start-up steps and the render.
 import { createRoot } from 'react-dom/client';
 import './i18n/index.js';
-import BridgeStatus from './app/BridgeStatus.jsx';
+import './library/libraryDb.js';
+import './platform/index.js';
+import './settings/store.js';
+import './app/uiStore.js';
+import { startPage } from './bootstrap/start.js';
+import PageRoot from './bootstrap/PageRoot.jsx';
 
-createRoot(document.getElementById('root')).render(
-  <StrictMode>
-    <BridgeStatus />
-  </StrictMode>,
-);
+startPage();
+createRoot(document.getElementById('root')).render(<PageRoot />);

@@ -127,6 +127,25 @@ Result<double> ShellWindow::scale_factor()
     });
 }
 
+Result<std::optional<WindowSize>> ShellWindow::current_monitor_size()
+{
+    return on_main([this]() -> Result<std::optional<WindowSize>> {
+        if (!alive())
+            return WINDOW_GONE;
+        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+        GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                                         : gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            return std::optional<WindowSize> {};
+        GdkRectangle area {};
+        gdk_monitor_get_geometry(monitor, &area);
+        auto scale = static_cast<std::uint32_t>(gdk_monitor_get_scale_factor(monitor));
+        return std::optional<WindowSize> { WindowSize { static_cast<std::uint32_t>(area.width) * scale,
+            static_cast<std::uint32_t>(area.height) * scale } };
+    });
+}
+
 #define KEMRA_WINDOW_STEP(name, ...)               \
     Result<void> ShellWindow::name()               \
     {                                              \

@@ -48,6 +48,7 @@ public:
     Result<WindowSize> inner_size() override;
     Result<WindowPosition> outer_position() override;
     Result<double> scale_factor() override;
+    Result<std::optional<WindowSize>> current_monitor_size() override;
     Result<void> maximize() override;
     Result<void> unmaximize() override;
     Result<void> minimize() override;

@@ -109,6 +109,11 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
     window_options.title = APP_NAME;
     m_main_window = std::make_shared<ShellWindow>(m_app.main_thread(), window_options, page);
     m_main_window->set_destroyed_handler([this] { m_app.exit(m_exit_code); });
+    // window.close() in the page, or an automation session ending.
+    g_signal_connect(page->view(), "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+        (void)static_cast<ShellApp*>(self)->m_main_window->destroy();
+    }),
+        this);
     m_app.add_window(m_main_window);
     m_dispatcher.set_capability(main_window_capability());
 

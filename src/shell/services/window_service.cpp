@@ -56,6 +56,12 @@ void register_window_service(Dispatcher& dispatcher)
         auto size = KEMRA_TRY(w.inner_size());
         return Json { { "width", size.width }, { "height", size.height } };
     });
+    add_window_op(dispatcher, "current_monitor", [](CommandContext&, WindowControl& w) -> Result<Json> {
+        auto size = KEMRA_TRY(w.current_monitor_size());
+        if (!size)
+            return Json {};
+        return Json { { "size", { { "width", size->width }, { "height", size->height } } } };
+    });
     add_window_op(dispatcher, "outer_position", [](CommandContext&, WindowControl& w) -> Result<Json> {
         auto position = KEMRA_TRY(w.outer_position());
         return Json { { "x", position.x }, { "y", position.y } };

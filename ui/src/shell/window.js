@@ -18,6 +18,8 @@ export class ShellWindow {
   innerSize() { return this.#call('inner_size'); }
   outerPosition() { return this.#call('outer_position'); }
   scaleFactor() { return this.#call('scale_factor'); }
+  /** The monitor the window is on: { size: { width, height } } in physical pixels, or null. */
+  currentMonitor() { return this.#call('current_monitor'); }
   maximize() { return this.#call('maximize'); }
   unmaximize() { return this.#call('unmaximize'); }
   toggleMaximize() { return this.#call('toggle_maximize'); }

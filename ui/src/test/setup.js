@@ -1,8 +1,12 @@
 import { afterEach } from 'vitest';
-import { cleanup } from '@testing-library/react';
-import { setInvokeImplementation } from '../shell/core.js';
 
-afterEach(() => {
-  cleanup();
-  setInvokeImplementation(null);
-});
+// Tests that talk to loopback servers run in the plain Node environment
+// (`// @vitest-environment node`), where there is no page to clean up.
+if (typeof window !== 'undefined') {
+  const { cleanup } = await import('@testing-library/react');
+  const { setInvokeImplementation } = await import('../shell/core.js');
+  afterEach(() => {
+    cleanup();
+    setInvokeImplementation(null);
+  });
+}

@@ -1,0 +1,254 @@
+// Guide import at full size: a generated XMLTV guide of 1,000 channels x 14
+// days served from loopback, imported into a fresh library, plain and gzip; plus
+// parse-only throughput. Each scenario runs in a child process so its peak
+// memory is its own.
+#include "db/connection.h"
+#include "db_support/test_database.h"
+#include "dvr/database.h"
+#include "epg_streaming/channel_lookup.h"
+#include "epg_streaming/stream_import.h"
+#include "epg_streaming/xmltv_parser.h"
+#include "fakes/xmltv_server.h"
+#include "core/log.h"
+
+#include <fmt/format.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace kemra;
+using namespace kemra::epg_streaming;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int CHANNELS = 1000;
+constexpr int DAYS = 14;
+constexpr int PROGRAMMES_PER_DAY = 32; // 45 minutes each
+
+std::string description(int seed)
+{
+    static const char* words[] = { "the", "news", "tonight", "with", "live", "coverage", "from", "around", "world",
+        "and", "sport", "weather", "reports", "followed", "by", "documentary", "series", "about", "nature" };
+    std::string text;
+    for (int i = 0; text.size() < 560; ++i) {
+        text += words[(seed * 7 + i * 3) % 19];
+        text += ' ';
+    }
+    return text;
+}
+
+// Writes the guide (scale x the channel count) and answers its size.
+std::uint64_t write_guide(const fs::path& path, int scale, bool gzip)
+{
+    std::FILE* plain = gzip ? nullptr : std::fopen(path.c_str(), "wb");
+    gzFile packed = gzip ? gzopen(path.c_str(), "wb6") : nullptr;
+    std::string out;
+    auto flush = [&](bool force) {
+        if (!force && out.size() < (1 << 20))
+            return;
+        if (plain)
+            std::fwrite(out.data(), 1, out.size(), plain);
+        else
+            gzwrite(packed, out.data(), static_cast<unsigned>(out.size()));
+        out.clear();
+    };
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE tv SYSTEM \"xmltv.dtd\">\n<tv generator-info-name=\"bench\">\n";
+    int channels = CHANNELS * scale;
+    for (int c = 0; c < channels; ++c)
+        out += fmt::format("  <channel id=\"ch{}.bench\">\n    <display-name lang=\"en\">Channel {}</display-name>\n    "
+                           "<icon src=\"http://logos.example/ch{}.png\"/>\n  </channel>\n",
+            c, c, c);
+    for (int c = 0; c < channels; ++c) {
+        for (int p = 0; p < DAYS * PROGRAMMES_PER_DAY; ++p) {
+            int minutes = p * 45;
+            int day = 1 + minutes / 1440, hour = (minutes % 1440) / 60, minute = minutes % 60;
+            int end = minutes + 45;
+            int end_day = 1 + end / 1440, end_hour = (end % 1440) / 60, end_minute = end % 60;
+            out += fmt::format("  <programme start=\"202405{:02}{:02}{:02}00 +0200\" stop=\"202405{:02}{:02}{:02}00 +0200\" "
+                               "channel=\"ch{}.bench\">\n    <title lang=\"en\">Programme {} &amp; more</title>\n    "
+                               "<sub-title lang=\"en\">Episode {}</sub-title>\n    <desc lang=\"en\">{}</desc>\n    "
+                               "<category lang=\"en\">News</category>\n  </programme>\n",
+                day, hour, minute, end_day, end_hour, end_minute, c, p, p % 100, description(c + p));
+            flush(false);
+        }
+    }
+    out += "</tv>\n";
+    flush(true);
+    if (plain)
+        std::fclose(plain);
+    else
+        gzclose(packed);
+    return fs::file_size(path);
+}
+
+std::uint64_t peak_rss_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoull(line.substr(6));
+    }
+    return 0;
+}
+
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const fs::path& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~FileSource() override { ::close(m_fd); }
+    Result<std::size_t> read(std::span<char> buffer) override
+    {
+        auto got = ::read(m_fd, buffer.data(), buffer.size());
+        if (got < 0)
+            return Error { std::strerror(errno) };
+        return static_cast<std::size_t>(got);
+    }
+
+private:
+    int m_fd;
+};
+
+std::vector<ChannelMapping> mappings(int scale)
+{
+    std::vector<ChannelMapping> out;
+    for (int c = 0; c < CHANNELS * scale; ++c)
+        out.push_back({ fmt::format("ch{}.bench", c), fmt::format("stream{}", c), fmt::format("Channel {}", c) });
+    return out;
+}
+
+int run_parse_only(const fs::path& guide, int scale)
+{
+    FileSource source(guide);
+    std::uint64_t copies = 0;
+    auto started = std::chrono::steady_clock::now();
+    auto result = parse_xmltv_stream(source, build_channel_lookup(mappings(scale)), false,
+        [&](ProgramBatch&& batch) {
+            copies += batch.size();
+            return true;
+        },
+        {});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double mb = static_cast<double>(fs::file_size(guide)) / 1e6;
+    fmt::print("parse-only x{}: {:.1f} MB in {:.2f} s = {:.0f} MB/s, {} programmes, {} matched copies, peak {} MiB\n",
+        scale, mb, seconds, mb / seconds, result.total_programs, copies, peak_rss_kib() / 1024);
+    return result.complete ? 0 : 1;
+}
+
+int run_import(const fs::path& guide, int scale, bool gzip, const fs::path& work)
+{
+    auto folder = work / fmt::format("db-{}-{}", gzip ? "gzip" : "plain", scale);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    auto path = folder / "kemra.db";
+    {
+        auto connection = db::Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).release_value();
+        testing::load_fixture(connection.handle(), "library_schema.sql");
+        testing::load_fixture(connection.handle(), "epg_channels.sql");
+    }
+    auto database = dvr::DvrDatabase::open_at(path, dvr::DvrDatabase::standard_pool_settings(path)).release_value();
+
+    fakes::XmltvServer server;
+    server.route("/guide", fakes::GuideRoute { .file = guide });
+    ImportContext context;
+    context.database = database;
+    context.spool_folder = work;
+    StreamParseRequest request;
+    request.source_id = "bench";
+    request.source_name = "Bench";
+    request.epg_url = server.url("/guide");
+    request.channel_mappings = mappings(scale);
+    request.clear_existing = true;
+
+    auto started = std::chrono::steady_clock::now();
+    auto result = stream_parse_epg(context, std::move(request));
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!result) {
+        fmt::print("import failed: {}\n", result.error().message);
+        return 1;
+    }
+    const auto& r = result.value();
+    double mb = static_cast<double>(r.bytes_processed) / 1e6;
+    fmt::print("end-to-end {} x{}: {:.1f} MB body in {:.2f} s = {:.0f} MB/s (download {} ms, parse {} ms, insert {} ms), "
+               "{} programmes, {} rows, peak {} MiB (SQLite {} MiB)\n",
+        gzip ? "gzip " : "plain", scale, mb, seconds, mb / seconds, r.download_ms, r.parse_ms, r.insert_ms,
+        r.total_programs, r.inserted_programs, peak_rss_kib() / 1024, sqlite3_memory_highwater(0) / (1 << 20));
+    fs::remove_all(folder);
+    return 0;
+}
+
+int spawn_self(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    argv.push_back(self.data());
+    std::vector<std::string> copies = args;
+    for (auto& arg : copies)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return 1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    log::LogConfig quiet;
+    quiet.to_stdout = false;
+    log::init(quiet);
+    if (argc == 5) {
+        // A child: <scenario> <guide> <scale> <work folder>
+        std::string scenario = argv[1];
+        fs::path guide = argv[2];
+        int scale = std::stoi(argv[3]);
+        fs::path work = argv[4];
+        if (scenario == "parse")
+            return run_parse_only(guide, scale);
+        return run_import(guide, scale, scenario == "gzip", work);
+    }
+
+    auto work = fs::temp_directory_path() / fmt::format("kemra-bench-epg-{}", getpid());
+    fs::create_directories(work);
+    int status = 0;
+    auto started = std::chrono::steady_clock::now();
+    auto plain1 = work / "guide-1x.xml";
+    auto gzip1 = work / "guide-1x.xml.gz";
+    auto plain3 = work / "guide-3x.xml";
+    auto size1 = write_guide(plain1, 1, false);
+    auto packed1 = write_guide(gzip1, 1, true);
+    fmt::print("generated guide x1: {:.1f} MB plain, {:.1f} MB gzip, {} programmes ({:.1f} s)\n", size1 / 1e6,
+        packed1 / 1e6, CHANNELS * DAYS * PROGRAMMES_PER_DAY,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    std::fflush(stdout);
+    status |= spawn_self({ "parse", plain1.string(), "1", work.string() });
+    status |= spawn_self({ "plain", plain1.string(), "1", work.string() });
+    status |= spawn_self({ "gzip", gzip1.string(), "1", work.string() });
+    fs::remove(gzip1);
+    auto size3 = write_guide(plain3, 3, false);
+    fmt::print("generated guide x3: {:.1f} MB plain\n", size3 / 1e6);
+    std::fflush(stdout);
+    status |= spawn_self({ "parse", plain3.string(), "3", work.string() });
+    status |= spawn_self({ "plain", plain3.string(), "3", work.string() });
+    fs::remove_all(work);
+    return status;
+}

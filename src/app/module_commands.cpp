@@ -1,0 +1,51 @@
+#include "app/module_commands.h"
+
+#include "app/command_table.h"
+#include "epg_streaming/commands.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+namespace kemra::app {
+
+namespace {
+
+[[noreturn]] void binding_error(std::string_view text)
+{
+    fmt::print(stderr, "kemra: {}\n", text);
+    std::fflush(stderr);
+    std::abort();
+}
+
+}
+
+std::vector<shell::CommandBinding> module_bindings()
+{
+    std::vector<shell::CommandBinding> bindings;
+    auto append = [&bindings](std::vector<shell::CommandBinding> module) {
+        bindings.insert(bindings.end(), std::make_move_iterator(module.begin()), std::make_move_iterator(module.end()));
+    };
+    append(epg_streaming::commands());
+    return bindings;
+}
+
+void register_bindings(shell::Dispatcher& dispatcher, std::vector<shell::CommandBinding> bindings)
+{
+    for (auto& binding : bindings) {
+        const CommandEntry* entry = find_command(binding.name);
+        if (!entry)
+            binding_error(fmt::format("command binding {} is not in the command table", binding.name));
+        if (auto added = dispatcher.add(std::move(binding.name), entry->mode, std::move(binding.handler)); !added)
+            binding_error(added.error().message);
+    }
+}
+
+void register_module_commands(shell::Dispatcher& dispatcher)
+{
+    register_bindings(dispatcher, module_bindings());
+}
+
+}

@@ -1,0 +1,19 @@
+#include "app/run_states.h"
+
+#include "audio_capture/audio_capture_state.h"
+#include "cast/cast_manager.h"
+#include "mpv_windows/mpv_state.h"
+#include "shell/app_handle.h"
+
+namespace kemra::app {
+
+void manage_run_states(shell::AppHandle& app)
+{
+    app.manage(std::make_shared<mpv_windows::MpvState>());
+    // WIRING(mpv_core): the in-process player's state goes here, second:
+    // app.manage(mpv_core::new_mpv_core_state());
+    app.manage(std::make_shared<audio_capture::AudioCaptureState>());
+    app.manage(std::make_shared<cast::CastManager>());
+}
+
+}

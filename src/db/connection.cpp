@@ -1,0 +1,45 @@
+#include "db/connection.h"
+
+namespace kemra::db {
+
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags)
+{
+    sqlite3* handle = nullptr;
+    int status = sqlite3_open_v2(path.c_str(), &handle, flags, nullptr);
+    Connection connection(handle);
+    if (status != SQLITE_OK) {
+        // Without a handle SQLite could not even allocate one; its code text is all there is.
+        return Error { handle ? error_text(handle) : std::string(sqlite3_errstr(status)) };
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return connection;
+}
+
+void Connection::close()
+{
+    if (m_handle) {
+        sqlite3_close_v2(m_handle);
+        m_handle = nullptr;
+    }
+}
+
+std::string error_text(sqlite3* handle)
+{
+    const char* message = sqlite3_errmsg(handle);
+    return message ? message : "unknown SQLite error";
+}
+
+Result<void> exec(sqlite3* handle, std::string_view sql)
+{
+    char* message = nullptr;
+    std::string text(sql);
+    int status = sqlite3_exec(handle, text.c_str(), nullptr, nullptr, &message);
+    if (status != SQLITE_OK) {
+        std::string error = message ? message : sqlite3_errstr(status);
+        sqlite3_free(message);
+        return Error { std::move(error) };
+    }
+    return {};
+}
+
+}

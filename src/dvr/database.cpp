@@ -1,0 +1,129 @@
+#include "dvr/database.h"
+
+#include "core/log.h"
+#include "db/connection.h"
+#include "db/statement.h"
+#include "dvr/schema.h"
+#include "shell/app_handle.h"
+
+#include <system_error>
+
+namespace kemra::dvr {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> logger()
+{
+    return log::logger("kemra::dvr");
+}
+
+// The journal mode is a property of the file; the other settings hold only on
+// the connection they run on.
+Result<void> configure_wal_mode(const DvrDatabase& database)
+{
+    logger()->debug("[DVR DB] configure_wal_mode starting...");
+    auto connection = KEMRA_TRY(database.get_connection());
+    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), "PRAGMA journal_mode = WAL"));
+    std::string mode;
+    if (KEMRA_TRY(statement.step()))
+        mode = statement.column_text(0);
+    statement = {};
+    logger()->debug("[DVR DB] journal_mode = {}", mode);
+
+    struct Setting {
+        const char* sql;
+        const char* warning;
+    };
+    constexpr Setting settings[] = {
+        { "PRAGMA synchronous = NORMAL", "[DVR DB] Warning: Could not set synchronous = NORMAL: {}" },
+        { "PRAGMA temp_store = MEMORY", "[DVR DB] Warning: Could not set temp_store = MEMORY: {}" },
+        { "PRAGMA cache_size = -64000", "[DVR DB] Warning: Could not set cache_size: {}" },
+        { "PRAGMA wal_autocheckpoint = 10000", "[DVR DB] Warning: Could not set wal_autocheckpoint: {}" },
+    };
+    for (const auto& setting : settings) {
+        if (auto done = db::exec(connection.handle(), setting.sql); !done)
+            logger()->warn(fmt::runtime(setting.warning), done.error().message);
+    }
+    logger()->info("Database journal mode: {}, optimized for bulk operations", mode);
+    if (mode != "wal")
+        logger()->warn("WAL mode not enabled, got: {}", mode);
+    logger()->debug("[DVR DB] WAL mode configured successfully: {} (optimized for bulk inserts)", mode);
+    return {};
+}
+
+Result<void> switch_on_foreign_keys(sqlite3* handle)
+{
+    return db::exec(handle, "PRAGMA foreign_keys = ON");
+}
+
+}
+
+db::PoolSettings DvrDatabase::standard_pool_settings(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout)
+{
+    db::PoolSettings settings;
+    settings.path = path;
+    settings.customizer = [customizer = db::BusyTimeoutCustomizer { busy_timeout }](sqlite3* handle) -> Result<void> {
+        KEMRA_TRY(customizer(handle));
+        return switch_on_foreign_keys(handle);
+    };
+    return settings;
+}
+
+Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open(shell::AppHandle& app)
+{
+    const auto& folder = app.paths().data;
+    if (folder.empty())
+        return Error { "Failed to get app data directory" };
+    auto path = app.paths().data_file("kemra.db");
+    return open_at(path, standard_pool_settings(path));
+}
+
+Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open_at(
+    const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry)
+{
+    logger()->info("Initializing DVR database at: \"{}\"", path.string());
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error)
+        return Error::format("Failed to create database directory: {}", error.message());
+
+    settings.path = path;
+    auto pool = db::ConnectionPool::create(std::move(settings));
+    if (!pool)
+        return Error::format("Failed to create database pool: {}", pool.error().message);
+    auto database = std::make_shared<DvrDatabase>(path, pool.release_value(), std::move(retry));
+
+    {
+        auto connection = KEMRA_TRY(database->get_connection());
+        KEMRA_TRY(initialize_schema(connection.handle()));
+    }
+    KEMRA_TRY(configure_wal_mode(*database));
+    logger()->info("DVR database initialized successfully");
+    return database;
+}
+
+Result<void> DvrDatabase::wal_checkpoint() const
+{
+    auto connection = KEMRA_TRY(get_connection());
+    auto truncated = [&]() -> Result<void> {
+        auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), "PRAGMA wal_checkpoint(TRUNCATE)"));
+        if (!KEMRA_TRY(statement.step()))
+            return Error { "wal_checkpoint answered no row" };
+        auto busy = statement.column_int64(0);
+        auto log_frames = statement.column_int64(1);
+        auto checkpointed = statement.column_int64(2);
+        if (busy > 0)
+            logger()->warn("[DVR DB] WAL checkpoint blocked by {} busy connection(s); WAL left intact (log={})", busy, log_frames);
+        else if (log_frames > checkpointed)
+            logger()->warn("[DVR DB] WAL checkpoint partial (log={}, checkpointed={})", log_frames, checkpointed);
+        else
+            logger()->info("[DVR DB] WAL checkpoint complete (log={})", log_frames);
+        return {};
+    }();
+    if (truncated)
+        return {};
+    logger()->warn("[DVR DB] wal_checkpoint(TRUNCATE) failed ({}), retrying PASSIVE", truncated.error().message);
+    return db::exec(connection.handle(), "PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+}

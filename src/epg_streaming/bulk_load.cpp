@@ -1,0 +1,71 @@
+#include "epg_streaming/bulk_load.h"
+
+#include "core/log.h"
+#include "db/connection.h"
+#include "epg_streaming/epg_database.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string_view>
+
+namespace kemra::epg_streaming {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> SECONDARY_INDEXES { "idx_programs_time", "idx_programs_source",
+    "idx_programs_title" };
+
+constexpr const char* CREATE_INDEXES = "CREATE INDEX IF NOT EXISTS idx_programs_stream ON programs(stream_id);"
+                                       "CREATE INDEX IF NOT EXISTS idx_programs_time ON programs(start, end);"
+                                       "CREATE INDEX IF NOT EXISTS idx_programs_source ON programs(source_id);"
+                                       "CREATE INDEX IF NOT EXISTS idx_programs_title ON programs(title COLLATE NOCASE);";
+
+auto logger()
+{
+    return log::logger("kemra::epg_streaming");
+}
+
+Result<void> run_locked(const dvr::DvrDatabase& database, const std::string& sql)
+{
+    return with_busy_retry(database, [&]() -> Result<void> {
+        std::lock_guard lock(epg_write_lock());
+        auto connection = KEMRA_TRY(epg_connection(database));
+        return db::exec(connection.handle(), sql);
+    });
+}
+
+}
+
+Result<void> drop_programs_secondary_indexes(const dvr::DvrDatabase& database)
+{
+    std::string batch;
+    for (auto name : SECONDARY_INDEXES) {
+        if (!batch.empty())
+            batch += ";";
+        batch += fmt::format("DROP INDEX IF EXISTS {}", name);
+    }
+    KEMRA_TRY(run_locked(database, batch));
+    logger()->info("[EPG] Dropped {} secondary indexes on programs for bulk load (kept idx_programs_stream)",
+        SECONDARY_INDEXES.size());
+    return {};
+}
+
+Result<void> rebuild_programs_indexes(const dvr::DvrDatabase& database)
+{
+    KEMRA_TRY(run_locked(database, CREATE_INDEXES));
+    logger()->info("[EPG] Recreated secondary indexes on programs (all 4 present)");
+    return {};
+}
+
+void epg_index_rebuild_thread(std::shared_ptr<dvr::DvrDatabase> database)
+{
+    auto rebuilt = rebuild_programs_indexes(*database);
+    if (rebuilt)
+        logger()->info("[EPG] Background programs index rebuild complete");
+    else
+        logger()->error("[EPG] Background programs index rebuild failed (recreated on next app start): {}",
+            rebuilt.error().message);
+}
+
+}

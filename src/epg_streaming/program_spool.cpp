@@ -1,0 +1,221 @@
+#include "epg_streaming/program_spool.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace kemra::epg_streaming {
+
+namespace {
+
+constexpr std::size_t WRITE_BUFFER_BYTES = 1 << 20;
+constexpr std::uint32_t ABSENT = 0xFFFF'FFFF;
+
+Error system_error(const char* what)
+{
+    return Error::format("{}: {}", what, std::strerror(errno));
+}
+
+void put_u32(std::vector<char>& out, std::uint32_t value)
+{
+    char bytes[4];
+    std::memcpy(bytes, &value, 4);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+void put_text(std::vector<char>& out, const std::string& text)
+{
+    put_u32(out, static_cast<std::uint32_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+void put_optional(std::vector<char>& out, const std::optional<std::string>& text)
+{
+    if (!text)
+        put_u32(out, ABSENT);
+    else
+        put_text(out, *text);
+}
+
+class Decoder {
+public:
+    explicit Decoder(const std::vector<char>& data)
+        : m_data(data)
+    {
+    }
+
+    bool u32(std::uint32_t& value)
+    {
+        if (m_data.size() - m_pos < 4)
+            return false;
+        std::memcpy(&value, m_data.data() + m_pos, 4);
+        m_pos += 4;
+        return true;
+    }
+
+    bool text(std::string& out)
+    {
+        std::uint32_t size;
+        if (!u32(size) || m_data.size() - m_pos < size)
+            return false;
+        out.assign(m_data.data() + m_pos, size);
+        m_pos += size;
+        return true;
+    }
+
+    bool optional(std::optional<std::string>& out)
+    {
+        std::uint32_t size;
+        if (!u32(size))
+            return false;
+        if (size == ABSENT) {
+            out.reset();
+            return true;
+        }
+        if (m_data.size() - m_pos < size)
+            return false;
+        out.emplace(m_data.data() + m_pos, size);
+        m_pos += size;
+        return true;
+    }
+
+private:
+    const std::vector<char>& m_data;
+    std::size_t m_pos = 0;
+};
+
+Result<int> open_unnamed(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // File systems without O_TMPFILE: a private name, removed at once.
+    std::string pattern = (folder / "epg-spool-XXXXXX").string();
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return system_error("Failed to create EPG spool file");
+    ::unlink(pattern.c_str());
+    return fd;
+}
+
+}
+
+Result<ProgramSpool> ProgramSpool::create(const std::filesystem::path& folder)
+{
+    int fd = KEMRA_TRY(open_unnamed(folder));
+    return ProgramSpool(fd);
+}
+
+ProgramSpool::ProgramSpool(int fd)
+    : m_fd(fd)
+{
+    m_buffer.reserve(WRITE_BUFFER_BYTES + 4096);
+}
+
+ProgramSpool::ProgramSpool(ProgramSpool&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_buffer(std::move(other.m_buffer))
+    , m_batches(std::move(other.m_batches))
+    , m_written(other.m_written)
+{
+}
+
+ProgramSpool& ProgramSpool::operator=(ProgramSpool&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_buffer = std::move(other.m_buffer);
+        m_batches = std::move(other.m_batches);
+        m_written = other.m_written;
+    }
+    return *this;
+}
+
+ProgramSpool::~ProgramSpool()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Result<void> ProgramSpool::flush()
+{
+    std::size_t done = 0;
+    while (done < m_buffer.size()) {
+        ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return system_error("Failed to write EPG spool file");
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    m_written += m_buffer.size();
+    m_buffer.clear();
+    return {};
+}
+
+Result<void> ProgramSpool::append(const ProgramBatch& batch)
+{
+    std::uint64_t before = m_written + m_buffer.size();
+    put_u32(m_buffer, static_cast<std::uint32_t>(batch.size()));
+    for (const auto& program : batch) {
+        put_text(m_buffer, program.stream_id);
+        put_text(m_buffer, program.title);
+        put_text(m_buffer, program.start);
+        put_text(m_buffer, program.end);
+        put_optional(m_buffer, program.subtitle);
+        put_optional(m_buffer, program.description);
+        if (m_buffer.size() >= WRITE_BUFFER_BYTES)
+            KEMRA_TRY(flush());
+    }
+    m_batches.push_back(Extent { before, m_written + m_buffer.size() - before });
+    return {};
+}
+
+Result<void> ProgramSpool::finish_writing()
+{
+    KEMRA_TRY(flush());
+    std::vector<char>().swap(m_buffer);
+    return {};
+}
+
+Result<ProgramBatch> ProgramSpool::read_batch(std::size_t index) const
+{
+    if (index >= m_batches.size())
+        return Error { "EPG spool has no such batch" };
+    const Extent& extent = m_batches[index];
+    std::vector<char> data(extent.size);
+    std::size_t done = 0;
+    while (done < data.size()) {
+        ssize_t count = ::pread(m_fd, data.data() + done, data.size() - done, static_cast<off_t>(extent.offset + done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return count < 0 ? system_error("Failed to read EPG spool file") : Error { "EPG spool file is short" };
+        done += static_cast<std::size_t>(count);
+    }
+    Decoder decoder(data);
+    std::uint32_t count = 0;
+    if (!decoder.u32(count))
+        return Error { "EPG spool file is damaged" };
+    ProgramBatch batch;
+    batch.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ParsedProgram program;
+        if (!decoder.text(program.stream_id) || !decoder.text(program.title) || !decoder.text(program.start)
+            || !decoder.text(program.end) || !decoder.optional(program.subtitle) || !decoder.optional(program.description))
+            return Error { "EPG spool file is damaged" };
+        batch.push_back(std::move(program));
+    }
+    return batch;
+}
+
+}

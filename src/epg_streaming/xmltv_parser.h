@@ -1,0 +1,39 @@
+#pragma once
+
+#include "epg_streaming/byte_source.h"
+#include "epg_streaming/channel_lookup.h"
+#include "epg_streaming/parsed_records.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kemra::epg_streaming {
+
+// Takes one batch; answers false when the consumer has gone away.
+using BatchSink = std::function<bool(ProgramBatch&&)>;
+// Called with (programmes read, programmes matched) every 125,000 programmes.
+using ParseProgressCallback = std::function<void(std::uint64_t, std::uint64_t)>;
+
+struct XmltvParseResult {
+    std::vector<ParsedChannel> channels;
+    std::uint64_t total_programs = 0;
+    std::uint64_t matched_programs = 0;
+    std::uint64_t unmatched_channels = 0;
+    std::uint64_t matched_channels = 0;
+    // Whether the guide's root element closed before any XML error: a guide cut
+    // short or broken midway is never complete.
+    bool complete = false;
+    std::optional<std::string> xml_error;
+    bool sink_refused = false;
+};
+
+// Reads an XMLTV guide once, from first byte to last, matching every programme
+// to the streams of `lookup` and handing matched copies (UTC times) to `sink` in
+// batches of 25,000. XML errors end the pass; what came before is delivered.
+XmltvParseResult parse_xmltv_stream(ByteSource& input, ChannelLookup lookup, bool advanced_matching,
+    const BatchSink& sink, const ParseProgressCallback& progress);
+
+}

@@ -1,0 +1,223 @@
+#include "epg_streaming/xmltv_time.h"
+
+#include "epg_streaming/unicode_text.h"
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace kemra::epg_streaming {
+
+namespace {
+
+constexpr std::size_t COMPACT_LENGTH = 14; // YYYYMMDDhhmmss
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+std::string offset_of(std::string_view text)
+{
+    if (text.size() == COMPACT_LENGTH)
+        return "Z";
+    auto sign = text.find_first_of("+-", COMPACT_LENGTH);
+    if (sign == std::string_view::npos || text.size() - sign < 5)
+        return "Z";
+    auto digits = text.substr(sign + 1, 4);
+    for (char c : digits) {
+        if (!is_digit(c))
+            return "Z";
+    }
+    return fmt::format("{}{}:{}", text[sign], digits.substr(0, 2), digits.substr(2, 2));
+}
+
+struct Instant {
+    std::int64_t year;
+    unsigned month, day, hour, minute, second;
+    unsigned millisecond;
+    int offset_minutes;
+};
+
+// Reads exactly `count` digits at `pos`.
+std::optional<unsigned> digits(std::string_view text, std::size_t& pos, std::size_t count)
+{
+    if (pos + count > text.size())
+        return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        char c = text[pos + i];
+        if (!is_digit(c))
+            return std::nullopt;
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    pos += count;
+    return value;
+}
+
+bool expect(std::string_view text, std::size_t& pos, char c)
+{
+    if (pos >= text.size() || text[pos] != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+bool is_leap(std::int64_t year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+unsigned days_in_month(std::int64_t year, unsigned month)
+{
+    static constexpr unsigned DAYS[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    return month == 2 && is_leap(year) ? 29 : DAYS[month - 1];
+}
+
+// `allow_rfc3339`: fraction, "Z" and "hh:mm" offsets (RFC 3339); otherwise the
+// fallback pattern %Y-%m-%dT%H:%M:%S%z, whose offset may also lack the colon.
+std::optional<Instant> parse_time(std::string_view text, bool rfc3339)
+{
+    std::size_t pos = 0;
+    Instant out {};
+    auto year = digits(text, pos, 4);
+    if (!year || !expect(text, pos, '-'))
+        return std::nullopt;
+    auto month = digits(text, pos, 2);
+    if (!month || !expect(text, pos, '-'))
+        return std::nullopt;
+    auto day = digits(text, pos, 2);
+    if (!day || pos >= text.size())
+        return std::nullopt;
+    char separator = text[pos++];
+    if (!(separator == 'T' || (rfc3339 && (separator == 't' || separator == ' '))))
+        return std::nullopt;
+    auto hour = digits(text, pos, 2);
+    if (!hour || !expect(text, pos, ':'))
+        return std::nullopt;
+    auto minute = digits(text, pos, 2);
+    if (!minute || !expect(text, pos, ':'))
+        return std::nullopt;
+    auto second = digits(text, pos, 2);
+    if (!second)
+        return std::nullopt;
+    if (rfc3339 && pos < text.size() && text[pos] == '.') {
+        ++pos;
+        std::size_t count = 0;
+        unsigned ms = 0;
+        while (pos < text.size() && is_digit(text[pos])) {
+            if (count < 3)
+                ms = ms * 10 + static_cast<unsigned>(text[pos] - '0');
+            ++count;
+            ++pos;
+        }
+        if (count == 0)
+            return std::nullopt;
+        for (; count < 3; ++count)
+            ms *= 10;
+        out.millisecond = ms;
+    }
+    if (pos >= text.size())
+        return std::nullopt;
+    char zone = text[pos];
+    if (rfc3339 && (zone == 'Z' || zone == 'z')) {
+        ++pos;
+        out.offset_minutes = 0;
+    } else if (zone == '+' || zone == '-') {
+        ++pos;
+        auto offset_hours = digits(text, pos, 2);
+        if (!offset_hours)
+            return std::nullopt;
+        bool colon = pos < text.size() && text[pos] == ':';
+        if (colon)
+            ++pos;
+        else if (rfc3339)
+            return std::nullopt;
+        auto offset_minutes = digits(text, pos, 2);
+        if (!offset_minutes || *offset_hours > 23 || *offset_minutes > 59)
+            return std::nullopt;
+        int minutes = static_cast<int>(*offset_hours * 60 + *offset_minutes);
+        out.offset_minutes = zone == '-' ? -minutes : minutes;
+    } else {
+        return std::nullopt;
+    }
+    if (pos != text.size())
+        return std::nullopt;
+    if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month) || *hour > 23 || *minute > 59
+        || *second > 59)
+        return std::nullopt;
+    out.year = *year;
+    out.month = *month;
+    out.day = *day;
+    out.hour = *hour;
+    out.minute = *minute;
+    out.second = *second;
+    return out;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+std::string format_utc(const Instant& local)
+{
+    std::int64_t seconds = days_from_civil(local.year, local.month, local.day) * 86400
+        + local.hour * 3600 + local.minute * 60 + local.second - local.offset_minutes * 60;
+    std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+    std::int64_t in_day = seconds - days * 86400;
+    std::int64_t year;
+    unsigned month, day;
+    civil_from_days(days, year, month, day);
+    std::string year_text = year < 0 ? fmt::format("-{:04}", -year)
+        : year > 9999             ? fmt::format("+{}", year)
+                                  : fmt::format("{:04}", year);
+    return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", year_text, month, day, in_day / 3600,
+        (in_day / 60) % 60, in_day % 60, local.millisecond);
+}
+
+}
+
+std::string xmltv_time_to_iso(std::string_view value)
+{
+    std::string_view text = trim_unicode(value);
+    // A character cut at byte 14 would make no sense as a time: leave such values as they are.
+    if (text.size() < COMPACT_LENGTH || !is_ascii(text.substr(0, COMPACT_LENGTH)))
+        return std::string(text);
+    return fmt::format("{}-{}-{}T{}:{}:{}{}", text.substr(0, 4), text.substr(4, 2), text.substr(6, 2),
+        text.substr(8, 2), text.substr(10, 2), text.substr(12, 2), offset_of(text));
+}
+
+std::string iso_time_to_utc(std::string_view value)
+{
+    if (value.find('-') == std::string_view::npos)
+        return std::string(value);
+    auto parsed = parse_time(value, true);
+    if (!parsed)
+        parsed = parse_time(value, false);
+    if (!parsed)
+        return std::string(value);
+    return format_utc(*parsed);
+}
+
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/result.h"
+
+namespace kemra::shell {
+class AppHandle;
+}
+
+namespace kemra::raw_hid_gamepad {
+
+// Starts the HID listener thread "kemra-hid-gamepad" unless it runs already.
+// An error means the thread could not be created.
+Result<void> start_raw_hid_gamepad(shell::AppHandle& app);
+
+}

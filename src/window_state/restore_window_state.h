@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kemra::shell {
+class AppHandle;
+}
+
+namespace kemra::window_state {
+
+// Puts the main window back where window_state.json says it was, before it is
+// shown. Called once by setup; failures are its own to log.
+void restore_window_state(shell::AppHandle& app);
+
+}

@@ -1,0 +1,157 @@
+#include "db/connection.h"
+#include "db/pool.h"
+#include "db/statement.h"
+#include "db/transaction.h"
+#include "db_support/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace kemra::db {
+namespace {
+
+using namespace std::chrono_literals;
+
+PoolSettings small_pool(const std::filesystem::path& path, std::size_t size)
+{
+    PoolSettings settings;
+    settings.path = path;
+    settings.max_size = size;
+    settings.connection_timeout = 200ms;
+    return settings;
+}
+
+TEST(ConnectionPool, ExhaustedPoolTimesOutThenServesAReturnedConnection)
+{
+    testing::TestDatabase database({ .connections = 3, .connection_timeout = 200ms });
+    std::vector<PooledConnection> taken;
+    for (int i = 0; i < 3; ++i) {
+        auto connection = database.db->get_connection();
+        ASSERT_TRUE(connection) << connection.error().message;
+        taken.push_back(connection.release_value());
+    }
+
+    auto extra = database.db->get_connection();
+    ASSERT_FALSE(extra);
+    EXPECT_EQ(extra.error().message, "Failed to get database connection: timed out waiting for connection");
+
+    // A waiter is served as soon as a borrower gives its connection back.
+    std::thread giver([&] {
+        std::this_thread::sleep_for(50ms);
+        taken.pop_back();
+    });
+    auto served = database.db->get_connection();
+    giver.join();
+    EXPECT_TRUE(served) << (served ? "" : served.error().message);
+    EXPECT_EQ(database.db->pool().counts().open, 3u);
+}
+
+TEST(ConnectionPool, BuildingOpensEveryConnectionAndCustomisesEach)
+{
+    testing::TempDir dir;
+    std::atomic<int> customised = 0;
+    auto settings = small_pool(dir / "kemra.db", 5);
+    settings.customizer = [&](sqlite3* handle) -> Result<void> {
+        ++customised;
+        return BusyTimeoutCustomizer { 1234ms }(handle);
+    };
+    auto pool = ConnectionPool::create(settings);
+    ASSERT_TRUE(pool) << pool.error().message;
+    EXPECT_EQ(customised.load(), 5);
+    EXPECT_EQ(pool.value()->counts().open, 5u);
+    EXPECT_EQ(pool.value()->counts().idle, 5u);
+
+    auto connection = pool.value()->get();
+    ASSERT_TRUE(connection);
+    auto busy = Statement::prepare(connection.value().handle(), "PRAGMA busy_timeout");
+    ASSERT_TRUE(busy);
+    ASSERT_TRUE(busy.value().step().value_or(false));
+    EXPECT_EQ(busy.value().column_int64(0), 1234);
+}
+
+TEST(ConnectionPool, FailuresToOpenOrCustomiseAreThePoolsError)
+{
+    testing::TempDir dir;
+    auto unopenable = small_pool(dir.path(), 2); // a folder, not a file
+    auto pool = ConnectionPool::create(unopenable);
+    ASSERT_FALSE(pool);
+    EXPECT_EQ(pool.error().message, "timed out waiting for connection: unable to open database file");
+
+    auto refused = small_pool(dir / "kemra.db", 2);
+    refused.customizer = [](sqlite3*) -> Result<void> { return Error { "no busy time-out" }; };
+    pool = ConnectionPool::create(refused);
+    ASSERT_FALSE(pool);
+    EXPECT_EQ(pool.error().message, "timed out waiting for connection: no busy time-out");
+}
+
+TEST(ConnectionPool, ReturnedConnectionLosesTheTransactionItsBorrowerLeftOpen)
+{
+    testing::TestDatabase database({ .connections = 1 });
+    {
+        auto connection = database.db->get_connection().release_value();
+        ASSERT_TRUE(exec(connection.handle(), "BEGIN IMMEDIATE; INSERT INTO categories (category_id) VALUES ('left-open')"));
+    }
+    auto next = database.db->get_connection().release_value();
+    EXPECT_TRUE(sqlite3_get_autocommit(next.handle()));
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM categories"), 0);
+}
+
+TEST(ConnectionPool, ConnectionsPastTheirLifetimeAreReplaced)
+{
+    testing::TempDir dir;
+    std::atomic<int> opened = 0;
+    auto settings = small_pool(dir / "kemra.db", 2);
+    settings.max_lifetime = 30ms;
+    settings.maintenance_interval = 10ms;
+    settings.customizer = [&](sqlite3*) -> Result<void> {
+        ++opened;
+        return {};
+    };
+    auto pool = ConnectionPool::create(settings).release_value();
+    EXPECT_EQ(opened.load(), 2);
+
+    // Housekeeping closes the expired idle connections and opens new ones in their place.
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (opened.load() < 6 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_GE(opened.load(), 6);
+    EXPECT_LE(pool->counts().open, 2u);
+
+    // One that expires while borrowed is replaced when it comes back.
+    auto borrowed = pool->get();
+    ASSERT_TRUE(borrowed);
+    int before = opened.load();
+    std::this_thread::sleep_for(40ms);
+    borrowed = Error { "dropped" };
+    EXPECT_GT(opened.load(), before);
+}
+
+TEST(ConnectionPool, ConnectionsServeManyThreadsAtOnce)
+{
+    testing::TestDatabase database({ .connections = 4, .busy_timeout = 5000ms });
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                auto connection = database.db->get_connection();
+                if (!connection) {
+                    ++failures;
+                    continue;
+                }
+                auto sql = fmt::format("INSERT INTO categories (category_id) VALUES ('{}-{}')", t, i);
+                if (!exec(connection.value().handle(), sql))
+                    ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM categories"), 200);
+}
+
+}
+}

@@ -1,0 +1,63 @@
+// End to end: the real executable loads its page, the page calls a
+// synchronous and a task command, gets the not-found rejection, and receives an
+// event emitted from a worker thread.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startKemra } from './harness.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+
+test('the page reaches native commands and events through the bridge', { timeout: 120_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const app = await startKemra({ binary });
+  try {
+    const version = await app.waitFor(
+      () => app.execute(async () => document.querySelector('[data-testid="app-version"]')?.textContent ?? null),
+      { what: 'the page to show the version' },
+    );
+    assert.match(version, /2\.5\.6/);
+
+    const answers = await app.execute(async () => {
+      const post = (cmd, args = {}) =>
+        window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
+      const sync = await post('e2e_echo_sync', { value: { n: 1, text: 'é' } });
+      const task = await post('e2e_echo_task', { value: [1, 2, 3] });
+      let notFound = null;
+      try {
+        await post('no_such_command');
+      } catch (error) {
+        notFound = String(error?.message ?? error);
+      }
+      let missingKey = null;
+      try {
+        await post('e2e_echo_sync', {});
+      } catch (error) {
+        missingKey = String(error?.message ?? error);
+      }
+      return { sync, task, notFound, missingKey };
+    });
+    assert.deepEqual(answers.sync, { n: 1, text: 'é' });
+    assert.deepEqual(answers.task, [1, 2, 3]);
+    assert.equal(answers.notFound, 'Command no_such_command not found');
+    assert.equal(answers.missingKey, 'command e2e_echo_sync missing required key value');
+
+    const event = await app.execute(async () => {
+      const ipc = window.__KEMRA_IPC__;
+      const post = (cmd, args = {}) =>
+        window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
+      const received = new Promise((resolve) => {
+        const handler = 900001;
+        const original = ipc.deliver;
+        ipc.deliver = (id, text) => (id === handler ? resolve(JSON.parse(text)) : original(id, text));
+        post('plugin:event|listen', { event: 'e2e:worker', target: { kind: 'Any' }, handler });
+      });
+      await new Promise((r) => setTimeout(r, 50));
+      await post('e2e_emit_from_worker', { event: 'e2e:worker', payload: { from: 'worker' } });
+      return received;
+    });
+    assert.equal(event.event, 'e2e:worker');
+    assert.deepEqual(event.payload, { payload: { from: 'worker' }, fromMainThread: false });
+  } finally {
+    await app.close();
+  }
+});

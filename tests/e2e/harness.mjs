@@ -1,0 +1,110 @@
+// Drives the real kemra executable through WebKitWebDriver. The app lets the
+// driver attach only when KEMRA_TEST_AUTOMATION=1 (a test-only switch).
+// Every request has a time-out: without automation the driver's session call
+// would hang.
+import { rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { freshHome, start, stopTree } from './processes.mjs';
+
+const REQUEST_TIMEOUT_MS = 30_000;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: body ? { 'Content-Type': 'application/json' } : undefined,
+    body: body ? JSON.stringify(body) : undefined,
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const data = await response.json();
+  if (!response.ok) {
+    throw new Error(`${method} ${path}: ${response.status} ${JSON.stringify(data.value ?? data)}`);
+  }
+  return data.value;
+}
+
+async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await new Promise((r) => setTimeout(r, intervalMs));
+  }
+  throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
+}
+
+/**
+ * Starts kemra under WebKitWebDriver with fresh XDG folders (`prepare(xdg)` runs
+ * first, with the folders' environment). Resolves with a
+ * session offering `execute(fn, ...args)` (an async function run in the page)
+ * and `close()`.
+ */
+export async function startKemra({ binary, env = {}, args = [], prepare = () => {} }) {
+  const { home, env: xdg } = freshHome();
+  // Lets a test put files in place (a settings file, a database) before the start.
+  prepare(xdg);
+  const port = await freePort();
+  const driverLog = [];
+  const driver = start('WebKitWebDriver', [`--port=${port}`],
+    { ...process.env, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11', ...xdg, KEMRA_TEST_AUTOMATION: '1', ...env }, driverLog);
+  const base = `http://127.0.0.1:${port}`;
+
+  const cleanup = async () => {
+    await stopTree(driver);
+    rmSync(home, { recursive: true, force: true });
+  };
+
+  try {
+    await waitFor(() => request(base, 'GET', '/status', undefined, 2_000).then((v) => v?.ready), {
+      what: 'WebKitWebDriver',
+    });
+    const session = await request(base, 'POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } },
+      },
+    });
+    const sessionPath = `/session/${session.sessionId}`;
+
+    const execute = (fn, ...fnArgs) =>
+      request(base, 'POST', `${sessionPath}/execute/async`, {
+        script: `const done = arguments[arguments.length - 1];
+          (${fn.toString()})(...Array.prototype.slice.call(arguments, 0, -1))
+            .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.message ?? error) }));`,
+        args: fnArgs,
+      }).then((result) => {
+        if (!result.ok) throw new Error(result.error);
+        return result.value;
+      });
+
+    const close = async () => {
+      // Deleting the session closes the app's window; an app that already
+      // exited leaves nothing to delete, which is fine here.
+      await request(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
+      await cleanup();
+    };
+
+    return { execute, close, home, xdg, driverLog, waitFor };
+  } catch (error) {
+    await cleanup();
+    error.message += `\n--- driver output ---\n${driverLog.join('')}`;
+    throw error;
+  }
+}
+
+export { waitFor };

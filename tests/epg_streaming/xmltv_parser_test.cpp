@@ -1,0 +1,256 @@
+#include "epg_streaming/xmltv_parser.h"
+
+#include "epg_streaming/gzip_source.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+namespace kemra::epg_streaming {
+namespace {
+
+struct Parsed {
+    XmltvParseResult result;
+    std::vector<ProgramBatch> batches;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+
+    std::vector<ParsedProgram> programs() const
+    {
+        std::vector<ParsedProgram> all;
+        for (const auto& batch : batches)
+            all.insert(all.end(), batch.begin(), batch.end());
+        return all;
+    }
+};
+
+Parsed parse(const std::string& xml, std::vector<ChannelMapping> mappings, bool advanced = false,
+    std::size_t max_read = SIZE_MAX)
+{
+    Parsed out;
+    MemorySource source(xml, max_read);
+    BatchSink sink = [&](ProgramBatch&& batch) {
+        out.batches.push_back(std::move(batch));
+        return true;
+    };
+    ParseProgressCallback progress = [&](std::uint64_t parsed, std::uint64_t matched) {
+        out.progress.emplace_back(parsed, matched);
+    };
+    out.result = parse_xmltv_stream(source, build_channel_lookup(std::move(mappings)), advanced, sink, progress);
+    return out;
+}
+
+const std::string GUIDE = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd" [ <!ENTITY bad "<programme>"> ]>
+<!-- a comment with -- dashes, <tags> & ampersands -->
+<tv generator-info-name="x">
+  <channel id="bbc1.uk">
+    <display-name lang="en">  BBC One  </display-name>
+    <display-name>BBC 1</display-name>
+    <icon src="http://img/bbc1.png?a=1&amp;b=2"/>
+  </channel>
+  <channel id="blank.uk"><display-name>   </display-name></channel>
+  <channel><display-name>No id</display-name></channel>
+  <channel id="three.uk"><display-name>Three</display-name><icon src="one.png"></icon><icon src="two.png"/></channel>
+  <programme start="20240501180000 +0200" stop="20240501190000 +0200" channel="bbc1.uk">
+    <title lang="en">News &amp; Weather</title>
+    <title lang="de">Nachrichten</title>
+    <sub-title>Part &#49;&#x32;</sub-title>
+    <desc><![CDATA[  <b>Bold</b> &amp; raw  ]]></desc>
+    <category>News</category>
+  </programme>
+  <programme start="20240501190000 +0000" stop="20240501200000 +0000" channel="bbc1.uk">
+    <title>Caf&eacute;</title>
+  </programme>
+  <programme start="20240501200000" stop="20240501210000" channel="three.uk"><title>Shared</title></programme>
+  <programme start="20240501210000" stop="20240501220000" channel="bbc1.uk"/>
+  <programme start="20240501210000" stop="20240501220000"><title>No channel</title></programme>
+  <programme start="20240501210000" stop="20240501220000" channel="nowhere"><title>Unmatched</title></programme>
+  <programme start="20240501210000" stop="20240501220000" channel="nowhere"><title>Unmatched again</title></programme>
+  <programme start="20240501220000 +0100" channel="bbc1.uk"><title>a</title><sub-title>b</sub-title><title>c</title></programme>
+</tv>
+)";
+
+TEST(XmltvParser, GuideFixtureAtEveryReadSize)
+{
+    for (std::size_t max_read : { std::size_t { 1 }, std::size_t { 7 }, std::size_t { 4096 }, SIZE_MAX }) {
+        SCOPED_TRACE(max_read);
+        auto parsed = parse(GUIDE,
+            { { "bbc1.uk", "s-bbc", "BBC One" }, { "three.uk", "t3", "" }, { "three.uk", "t1", "" },
+                { "three.uk", "t2", "" } },
+            false, max_read);
+        const auto& result = parsed.result;
+        EXPECT_TRUE(result.complete);
+        EXPECT_FALSE(result.xml_error);
+
+        ASSERT_EQ(result.channels.size(), 2u);
+        EXPECT_EQ(result.channels[0].id, "bbc1.uk");
+        EXPECT_EQ(result.channels[0].display_name, "BBC One");
+        EXPECT_EQ(result.channels[0].icon_url, "http://img/bbc1.png?a=1&b=2");
+        EXPECT_EQ(result.channels[1].id, "three.uk");
+        EXPECT_EQ(result.channels[1].icon_url, "one.png");
+
+        EXPECT_EQ(result.total_programs, 7u);   // the self-closing one is not a programme
+        EXPECT_EQ(result.matched_programs, 4u);
+        EXPECT_EQ(result.unmatched_channels, 2u); // "" and "nowhere"
+        EXPECT_EQ(result.matched_channels, 4u);
+
+        auto programs = parsed.programs();
+        ASSERT_EQ(programs.size(), 6u);
+        EXPECT_EQ(programs[0].stream_id, "s-bbc");
+        EXPECT_EQ(programs[0].title, "Nachrichten"); // the last title wins
+        EXPECT_EQ(programs[0].subtitle, "Part 12");
+        EXPECT_EQ(programs[0].description, "  <b>Bold</b> &amp; raw  ");
+        EXPECT_EQ(programs[0].start, "2024-05-01T16:00:00.000Z");
+        EXPECT_EQ(programs[0].end, "2024-05-01T17:00:00.000Z");
+        EXPECT_EQ(programs[1].title, ""); // an entity XML does not define drops the text
+        EXPECT_FALSE(programs[1].subtitle);
+        EXPECT_FALSE(programs[1].description);
+        // One programme, three streams: copies in byte order of the stream ids.
+        EXPECT_EQ(programs[2].stream_id, "t1");
+        EXPECT_EQ(programs[3].stream_id, "t2");
+        EXPECT_EQ(programs[4].stream_id, "t3");
+        EXPECT_EQ(programs[4].start, "2024-05-01T20:00:00.000Z");
+        EXPECT_EQ(programs[5].title, "c");
+        EXPECT_EQ(programs[5].subtitle, "b");
+        EXPECT_EQ(programs[5].end, "");
+    }
+}
+
+TEST(XmltvParser, BrokenGuidesKeepWhatCameBefore)
+{
+    const std::string head = R"(<tv><channel id="a"><display-name>A</display-name></channel>
+<programme start="20240501180000" stop="20240501190000" channel="a"><title>One</title></programme>
+)";
+    struct Case {
+        const char* name;
+        std::string tail;
+        bool has_error;
+    };
+    const Case cases[] = {
+        { "mismatched close", "<programme channel=\"a\"><title>Two</desc></programme></tv>", true },
+        { "unmatched close", "</tv></tv>", false },
+        { "cut inside a programme", "<programme channel=\"a\"><title>Two</title>", true },
+        { "cut inside a tag", "<programme channel=\"a\"><title>Two</title></progr", true },
+        { "no root close", "", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = parse(head + c.tail, { { "a", "s", "" } });
+        EXPECT_EQ(parsed.programs().size(), 1u);
+        EXPECT_EQ(parsed.programs()[0].title, "One");
+        EXPECT_EQ(parsed.result.channels.size(), 1u);
+        EXPECT_EQ(parsed.result.xml_error.has_value(), c.has_error || std::string(c.name) == "unmatched close");
+        // An error after the root closed concerns trailing bytes only.
+        EXPECT_EQ(parsed.result.complete, std::string(c.name) == "unmatched close");
+    }
+}
+
+std::string programmes(std::size_t count, const char* channel = "a")
+{
+    std::string xml = "<tv>";
+    for (std::size_t i = 0; i < count; ++i) {
+        xml += "<programme start=\"20240501180000 +0000\" stop=\"20240501190000 +0000\" channel=\"";
+        xml += channel;
+        xml += "\"><title>T</title></programme>\n";
+    }
+    return xml + "</tv>";
+}
+
+TEST(XmltvParser, BatchesOf25000AndProgressEvery125000)
+{
+    auto exact = parse(programmes(25'000), { { "a", "s", "" } });
+    ASSERT_EQ(exact.batches.size(), 1u); // the last batch is empty and not delivered
+    EXPECT_EQ(exact.batches[0].size(), 25'000u);
+
+    auto copies = parse(programmes(12'500), { { "a", "s1", "" }, { "a", "s2", "" } });
+    ASSERT_EQ(copies.batches.size(), 1u);
+    EXPECT_EQ(copies.result.matched_programs, 12'500u);
+
+    auto large = parse(programmes(250'001), { { "a", "s", "" } });
+    ASSERT_EQ(large.batches.size(), 11u);
+    EXPECT_EQ(large.batches.back().size(), 1u);
+    EXPECT_EQ(large.progress, (std::vector<std::pair<std::uint64_t, std::uint64_t>> { { 125'000, 125'000 },
+                                  { 250'000, 250'000 } }));
+
+    auto none = parse(R"(<tv><channel id="a"><display-name>A</display-name></channel></tv>)", { { "a", "s", "" } });
+    EXPECT_TRUE(none.batches.empty());
+    EXPECT_EQ(none.result.total_programs, 0u);
+    EXPECT_EQ(none.result.channels.size(), 1u);
+}
+
+TEST(XmltvParser, RefusedBatchStopsThePass)
+{
+    MemorySource source(programmes(60'000));
+    int calls = 0;
+    BatchSink sink = [&](ProgramBatch&&) { return ++calls > 1 ? true : false; };
+    auto result = parse_xmltv_stream(source, build_channel_lookup({ { "a", "s", "" } }), false, sink, {});
+    EXPECT_TRUE(result.sink_refused);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.total_programs, 25'000u);
+    EXPECT_EQ(calls, 1); // the final batch is empty
+}
+
+TEST(XmltvParser, AdvancedMatchingUsesNamesSeenBeforeTheFirstProgramme)
+{
+    const std::string xml = R"(<tv>
+<channel id="ss1.uk"><display-name>Sky Sports 1 HD</display-name></channel>
+<programme start="20240501180000" stop="20240501190000" channel="ss1.uk"><title>A</title></programme>
+<channel id="late.uk"><display-name>Late Channel</display-name></channel>
+<programme start="20240501180000" stop="20240501190000" channel="late.uk"><title>B</title></programme>
+</tv>)";
+    std::vector<ChannelMapping> mappings { { "skysp1", "s1", "Sky Sports 1 HD" }, { "late", "s2", "Late Channel" } };
+    auto advanced = parse(xml, mappings, true);
+    ASSERT_EQ(advanced.programs().size(), 1u);
+    EXPECT_EQ(advanced.programs()[0].stream_id, "s1");
+    EXPECT_EQ(parse(xml, mappings, false).programs().size(), 0u);
+}
+
+TEST(XmltvParser, LongValuesAreCutAndNamespacesIgnored)
+{
+    std::string long_title(3 << 20, 'x');
+    std::string xml = "<tv><x:programme start=\"20240501180000\" stop=\"\" channel=\"a\"><x:title>" + long_title
+        + "</x:title><desc>" + std::string((1 << 20) - 1, 'y') + "\xC3\xA9</desc></x:programme></tv>";
+    for (std::size_t max_read : { std::size_t { 65'536 }, SIZE_MAX }) {
+        auto parsed = parse(xml, { { "a", "s", "" } }, false, max_read);
+        ASSERT_EQ(parsed.programs().size(), 1u);
+        EXPECT_EQ(parsed.programs()[0].title.size(), 1u << 20);
+        // Cut before a split character, never inside it.
+        EXPECT_EQ(parsed.programs()[0].description->size(), (1u << 20) - 1);
+        EXPECT_TRUE(parsed.result.complete);
+    }
+}
+
+TEST(XmltvParser, ReadsGzipMembersOneAfterAnother)
+{
+    auto gzip = [](const std::string& text) {
+        z_stream stream {};
+        deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+        std::string out(deflateBound(&stream, text.size()) + 32, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+        stream.avail_in = static_cast<uInt>(text.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, Z_FINISH);
+        out.resize(stream.total_out);
+        deflateEnd(&stream);
+        return out;
+    };
+    std::string xml = programmes(3);
+    std::string split = gzip(xml.substr(0, 100)) + gzip("") + gzip(xml.substr(100));
+    MemorySource compressed(split, 5);
+    GzipSource source(compressed);
+    auto result = parse_xmltv_stream(source, build_channel_lookup({ { "a", "s", "" } }), false,
+        [](ProgramBatch&&) { return true; }, {});
+    EXPECT_TRUE(result.complete);
+    EXPECT_EQ(result.total_programs, 3u);
+
+    MemorySource cut(gzip(xml).substr(0, 40));
+    GzipSource truncated(cut);
+    auto broken = parse_xmltv_stream(truncated, build_channel_lookup({}), false, [](ProgramBatch&&) { return true; }, {});
+    EXPECT_FALSE(broken.complete);
+    ASSERT_TRUE(broken.xml_error);
+    EXPECT_NE(broken.xml_error->find("gzip stream ended unexpectedly"), std::string::npos);
+}
+
+}
+}

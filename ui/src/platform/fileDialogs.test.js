@@ -1,0 +1,26 @@
+import { describe, expect, it } from 'vitest';
+import { installFakeShell } from '../test/fakeShell.js';
+import { importM3UFile, playlistNameFromPath, saveM3UFile } from './fileDialogs.js';
+
+describe('file dialogs', () => {
+  it('names an imported playlist after its file', () => {
+    expect(playlistNameFromPath('/home/me/Sports.M3U8')).toBe('Sports');
+    expect(playlistNameFromPath('C:\\lists\\news.m3u')).toBe('news');
+    expect(playlistNameFromPath('/tmp/.m3u')).toBe('Imported Playlist');
+  });
+
+  it('answers a cancelled dialog as canceled and an opened playlist with its content', async () => {
+    const shell = installFakeShell({
+      commands: {
+        'plugin:dialog|open': () => '/home/me/list.m3u',
+        'plugin:dialog|save': () => null,
+        'plugin:fs|read_text_file': () => '#EXTM3U',
+      },
+    });
+    await expect(importM3UFile()).resolves.toEqual({ success: true, data: { content: '#EXTM3U', fileName: 'list' } });
+    await expect(saveM3UFile('#EXTM3U', 'Favourites')).resolves.toEqual({ canceled: true });
+    expect(shell.callsOf('plugin:dialog|save')[0].options).toEqual({
+      defaultPath: 'Favourites.m3u', filters: [{ name: 'M3U Playlist', extensions: ['m3u', 'm3u8'] }],
+    });
+  });
+});

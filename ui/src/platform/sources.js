@@ -1,0 +1,81 @@
+import { enqueueWrite, readKey, writeKey } from './storeFile.js';
+import { vault } from './vault.js';
+import {
+  hasSourceId, joinSourceSecrets, sourceHasPlainPassword, sourceVaultKey, splitSourceSecrets,
+} from './sourceSecrets.js';
+
+const asList = (value) => (Array.isArray(value) ? value : []);
+const errorText = (error) => (typeof error === 'string' ? error : String(error?.message ?? error));
+
+async function readStoredSources() {
+  return asList(await readKey('sources'));
+}
+
+async function joinSource(source) {
+  if (!hasSourceId(source)) return source;
+  return joinSourceSecrets(source, await vault.get(sourceVaultKey(source.id)));
+}
+
+// Puts the record's passwords into the vault; answers the record the file
+// should hold: without passwords, or as given when the vault cannot take them.
+async function recordForFile(source) {
+  if (!hasSourceId(source)) return source;
+  if (!(await vault.available())) return source;
+  const { clean, secret } = splitSourceSecrets(source);
+  const stored = await vault.put(sourceVaultKey(source.id), secret ? JSON.stringify(secret) : null);
+  return stored ? clean : source;
+}
+
+// Passwords an older version kept in the file move to the vault; the file is
+// re-read inside the write queue so no queued write is undone.
+async function movePlainPasswords(ids) {
+  const list = await readStoredSources();
+  let changed = false;
+  const next = [];
+  for (const source of list) {
+    if (hasSourceId(source) && ids.has(source.id) && sourceHasPlainPassword(source)) {
+      const record = await recordForFile(await joinSource(source));
+      changed ||= record !== source;
+      next.push(record);
+    } else {
+      next.push(source);
+    }
+  }
+  if (changed) await writeKey('sources', next);
+}
+
+export async function getSources() {
+  const list = await readStoredSources();
+  const plain = list.filter((source) => hasSourceId(source) && sourceHasPlainPassword(source));
+  if (plain.length > 0 && (await vault.available())) {
+    await enqueueWrite(() => movePlainPasswords(new Set(plain.map((source) => source.id)))).catch(() => {});
+  }
+  return { success: true, data: await Promise.all(list.map(joinSource)) };
+}
+
+export async function getSource(id) {
+  const { data } = await getSources();
+  return { success: true, data: data.find((source) => source?.id === id) };
+}
+
+/** Replaces the source with the same id or appends it. */
+export function saveSource(source) {
+  return enqueueWrite(async () => {
+    const record = await recordForFile(source);
+    const list = [...(await readStoredSources())];
+    const index = list.findIndex((entry) => entry?.id === source?.id);
+    if (index >= 0) list[index] = record;
+    else list.push(record);
+    await writeKey('sources', list);
+    return { success: true };
+  }).catch((error) => ({ success: false, error: errorText(error) }));
+}
+
+export function deleteSource(id) {
+  return enqueueWrite(async () => {
+    const list = await readStoredSources();
+    await writeKey('sources', list.filter((entry) => entry?.id !== id));
+    if (await vault.available()) await vault.put(sourceVaultKey(id), null);
+    return { success: true };
+  }).catch((error) => ({ success: false, error: errorText(error) }));
+}
