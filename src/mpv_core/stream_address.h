@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <string_view>
+
+namespace kemra::mpv_core {
+
+// Addresses the player may open: streams a channel can use (http, https,
+// rtmp, rtmps, rtsp, udp, rtp) and local files (an absolute path or a file
+// URL). Everything else, mpv's own protocols that read memory, run filters or
+// outside programs among them, is refused.
+Result<void> check_stream_address(std::string_view address);
+
+// Subtitle tracks: http, https and local files.
+Result<void> check_subtitle_address(std::string_view address);
+
+}

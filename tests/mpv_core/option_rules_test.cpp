@@ -1,0 +1,151 @@
+#include "mpv_core/arg_filter.h"
+#include "mpv_core/in_process_player.h"
+#include "mpv_core/mpv_handle.h"
+#include "mpv_core/player_engine.h"
+#include "mpv_core/stream_address.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+
+namespace kemra::mpv_core {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(EngineRule, TheTextLibmpvInAnyCaseOrNoSettingSelectsTheInProcessEngine)
+{
+    struct Case {
+        std::optional<Json> value;
+        PlayerEngine engine;
+    };
+    const Case cases[] = {
+        { Json("libmpv"), PlayerEngine::LibMpv },
+        { Json("LIBMPV"), PlayerEngine::LibMpv },
+        { Json("LibMPV"), PlayerEngine::LibMpv },
+        { Json("libmpv2"), PlayerEngine::Sidecar },
+        { Json(" libmpv"), PlayerEngine::Sidecar },
+        { Json("libmpv "), PlayerEngine::Sidecar },
+        { Json("mpv"), PlayerEngine::Sidecar },
+        { Json(""), PlayerEngine::Sidecar },
+        { Json("sidecar"), PlayerEngine::Sidecar },
+        { Json(1), PlayerEngine::Sidecar },
+        { Json(nullptr), PlayerEngine::Sidecar },
+        { std::nullopt, PlayerEngine::LibMpv },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine_for_setting(c.value), c.engine) << (c.value ? c.value->dump() : "absent");
+    EXPECT_EQ(engine_name(PlayerEngine::LibMpv), "LibMpv");
+    EXPECT_EQ(engine_name(PlayerEngine::Sidecar), "Sidecar");
+}
+
+TEST(OptionEntry, ParsesAsThePlayerReadsIt)
+{
+    struct Case {
+        const char* text;
+        std::optional<OptionEntry> entry;
+    };
+    const Case cases[] = {
+        { "--fullscreen", OptionEntry { "fullscreen", "yes" } },
+        { "--a=b=c", OptionEntry { "a", "b=c" } },
+        { "cache-secs 30", OptionEntry { "cache-secs", "30" } },
+        { "   --x  =  y  ", OptionEntry { "x", "y" } },
+        { "-vo=null", OptionEntry { "vo", "null" } },
+        { "# --vo=null", std::nullopt },
+        { "   ", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_option_entry(c.text), c.entry) << c.text;
+}
+
+TEST(ArgFilter, KeepsDashedEntriesAndRefusesDangerousOnes)
+{
+    auto kept = sanitize_mpv_args({ "--vo=direct3d", "--vo=gpu", "hwdec=auto", "--vo=direct3d11", "--script=/tmp/x.lua",
+        "--scripts-append=/tmp/y.lua", "--script-opts=ytdl_hook-ytdl_path=/tmp/evil", "--config-dir=/tmp",
+        "--include=/tmp/conf", "--input-ipc-server=/tmp/sock", "--input-conf /tmp/input.conf", "--log-file=/tmp/l",
+        "--scripts", "--screenshot-format=png", "--cache=yes" });
+    EXPECT_THAT(kept, ElementsAre("--vo=gpu", "--vo=direct3d11", "--screenshot-format=png", "--cache=yes"));
+}
+
+TEST(ArgFilter, PageArgumentsReplaceTheSameOption)
+{
+    EXPECT_THAT(merge_page_args({ "--cache=yes", "--cache-secs=10", "--volume=50", "--volume-max=150", "--vo=gpu",
+                                    "--fs" },
+                    { "--cache=no", "--volume=20", "--fs" }),
+        ElementsAre("--cache-secs=10", "--volume-max=150", "--vo=gpu", "--cache=no", "--volume=20", "--fs"));
+    EXPECT_EQ(format_params_debug({ "--a", "--b=1" }), Json::array({ "--a", "--b=1" }));
+}
+
+TEST(PlayerOptions, TheListCannotChangeTheFixedOutputAndTitle)
+{
+    ::unsetenv("ALL_PROXY");
+    auto options = libmpv_options({ "--vo=direct3d", "--title=mine", "--keep-open=no", "--script=/tmp/x.lua",
+                                      "# skipped", "--a=b=c", "cache-secs 30" },
+        true);
+    std::vector<PlayerOption> expected_tail { { "vo", "direct3d" }, { "title", "mine" }, { "keep-open", "no" },
+        { "a", "b=c" }, { "cache-secs", "30" }, { "force-window", "no" }, { "vo", "libmpv" },
+        { "title", "KEMRA_MPV_MAIN" } };
+    ASSERT_GE(options.size(), expected_tail.size());
+    EXPECT_EQ(std::vector(options.end() - static_cast<std::ptrdiff_t>(expected_tail.size()), options.end()), expected_tail);
+    EXPECT_EQ(options.front(), (PlayerOption { "audio-client-name", "kemra" }));
+
+    // Without a video area in the main window the list decides the output.
+    auto headless = libmpv_options({ "--vo=null" }, false);
+    EXPECT_EQ(headless.back(), (PlayerOption { "title", "KEMRA_MPV_MAIN" }));
+    EXPECT_EQ(std::count(headless.begin(), headless.end(), PlayerOption { "vo", "null" }), 1);
+    EXPECT_EQ(std::count_if(headless.begin(), headless.end(), [](const auto& o) { return o.name == "vo"; }), 1);
+}
+
+TEST(PlayerOptions, ProxyComesFromTheEnvironment)
+{
+    ::setenv("ALL_PROXY", "socks5h://127.0.0.1:1080", 1);
+    auto options = libmpv_options({}, false);
+    ::unsetenv("ALL_PROXY");
+    EXPECT_NE(std::find(options.begin(), options.end(), PlayerOption { "http-proxy", "socks5h://127.0.0.1:1080" }),
+        options.end());
+    auto without = libmpv_options({}, false);
+    EXPECT_TRUE(std::none_of(without.begin(), without.end(), [](const auto& o) { return o.name == "http-proxy"; }));
+}
+
+TEST(PropertyValue, JsonKindsMapToPlayerFormats)
+{
+    struct Case {
+        Json value;
+        PropertyValue expected;
+    };
+    const Case cases[] = {
+        { true, true },
+        { 1, std::int64_t { 1 } },
+        { -3, std::int64_t { -3 } },
+        { std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max() },
+        { Json::parse("18446744073709551615"), 18446744073709551615.0 },
+        { 1.0, 1.0 },
+        { 1.5, 1.5 },
+        { "text", std::string("text") },
+        { nullptr, std::string("null") },
+        { Json::parse(R"({"a": [1, 2]})"), std::string(R"({"a":[1,2]})") },
+        { Json::array({ "x", 1 }), std::string(R"(["x",1])") },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(to_property_value(c.value), c.expected) << c.value.dump();
+}
+
+TEST(StreamAddress, OnlyStreamSchemesAndAbsolutePathsPlay)
+{
+    for (const char* allowed : { "http://h/live/1.ts", "HTTPS://h/x.m3u8", "rtmp://h/app", "rtmps://h/app",
+             "rtsp://cam/1", "udp://@239.0.0.1:1234", "rtp://239.0.0.1:5004", "file:///home/u/rec.ts", "/home/u/rec.ts" })
+        EXPECT_TRUE(check_stream_address(allowed).has_value()) << allowed;
+    for (const char* refused : { "av://lavfi:sine", "ytdl://x", "memory://abc", "edl://a;b", "lavf://x", "fd://0",
+             "smb://h/s", "rec.ts", "-", "", "ht tp://x", "c:relative" })
+        EXPECT_FALSE(check_stream_address(refused).has_value()) << refused;
+    EXPECT_TRUE(check_subtitle_address("https://h/Videos/1/subtitles/0/Stream.srt").has_value());
+    EXPECT_TRUE(check_subtitle_address("/tmp/sub.srt").has_value());
+    EXPECT_FALSE(check_subtitle_address("rtsp://h/sub").has_value());
+    EXPECT_FALSE(check_subtitle_address("memory://x").has_value());
+}
+
+}
+}

@@ -1,0 +1,206 @@
+// The real main window: the in-process player draws a loopback stream into the
+// GL area beneath the page, the screen shows the page's content over the video,
+// and the video moves to the rectangle the page asks for.
+#include "mpv_core/commands.h"
+#include "mpv_core/in_process_player.h"
+#include "mpv_core/mpv_core_state.h"
+#include "mpv_core/mpv_handle.h"
+#include "mpv_core/video_surface.h"
+
+#include "fakes/fake_http_server.h"
+#include "shell/app_handle.h"
+#include "shell/assets.h"
+#include "shell/dispatcher.h"
+#include "shell/gtk/glib_main_thread.h"
+#include "shell/gtk/main_window.h"
+#include "shell/gtk/shell_app.h"
+#include "shell/store.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace kemra::mpv_core {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A page with a transparent body and one opaque box in its top-left corner.
+class OverlayPage final : public shell::AssetSource {
+public:
+    std::optional<std::string> read(const std::string& name) const override
+    {
+        if (name != "index.html")
+            return std::nullopt;
+        return std::string(R"(<!doctype html><html style="background:transparent"><body style="margin:0;background:transparent">
+<div style="position:fixed;left:0;top:0;width:400px;height:300px;background:#ff00ff"></div></body></html>)");
+    }
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// What the screen shows at a point of the window.
+std::optional<Rgb> screen_pixel(GtkWindow* window, int x, int y)
+{
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+    if (!gdk_window)
+        return std::nullopt;
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin_x + x, origin_y + y, 1, 1);
+    if (!pixbuf)
+        return std::nullopt;
+    const guchar* p = gdk_pixbuf_read_pixels(pixbuf);
+    Rgb rgb { p[0], p[1], p[2] };
+    g_object_unref(pixbuf);
+    return rgb;
+}
+
+bool is_magenta(const std::optional<Rgb>& c)
+{
+    return c && c->r > 200 && c->g < 60 && c->b > 200;
+}
+
+bool is_green(const std::optional<Rgb>& c)
+{
+    return c && c->g > 170 && c->r < 90 && c->b < 90;
+}
+
+std::string read_bytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+TEST(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
+{
+    testing::TempDir dir("kemra-window");
+    auto clip = dir.path() / "green.ts";
+    auto command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=0x00FF00:size=320x240:rate=25 -t 60 "
+                   "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p '"
+        + clip.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    fakes::FakeHttpServer server;
+    auto bytes = std::make_shared<std::string>(read_bytes(clip));
+    server.route("/green.ts", [bytes](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *bytes };
+    });
+
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
+    auto paths = platform::AppPaths::from_environment();
+    paths.runtime = dir.path() / "runtime";
+    shell::GlibMainThread main_thread;
+    shell::AppHandle app(paths, main_thread);
+    shell::Dispatcher dispatcher(app);
+    app.manage(new_mpv_core_state());
+    auto store = app.stores().open(".settings.dat");
+    ASSERT_TRUE(store);
+    store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
+
+    std::map<std::string, shell::Handler> handlers;
+    for (auto& binding : commands())
+        handlers.emplace(binding.name, std::move(binding.handler));
+    OverlayPage page;
+    shell::ShellApp shell_app(app, dispatcher, page, {});
+    ASSERT_TRUE(shell_app.start({}));
+
+    // Page commands run as tasks, off the main thread.
+    struct Call {
+        std::atomic<bool> answered { false };
+        std::string error;
+    };
+    auto call = [&](const std::string& name, Json args, Call& into) {
+        app.runtime().spawn([&, name, args = std::move(args)] {
+            shell::Invocation invocation;
+            invocation.command = name;
+            invocation.args = args;
+            shell::CommandContext context(app, invocation);
+            if (auto result = handlers.at(name)(context); !result)
+                into.error = result.error().message;
+            into.answered = true;
+        });
+    };
+
+    struct Poll {
+        shell::AppHandle& app;
+        GtkWindow* window;
+        std::function<void()> place_right_half;
+        Call load, place;
+        std::chrono::steady_clock::time_point deadline;
+        int phase { 0 }; // 0: waiting for video beneath the page, 1: for the video on the right half only
+        bool beneath { false }, placed { false };
+        double first_position { -1 };
+        std::optional<Rgb> box, video, left;
+        std::uint64_t frames { 0 };
+    } poll { app, shell_app.main_window().gtk_window(), {}, {}, {}, std::chrono::steady_clock::now() + 90s };
+    poll.place_right_half = [&] {
+        call("mpv_set_geometry", { { "x", 960 }, { "y", 0 }, { "width", 960 }, { "height", 1080 } }, poll.place);
+    };
+    call("mpv_load", { { "url", server.url("/green.ts") } }, poll.load);
+
+    g_timeout_add(200, +[](gpointer data) -> gboolean {
+        auto& p = *static_cast<Poll*>(data);
+        auto finish = [&] {
+            // Quit the player while the main loop still runs its surface's teardown.
+            p.app.runtime().spawn([&app = p.app] {
+                quit_libmpv(app);
+                app.exit(0);
+            });
+            return G_SOURCE_REMOVE;
+        };
+        if (std::chrono::steady_clock::now() > p.deadline)
+            return finish();
+        if (!p.load.answered)
+            return G_SOURCE_CONTINUE;
+        auto state = p.app.state<MpvCoreState>();
+        auto surface = state->video_surface();
+        auto player = state->player();
+        if (!surface || !player)
+            return finish();
+        p.frames = surface->frames_rendered();
+        double position = player->read_double("time-pos").value_or(-1);
+        if (p.first_position < 0 && position >= 0)
+            p.first_position = position;
+        p.box = screen_pixel(p.window, 100, 100);
+        p.video = screen_pixel(p.window, 1400, 700);
+        p.left = screen_pixel(p.window, 600, 700);
+        if (p.phase == 0) {
+            bool progressed = p.first_position >= 0 && position > p.first_position + 0.5;
+            if (progressed && p.frames > 5 && is_magenta(p.box) && is_green(p.video) && is_green(p.left)) {
+                p.beneath = true;
+                p.phase = 1;
+                p.place_right_half();
+            }
+            return G_SOURCE_CONTINUE;
+        }
+        if (p.place.answered && is_magenta(p.box) && is_green(p.video) && !is_green(p.left)) {
+            p.placed = true;
+            return finish();
+        }
+        return G_SOURCE_CONTINUE;
+    }, &poll);
+
+    shell_app.run();
+    auto describe = [](const std::optional<Rgb>& c) { return c ? fmt::format("{},{},{}", c->r, c->g, c->b) : "none"; };
+    EXPECT_TRUE(poll.load.error.empty()) << poll.load.error;
+    EXPECT_TRUE(poll.beneath) << "frames " << poll.frames << ", box " << describe(poll.box) << ", video "
+                              << describe(poll.video);
+    EXPECT_TRUE(poll.place.error.empty()) << poll.place.error;
+    EXPECT_TRUE(poll.placed) << "left " << describe(poll.left) << ", right " << describe(poll.video);
+    EXPECT_EQ(app.state<MpvCoreState>()->player(), nullptr);
+}
+
+}
+}
