@@ -4,6 +4,7 @@
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
+#include "mpv_core/commands.h"
 #include "sync_provider/commands.h"
 
 #include <fmt/format.h>
@@ -35,6 +36,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(diagnostics::commands());
     append(sync_provider::commands());
     append(epg_streaming::commands());
+    append(mpv_core::commands());
     return bindings;
 }
 

@@ -11,6 +11,7 @@
 #include "autostart/startup_tray.h"
 #include "core/log.h"
 #include "platform/paths.h"
+#include "mpv_core/in_process_player.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
@@ -119,6 +120,7 @@ int run(int argc, char** argv)
         return START_FAILED_EXIT_CODE;
     }
     logger->info("Kemra {} started", shell::APP_VERSION);
+    shell_app.set_before_exit([&app] { mpv_core::quit_libmpv(app); });
     return shell_app.run();
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio_capture/audio_capture_state.h"
 #include "cast/cast_manager.h"
+#include "mpv_core/mpv_core_state.h"
 #include "mpv_windows/mpv_state.h"
 #include "shell/app_handle.h"
 
@@ -10,8 +11,7 @@ namespace kemra::app {
 void manage_run_states(shell::AppHandle& app)
 {
     app.manage(std::make_shared<mpv_windows::MpvState>());
-    // WIRING(mpv_core): the in-process player's state goes here, second:
-    // app.manage(mpv_core::new_mpv_core_state());
+    app.manage(mpv_core::new_mpv_core_state());
     app.manage(std::make_shared<audio_capture::AudioCaptureState>());
     app.manage(std::make_shared<cast::CastManager>());
 }

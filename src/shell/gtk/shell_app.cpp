@@ -7,7 +7,12 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/web_page.h"
 
+#include <glib-unix.h>
 #include <libsoup/soup.h>
+
+#include <csignal>
+
+#include <utility>
 
 namespace kemra::shell {
 
@@ -128,9 +133,12 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
 
     m_app.set_exit_handler([this](int code) {
         m_app.main_thread().post([this, code] {
+            if (!m_running)
+                return;
             m_exit_code = code;
-            if (m_running)
-                gtk_main_quit();
+            if (auto hook = std::exchange(m_before_exit, nullptr))
+                hook();
+            gtk_main_quit();
             m_running = false;
         });
     });
@@ -147,7 +155,17 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
 int ShellApp::run()
 {
     m_running = true;
+    // A termination request from the session or a terminal takes the same
+    // orderly exit path as closing the window.
+    auto on_signal = +[](gpointer self) -> gboolean {
+        static_cast<ShellApp*>(self)->m_app.exit(0);
+        return G_SOURCE_CONTINUE;
+    };
+    guint term = g_unix_signal_add(SIGTERM, on_signal, this);
+    guint interrupt = g_unix_signal_add(SIGINT, on_signal, this);
     gtk_main();
+    g_source_remove(term);
+    g_source_remove(interrupt);
     m_running = false;
     return m_exit_code;
 }

@@ -41,6 +41,10 @@ public:
 
     ShellWindow& main_window() { return *m_main_window; }
 
+    // Runs on the main thread when the program exits, while the event loop still
+    // runs, so owners of native players and threads can stop them first.
+    void set_before_exit(std::function<void()> hook) { m_before_exit = std::move(hook); }
+
 private:
     void create_context();
     void serve(WebKitURISchemeRequest* request);
@@ -51,6 +55,7 @@ private:
     ShellOptions m_options;
     WebKitWebContext* m_context { nullptr };
     std::shared_ptr<ShellWindow> m_main_window;
+    std::function<void()> m_before_exit;
     int m_exit_code { 0 };
     bool m_running { false };
 };
