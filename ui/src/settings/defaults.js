@@ -298,7 +298,9 @@ const KEYS = {
   showLoadingScreen: [false, 'D'],
   channelAudioDelays: [{}],
   castEnabled: [false],
-  playerEngine: ['sidecar', 'M'],
+  // Only the in-process engine can draw video beneath the page in one X11
+  // window; the sidecar engine's video always covers the page.
+  playerEngine: ['libmpv', 'M'],
   mpvQuality: ['balanced', 'M'],
   timeshiftEnabled: [true, 'D'],
   timeshiftCacheBytes: [TIMESHIFT_DEFAULT_BYTES, 'M'],

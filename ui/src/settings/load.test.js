@@ -32,7 +32,7 @@ describe('loading the settings', () => {
     const { shell, state } = await boot();
     expect(state.layoutSettingsLoaded).toBe(true);
     expect(state).toMatchObject({
-      theme: 'dark-cyan', uiScale: 100, maxSearchResults: 1000, playerEngine: 'sidecar',
+      theme: 'dark-cyan', uiScale: 100, maxSearchResults: 1000, playerEngine: 'libmpv',
       channelInfoOverlayBoxWidth: 380, timeshiftCacheBytes: 268435456, language: 'en',
     });
     expect(shell.callsOf('plugin:store|set')).toEqual([]);
@@ -139,7 +139,7 @@ describe('values before the load', () => {
     vi.resetModules();
     const { useSettingsStore } = await import('./store.js');
     expect(useSettingsStore.getState()).toMatchObject({
-      uiScale: 125, playerEngine: 'sidecar', mpvQuality: 'quality', oledBlack: true, language: 'de',
+      uiScale: 125, playerEngine: 'libmpv', mpvQuality: 'quality', oledBlack: true, language: 'de',
       hardwareAcceleration: true, layoutSettingsLoaded: false,
     });
     expect(useSettingsStore.getState().phoneRemoteConfig.skin).toBe('retro');
