@@ -8,7 +8,9 @@ import './platform/index.js';
 import './settings/store.js';
 import './app/uiStore.js';
 import { startPage } from './bootstrap/start.js';
+import { installAutomationHooks } from './bootstrap/automation.js';
 import PageRoot from './bootstrap/PageRoot.jsx';
 
+installAutomationHooks();
 startPage();
 createRoot(document.getElementById('root')).render(<PageRoot />);

@@ -1,0 +1,51 @@
+// The page's source clients inside the real page, over the real shell's HTTP
+// service, against the loopback fake Stalker portal and Xtream account.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startKemra } from './harness.mjs';
+import { start as startPortal } from '../fakes/stalker_portal.mjs';
+import { start as startXtream } from '../fakes/xtream_server.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+
+test('the page lists a Stalker portal and an Xtream account through the shell', { timeout: 120_000 }, async () => {
+  const portal = await startPortal();
+  const xtream = await startXtream();
+  const app = await startKemra({ binary });
+  try {
+    await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
+
+    const stalker = await app.execute(async (baseUrl) => {
+      const { StalkerClient } = await window.__kemraAutomation.sources();
+      const client = new StalkerClient({ baseUrl, mac: '00:1A:79:00:00:01' }, 'stk');
+      return {
+        genres: (await client.getLiveCategories()).map((c) => c.category_name),
+        channels: (await client.getLiveStreams()).length,
+        vodCategories: (await client.getVodCategories()).map((c) => c.category_id),
+        vodPage: (await client.getVodStreams('stk_vod_11', undefined, 6)).length,
+      };
+    }, portal.url);
+    assert.deepEqual(stalker, {
+      genres: ['News', 'Sports', 'Night Adult'],
+      channels: 20,
+      vodCategories: ['stk_vod_10', 'stk_vod_11'],
+      vodPage: 100,
+    });
+
+    const account = await app.execute(async (baseUrl) => {
+      const { XtreamClient } = await window.__kemraAutomation.sources();
+      const client = new XtreamClient({ baseUrl, username: 'kemra@example.com', password: 'pa#ss word', userAgent: '' }, 'xt');
+      return {
+        live: (await client.getLiveCategories()).length,
+        streams: (await client.getLiveStreams()).length,
+        movies: (await client.getVodStreams('xt_vod_10')).length,
+        series: (await client.getSeries()).map((s) => s.series_id),
+      };
+    }, xtream.url);
+    assert.deepEqual(account, { live: 3, streams: 6, movies: 2, series: ['xt_301', 'xt_302'] });
+    assert.ok(xtream.xtream.requests.length >= 4, 'the requests reached the fake account');
+  } finally {
+    await app.close();
+    await Promise.all([portal.close(), xtream.close()]);
+  }
+});
