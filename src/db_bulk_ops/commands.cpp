@@ -42,6 +42,15 @@ Result<Json> answer(Result<T> outcome, const char* failure)
         return Json(outcome.release_value());
 }
 
+// As answer(), with a failure also logged under the command's name.
+template <typename T>
+Result<Json> logged_answer(const char* command, Result<T> outcome, const char* failure)
+{
+    if (!outcome)
+        logger()->error("[{}] ERROR: {}", command, outcome.error().message);
+    return answer(std::move(outcome), failure);
+}
+
 Result<std::shared_ptr<dvr::DvrDatabase>> database_of(CommandContext& ctx)
 {
     auto state = KEMRA_TRY(ctx.state<dvr::DvrState>("state"));
@@ -53,10 +62,7 @@ Result<Json> bulk_upsert_channels(CommandContext& ctx)
     auto database = KEMRA_TRY(database_of(ctx));
     auto channels = KEMRA_TRY(argument(ctx, "channels", decode_records<BulkChannel>));
     logger()->debug("[bulk_upsert_channels] Called with {} channels", channels.size());
-    auto outcome = upsert_channels(*database, channels);
-    if (!outcome)
-        logger()->error("[bulk_upsert_channels] ERROR: {}", outcome.error().message);
-    return answer(std::move(outcome), "Bulk upsert channels failed: {}");
+    return logged_answer("bulk_upsert_channels", upsert_channels(*database, channels), "Bulk upsert channels failed: {}");
 }
 
 Result<Json> bulk_upsert_categories(CommandContext& ctx)
@@ -114,10 +120,7 @@ Result<Json> update_source_meta(CommandContext& ctx)
     auto database = KEMRA_TRY(database_of(ctx));
     auto meta = KEMRA_TRY(argument(ctx, "meta", decode_record<SourceMetaUpdate>));
     logger()->debug("[update_source_meta] Called for source_id: {}", meta.source_id);
-    auto outcome = upsert_source_meta(*database, meta);
-    if (!outcome)
-        logger()->error("[update_source_meta] ERROR: {}", outcome.error().message);
-    return answer(std::move(outcome), "Update source meta failed: {}");
+    return logged_answer("update_source_meta", upsert_source_meta(*database, meta), "Update source meta failed: {}");
 }
 
 Result<Json> bulk_upsert_channel_metadata(CommandContext& ctx)

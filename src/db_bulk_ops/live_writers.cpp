@@ -176,24 +176,17 @@ Result<BulkWriteResult> upsert_categories(const dvr::DvrDatabase& database, cons
                     return fmt::format("COALESCE(categories.{0}, excluded.{0})", column);
                 return excluded(column);
             });
-            auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
-            BulkWriteResult result;
-            for (const auto& category : categories) {
-                statement.bind(1, category.category_id);
-                statement.bind(2, category.source_id);
-                statement.bind(3, category.category_name);
-                statement.bind(4, category.parent_id);
-                statement.bind(5, category.enabled);
-                statement.bind(6, category.display_order);
-                statement.bind(7, category.channel_count);
-                statement.bind(8, category.filter_words);
-                statement.bind(9, category.folder_id);
-                if (KEMRA_TRY(detail::run_upsert(statement, handle)))
-                    ++result.inserted;
-                else
-                    ++result.updated;
-            }
-            return result;
+            return detail::upsert_rows(handle, sql, categories, [](db::Statement& s, const BulkCategory& category) {
+                s.bind(1, category.category_id);
+                s.bind(2, category.source_id);
+                s.bind(3, category.category_name);
+                s.bind(4, category.parent_id);
+                s.bind(5, category.enabled);
+                s.bind(6, category.display_order);
+                s.bind(7, category.channel_count);
+                s.bind(8, category.filter_words);
+                s.bind(9, category.folder_id);
+            });
         });
     }));
     logger()->info("Bulk upsert categories: {} inserted, {} updated in {}ms", result.inserted, result.updated, result.duration_ms);

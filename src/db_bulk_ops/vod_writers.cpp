@@ -32,19 +32,15 @@ bool is_enrichment(std::string_view column)
         || column == "match_attempted";
 }
 
-template <typename Bind, typename Rows>
-Result<BulkWriteResult> upsert_rows(sqlite3* handle, const std::string& sql, const Rows& rows, Bind&& bind)
+// An upsert in which the provider's NULL leaves the enrichment columns as they are.
+std::string enriched_upsert_sql(
+    std::string_view table, std::string_view key, const std::vector<std::string_view>& columns)
 {
-    auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
-    BulkWriteResult result;
-    for (const auto& row : rows) {
-        bind(statement, row);
-        if (KEMRA_TRY(detail::run_upsert(statement, handle)))
-            ++result.inserted;
-        else
-            ++result.updated;
-    }
-    return result;
+    return detail::upsert_sql(table, key, columns, [table](std::string_view column) {
+        if (is_enrichment(column))
+            return fmt::format("COALESCE(excluded.{0}, {1}.{0})", column, table);
+        return excluded(column);
+    });
 }
 
 }
@@ -52,12 +48,8 @@ Result<BulkWriteResult> upsert_rows(sqlite3* handle, const std::string& sql, con
 Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const std::vector<BulkMovie>& movies)
 {
     auto result = KEMRA_TRY(detail::counted_write(database, [&](sqlite3* handle) {
-        auto sql = detail::upsert_sql("vodMovies", "stream_id", MOVIE_COLUMNS, [](std::string_view column) {
-            if (is_enrichment(column))
-                return fmt::format("COALESCE(excluded.{0}, vodMovies.{0})", column);
-            return excluded(column);
-        });
-        return upsert_rows(handle, sql, movies, [](db::Statement& s, const BulkMovie& m) {
+        auto sql = enriched_upsert_sql("vodMovies", "stream_id", MOVIE_COLUMNS);
+        return detail::upsert_rows(handle, sql, movies, [](db::Statement& s, const BulkMovie& m) {
             s.bind(1, m.stream_id);
             s.bind(2, m.source_id);
             s.bind(3, m.category_ids);
@@ -90,12 +82,8 @@ Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const st
 Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const std::vector<BulkSeries>& series)
 {
     auto result = KEMRA_TRY(detail::counted_write(database, [&](sqlite3* handle) {
-        auto sql = detail::upsert_sql("vodSeries", "series_id", SERIES_COLUMNS, [](std::string_view column) {
-            if (is_enrichment(column))
-                return fmt::format("COALESCE(excluded.{0}, vodSeries.{0})", column);
-            return excluded(column);
-        });
-        return upsert_rows(handle, sql, series, [](db::Statement& s, const BulkSeries& r) {
+        auto sql = enriched_upsert_sql("vodSeries", "series_id", SERIES_COLUMNS);
+        return detail::upsert_rows(handle, sql, series, [](db::Statement& s, const BulkSeries& r) {
             s.bind(1, r.series_id);
             s.bind(2, r.source_id);
             s.bind(3, r.category_ids);
@@ -140,7 +128,7 @@ Result<BulkWriteResult> upsert_vod_categories(
                 return fmt::format("COALESCE(vodCategories.{0}, excluded.{0})", column);
             return excluded(column);
         });
-        return upsert_rows(handle, sql, categories, [](db::Statement& s, const BulkVodCategory& c) {
+        return detail::upsert_rows(handle, sql, categories, [](db::Statement& s, const BulkVodCategory& c) {
             s.bind(1, c.category_id);
             s.bind(2, c.source_id);
             s.bind(3, c.name);

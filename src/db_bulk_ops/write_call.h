@@ -58,6 +58,23 @@ inline Result<bool> run_upsert(db::Statement& statement, sqlite3* handle)
     return sqlite3_last_insert_rowid(handle) != 0;
 }
 
+// Runs one prepared upsert per row, `bind` filling its parameters, and counts
+// the rows it inserted and updated.
+template <typename Bind, typename Rows>
+Result<BulkWriteResult> upsert_rows(sqlite3* handle, const std::string& sql, const Rows& rows, Bind&& bind)
+{
+    auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
+    BulkWriteResult result;
+    for (const auto& row : rows) {
+        bind(statement, row);
+        if (KEMRA_TRY(run_upsert(statement, handle)))
+            ++result.inserted;
+        else
+            ++result.updated;
+    }
+    return result;
+}
+
 // INSERT ... ON CONFLICT(key) DO UPDATE SET, each column set by `assignment`.
 template <typename Assignment>
 std::string upsert_sql(std::string_view table, std::string_view key, const std::vector<std::string_view>& columns,

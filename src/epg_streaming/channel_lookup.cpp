@@ -91,20 +91,14 @@ std::string normalize_channel_name(std::string_view name)
         return kept;
     }
 
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+    for_each_code_point(text, [&](UChar32 c, std::string_view sequence) {
         if (c < 0)
-            continue;
+            return;
         if (std::find(DECORATION_CHARS.begin(), DECORATION_CHARS.end(), c) != DECORATION_CHARS.end())
-            continue;
+            return;
         if (keeps_char(c))
-            kept.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
+            kept.append(sequence);
+    });
     return to_lower_full(kept);
 }
 

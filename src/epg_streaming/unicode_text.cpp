@@ -90,18 +90,12 @@ std::string utf8_lossy(std::string_view bytes_view)
         return std::string(bytes_view);
     std::string out;
     out.reserve(bytes_view.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(bytes_view.data());
-    auto length = static_cast<std::int32_t>(bytes_view.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        std::int32_t start = i;
-        UChar32 c;
-        U8_NEXT(bytes, i, length, c);
+    for_each_code_point(bytes_view, [&](UChar32 c, std::string_view sequence) {
         if (c < 0)
             out += "\xEF\xBF\xBD";
         else
-            out.append(bytes_view.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
-    }
+            out.append(sequence);
+    });
     return out;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unicode/utf8.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,5 +25,21 @@ std::string_view utf8_prefix(std::string_view text, std::size_t limit);
 
 // Invalid sequences replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// Calls `visit(c, sequence)` for each code point of the text with the bytes
+// it stands in; an ill-formed sequence comes with a negative `c`.
+template <typename Visit>
+void for_each_code_point(std::string_view text, Visit&& visit)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t i = 0;
+    while (i < length) {
+        std::int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, length, c);
+        visit(c, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+}
 
 }

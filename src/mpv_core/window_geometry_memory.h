@@ -1,20 +1,14 @@
 #pragma once
 
-#include <cstdint>
+#include "window_state/window_state.h"
+
 #include <optional>
 
 namespace kemra::mpv_core {
 
 // The main window's normal geometry as the fullscreen toggle records and
-// restores it: width and height in logical pixels, x and y physical.
-struct NormalGeometry {
-    std::uint32_t width { 0 };
-    std::uint32_t height { 0 };
-    std::int32_t x { 0 };
-    std::int32_t y { 0 };
-    bool maximized { false };
-    bool fullscreen { false };
-};
+// restores it: the same record the saved window state keeps.
+using NormalGeometry = window_state::WindowState;
 
 // What the fullscreen toggle needs of the window-state tracker: a managed
 // state of this type, implemented by the tracker's owner. While none is

@@ -58,6 +58,30 @@ std::vector<std::filesystem::path> chosen_paths(GtkFileChooser* chooser)
     return paths;
 }
 
+
+using ChooserDone = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
+
+// Shows the chooser modally; `done` gets the chosen paths, or nothing when the dialog was dismissed. The
+// dialog owns itself until its answer.
+void show_chooser(GtkFileChooserNative* dialog, ChooserDone done)
+{
+    g_signal_connect_data(dialog, "response",
+        G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
+            auto* pending = static_cast<Pending<ChooserDone>*>(data);
+            std::optional<std::vector<std::filesystem::path>> chosen;
+            if (response == GTK_RESPONSE_ACCEPT)
+                chosen = chosen_paths(GTK_FILE_CHOOSER(native));
+            auto finish = std::move(pending->done);
+            pending->done = nullptr;
+            g_object_unref(native);
+            if (finish)
+                finish(std::move(chosen));
+        }),
+        new Pending<ChooserDone> { std::move(done) },
+        +[](gpointer data, GClosure*) { delete static_cast<Pending<ChooserDone>*>(data); }, GConnectFlags(0));
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
 }
 
 std::string extension_pattern(const std::string& extension)
@@ -100,23 +124,7 @@ void GtkDialogs::open(
     add_filters(chooser, options.filters);
     start_at(chooser, options.default_path, false);
 
-    using Done = std::function<void(std::optional<std::vector<std::filesystem::path>>)>;
-    g_signal_connect_data(dialog, "response",
-        G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
-            auto* pending = static_cast<Pending<Done>*>(data);
-            std::optional<std::vector<std::filesystem::path>> chosen;
-            if (response == GTK_RESPONSE_ACCEPT)
-                chosen = chosen_paths(GTK_FILE_CHOOSER(native));
-            auto finish = std::move(pending->done);
-            pending->done = nullptr;
-            g_object_unref(native);
-            if (finish)
-                finish(std::move(chosen));
-        }),
-        new Pending<Done> { std::move(done) },
-        +[](gpointer data, GClosure*) { delete static_cast<Pending<Done>*>(data); }, GConnectFlags(0));
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    show_chooser(dialog, std::move(done));
 }
 
 void GtkDialogs::save(SaveDialogOptions options, std::function<void(std::optional<std::filesystem::path>)> done)
@@ -129,26 +137,12 @@ void GtkDialogs::save(SaveDialogOptions options, std::function<void(std::optiona
     add_filters(chooser, options.filters);
     start_at(chooser, options.default_path, true);
 
-    using Done = std::function<void(std::optional<std::filesystem::path>)>;
-    g_signal_connect_data(dialog, "response",
-        G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
-            auto* pending = static_cast<Pending<Done>*>(data);
-            std::optional<std::filesystem::path> chosen;
-            if (response == GTK_RESPONSE_ACCEPT) {
-                auto paths = chosen_paths(GTK_FILE_CHOOSER(native));
-                if (!paths.empty())
-                    chosen = paths.front();
-            }
-            auto finish = std::move(pending->done);
-            pending->done = nullptr;
-            g_object_unref(native);
-            if (finish)
-                finish(std::move(chosen));
-        }),
-        new Pending<Done> { std::move(done) },
-        +[](gpointer data, GClosure*) { delete static_cast<Pending<Done>*>(data); }, GConnectFlags(0));
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+    show_chooser(dialog, [done = std::move(done)](std::optional<std::vector<std::filesystem::path>> paths) {
+        std::optional<std::filesystem::path> chosen;
+        if (paths && !paths->empty())
+            chosen = paths->front();
+        done(std::move(chosen));
+    });
 }
 
 void GtkDialogs::message(MessageDialogOptions options, std::function<void(MessageAnswer)> done)

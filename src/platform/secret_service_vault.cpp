@@ -3,6 +3,7 @@
 #include <libsecret/secret.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace kemra::platform {
 
@@ -135,6 +136,20 @@ struct SecretServiceVault::Worker {
 
     Error timed_out_error() const { return Error { "Credential vault did not answer in time" }; }
 
+    // Runs one vault call to its end: `start` begins it, `finish(result, &gerror)` collects its answer and
+    // fills `error` on failure. A call cut off by the time-out answers the time-out error instead.
+    template <typename Start, typename Finish>
+    auto call(Start start, Finish finish, GErrorOwner& error)
+        -> Result<std::invoke_result_t<Finish&, GAsyncResult*, GError**>>
+    {
+        bool timed_out = false;
+        auto result = await(std::move(start), timed_out);
+        auto answer = finish(result.object, &error.error);
+        if (timed_out)
+            return timed_out_error();
+        return answer;
+    }
+
     struct Service {
         VaultState state { VaultState::NoService };
         GObjectOwner<SecretService> service;
@@ -256,18 +271,20 @@ void SecretServiceVault::get(std::string key, std::function<void(Result<std::opt
             return done(vault_unavailable(connection.state));
         Attributes attributes(key);
         auto* service = connection.service.object;
-        bool timed_out = false;
-        auto result = worker.await(
+        GErrorOwner error;
+        auto found = worker.call(
             [&](GCancellable* cancel, GAsyncReadyCallback callback, gpointer data) {
                 secret_service_lookup(service, credential_schema(), attributes.table, cancel, callback, data);
             },
-            timed_out);
-        GErrorOwner error;
-        SecretValue* value = secret_service_lookup_finish(service, result.object, &error.error);
-        if (timed_out)
-            return done(worker.timed_out_error());
+            [&](GAsyncResult* result, GError** failure) {
+                return secret_service_lookup_finish(service, result, failure);
+            },
+            error);
+        if (!found)
+            return done(found.release_error());
         if (error.error)
             return done(Error::format("Credential vault lookup failed: {}", error.text()));
+        SecretValue* value = found.value();
         if (!value)
             return done(std::optional<std::string> {});
         gsize length = 0;
@@ -291,19 +308,20 @@ void SecretServiceVault::set(std::string key, std::string secret, std::function<
         SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
         wipe(secret);
         auto* service = connection.service.object;
-        bool timed_out = false;
-        auto result = worker.await(
+        GErrorOwner error;
+        auto stored = worker.call(
             [&](GCancellable* cancel, GAsyncReadyCallback callback, gpointer data) {
                 secret_service_store(service, credential_schema(), attributes.table, SECRET_COLLECTION_DEFAULT,
                     label.c_str(), value, cancel, callback, data);
             },
-            timed_out);
+            [&](GAsyncResult* result, GError** failure) {
+                return secret_service_store_finish(service, result, failure);
+            },
+            error);
         secret_value_unref(value);
-        GErrorOwner error;
-        bool stored = secret_service_store_finish(service, result.object, &error.error);
-        if (timed_out)
-            return done(worker.timed_out_error());
         if (!stored)
+            return done(stored.release_error());
+        if (!stored.value())
             return done(Error::format("Failed to save credentials to OS vault: {}", error.text()));
         done({});
     });
@@ -317,16 +335,17 @@ void SecretServiceVault::remove(std::string key, std::function<void(Result<void>
             return done(vault_unavailable(connection.state));
         Attributes attributes(key);
         auto* service = connection.service.object;
-        bool timed_out = false;
-        auto result = worker.await(
+        GErrorOwner error;
+        auto cleared = worker.call(
             [&](GCancellable* cancel, GAsyncReadyCallback callback, gpointer data) {
                 secret_service_clear(service, credential_schema(), attributes.table, cancel, callback, data);
             },
-            timed_out);
-        GErrorOwner error;
-        secret_service_clear_finish(service, result.object, &error.error);
-        if (timed_out)
-            return done(worker.timed_out_error());
+            [&](GAsyncResult* result, GError** failure) {
+                return secret_service_clear_finish(service, result, failure);
+            },
+            error);
+        if (!cleared)
+            return done(cleared.release_error());
         // "Nothing to remove" is no error (FALSE without an error).
         if (error.error)
             return done(Error::format("Credential vault delete failed: {}", error.text()));

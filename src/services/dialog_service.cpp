@@ -37,6 +37,16 @@ Result<std::vector<platform::FileFilter>> filters_arg(shell::CommandContext& ctx
     return filters;
 }
 
+// The arguments the open and the save dialog share.
+template <typename Options>
+Result<void> chooser_args(shell::CommandContext& ctx, Options& options)
+{
+    options.filters = KEMRA_TRY(filters_arg(ctx));
+    options.default_path = KEMRA_TRY(ctx.args().optional<std::string>("defaultPath")).value_or("");
+    options.title = KEMRA_TRY(ctx.args().optional<std::string>("title")).value_or("");
+    return {};
+}
+
 Result<MessageKind> kind_arg(shell::CommandContext& ctx)
 {
     auto kind = KEMRA_TRY(ctx.args().optional<std::string>("kind")).value_or("info");
@@ -89,9 +99,7 @@ void register_dialog_service(
                 platform::OpenDialogOptions options;
                 options.multiple = KEMRA_TRY(ctx.args().optional<bool>("multiple")).value_or(false);
                 options.directory = KEMRA_TRY(ctx.args().optional<bool>("directory")).value_or(false);
-                options.filters = KEMRA_TRY(filters_arg(ctx));
-                options.default_path = KEMRA_TRY(ctx.args().optional<std::string>("defaultPath")).value_or("");
-                options.title = KEMRA_TRY(ctx.args().optional<std::string>("title")).value_or("");
+                KEMRA_TRY(chooser_args(ctx, options));
                 return options;
             }();
             if (!options)
@@ -115,9 +123,7 @@ void register_dialog_service(
         [dialogs, scope](shell::CommandContext& ctx, shell::Responder respond) {
             auto options = [&]() -> Result<platform::SaveDialogOptions> {
                 platform::SaveDialogOptions options;
-                options.filters = KEMRA_TRY(filters_arg(ctx));
-                options.default_path = KEMRA_TRY(ctx.args().optional<std::string>("defaultPath")).value_or("");
-                options.title = KEMRA_TRY(ctx.args().optional<std::string>("title")).value_or("");
+                KEMRA_TRY(chooser_args(ctx, options));
                 return options;
             }();
             if (!options)

@@ -136,10 +136,12 @@ Result<XtreamSyncResult> sync_xtream(
     auto user_agent = effective_user_agent(request.user_agent);
     auto client = KEMRA_TRY(client_for(user_agent));
     XtreamReader reader;
+    auto download_list = [&](std::string_view action, const Labels& labels) {
+        return download(
+            client, xtream_api_url(request.base_url, request.username, request.password, action), user_agent, options, labels);
+    };
 
-    auto categories_answer = KEMRA_TRY(download(client,
-        xtream_api_url(request.base_url, request.username, request.password, "get_live_categories"), user_agent, options,
-        XTREAM_CATEGORIES));
+    auto categories_answer = KEMRA_TRY(download_list("get_live_categories", XTREAM_CATEGORIES));
     auto categories = reader.categories(categories_answer.body);
     if (!categories)
         return unreadable_list(XTREAM_CATEGORIES, categories.error().message);
@@ -156,9 +158,7 @@ Result<XtreamSyncResult> sync_xtream(
         category_rows.push_back(std::move(row));
     }
 
-    auto streams_answer = KEMRA_TRY(download(client,
-        xtream_api_url(request.base_url, request.username, request.password, "get_live_streams"), user_agent, options,
-        XTREAM_STREAMS));
+    auto streams_answer = KEMRA_TRY(download_list("get_live_streams", XTREAM_STREAMS));
     auto streams = reader.streams(streams_answer.body);
     if (!streams)
         return unreadable_list(XTREAM_STREAMS, streams.error().message);

@@ -115,8 +115,8 @@ Result<std::shared_ptr<SqlConnection>> SqlState::connection_for(
     return pinned->second;
 }
 
-void SqlState::execute(const std::string& db, std::string query, Json values,
-    std::optional<std::uint64_t> transaction, Answer answer)
+void SqlState::run_statement(const std::string& db, std::optional<std::uint64_t> transaction,
+    std::function<Result<Json>(SqliteDatabase&)> work, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     auto connection = connection_for(db, transaction);
@@ -125,14 +125,26 @@ void SqlState::execute(const std::string& db, std::string query, Json values,
         return;
     }
     connection.value()->run(
-        [query = std::move(query), values = std::move(values), transaction](SqliteDatabase& sqlite) -> Result<Json> {
+        [work = std::move(work), transaction](SqliteDatabase& sqlite) -> Result<Json> {
             if (transaction)
                 KEMRA_TRY(still_open(sqlite, *transaction));
-            auto outcome = sqlite.execute(query, values);
-            if (!outcome) {
+            auto outcome = work(sqlite);
+            if (!outcome)
                 log::logger("kemra::shell::sql")->debug("{}", outcome.error().message);
+            return outcome;
+        },
+        std::move(answer));
+}
+
+void SqlState::execute(const std::string& db, std::string query, Json values,
+    std::optional<std::uint64_t> transaction, Answer answer)
+{
+    run_statement(
+        db, transaction,
+        [query = std::move(query), values = std::move(values)](SqliteDatabase& sqlite) -> Result<Json> {
+            auto outcome = sqlite.execute(query, values);
+            if (!outcome)
                 return outcome.release_error();
-            }
             return execute_answer(outcome.value());
         },
         std::move(answer));
@@ -141,20 +153,10 @@ void SqlState::execute(const std::string& db, std::string query, Json values,
 void SqlState::select(const std::string& db, std::string query, Json values,
     std::optional<std::uint64_t> transaction, Answer answer)
 {
-    std::lock_guard lock(m_mutex);
-    auto connection = connection_for(db, transaction);
-    if (!connection) {
-        answer(connection.release_error());
-        return;
-    }
-    connection.value()->run(
-        [query = std::move(query), values = std::move(values), transaction](SqliteDatabase& sqlite) -> Result<Json> {
-            if (transaction)
-                KEMRA_TRY(still_open(sqlite, *transaction));
-            auto rows = sqlite.select(query, values);
-            if (!rows)
-                log::logger("kemra::shell::sql")->debug("{}", rows.error().message);
-            return rows;
+    run_statement(
+        db, transaction,
+        [query = std::move(query), values = std::move(values)](SqliteDatabase& sqlite) -> Result<Json> {
+            return sqlite.select(query, values);
         },
         std::move(answer));
 }

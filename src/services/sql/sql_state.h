@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,9 @@ private:
     };
 
     Result<std::shared_ptr<SqlConnection>> connection_for(const std::string& db, std::optional<std::uint64_t> transaction);
+    // Runs `work` on the statement connection or the open transaction's one, logging its failure.
+    void run_statement(const std::string& db, std::optional<std::uint64_t> transaction,
+        std::function<Result<Json>(SqliteDatabase&)> work, Answer answer);
     void end_transaction(const std::string& db, std::uint64_t transaction, const char* statement, Answer answer);
     // Hands a connection over to be closed and destroyed once its thread ended. Lock held.
     void retire(std::shared_ptr<SqlConnection> connection, std::function<void()> done = {});

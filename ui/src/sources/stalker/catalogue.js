@@ -71,21 +71,14 @@ function commonFields(client, item, categoryIds) {
 }
 
 export function movieRow(client, item, categoryIds) {
-  const common = commonFields(client, item, categoryIds);
+  const { name, poster, releaseDate, ...shared } = commonFields(client, item, categoryIds);
   return {
     stream_id: `${client.sourceId}_vod_${item.id}`,
-    name: common.name,
-    title: common.name,
-    stream_icon: common.poster,
-    rating: common.rating,
-    plot: common.plot,
-    genre: common.genre,
-    cast: common.cast,
-    director: common.director,
-    year: common.year,
-    release_date: common.releaseDate,
-    category_ids: common.category_ids,
-    added: common.added,
+    name,
+    title: name,
+    stream_icon: poster,
+    ...shared,
+    release_date: releaseDate,
     container_extension: item.container_extension || 'mp4',
     direct_url: `stalker_vod:${item.id}:${item.cmd || ''}`,
     source_id: client.sourceId,
@@ -94,23 +87,15 @@ export function movieRow(client, item, categoryIds) {
 }
 
 export function seriesRow(client, item, categoryIds) {
-  const common = commonFields(client, item, categoryIds);
+  const { name, poster, ...shared } = commonFields(client, item, categoryIds);
   const id = `${client.sourceId}_series_${item.id}`;
   return {
     stream_id: id,
     series_id: id,
-    name: common.name,
-    stream_icon: common.poster,
-    cover: common.poster,
-    rating: common.rating,
-    plot: common.plot,
-    genre: common.genre,
-    cast: common.cast,
-    director: common.director,
-    year: common.year,
-    releaseDate: common.releaseDate,
-    category_ids: common.category_ids,
-    added: common.added,
+    name,
+    stream_icon: poster,
+    cover: poster,
+    ...shared,
     direct_url: `stalker_series:${item.id}:${item.cmd || `/media/${item.id}.mpg`}`,
     source_id: client.sourceId,
     epg_channel_id: '',
