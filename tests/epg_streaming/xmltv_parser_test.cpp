@@ -1,10 +1,9 @@
 #include "epg_streaming/xmltv_parser.h"
 
 #include "epg_streaming/gzip_source.h"
+#include "fakes/gzip.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 namespace kemra::epg_streaming {
 namespace {
@@ -222,19 +221,7 @@ TEST(XmltvParser, LongValuesAreCutAndNamespacesIgnored)
 
 TEST(XmltvParser, ReadsGzipMembersOneAfterAnother)
 {
-    auto gzip = [](const std::string& text) {
-        z_stream stream {};
-        deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-        std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-        stream.avail_in = static_cast<uInt>(text.size());
-        stream.next_out = reinterpret_cast<Bytef*>(out.data());
-        stream.avail_out = static_cast<uInt>(out.size());
-        deflate(&stream, Z_FINISH);
-        out.resize(stream.total_out);
-        deflateEnd(&stream);
-        return out;
-    };
+    using fakes::gzip;
     std::string xml = programmes(3);
     std::string split = gzip(xml.substr(0, 100)) + gzip("") + gzip(xml.substr(100));
     MemorySource compressed(split, 5);

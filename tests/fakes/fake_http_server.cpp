@@ -1,5 +1,7 @@
 #include "fakes/fake_http_server.h"
 
+#include "fakes/gzip.h"
+
 #include <brotli/encode.h>
 #include <fmt/format.h>
 #include <sys/socket.h>
@@ -111,27 +113,15 @@ std::string FakeRequest::header(std::string_view name) const
 }
 
 FakeHttpServer::FakeHttpServer()
-    : m_listener(listen_loopback(m_port))
+    : m_listener([this](Fd connection) { serve(std::move(connection)); })
 {
-    m_acceptor = std::thread([this] { accept_loop(); });
 }
 
-FakeHttpServer::~FakeHttpServer()
-{
-    m_stop.stop();
-    m_acceptor.join();
-    std::vector<std::thread> connections;
-    {
-        std::lock_guard lock(m_mutex);
-        connections.swap(m_connections);
-    }
-    for (auto& connection : connections)
-        connection.join();
-}
+FakeHttpServer::~FakeHttpServer() = default;
 
 std::string FakeHttpServer::url(std::string_view path) const
 {
-    return fmt::format("http://127.0.0.1:{}{}", m_port, path);
+    return fmt::format("http://127.0.0.1:{}{}", port(), path);
 }
 
 void FakeHttpServer::route(std::string path, Handler handler)
@@ -159,18 +149,7 @@ const std::string& FakeHttpServer::compressed_text()
 
 std::string FakeHttpServer::gzip(std::string_view text)
 {
-    z_stream stream {};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&stream, text.size()) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return fakes::gzip(text, Z_BEST_COMPRESSION);
 }
 
 std::string FakeHttpServer::brotli(std::string_view text)
@@ -184,31 +163,12 @@ std::string FakeHttpServer::brotli(std::string_view text)
     return out;
 }
 
-void FakeHttpServer::accept_loop()
-{
-    while (wait_readable(m_listener.get(), m_stop)) {
-        Fd connection(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection)
-            continue;
-        std::lock_guard lock(m_mutex);
-        m_connections.emplace_back([this, fd = connection.release()] { serve(Fd(fd)); });
-    }
-}
-
 void FakeHttpServer::serve(Fd connection)
 {
     std::string data;
-    std::size_t head_end = std::string::npos;
-    char buffer[8192];
-    while (head_end == std::string::npos) {
-        if (!wait_readable(connection.get(), m_stop))
-            return;
-        auto got = ::recv(connection.get(), buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return;
-        data.append(buffer, static_cast<std::size_t>(got));
-        head_end = data.find("\r\n\r\n");
-    }
+    auto head_end = read_http_head(connection.get(), m_listener.stop(), data);
+    if (head_end == std::string::npos)
+        return;
     FakeRequest request;
     if (!parse_request(std::string_view(data).substr(0, head_end), request))
         return;
@@ -217,12 +177,8 @@ void FakeHttpServer::serve(Fd connection)
         length = std::stoul(declared);
     request.body = data.substr(head_end + 4);
     while (request.body.size() < length) {
-        if (!wait_readable(connection.get(), m_stop))
+        if (!recv_some(connection.get(), m_listener.stop(), request.body))
             return;
-        auto got = ::recv(connection.get(), buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return;
-        request.body.append(buffer, static_cast<std::size_t>(got));
     }
     {
         std::lock_guard lock(m_mutex);
@@ -299,7 +255,7 @@ void FakeHttpServer::send_response(int fd, const FakeResponse& response)
 {
     auto wait_for_leave = [&] {
         char sink[256];
-        while (wait_readable(fd, m_stop)) {
+        while (wait_readable(fd, m_listener.stop())) {
             if (::recv(fd, sink, sizeof sink, 0) <= 0)
                 return;
         }
@@ -325,7 +281,7 @@ void FakeHttpServer::send_response(int fd, const FakeResponse& response)
         for (std::size_t i = 0; i < response.chunks.size(); ++i) {
             if (i > 0 && response.chunk_delay.count() > 0) {
                 // A pause that ends early when the server stops or the client leaves.
-                if (wait_readable(fd, m_stop, static_cast<int>(response.chunk_delay.count())) || m_stop.stopped())
+                if (!quiet_for(fd, m_listener.stop(), response.chunk_delay))
                     return;
             }
             const auto& piece = response.chunks[i];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fakes/socket_util.h"
+#include "fakes/loopback_listener.h"
 
 #include <chrono>
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,7 +60,7 @@ public:
     FakeHttpServer(const FakeHttpServer&) = delete;
     FakeHttpServer& operator=(const FakeHttpServer&) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listener.port(); }
     std::string url(std::string_view path) const;
 
     void route(std::string path, Handler handler);
@@ -72,19 +71,15 @@ public:
     static const std::string& compressed_text();
 
 private:
-    void accept_loop();
     void serve(Fd connection);
     FakeResponse answer(const FakeRequest& request);
     void send_response(int fd, const FakeResponse& response);
 
-    std::uint16_t m_port { 0 };
-    Fd m_listener;
-    StopPipe m_stop;
     mutable std::mutex m_mutex;
     std::map<std::string, Handler> m_routes;
     std::vector<FakeRequest> m_requests;
-    std::vector<std::thread> m_connections;
-    std::thread m_acceptor;
+    // Last: its connections use the members above until it is gone.
+    LoopbackListener m_listener;
 };
 
 }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <cstring>
+#include <utility>
 
 namespace kemra::fakes {
 
@@ -41,39 +42,16 @@ bool read_text(int fd, std::string& out)
 FakeSocks5Proxy::FakeSocks5Proxy(std::string user, std::string password)
     : m_user(std::move(user))
     , m_password(std::move(password))
-    , m_listener(listen_loopback(m_port))
+    , m_listener([this](Fd client) { serve(std::move(client)); })
 {
-    m_acceptor = std::thread([this] { accept_loop(); });
 }
 
-FakeSocks5Proxy::~FakeSocks5Proxy()
-{
-    m_stop.stop();
-    m_acceptor.join();
-    std::vector<std::thread> connections;
-    {
-        std::lock_guard lock(m_mutex);
-        connections.swap(m_connections);
-    }
-    for (auto& connection : connections)
-        connection.join();
-}
+FakeSocks5Proxy::~FakeSocks5Proxy() = default;
 
 std::vector<FakeSocks5Proxy::Record> FakeSocks5Proxy::records() const
 {
     std::lock_guard lock(m_mutex);
     return m_records;
-}
-
-void FakeSocks5Proxy::accept_loop()
-{
-    while (wait_readable(m_listener.get(), m_stop)) {
-        Fd connection(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection)
-            continue;
-        std::lock_guard lock(m_mutex);
-        m_connections.emplace_back([this, fd = connection.release()] { serve(Fd(fd)); });
-    }
 }
 
 bool FakeSocks5Proxy::handshake(int fd, Record& record)
@@ -159,7 +137,7 @@ void FakeSocks5Proxy::serve(Fd client)
 
 void FakeSocks5Proxy::relay(int client, int upstream)
 {
-    pollfd fds[3] = { { client, POLLIN, 0 }, { upstream, POLLIN, 0 }, { m_stop.read_fd(), POLLIN, 0 } };
+    pollfd fds[3] = { { client, POLLIN, 0 }, { upstream, POLLIN, 0 }, { m_listener.stop().read_fd(), POLLIN, 0 } };
     char buffer[16384];
     while (::poll(fds, 3, -1) > 0) {
         if (fds[2].revents)

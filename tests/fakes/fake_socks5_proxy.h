@@ -1,11 +1,10 @@
 #pragma once
 
-#include "fakes/socket_util.h"
+#include "fakes/loopback_listener.h"
 
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kemra::fakes {
@@ -21,7 +20,7 @@ public:
     FakeSocks5Proxy(const FakeSocks5Proxy&) = delete;
     FakeSocks5Proxy& operator=(const FakeSocks5Proxy&) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listener.port(); }
 
     struct Record {
         bool authenticated { false };
@@ -32,20 +31,16 @@ public:
     std::vector<Record> records() const;
 
 private:
-    void accept_loop();
     void serve(Fd client);
     bool handshake(int fd, Record& record);
     void relay(int client, int upstream);
 
     std::string m_user;
     std::string m_password;
-    std::uint16_t m_port { 0 };
-    Fd m_listener;
-    StopPipe m_stop;
     mutable std::mutex m_mutex;
     std::vector<Record> m_records;
-    std::vector<std::thread> m_connections;
-    std::thread m_acceptor;
+    // Last: its connections use the members above until it is gone.
+    LoopbackListener m_listener;
 };
 
 }

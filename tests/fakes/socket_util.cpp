@@ -131,4 +131,31 @@ bool wait_readable(int fd, const StopPipe& stop, int timeout_ms)
     }
 }
 
+bool recv_some(int fd, const StopPipe& stop, std::string& out)
+{
+    if (!wait_readable(fd, stop))
+        return false;
+    char buffer[8192];
+    auto got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0)
+        return false;
+    out.append(buffer, static_cast<std::size_t>(got));
+    return true;
+}
+
+std::size_t read_http_head(int fd, const StopPipe& stop, std::string& data)
+{
+    std::size_t head_end;
+    while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
+        if (!recv_some(fd, stop, data))
+            return std::string::npos;
+    }
+    return head_end;
+}
+
+bool quiet_for(int fd, const StopPipe& stop, std::chrono::milliseconds duration)
+{
+    return !wait_readable(fd, stop, static_cast<int>(duration.count())) && !stop.stopped();
+}
+
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,5 +59,18 @@ private:
 
 // Waits until `fd` is readable or the stop pipe fires; false when stopped.
 bool wait_readable(int fd, const StopPipe& stop, int timeout_ms = -1);
+
+// Waits for data and appends what one recv() gives to `out`; false when
+// stopped, at end of stream or on error.
+bool recv_some(int fd, const StopPipe& stop, std::string& out);
+
+// Reads into `data` until it holds the blank line ending an HTTP head and
+// returns where that line starts; npos when the client left or the server
+// stopped first. Whatever came after the head stays in `data`.
+std::size_t read_http_head(int fd, const StopPipe& stop, std::string& data);
+
+// Waits `duration` unless the peer sends or leaves or the server stops first;
+// true when the whole wait passed quietly.
+bool quiet_for(int fd, const StopPipe& stop, std::chrono::milliseconds duration);
 
 }

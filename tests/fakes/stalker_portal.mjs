@@ -26,8 +26,7 @@
 //   movies, genres, channels, adultChannels, vodCategories, seriesCategories, series:
 //                 data replacing the built-in catalogue
 
-import http from 'node:http';
-import { pathToFileURL } from 'node:url';
+import { runWhenMain, serve } from './serve.mjs';
 
 const DEFAULT_SCRIPTS = ['/stalker_portal/server/load.php', '/portal.php'];
 
@@ -303,38 +302,7 @@ export function createStalkerPortal(options = {}) {
 
 export async function start(options = {}) {
   const portal = createStalkerPortal(options);
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
-    const answer = portal.handle({
-      path: url.pathname,
-      query: Object.fromEntries(url.searchParams),
-      headers: req.headers,
-    });
-    const send = () => {
-      if (res.destroyed) return;
-      res.writeHead(answer.status, answer.headers);
-      res.end(answer.body);
-    };
-    if (answer.delayMs) setTimeout(send, answer.delayMs);
-    else send();
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  portal.origin = `http://127.0.0.1:${port}`;
-  return {
-    port,
-    url: portal.origin,
-    portal,
-    close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections?.();
-        server.close(() => resolve());
-      }),
-  };
+  return { ...(await serve(portal)), portal };
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
-  const options = process.argv[2] ? JSON.parse(process.argv[2]) : {};
-  const { port } = await start(options);
-  process.stdout.write(`PORT=${port}\n`);
-}
+await runWhenMain(import.meta.url, start);

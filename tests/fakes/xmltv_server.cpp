@@ -1,11 +1,11 @@
 #include "fakes/xmltv_server.h"
 
+#include "fakes/gzip.h"
+
 #include <fmt/format.h>
-#include <zlib.h>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,43 +47,19 @@ void reset_connection(int fd)
 
 std::string XmltvServer::gzip(std::string_view text)
 {
-    z_stream stream {};
-    if (deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&stream, text.size()) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    return fakes::gzip(text, 6);
 }
 
 XmltvServer::XmltvServer()
-    : m_listener(listen_loopback(m_port))
+    : m_listener([this](Fd connection) { serve(std::move(connection)); })
 {
-    m_acceptor = std::thread([this] { accept_loop(); });
 }
 
-XmltvServer::~XmltvServer()
-{
-    m_stop.stop();
-    if (m_acceptor.joinable())
-        m_acceptor.join();
-    std::vector<std::thread> connections;
-    {
-        std::lock_guard lock(m_mutex);
-        connections.swap(m_connections);
-    }
-    for (auto& connection : connections)
-        connection.join();
-}
+XmltvServer::~XmltvServer() = default;
 
 std::string XmltvServer::url(std::string_view path) const
 {
-    return fmt::format("http://127.0.0.1:{}{}", m_port, path);
+    return fmt::format("http://127.0.0.1:{}{}", port(), path);
 }
 
 void XmltvServer::route(std::string path, GuideRoute route)
@@ -104,29 +80,11 @@ std::string XmltvServer::last_user_agent() const
     return m_last_user_agent;
 }
 
-void XmltvServer::accept_loop()
-{
-    while (wait_readable(m_listener.get(), m_stop)) {
-        Fd connection(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!connection)
-            continue;
-        std::lock_guard lock(m_mutex);
-        m_connections.emplace_back([this, fd = connection.release()] { serve(Fd(fd)); });
-    }
-}
-
 void XmltvServer::serve(Fd connection)
 {
     std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (!wait_readable(connection.get(), m_stop))
-            return;
-        auto got = ::recv(connection.get(), buffer, sizeof buffer, 0);
-        if (got <= 0)
-            return;
-        head.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (read_http_head(connection.get(), m_listener.stop(), head) == std::string::npos)
+        return;
     ++m_request_count;
     auto line_end = head.find("\r\n");
     auto first_space = head.find(' ');
@@ -195,7 +153,7 @@ void XmltvServer::send_guide(int fd, const GuideRoute& route)
         file = ::open(route.file.c_str(), O_RDONLY | O_CLOEXEC);
     std::string buffer;
     std::uint64_t sent = 0;
-    while (sent < limit && !m_stop.stopped()) {
+    while (sent < limit && !m_listener.stopped()) {
         std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece, limit - sent));
         std::string_view data;
         if (file >= 0) {
@@ -211,7 +169,7 @@ void XmltvServer::send_guide(int fd, const GuideRoute& route)
             break;
         sent += data.size();
         if (route.delivery == GuideDelivery::Slow && sent < limit) {
-            if (wait_readable(fd, m_stop, static_cast<int>(route.piece_delay.count())) || m_stop.stopped())
+            if (!quiet_for(fd, m_listener.stop(), route.piece_delay))
                 break;
         }
     }
@@ -219,7 +177,7 @@ void XmltvServer::send_guide(int fd, const GuideRoute& route)
         ::close(file);
     if (route.delivery == GuideDelivery::Reset) {
         // Give the client time to read what was sent before the reset discards it.
-        wait_readable(fd, m_stop, 100);
+        wait_readable(fd, m_listener.stop(), 100);
         reset_connection(fd);
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fakes/socket_util.h"
+#include "fakes/loopback_listener.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,7 +9,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -46,7 +45,7 @@ public:
     XmltvServer(const XmltvServer&) = delete;
     XmltvServer& operator=(const XmltvServer&) = delete;
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_listener.port(); }
     std::string url(std::string_view path) const;
 
     void route(std::string path, GuideRoute route);
@@ -59,20 +58,16 @@ public:
     static std::string gzip(std::string_view text);
 
 private:
-    void accept_loop();
     void serve(Fd connection);
     void send_guide(int fd, const GuideRoute& route);
 
-    std::uint16_t m_port { 0 };
-    Fd m_listener;
-    StopPipe m_stop;
     mutable std::mutex m_mutex;
     std::map<std::string, GuideRoute> m_routes;
     std::map<std::string, std::string> m_redirects;
     std::string m_last_user_agent;
     std::atomic<std::size_t> m_request_count { 0 };
-    std::vector<std::thread> m_connections;
-    std::thread m_acceptor;
+    // Last: its connections use the members above until it is gone.
+    LoopbackListener m_listener;
 };
 
 }

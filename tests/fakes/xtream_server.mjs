@@ -19,8 +19,7 @@
 //   liveCategories, liveStreams, vodCategories, vodStreams, seriesCategories, series,
 //   vodInfo (id -> answer), seriesInfo (id -> answer): data replacing the built-in account
 
-import http from 'node:http';
-import { pathToFileURL } from 'node:url';
+import { runWhenMain, serve } from './serve.mjs';
 
 const b64 = (text) => Buffer.from(text, 'utf8').toString('base64');
 
@@ -250,34 +249,7 @@ export function createXtreamServer(options = {}) {
 
 export async function start(options = {}) {
   const xtream = createXtreamServer(options);
-  const server = http.createServer((req, res) => {
-    const url = new URL(req.url, 'http://127.0.0.1');
-    const answer = xtream.handle({ path: url.pathname, query: Object.fromEntries(url.searchParams), headers: req.headers });
-    const send = () => {
-      if (res.destroyed) return;
-      res.writeHead(answer.status, answer.headers);
-      res.end(answer.body);
-    };
-    if (answer.delayMs) setTimeout(send, answer.delayMs);
-    else send();
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const { port } = server.address();
-  xtream.origin = `http://127.0.0.1:${port}`;
-  return {
-    port,
-    url: xtream.origin,
-    xtream,
-    close: () =>
-      new Promise((resolve) => {
-        server.closeAllConnections?.();
-        server.close(() => resolve());
-      }),
-  };
+  return { ...(await serve(xtream)), xtream };
 }
 
-if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) {
-  const options = process.argv[2] ? JSON.parse(process.argv[2]) : {};
-  const { port } = await start(options);
-  process.stdout.write(`PORT=${port}\n`);
-}
+await runWhenMain(import.meta.url, start);

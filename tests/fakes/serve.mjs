@@ -1,0 +1,46 @@
+// The HTTP plumbing the Node fakes share: a fake is an object with
+// `handle({path, query, headers})` -> {status, headers, body, delayMs?} and a
+// settable `origin`; these put it on a loopback port, and run a fake's
+// script directly as a small server printing `PORT=<n>`.
+
+import http from 'node:http';
+import { pathToFileURL } from 'node:url';
+
+/** Serves `fake` on 127.0.0.1 (a port the system picks) -> {port, url, close}. */
+export async function serve(fake) {
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    const answer = fake.handle({ path: url.pathname, query: Object.fromEntries(url.searchParams), headers: req.headers });
+    const send = () => {
+      if (res.destroyed) return;
+      res.writeHead(answer.status, answer.headers);
+      res.end(answer.body);
+    };
+    if (answer.delayMs) setTimeout(send, answer.delayMs);
+    else send();
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  fake.origin = `http://127.0.0.1:${port}`;
+  return {
+    port,
+    url: fake.origin,
+    close: () =>
+      new Promise((resolve) => {
+        server.closeAllConnections?.();
+        server.close(() => resolve());
+      }),
+  };
+}
+
+/**
+ * When the module at `moduleUrl` is the script Node runs: starts it with the
+ * options given as JSON in the first argument and prints `PORT=<n>`; it then
+ * serves until killed.
+ */
+export async function runWhenMain(moduleUrl, start) {
+  if (moduleUrl !== pathToFileURL(process.argv[1] ?? '').href) return;
+  const options = process.argv[2] ? JSON.parse(process.argv[2]) : {};
+  const { port } = await start(options);
+  process.stdout.write(`PORT=${port}\n`);
+}
