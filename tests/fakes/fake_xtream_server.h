@@ -37,9 +37,10 @@ public:
 private:
     FakeResponse answer(const FakeRequest& request);
 
-    FakeHttpServer m_http;
     mutable std::mutex m_mutex;
     FakeXtreamAccount m_account;
+    // Last: its threads are joined before the state its handler reads is gone.
+    FakeHttpServer m_http;
 };
 
 }
