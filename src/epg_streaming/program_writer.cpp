@@ -32,8 +32,9 @@ constexpr const char* UPSERT_PROGRAM = "INSERT INTO programs (\n"
                                        "end = excluded.end";
 
 // Random-order index updates of a 25,000-row batch need more than SQLite's
-// default 2 MiB page cache to stay off the disk.
-constexpr const char* BATCH_CACHE_SIZE = "PRAGMA cache_size = -32768";
+// default 2 MiB page cache to stay off the disk; beyond about 8 MiB the larger
+// cache costs more to manage than it saves, and adds to the import's memory.
+constexpr const char* BATCH_CACHE_SIZE = "PRAGMA cache_size = -8192";
 
 int current_integer_pragma(sqlite3* handle, const char* pragma, int fallback)
 {
