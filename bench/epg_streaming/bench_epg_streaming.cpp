@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db_support/test_database.h"
 #include "dvr/database.h"
+#include "epg_streaming/bulk_load.h"
 #include "epg_streaming/channel_lookup.h"
 #include "epg_streaming/stream_import.h"
 #include "epg_streaming/xmltv_parser.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <spawn.h>
 #include <string>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,9 +152,12 @@ int run_parse_only(const fs::path& guide, int scale)
     return result.complete ? 0 : 1;
 }
 
-int run_import(const fs::path& guide, int scale, bool gzip, const fs::path& work)
+// `bulk`: the import runs as a full guide sync runs it, between dropping the
+// secondary programme indexes and rebuilding them on their own thread; the
+// figures are taken before the rebuild, which the sync does not wait for.
+int run_import(const fs::path& guide, int scale, bool gzip, bool bulk, const fs::path& work)
 {
-    auto folder = work / fmt::format("db-{}-{}", gzip ? "gzip" : "plain", scale);
+    auto folder = work / fmt::format("db-{}-{}{}", gzip ? "gzip" : "plain", scale, bulk ? "-bulk" : "");
     fs::remove_all(folder);
     fs::create_directories(folder);
     auto path = folder / "kemra.db";
@@ -176,18 +181,36 @@ int run_import(const fs::path& guide, int scale, bool gzip, const fs::path& work
     request.clear_existing = true;
 
     auto started = std::chrono::steady_clock::now();
+    if (bulk) {
+        if (auto dropped = drop_programs_secondary_indexes(*database); !dropped) {
+            fmt::print("bulk load start failed: {}\n", dropped.error().message);
+            return 1;
+        }
+    }
     auto result = stream_parse_epg(context, std::move(request));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!result) {
         fmt::print("import failed: {}\n", result.error().message);
         return 1;
     }
+    auto peak_kib = peak_rss_kib();
+    auto sqlite_peak = sqlite3_memory_highwater(0);
+    double rebuild_seconds = 0;
+    if (bulk) {
+        auto rebuild_started = std::chrono::steady_clock::now();
+        std::thread rebuild([database] { epg_index_rebuild_thread(database); });
+        rebuild.join();
+        rebuild_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rebuild_started).count();
+    }
     const auto& r = result.value();
     double mb = static_cast<double>(r.bytes_processed) / 1e6;
-    fmt::print("end-to-end {} x{}: {:.1f} MB body in {:.2f} s = {:.0f} MB/s (download {} ms, parse {} ms, insert {} ms), "
+    fmt::print("end-to-end {} x{}{}: {:.1f} MB body in {:.2f} s = {:.0f} MB/s (download {} ms, parse {} ms, insert {} ms), "
                "{} programmes, {} rows, peak {} MiB (SQLite {} MiB)\n",
-        gzip ? "gzip " : "plain", scale, mb, seconds, mb / seconds, r.download_ms, r.parse_ms, r.insert_ms,
-        r.total_programs, r.inserted_programs, peak_rss_kib() / 1024, sqlite3_memory_highwater(0) / (1 << 20));
+        gzip ? "gzip " : "plain", scale, bulk ? " bulk load" : "", mb, seconds, mb / seconds, r.download_ms, r.parse_ms,
+        r.insert_ms, r.total_programs, r.inserted_programs, peak_kib / 1024, sqlite_peak / (1 << 20));
+    if (bulk)
+        fmt::print("  background index rebuild after it: {:.2f} s, process peak then {} MiB\n", rebuild_seconds,
+            peak_rss_kib() / 1024);
     fs::remove_all(folder);
     return 0;
 }
@@ -224,7 +247,8 @@ int main(int argc, char** argv)
         fs::path work = argv[4];
         if (scenario == "parse")
             return run_parse_only(guide, scale);
-        return run_import(guide, scale, scenario == "gzip", work);
+        bool bulk = scenario.ends_with("-bulk");
+        return run_import(guide, scale, scenario.starts_with("gzip"), bulk, work);
     }
 
     auto work = fs::temp_directory_path() / fmt::format("kemra-bench-epg-{}", getpid());
@@ -243,12 +267,15 @@ int main(int argc, char** argv)
     status |= spawn_self({ "parse", plain1.string(), "1", work.string() });
     status |= spawn_self({ "plain", plain1.string(), "1", work.string() });
     status |= spawn_self({ "gzip", gzip1.string(), "1", work.string() });
+    status |= spawn_self({ "plain-bulk", plain1.string(), "1", work.string() });
+    status |= spawn_self({ "gzip-bulk", gzip1.string(), "1", work.string() });
     fs::remove(gzip1);
     auto size3 = write_guide(plain3, 3, false);
     fmt::print("generated guide x3: {:.1f} MB plain\n", size3 / 1e6);
     std::fflush(stdout);
     status |= spawn_self({ "parse", plain3.string(), "3", work.string() });
     status |= spawn_self({ "plain", plain3.string(), "3", work.string() });
+    status |= spawn_self({ "plain-bulk", plain3.string(), "3", work.string() });
     fs::remove_all(work);
     return status;
 }

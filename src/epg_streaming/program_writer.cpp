@@ -8,6 +8,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace kemra::epg_streaming {
 
 namespace {
@@ -28,8 +32,9 @@ constexpr const char* UPSERT_PROGRAM = "INSERT INTO programs (\n"
                                        "end = excluded.end";
 
 // Random-order index updates of a 25,000-row batch need more than SQLite's
-// default 2 MiB page cache to stay off the disk.
-constexpr const char* BATCH_CACHE_SIZE = "PRAGMA cache_size = -32768";
+// default 2 MiB page cache to stay off the disk; beyond about 8 MiB the larger
+// cache costs more to manage than it saves, and adds to the import's memory.
+constexpr const char* BATCH_CACHE_SIZE = "PRAGMA cache_size = -8192";
 
 int current_integer_pragma(sqlite3* handle, const char* pragma, int fallback)
 {
@@ -79,12 +84,25 @@ private:
 Result<std::uint64_t> write_rows(sqlite3* handle, std::string_view source_id, const ProgramBatch& batch)
 {
     auto statement = KEMRA_TRY(db::Statement::prepare(handle, UPSERT_PROGRAM));
-    std::uint64_t written = 0;
-    std::string id;
+    // Rows go in in primary-key order, so the id index grows at its end instead
+    // of being split at random places. The sort is stable: of two programmes
+    // with the same id the later one is still written last and wins.
+    std::vector<std::string> ids;
+    ids.reserve(batch.size());
     for (const auto& program : batch) {
-        id.clear();
+        std::string id;
+        id.reserve(program.stream_id.size() + 1 + program.start.size());
         id.append(program.stream_id).append("_").append(program.start);
-        statement.bind(1, id);
+        ids.push_back(std::move(id));
+    }
+    std::vector<std::uint32_t> order(batch.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });
+
+    std::uint64_t written = 0;
+    for (std::uint32_t index : order) {
+        const auto& program = batch[index];
+        statement.bind(1, ids[index]);
         statement.bind(2, program.stream_id);
         statement.bind(3, program.title);
         // Bound as the empty text, never NULL, when the guide has none.
