@@ -10,8 +10,11 @@
 #include "app/test_commands.h"
 #include "autostart/startup_tray.h"
 #include "core/log.h"
-#include "platform/paths.h"
+#include "core/redact.h"
 #include "mpv_core/in_process_player.h"
+#include "platform/opener.h"
+#include "platform/paths.h"
+#include "services/opener_rules.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
@@ -113,6 +116,14 @@ int run(int argc, char** argv)
     if (options.automation)
         register_test_commands(dispatcher);
 
+    options.open_external = [&app](const std::string& url) {
+        app.runtime().spawn([url] {
+            if (auto refused = services::check_openable_url(url); !refused)
+                return;
+            if (auto opened = platform::XdgOpener {}.open(url); !opened)
+                log::logger("kemra::app")->warn("[Open URL] {}", redact_text(opened.error().message));
+        });
+    };
     shell::ShellApp shell_app(app, dispatcher, context->assets, options);
     SetupOptions setup { .started_via_startup_tray = options.start_hidden };
     if (auto started = shell_app.start([&](shell::ShellApp&) { return setup_app(app, setup); }); !started) {

@@ -91,6 +91,13 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
         return result.value;
       });
 
+    // A real pointer click on the first element matching a CSS selector.
+    const click = async (selector) => {
+      const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
+      const element = Object.values(found)[0];
+      await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
+    };
+
     const close = async () => {
       // Deleting the session closes the app's window; an app that already
       // exited leaves nothing to delete, which is fine here.
@@ -98,7 +105,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, close, home, xdg, driverLog, waitFor };
+    return { execute, click, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });

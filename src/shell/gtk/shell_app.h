@@ -21,6 +21,8 @@ struct ShellOptions {
     bool start_hidden { false };
     // Lets WebKitWebDriver drive the main view; only end-to-end tests switch it on.
     bool automation { false };
+    // Opens a web address the user clicked in the page; called on the main thread.
+    std::function<void(const std::string&)> open_external;
 };
 
 // The desktop shell over GTK and WebKitGTK: the web context with the asset

@@ -199,7 +199,14 @@ bool WebPage::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecis
     bool own = target.starts_with(std::string(ASSET_ORIGIN) + "/") || target == ASSET_ORIGIN;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && own)
         return false; // let WebKit go on
-    log::logger("kemra::shell")->warn("refused navigation away from the page");
+    // The page never leaves the app's scheme; a link the user clicked to a web
+    // address opens in the desktop's browser instead.
+    bool clicked = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    bool web = target.starts_with("http://") || target.starts_with("https://");
+    if (clicked && web && m_options.open_external)
+        m_options.open_external(std::string(target));
+    else
+        log::logger("kemra::shell")->warn("refused navigation away from the page");
     webkit_policy_decision_ignore(decision);
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,8 @@ struct WebPageOptions {
     WebKitHardwareAccelerationPolicy acceleration { WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS };
     bool controlled_by_automation { false };
     bool transparent { true };
+    // Where a clicked http(s) link that leaves the page goes (the desktop's browser).
+    std::function<void(const std::string&)> open_external;
 };
 
 // One web view showing the page, with its end of the command bridge: calls come
