@@ -150,6 +150,20 @@ struct SecretServiceVault::Worker {
         return answer;
     }
 
+    // The same for a Secret Service call that takes only a credential's
+    // attributes (lookup, clear): `start(service, schema, attributes, ...)`
+    // and `finish(service, result, &gerror)`.
+    template <typename Start, typename Finish>
+    auto call_by_key(SecretService* service, const Attributes& attributes, Start start, Finish finish,
+        GErrorOwner& error)
+    {
+        return call(
+            [&](GCancellable* cancel, GAsyncReadyCallback callback, gpointer data) {
+                start(service, credential_schema(), attributes.table, cancel, callback, data);
+            },
+            [&](GAsyncResult* result, GError** failure) { return finish(service, result, failure); }, error);
+    }
+
     struct Service {
         VaultState state { VaultState::NoService };
         GObjectOwner<SecretService> service;
@@ -272,14 +286,7 @@ void SecretServiceVault::get(std::string key, std::function<void(Result<std::opt
         Attributes attributes(key);
         auto* service = connection.service.object;
         GErrorOwner error;
-        auto found = worker.call(
-            [&](GCancellable* cancel, GAsyncReadyCallback callback, gpointer data) {
-                secret_service_lookup(service, credential_schema(), attributes.table, cancel, callback, data);
-            },
-            [&](GAsyncResult* result, GError** failure) {
-                return secret_service_lookup_finish(service, result, failure);
-            },
-            error);
+        auto found = worker.call_by_key(service, attributes, secret_service_lookup, secret_service_lookup_finish, error);
         if (!found)
             return done(found.release_error());
         if (error.error)
@@ -336,14 +343,7 @@ void SecretServiceVault::remove(std::string key, std::function<void(Result<void>
         Attributes attributes(key);
         auto* service = connection.service.object;
         GErrorOwner error;
-        auto cleared = worker.call(
-            [&](GCancellable* cancel, GAsyncReadyCallback callback, gpointer data) {
-                secret_service_clear(service, credential_schema(), attributes.table, cancel, callback, data);
-            },
-            [&](GAsyncResult* result, GError** failure) {
-                return secret_service_clear_finish(service, result, failure);
-            },
-            error);
+        auto cleared = worker.call_by_key(service, attributes, secret_service_clear, secret_service_clear_finish, error);
         if (!cleared)
             return done(cleared.release_error());
         // "Nothing to remove" is no error (FALSE without an error).
