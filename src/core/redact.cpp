@@ -7,12 +7,22 @@ namespace kemra {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> SECRET_KEYS { "password", "username", "token" };
+constexpr std::array<std::string_view, 5> SECRET_KEYS { "password", "username", "token", "play_token", "mac" };
 constexpr std::array<std::string_view, 4> XTREAM_PATH_KINDS { "/live/", "/movie/", "/series/", "/timeshift/" };
 
 bool is_space(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool is_alnum(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 // Characters that end a URL inside free text.
@@ -49,10 +59,25 @@ bool is_pair_separator(char c)
 
 bool is_key_char(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+    return is_alnum(c) || c == '_' || c == '-';
 }
 
-// user:pass@ between "://" and the host.
+bool is_segment_char(char c)
+{
+    return c != '/' && c != '?' && c != '#' && !ends_token(c);
+}
+
+// Where the authority after "://" ends.
+std::size_t authority_end(std::string_view text, std::size_t authority)
+{
+    std::size_t end = authority;
+    while (end < text.size() && is_segment_char(text[end]))
+        ++end;
+    return end;
+}
+
+// user:pass@ between "://" and the host; the last @ ends it, so an unencoded
+// @ inside the password goes too.
 std::string redact_user_info(std::string_view text)
 {
     std::string out;
@@ -66,19 +91,11 @@ std::string redact_user_info(std::string_view text)
         }
         std::size_t authority = scheme_end + 3;
         out.append(text.substr(pos, authority - pos));
-        std::size_t end = authority;
-        std::size_t at = std::string_view::npos;
-        while (end < text.size()) {
-            char c = text[end];
-            if (c == '/' || c == '?' || c == '#' || ends_token(c))
-                break;
-            if (c == '@')
-                at = end;
-            ++end;
-        }
-        if (at != std::string_view::npos) {
+        std::size_t end = authority_end(text, authority);
+        auto at = text.substr(authority, end - authority).rfind('@');
+        if (at != std::string_view::npos && at > 0) {
             out.append(REDACTED);
-            out.append(text.substr(at, end - at));
+            out.append(text.substr(authority + at, end - authority - at));
         } else {
             out.append(text.substr(authority, end - authority));
         }
@@ -120,38 +137,123 @@ std::string redact_secret_values(std::string_view text)
     return out;
 }
 
-bool is_segment_char(char c)
+std::size_t segment_end(std::string_view text, std::size_t start)
 {
-    return c != '/' && c != '?' && c != '#' && !ends_token(c);
+    while (start < text.size() && is_segment_char(text[start]))
+        ++start;
+    return start;
+}
+
+bool kind_at(std::string_view text, std::size_t pos, std::string_view kind)
+{
+    return text.size() - pos >= kind.size() && equals_ignoring_case(text.substr(pos, kind.size()), kind);
 }
 
 // /live/<user>/<pass>/... and its siblings: both segments go, the rest stays.
 std::string redact_xtream_paths(std::string_view text)
 {
-    std::string out(text);
-    for (auto kind : XTREAM_PATH_KINDS) {
-        std::size_t pos = 0;
-        while ((pos = out.find(kind, pos)) != std::string::npos) {
-            std::size_t user_start = pos + kind.size();
-            std::size_t user_end = user_start;
-            while (user_end < out.size() && is_segment_char(out[user_end]))
-                ++user_end;
-            if (user_end == user_start || user_end >= out.size() || out[user_end] != '/') {
-                pos = user_start;
-                continue;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::string_view kind;
+        if (text[pos] == '/') {
+            for (auto candidate : XTREAM_PATH_KINDS) {
+                if (kind_at(text, pos, candidate))
+                    kind = candidate;
             }
-            std::size_t pass_start = user_end + 1;
-            std::size_t pass_end = pass_start;
-            while (pass_end < out.size() && is_segment_char(out[pass_end]))
-                ++pass_end;
-            if (pass_end == pass_start || pass_end >= out.size() || out[pass_end] != '/') {
-                pos = user_start;
-                continue;
-            }
-            std::string replacement = std::string(REDACTED) + "/" + std::string(REDACTED);
-            out.replace(user_start, pass_end - user_start, replacement);
-            pos = user_start + replacement.size();
         }
+        if (kind.empty()) {
+            out.push_back(text[pos++]);
+            continue;
+        }
+        std::size_t user_start = pos + kind.size();
+        std::size_t user_end = segment_end(text, user_start);
+        std::size_t pass_start = user_end + 1;
+        std::size_t pass_end = user_end < text.size() && text[user_end] == '/' ? segment_end(text, pass_start) : pass_start;
+        bool shaped = user_end > user_start && user_end < text.size() && text[user_end] == '/' && pass_end > pass_start
+            && pass_end < text.size() && text[pass_end] == '/';
+        out.append(text.substr(pos, user_start - pos));
+        if (shaped) {
+            out.append(REDACTED).append("/").append(REDACTED);
+            pos = pass_end;
+        } else {
+            pos = user_start;
+        }
+    }
+    return out;
+}
+
+// What may follow a stream id in free text: sentence punctuation only.
+bool is_trailing_punctuation(std::string_view rest)
+{
+    for (char c : rest) {
+        if (c != '.' && c != ',' && c != ';' && c != ':' && c != '!' && c != ')' && c != ']' && c != '}')
+            return false;
+    }
+    return true;
+}
+
+// The last segment of a short stream address: a numeric id, perhaps with a
+// file extension, perhaps followed by punctuation of the surrounding text.
+bool is_stream_id(std::string_view segment)
+{
+    std::size_t digits = 0;
+    while (digits < segment.size() && is_digit(segment[digits]))
+        ++digits;
+    if (digits == 0)
+        return false;
+    auto rest = segment.substr(digits);
+    if (rest.size() >= 2 && rest[0] == '.' && is_alnum(rest[1])) {
+        std::size_t ext = 1;
+        while (ext < rest.size() && ext <= 5 && is_alnum(rest[ext]))
+            ++ext;
+        if (is_trailing_punctuation(rest.substr(ext)))
+            return true;
+    }
+    return is_trailing_punctuation(rest);
+}
+
+// scheme://host[:port]/<user>/<pass>/<id>: exactly three segments with a
+// numeric last one, the address form many playlists give live streams.
+// Ordinary addresses rarely take that exact shape.
+std::string redact_short_stream_paths(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        auto scheme_end = text.find("://", pos);
+        if (scheme_end == std::string_view::npos) {
+            out.append(text.substr(pos));
+            break;
+        }
+        std::size_t authority = scheme_end + 3;
+        std::size_t path = authority_end(text, authority);
+        out.append(text.substr(pos, path - pos));
+        pos = path;
+        if (path == authority || path >= text.size() || text[path] != '/')
+            continue;
+        std::size_t bounds[4] { path + 1 };
+        std::size_t count = 0;
+        std::size_t cursor = path;
+        while (cursor < text.size() && text[cursor] == '/' && count < 4) {
+            std::size_t end = segment_end(text, cursor + 1);
+            if (count < 3)
+                bounds[count] = cursor + 1;
+            ++count;
+            cursor = end;
+        }
+        bool three = count == 3 && (cursor >= text.size() || text[cursor] != '/');
+        if (!three)
+            continue;
+        std::string_view user = text.substr(bounds[0], bounds[1] - 1 - bounds[0]);
+        std::string_view pass = text.substr(bounds[1], bounds[2] - 1 - bounds[1]);
+        std::string_view id = text.substr(bounds[2], cursor - bounds[2]);
+        if (user.empty() || pass.empty() || !is_stream_id(id))
+            continue;
+        out.append("/").append(REDACTED).append("/").append(REDACTED).append("/").append(id);
+        pos = cursor;
     }
     return out;
 }
@@ -165,7 +267,7 @@ std::string redact_url(std::string_view url)
 
 std::string redact_text(std::string_view text)
 {
-    return redact_xtream_paths(redact_secret_values(redact_user_info(text)));
+    return redact_short_stream_paths(redact_xtream_paths(redact_secret_values(redact_user_info(text))));
 }
 
 }

@@ -9,9 +9,11 @@ namespace kemra {
 inline constexpr std::string_view REDACTED = "***";
 
 // A URL with its credentials replaced: the user info before the host, the
-// values of the `password`, `username` and `token` query keys (any case), and
-// the user and password segments of Xtream stream paths (/live/, /movie/,
-// /series/, /timeshift/). Everything else is kept as it was.
+// values of the `password`, `username`, `token`, `play_token` and `mac` query
+// keys (any case), the user and password segments of Xtream stream paths
+// (/live/, /movie/, /series/, /timeshift/) and of the short stream form
+// host[:port]/<user>/<pass>/<numeric id>[.ext]. Everything else is kept as it
+// was.
 std::string redact_url(std::string_view url);
 
 // The same for free text that may hold URLs or form bodies anywhere: error

@@ -14,6 +14,7 @@
 #include <mpv/render_gl.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace kemra::mpv_core {
 
@@ -69,11 +70,9 @@ GtkOverlay* video_stage(shell::ShellWindow& window)
     return GTK_OVERLAY(stage);
 }
 
-}
-
 // Shared with libmpv's update callback, which may run on any thread; only the
 // main thread reads or changes the members.
-struct VideoSurface::Link : std::enable_shared_from_this<VideoSurface::Link> {
+struct Link : std::enable_shared_from_this<Link> {
     GtkWidget* area { nullptr };
     mpv_render_context* context { nullptr };
     std::shared_ptr<MpvHandle> player;
@@ -135,15 +134,32 @@ struct VideoSurface::Link : std::enable_shared_from_this<VideoSurface::Link> {
     }
 };
 
+class GlVideoSurface final : public VideoSurface {
+public:
+    explicit GlVideoSurface(std::shared_ptr<Link> link)
+        : m_link(std::move(link))
+    {
+    }
+
+    Result<void> attach(std::shared_ptr<MpvHandle> player) override;
+    void place(const VideoPlacement& placement) override;
+    void destroy() override;
+    std::uint64_t frames_rendered() const override { return m_link->frames->load(); }
+
+private:
+    std::shared_ptr<Link> m_link;
+};
+
+}
+
 Result<std::shared_ptr<VideoSurface>> VideoSurface::create(shell::ShellWindow& window)
 {
     if (!window.gtk_window())
         return Error { "window is closed" };
     GtkOverlay* stage = video_stage(window);
 
-    std::shared_ptr<VideoSurface> surface(new VideoSurface());
     auto link = std::make_shared<Link>();
-    link->frames = surface->m_frames;
+    link->frames = std::make_shared<std::atomic<std::uint64_t>>(0);
     GtkWidget* area = gtk_gl_area_new();
     link->area = area;
     gtk_widget_set_name(area, "video-surface");
@@ -172,13 +188,10 @@ Result<std::shared_ptr<VideoSurface>> VideoSurface::create(shell::ShellWindow& w
         gtk_widget_destroy(area);
         return message;
     }
-    surface->m_link = std::move(link);
-    return surface;
+    return std::shared_ptr<VideoSurface>(std::make_shared<GlVideoSurface>(std::move(link)));
 }
 
-VideoSurface::~VideoSurface() = default;
-
-Result<void> VideoSurface::attach(std::shared_ptr<MpvHandle> player)
+Result<void> GlVideoSurface::attach(std::shared_ptr<MpvHandle> player)
 {
     auto& link = *m_link;
     if (!link.area)
@@ -203,19 +216,18 @@ Result<void> VideoSurface::attach(std::shared_ptr<MpvHandle> player)
     return {};
 }
 
-void VideoSurface::place(const VideoPlacement& placement)
+void GlVideoSurface::place(const VideoPlacement& placement)
 {
     auto& link = *m_link;
     link.placement = placement;
     if (!link.area)
         return;
-    bool empty = !placement.fill && (placement.width == 0 || placement.height == 0);
-    gtk_widget_set_child_visible(link.area, empty ? FALSE : TRUE);
+    gtk_widget_set_child_visible(link.area, placement.empty() ? FALSE : TRUE);
     if (GtkWidget* stage = gtk_widget_get_parent(link.area))
         gtk_widget_queue_resize(stage);
 }
 
-void VideoSurface::destroy()
+void GlVideoSurface::destroy()
 {
     if (!m_link)
         return;

@@ -2,7 +2,6 @@
 
 #include "core/result.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -21,38 +20,30 @@ struct VideoPlacement {
     std::int32_t y { 0 };
     std::uint32_t width { 0 };
     std::uint32_t height { 0 };
+
+    // A rectangle without area shows no video at all.
+    bool empty() const { return !fill && (width == 0 || height == 0); }
 };
 
-// The in-process player's picture: a GL area in the bottom layer of the main
-// window, under the page's transparent web view, drawn by libmpv's render API.
-// Every method runs on the main thread; the object itself may be released on
-// any thread once destroy() has run.
+// The in-process player's picture in the main window. Every method runs on
+// the main thread; the object itself may be released on any thread once
+// destroy() has run.
 class VideoSurface {
 public:
-    // Creates the GL area in the window's video slot and checks that it has a
-    // GL context; fails (and leaves nothing behind) when the window has no GL.
+    // The GL area in the bottom layer of the main window, under the page's
+    // transparent web view, drawn by libmpv's render API. Fails (and leaves
+    // nothing behind) when the window has no GL.
     static Result<std::shared_ptr<VideoSurface>> create(shell::ShellWindow& window);
-    ~VideoSurface();
-
-    VideoSurface(const VideoSurface&) = delete;
-    VideoSurface& operator=(const VideoSurface&) = delete;
+    virtual ~VideoSurface() = default;
 
     // Creates the render context for an initialised player; the surface keeps
     // a share of the player until the context is freed.
-    Result<void> attach(std::shared_ptr<MpvHandle> player);
-    void place(const VideoPlacement& placement);
-    // Frees the render context (with its GL context current) and removes the area.
-    void destroy();
+    virtual Result<void> attach(std::shared_ptr<MpvHandle> player) = 0;
+    virtual void place(const VideoPlacement& placement) = 0;
+    // Frees the render context and removes the picture.
+    virtual void destroy() = 0;
 
-    std::uint64_t frames_rendered() const { return m_frames->load(); }
-
-    struct Link;
-
-private:
-    VideoSurface() = default;
-
-    std::shared_ptr<Link> m_link;
-    std::shared_ptr<std::atomic<std::uint64_t>> m_frames { std::make_shared<std::atomic<std::uint64_t>>(0) };
+    virtual std::uint64_t frames_rendered() const = 0;
 };
 
 }

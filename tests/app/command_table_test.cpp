@@ -1,5 +1,8 @@
 #include "app/command_table.h"
 
+#include "core/json.h"
+#include "support/fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -106,6 +109,31 @@ TEST(CommandTable, ArgumentKeysInParameterOrder)
             "clearExisting", "userAgent" }));
     EXPECT_EQ(find_command("discord_set_presence")->keys(), (Keys { "p" }));
     EXPECT_EQ(find_command("mpv_kill")->keys(), Keys {});
+}
+
+// Every entry against the table file, written from the commands' own
+// descriptions: an owner, a mode or a key list that drifts is caught.
+TEST(CommandTable, MatchesTheTableFile)
+{
+    auto file = Json::parse(kemra::testing::read_fixture("command_table.json")).at("commands");
+    EXPECT_EQ(file.size(), command_table().size());
+    std::set<std::string> listed;
+    for (const auto& expected : file) {
+        auto name = expected.at("name").get<std::string>();
+        EXPECT_TRUE(listed.insert(name).second) << "listed twice: " << name;
+        const CommandEntry* entry = find_command(name);
+        if (!entry) {
+            ADD_FAILURE() << name << " is not in the command table";
+            continue;
+        }
+        EXPECT_EQ(static_cast<int>(entry->owner), expected.at("owner").get<int>()) << name;
+        EXPECT_EQ(entry->mode == shell::RunMode::Sync ? "sync" : "task", expected.at("mode").get<std::string>()) << name;
+        auto keys = entry->keys();
+        EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.end()), expected.at("keys").get<std::vector<std::string>>())
+            << name;
+    }
+    for (const auto& entry : command_table())
+        EXPECT_TRUE(listed.contains(std::string(entry.name))) << entry.name << " is not in the table file";
 }
 
 TEST(CommandTable, LookupIsByExactName)

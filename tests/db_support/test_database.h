@@ -2,6 +2,7 @@
 
 #include "db/statement.h"
 #include "dvr/database.h"
+#include "support/fixtures.h"
 #include "support/temp_dir.h"
 
 #include <chrono>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace kemra::testing {
-
-std::filesystem::path fixture_path(const std::string& name);
-std::string read_fixture(const std::string& name);
 
 // Sleeps the retrying writers asked for, recorded instead of slept.
 struct RecordedSleeps {

@@ -5,6 +5,7 @@
 #include "mpv_core/log_lines.h"
 #include "mpv_core/mpv_core_state.h"
 #include "mpv_core/mpv_handle.h"
+#include "support/captured_log.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -76,6 +77,20 @@ TEST_F(InProcessPlayer, LoadCreatesThePlayerAndReportsProgress)
     auto player = current_player(harness.app());
     ASSERT_EQ(harness.call("mpv_load", { { "url", server.url("/short.ts") } }).value_or("failed"), Json(nullptr));
     EXPECT_EQ(current_player(harness.app()), player);
+}
+
+TEST_F(InProcessPlayer, EachLoadLogsTheEngineAndResetsTheAudioDelay)
+{
+    play("/hls/index.m3u8");
+    ASSERT_EQ(harness.call("mpv_set_property", { { "name", "audio-delay" }, { "value", 0.5 } }).value_or("failed"),
+        Json(nullptr));
+    ASSERT_EQ(property("audio-delay"), 0.5);
+
+    testing::CapturedLog log({ "kemra::mpv_core" });
+    auto url = server.url("/short.ts");
+    ASSERT_EQ(harness.call("mpv_load", { { "url", url } }).value_or("failed"), Json(nullptr));
+    EXPECT_EQ(property("audio-delay"), 0) << "a delay set for one stream does not carry over to the next";
+    EXPECT_THAT(log.text(), ::testing::HasSubstr("[MPV] mpv_load engine selected: LibMpv, url: " + url));
 }
 
 TEST_F(InProcessPlayer, AnHttpErrorIsReportedOnceWithoutAGenericError)
@@ -307,6 +322,24 @@ TEST(PlayerCommands, SidecarEngineIsNotConnected)
         Json::parse(R"({"cache":null,"demuxer-cache-state":null,"demuxer-max-back-bytes":null,"demuxer-max-bytes":null})"));
     EXPECT_EQ(harness.call("mpv_kill").value_or("failed"), Json(nullptr));
     EXPECT_EQ(current_player(harness.app()), nullptr) << "the sidecar load never starts the in-process player";
+}
+
+TEST(PlayerCommands, LoadLogsTheEngineWithTheAddressMasked)
+{
+    PlayerHarness harness;
+    harness.set_settings({ { "playerEngine", "sidecar" } });
+    testing::CapturedLog log({ "kemra::mpv_core" });
+    const std::pair<const char*, const char*> urls[] = {
+        { "http://127.0.0.1:1/alice/p%40ss-Q7/77.ts", "http://127.0.0.1:1/***/***/77.ts" },
+        { "http://alice:p%40ss-Q7@127.0.0.1:1/live/alice/p%40ss-Q7/77.m3u8", "http://***@127.0.0.1:1/live/***/***/77.m3u8" },
+        { "http://127.0.0.1:1/get.php?username=alice&password=p%40ss-Q7", "http://127.0.0.1:1/get.php?username=***&password=***" },
+    };
+    for (const auto& [url, shown] : urls) {
+        EXPECT_EQ(harness.call("mpv_load", { { "url", url } }).error().message, "IPC not connected");
+        EXPECT_THAT(log.text(), ::testing::HasSubstr(fmt::format("[MPV] mpv_load engine selected: Sidecar, url: {}\n", shown)));
+    }
+    EXPECT_THAT(log.text(), ::testing::Not(::testing::HasSubstr("p%40ss-Q7")));
+    EXPECT_THAT(log.text(), ::testing::Not(::testing::HasSubstr("alice")));
 }
 
 TEST(PlayerCommands, SidecarLogFileIsFiltered)

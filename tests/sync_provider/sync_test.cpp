@@ -9,8 +9,7 @@
 #include "sync_provider/commands.h"
 #include "sync_provider/m3u_ids.h"
 #include "sync_provider/sync.h"
-
-#include <spdlog/sinks/ringbuffer_sink.h>
+#include "support/captured_log.h"
 
 #include <gtest/gtest.h>
 
@@ -22,31 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // Every line the sync and the writers log during one test.
-class CapturedLog {
-public:
+struct CapturedLog : testing::CapturedLog {
     CapturedLog()
-        : m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10'000))
+        : testing::CapturedLog({ "kemra::sync_provider", "kemra::db_bulk_ops", "kemra::db" })
     {
-        for (const char* name : { "kemra::sync_provider", "kemra::db_bulk_ops", "kemra::db" })
-            log::logger(name)->sinks().push_back(m_sink);
     }
-    ~CapturedLog()
-    {
-        for (const char* name : { "kemra::sync_provider", "kemra::db_bulk_ops", "kemra::db" }) {
-            auto& sinks = log::logger(name)->sinks();
-            sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
-        }
-    }
-    std::string text() const
-    {
-        std::string all;
-        for (const auto& line : m_sink->last_formatted())
-            all += line;
-        return all;
-    }
-
-private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
 };
 
 class SyncTest : public ::testing::Test {

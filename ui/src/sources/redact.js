@@ -1,16 +1,34 @@
 // Provider URLs carry the account's credentials (user info, query values,
 // Xtream path segments) and Stalker tokens; every error text the clients raise
-// passes through here, so no caller can log or show them.
+// passes through here, so no caller can log or show them. The native side
+// masks the same forms the same way (tests/fixtures/redaction_cases.json).
 
-const USER_INFO = /(\b[a-z][a-z0-9+.-]*:\/\/)[^\s/@?#]+@/gi;
-const SECRET_QUERY = /([?&;](?:username|password|token|play_token|mac)=)[^&\s#"'<>]*/gi;
-const XTREAM_PATH = /\/(live|movie|series|timeshift)\/[^/\s?#]+\/[^/\s?#]+\//gi;
+// A character that ends a URL inside free text, and one of a path segment.
+const END = String.raw`\s"'<>\x60`;
+const SEGMENT = `[^/?#${END}]`;
+
+// The last @ before the host ends the user info, so an unencoded @ inside the
+// password goes too.
+const USER_INFO = new RegExp(String.raw`(\b[a-z][a-z0-9+.-]*:\/\/)${SEGMENT}+@`, 'gi');
+const SECRET_QUERY = new RegExp(
+  String.raw`(?<=^|[?&;,(\[${END}])((?:username|password|token|play_token|mac)=)[^&#;${END}]+`,
+  'gi',
+);
+const XTREAM_PATH = new RegExp(String.raw`\/(live|movie|series|timeshift)\/${SEGMENT}+\/${SEGMENT}+\/`, 'gi');
+// scheme://host[:port]/<user>/<pass>/<numeric id>[.ext]: exactly three
+// segments, the address form many playlists give live streams; ordinary
+// addresses rarely take that exact shape.
+const SHORT_STREAM_PATH = new RegExp(
+  String.raw`(\b[a-z][a-z0-9+.-]*:\/\/${SEGMENT}+\/)${SEGMENT}+\/${SEGMENT}+(\/\d+(?:\.[a-z0-9]{1,5})?)(?=[.,;:!)\]}]*(?:[?#${END}]|$))`,
+  'gi',
+);
 
 export function redactText(text) {
   return String(text ?? '')
     .replace(USER_INFO, '$1***@')
     .replace(SECRET_QUERY, '$1***')
-    .replace(XTREAM_PATH, '/$1/***/***/');
+    .replace(XTREAM_PATH, '/$1/***/***/')
+    .replace(SHORT_STREAM_PATH, '$1***/***$2');
 }
 
 /** The message of any thrown value, with credentials masked. */
