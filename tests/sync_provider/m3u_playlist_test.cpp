@@ -175,6 +175,31 @@ TEST(M3uPlaylist, LegacyPlaylistsWithoutCharsetAreDetected)
     }
 }
 
+TEST(M3uPlaylist, ExtgrpGroupsEntriesWithoutAGroupAttribute)
+{
+    auto playlist = parse_m3u(kemra::testing::read_fixture("sync/extgrp.m3u"), "S");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { "Between", "News" },
+        { "Before", "Sport" },
+        { "Not sticky", "Uncategorized" },
+        { "Attribute wins", "Movies" },
+        { "Not directly before", "Uncategorized" },
+        { "Between beats before", "Sport" },
+        { "Next entry", "Music" },
+        { "Empty directive", "Uncategorized" },
+        { "Lower-case directive", "Uncategorized" },
+        { "Alias wins", "Movies" },
+    };
+    auto rows = rows_of(playlist);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].first);
+        EXPECT_EQ(rows[i].category_ids, "[\"" + m3u_category_id("S", expected[i].second) + "\"]") << expected[i].first;
+    }
+    ASSERT_EQ(playlist.categories.size(), 5u);
+    EXPECT_EQ(playlist.categories[4].category_name, "Music");
+}
+
 TEST(M3uPlaylist, DecodingFollowsTheEncodingStandard)
 {
     struct Case {
