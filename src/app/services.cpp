@@ -2,6 +2,7 @@
 
 #include "services/platform_services.h"
 #include "shell/services/core_services.h"
+#include "sync_provider/text_service.h"
 
 namespace kemra::app {
 
@@ -13,6 +14,8 @@ void register_services(shell::Dispatcher& dispatcher, shell::AppHandle& app)
     // holds dialog, fs, sql, http, opener, process and credentials.
     shell::register_core_services(dispatcher);
     shell::register_platform_services(dispatcher, app);
+    // The page's playlist reader decodes bodies as the native sync does.
+    sync_provider::register_text_service(dispatcher);
 }
 
 }

@@ -30,7 +30,7 @@ Capability main_window_capability()
     capability.label = "main";
     capability.all_program_commands = true;
     capability.services = { "app", "credentials", "dialog", "event", "fs", "http", "image", "log", "opener", "path",
-        "process", "resources", "shell", "sql", "store", "updater", "webview", "window", "menu", "tray" };
+        "process", "resources", "shell", "sql", "store", "text", "updater", "webview", "window", "menu", "tray" };
     return capability;
 }
 

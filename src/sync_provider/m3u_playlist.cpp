@@ -5,6 +5,7 @@
 #include "sync_provider/unicode.h"
 
 #include <array>
+#include <utility>
 #include <unordered_map>
 
 namespace kemra::sync_provider {
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 2> SHIFT = { "timeshift", "tvg-shift" };
 constexpr std::array<std::string_view, 2> GUIDE_URL = { "url-tvg", "x-tvg-url" };
 
 constexpr std::string_view UNCATEGORIZED = "Uncategorized";
+constexpr std::string_view EXTGRP = "#EXTGRP:";
 constexpr std::string_view SHIFT_TYPE = "shift";
 
 struct TextHash {
@@ -95,10 +97,15 @@ public:
         std::string_view raw;
         std::string_view pending;
         bool has_pending = false;
+        // The group of an #EXTGRP line: one between the entry and its URL, or
+        // one directly before the entry's line (blank lines aside).
+        std::string_view pending_group;
+        std::string_view leading_group;
         while (lines.next(raw)) {
             auto line = trim(raw);
             if (line.empty())
                 continue;
+            auto leading = std::exchange(leading_group, {});
             if (line.starts_with("#EXTM3U")) {
                 m_playlist.has_playlist_lines = true;
                 header(line);
@@ -108,13 +115,21 @@ public:
                 m_playlist.has_playlist_lines = true;
                 pending = line;
                 has_pending = true;
+                pending_group = leading;
+                continue;
+            }
+            if (line.starts_with(EXTGRP)) {
+                leading_group = trim(line.substr(EXTGRP.size()));
+                if (has_pending && !leading_group.empty())
+                    pending_group = leading_group;
                 continue;
             }
             if (line.front() == '#')
                 continue;
             if (has_pending && is_stream_url(line))
-                entry(pending, line);
+                entry(pending, line, pending_group);
             has_pending = false;
+            pending_group = {};
         }
         return std::move(m_playlist);
     }
@@ -135,7 +150,7 @@ private:
             m_default_type = SHIFT_TYPE;
     }
 
-    void entry(std::string_view line, std::string_view url)
+    void entry(std::string_view line, std::string_view url, std::string_view directive_group)
     {
         auto n = static_cast<std::uint32_t>(m_playlist.entries.size() + 1);
         m_attributes.assign(line);
@@ -168,6 +183,8 @@ private:
 
         entry.stream_id = m3u_channel_id_in(m_source_id, entry.tvg_id, url, m_playlist.used_ids);
         auto group = m_attributes.get(GROUP);
+        if (group.empty())
+            group = directive_group;
         entry.category = category_for(group.empty() ? UNCATEGORIZED : group);
         entry.xtream_stream_id = xtream_stream_id_from_url(url);
         m_playlist.entries.push_back(entry);

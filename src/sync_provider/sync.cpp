@@ -105,6 +105,8 @@ Result<M3uSyncResult> sync_m3u(const dvr::DvrDatabase& database, const M3uSyncRe
     auto answer = KEMRA_TRY(download(client, request.url, user_agent, options, M3U));
 
     auto text = decode_body(std::move(answer.body), answer.content_type);
+    if (text.detected_encoding)
+        logger()->warn("[M3U Sync] The playlist names no character set and is not UTF-8; read as {}", *text.detected_encoding);
     auto playlist = parse_m3u(text.text, request.source_id);
     if (trim(text.text).empty())
         return logged(M3U.tag, "Invalid M3U content: the answer is empty");

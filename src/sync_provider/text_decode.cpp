@@ -4,11 +4,13 @@
 
 #include <iconv.h>
 #include <simdjson.h>
+#include <uchardet/uchardet.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 namespace kemra::sync_provider {
@@ -220,6 +222,57 @@ std::optional<std::string> decode_iconv(std::string_view bytes, const char* name
     return out;
 }
 
+// The detector's name for the encoding of the bytes; empty when it found none.
+std::string detect_encoding(std::string_view bytes)
+{
+    std::unique_ptr<uchardet, decltype(&uchardet_delete)> detector(uchardet_new(), uchardet_delete);
+    if (!detector || uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0)
+        return {};
+    uchardet_data_end(detector.get());
+    const char* name = uchardet_get_charset(detector.get());
+    return name ? std::string(name) : std::string {};
+}
+
+// Bytes in one of the encodings of the table above.
+std::string decode_as(std::string_view encoding, std::string_view bytes)
+{
+    if (encoding == "UTF-8")
+        return decode_utf8_replacing(bytes);
+    if (encoding == "UTF-16LE" || encoding == "UTF-16BE")
+        return decode_utf16(bytes, encoding == "UTF-16BE");
+    if (encoding == "replacement") {
+        std::string out;
+        if (!bytes.empty())
+            append_utf8(out, REPLACEMENT);
+        return out;
+    }
+    if (encoding == "x-user-defined")
+        return decode_user_defined(bytes);
+    auto converted = decode_iconv(bytes, find_encoding(encoding)->iconv_name);
+    return converted ? std::move(*converted) : decode_utf8_replacing(bytes);
+}
+
+// A body that declares no encoding and is not UTF-8, decoded with the
+// detector's guess. Its names are mostly labels of the table; the few beyond
+// them (IBM855, VISCII, ...) go to iconv as they are.
+std::string decode_detected(std::string_view bytes, std::optional<std::string>& encoding)
+{
+    auto guess = detect_encoding(bytes);
+    auto named = encoding_for_label(guess);
+    if (named == "replacement")
+        named = {}; // the table blanks these for web content; iconv reads a detected one
+    if (named.empty() && !guess.empty()) {
+        if (auto converted = decode_iconv(bytes, guess.c_str())) {
+            encoding = std::move(guess);
+            return std::move(*converted);
+        }
+    }
+    if (named.empty())
+        named = "UTF-8";
+    encoding = std::string(named);
+    return decode_as(named, bytes);
+}
+
 bool is_http_token_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
@@ -318,8 +371,10 @@ std::string_view encoding_for_label(std::string_view label)
 DecodedText decode_body(std::string body, std::optional<std::string_view> content_type)
 {
     std::string_view encoding = "UTF-8";
+    bool declared = false;
     if (content_type) {
         if (auto label = charset_of(*content_type)) {
+            declared = true;
             if (auto named = encoding_for_label(*label); !named.empty())
                 encoding = named;
         }
@@ -328,35 +383,29 @@ DecodedText decode_body(std::string body, std::optional<std::string_view> conten
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         encoding = "UTF-8";
         bytes.remove_prefix(3);
+        declared = true;
     } else if (bytes.starts_with("\xFF\xFE")) {
         encoding = "UTF-16LE";
         bytes.remove_prefix(2);
+        declared = true;
     } else if (bytes.starts_with("\xFE\xFF")) {
         encoding = "UTF-16BE";
         bytes.remove_prefix(2);
+        declared = true;
     }
 
     DecodedText decoded;
-    if (encoding == "UTF-8") {
-        if (simdjson::validate_utf8(bytes.data(), bytes.size())) {
-            auto offset = static_cast<std::size_t>(bytes.data() - body.data());
-            auto size = bytes.size();
-            decoded.storage = std::move(body);
-            decoded.text = std::string_view(decoded.storage).substr(offset, size);
-            return decoded;
-        }
-        decoded.storage = decode_utf8_replacing(bytes);
-    } else if (encoding == "UTF-16LE" || encoding == "UTF-16BE") {
-        decoded.storage = decode_utf16(bytes, encoding == "UTF-16BE");
-    } else if (encoding == "replacement") {
-        if (!bytes.empty())
-            append_utf8(decoded.storage, REPLACEMENT);
-    } else if (encoding == "x-user-defined") {
-        decoded.storage = decode_user_defined(bytes);
-    } else {
-        auto converted = decode_iconv(bytes, find_encoding(encoding)->iconv_name);
-        decoded.storage = converted ? std::move(*converted) : decode_utf8_replacing(bytes);
+    if (encoding == "UTF-8" && simdjson::validate_utf8(bytes.data(), bytes.size())) {
+        auto offset = static_cast<std::size_t>(bytes.data() - body.data());
+        auto size = bytes.size();
+        decoded.storage = std::move(body);
+        decoded.text = std::string_view(decoded.storage).substr(offset, size);
+        return decoded;
     }
+    if (encoding == "UTF-8" && !declared)
+        decoded.storage = decode_detected(bytes, decoded.detected_encoding);
+    else
+        decoded.storage = decode_as(encoding, bytes);
     decoded.text = decoded.storage;
     return decoded;
 }

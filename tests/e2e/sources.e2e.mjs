@@ -2,7 +2,11 @@
 // service, against the loopback fake Stalker portal and Xtream account.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startKemra } from './harness.mjs';
+import { serve } from '../fakes/serve.mjs';
 import { start as startPortal } from '../fakes/stalker_portal.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
@@ -47,5 +51,44 @@ test('the page lists a Stalker portal and an Xtream account through the shell', 
   } finally {
     await app.close();
     await Promise.all([portal.close(), xtream.close()]);
+  }
+});
+
+// The shared playlists (legacy code pages without a charset, #EXTGRP groups)
+// through the page's reader and the shell's decoder must give the rows the
+// native reader gives; its vectors hold them.
+test('the page reads playlists without a charset as the native sync does', { timeout: 120_000 }, async () => {
+  const fixtures = join(dirname(fileURLToPath(import.meta.url)), '../fixtures');
+  const vectors = JSON.parse(readFileSync(join(fixtures, 'sync_id_vectors.json'), 'utf8')).m3u_playlists;
+  const bodies = new Map(vectors.map(({ fixture }) => [`/${fixture}`, readFileSync(join(fixtures, fixture))]));
+  const server = await serve({
+    handle: ({ path }) =>
+      bodies.has(path)
+        ? { status: 200, headers: { 'Content-Type': 'audio/x-mpegurl' }, body: bodies.get(path) }
+        : { status: 404, headers: {}, body: '' },
+  });
+  const app = await startKemra({ binary });
+  try {
+    await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
+    const read = await app.execute(
+      async (base, fixtureNames) => {
+        const { fetchAndParseM3U } = await window.__kemraAutomation.sources();
+        const rows = {};
+        for (const fixture of fixtureNames) {
+          const { categories, channels } = await fetchAndParseM3U(`${base}/${fixture}`, 'src-1', '');
+          rows[fixture] = {
+            categories: categories.map(({ category_id, category_name }) => ({ category_id, category_name })),
+            channels: channels.map(({ stream_id, name, category_ids }) => ({ stream_id, name, category_ids })),
+          };
+        }
+        return rows;
+      },
+      server.url,
+      vectors.map(({ fixture }) => fixture),
+    );
+    for (const { fixture, categories, channels } of vectors) assert.deepEqual(read[fixture], { categories, channels }, fixture);
+  } finally {
+    await app.close();
+    await server.close();
   }
 });

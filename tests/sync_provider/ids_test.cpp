@@ -1,5 +1,7 @@
 #include "db_support/test_database.h"
 #include "sync_provider/m3u_ids.h"
+#include "sync_provider/m3u_playlist.h"
+#include "sync_provider/text_decode.h"
 #include "sync_provider/xtream_records.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +142,28 @@ Json id_vectors()
         scalar.text = unquoted;
         auto text = json_value_to_text(scalar);
         vectors["xtream_stream_id_text"].push_back({ { "json", json }, { "output", text ? Json(*text) : Json(nullptr) } });
+    }
+    // Whole playlists as served without a charset: the page's reader must give
+    // the same rows, #EXTGRP groups and detected legacy encodings included. A
+    // legacy one carries the text the shell's decoder answers for it.
+    for (const char* fixture : { "sync/extgrp.m3u", "sync/cyrillic_cp1251.m3u", "sync/cyrillic_koi8r.m3u", "sync/western_cp1252.m3u" }) {
+        auto decoded = decode_body(kemra::testing::read_fixture(fixture), std::nullopt);
+        auto playlist = parse_m3u(decoded.text, "src-1");
+        Json categories = Json::array();
+        for (const auto& category : playlist.categories)
+            categories.push_back({ { "category_id", category.category_id }, { "category_name", category.category_name } });
+        Json channels = Json::array();
+        db_bulk_ops::BulkChannel row;
+        for (std::size_t i = 0; i < playlist.entries.size(); ++i) {
+            playlist.fill_channel(i, "src-1", row);
+            channels.push_back({ { "stream_id", row.stream_id }, { "name", row.name }, { "category_ids", Json::parse(*row.category_ids) } });
+        }
+        Json vector = { { "fixture", fixture }, { "categories", categories }, { "channels", channels } };
+        if (decoded.detected_encoding) {
+            vector["detected_encoding"] = *decoded.detected_encoding;
+            vector["decoded_text"] = decoded.text;
+        }
+        vectors["m3u_playlists"].push_back(std::move(vector));
     }
     return vectors;
 }

@@ -132,13 +132,72 @@ TEST(M3uPlaylist, LineEndingsMarksAndCharsets)
     ASSERT_EQ(playlist.entries.size(), 1u);
     EXPECT_EQ(rows_of(playlist)[0].name, "Первый канал");
     EXPECT_EQ(playlist.categories[0].category_id, "S_новости");
-    // A charset that names no encoding, or none at all, is UTF-8: the bytes are replaced, never fatal.
-    for (std::optional<std::string_view> type : { std::optional<std::string_view>("text/plain; charset=no-such"),
-             std::optional<std::string_view>() }) {
-        auto as_utf8 = decode_body(cp1251, type);
-        EXPECT_NE(as_utf8.text.find("\xEF\xBF\xBD"), std::string_view::npos);
-        EXPECT_EQ(parse_m3u(as_utf8.text, "S").entries.size(), 1u);
+    // A charset that names no encoding is UTF-8: the bytes are replaced, never fatal.
+    auto as_utf8 = decode_body(cp1251, "text/plain; charset=no-such");
+    EXPECT_NE(as_utf8.text.find("\xEF\xBF\xBD"), std::string_view::npos);
+    EXPECT_FALSE(as_utf8.detected_encoding);
+    EXPECT_EQ(parse_m3u(as_utf8.text, "S").entries.size(), 1u);
+}
+
+TEST(M3uPlaylist, LegacyPlaylistsWithoutCharsetAreDetected)
+{
+    const std::vector<std::string> cyrillic_names = { "Первый канал", "Россия 24", "Матч ТВ", "Карусель", "Дом кино Премиум", "Муз-ТВ" };
+    const std::vector<std::string> cyrillic_groups = { "Новости", "Спорт", "Детские", "Кино", "Музыка" };
+    struct Case {
+        const char* fixture;
+        std::string encoding;
+        std::vector<std::string> names;
+        std::vector<std::string> groups;
+    };
+    const Case cases[] = {
+        { "sync/cyrillic_cp1251.m3u", "windows-1251", cyrillic_names, cyrillic_groups },
+        { "sync/cyrillic_koi8r.m3u", "KOI8-R", cyrillic_names, cyrillic_groups },
+        { "sync/cyrillic_ibm855.m3u", "IBM855", cyrillic_names, cyrillic_groups }, // known to iconv only
+        { "sync/western_cp1252.m3u", "windows-1252",
+            { "TF1 Séries Films", "France 2", "France 3 Côte d’Azur", "Arte – Cinéma", "Ushuaïa TV", "L’Équipe", "Gulli Télé" },
+            { "Généralistes", "Régions", "Découverte", "Sport", "Jeunesse" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        for (std::optional<std::string_view> type : { std::optional<std::string_view>(), std::optional<std::string_view>("audio/x-mpegurl") }) {
+            auto decoded = decode_body(kemra::testing::read_fixture(c.fixture), type);
+            EXPECT_EQ(decoded.detected_encoding, c.encoding);
+            auto playlist = parse_m3u(decoded.text, "S");
+            std::vector<std::string> names;
+            for (const auto& row : rows_of(playlist))
+                names.push_back(row.name);
+            EXPECT_EQ(names, c.names);
+            std::vector<std::string> groups;
+            for (const auto& category : playlist.categories)
+                groups.push_back(category.category_name);
+            EXPECT_EQ(groups, c.groups); // one category per group title, none merged
+        }
     }
+}
+
+TEST(M3uPlaylist, ExtgrpGroupsEntriesWithoutAGroupAttribute)
+{
+    auto playlist = parse_m3u(kemra::testing::read_fixture("sync/extgrp.m3u"), "S");
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        { "Between", "News" },
+        { "Before", "Sport" },
+        { "Not sticky", "Uncategorized" },
+        { "Attribute wins", "Movies" },
+        { "Not directly before", "Uncategorized" },
+        { "Between beats before", "Sport" },
+        { "Next entry", "Music" },
+        { "Empty directive", "Uncategorized" },
+        { "Lower-case directive", "Uncategorized" },
+        { "Alias wins", "Movies" },
+    };
+    auto rows = rows_of(playlist);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].name, expected[i].first);
+        EXPECT_EQ(rows[i].category_ids, "[\"" + m3u_category_id("S", expected[i].second) + "\"]") << expected[i].first;
+    }
+    ASSERT_EQ(playlist.categories.size(), 5u);
+    EXPECT_EQ(playlist.categories[4].category_name, "Music");
 }
 
 TEST(M3uPlaylist, DecodingFollowsTheEncodingStandard)
@@ -156,15 +215,30 @@ TEST(M3uPlaylist, DecodingFollowsTheEncodingStandard)
         { "caf\xE9", "audio/x-mpegurl; charset=\"ISO-8859-1\"", "café" },   // latin1 is windows-1252
         { "\x80", "text/plain;charset=latin1", "€" },
         { "caf\xE9", "AUDIO/MPEGURL;Charset=  utf-8  ", "caf\xEF\xBF\xBD" },
-        { "\xF0\x9F\x98", std::nullopt, "\xEF\xBF\xBD" },                      // one mark for a cut-off sequence
-        { "a\xC0\xAF" "b", std::nullopt, "a\xEF\xBF\xBD\xEF\xBF\xBD" "b" },
-        { "caf\xE9", "text/plain; charset=windows-1252\x01", "caf\xEF\xBF\xBD" }, // not a valid header: UTF-8
+        { "\xF0\x9F\x98", "text/plain; charset=utf-8", "\xEF\xBF\xBD" },     // one mark for a cut-off sequence
+        { "a\xC0\xAF" "b", "text/plain; charset=utf-8", "a\xEF\xBF\xBD\xEF\xBF\xBD" "b" },
+        { "\xEF\xBB\xBF" "caf\xE9", std::nullopt, "caf\xEF\xBF\xBD" },            // the mark declares UTF-8
         { "x", "text/plain; charset=replacement", "\xEF\xBF\xBD" },
     };
     for (const auto& c : cases) {
         auto decoded = decode_body(c.body, c.content_type);
         EXPECT_EQ(std::string(decoded.text), c.text) << c.body;
+        EXPECT_FALSE(decoded.detected_encoding) << c.body;
     }
+
+    // Valid UTF-8 is never handed to the detector, and keeps its bytes.
+    std::string utf8 = "Первый канал";
+    const char* bytes = utf8.data();
+    auto kept = decode_body(std::move(utf8), std::nullopt);
+    EXPECT_EQ(kept.text.data(), bytes);
+    EXPECT_FALSE(kept.detected_encoding);
+    // A Content-Type that does not parse names no charset, so the detector decides.
+    auto unreadable = decode_body(kemra::testing::read_fixture("sync/windows1251.m3u"), "text/plain; charset=koi8-r\x01");
+    EXPECT_EQ(unreadable.detected_encoding, "windows-1251");
+    // Bytes the detector cannot place stay UTF-8 with marks, and the warning says so.
+    auto unplaced = decode_body("a\xC0\xAF" "b", std::nullopt);
+    EXPECT_EQ(std::string(unplaced.text), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b");
+    EXPECT_EQ(unplaced.detected_encoding, "UTF-8");
     EXPECT_EQ(encoding_for_label(" Latin1 "), "windows-1252");
     EXPECT_EQ(encoding_for_label("utf-16"), "UTF-16LE");
     EXPECT_EQ(encoding_for_label("no-such"), "");

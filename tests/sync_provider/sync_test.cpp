@@ -104,6 +104,38 @@ TEST_F(SyncTest, PlaylistFillsCategoriesChannelsAndLinks)
     EXPECT_EQ(json["channels"]["updated"], 14);
 }
 
+TEST_F(SyncTest, LegacyPlaylistsServedWithoutCharsetKeepTheirNames)
+{
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        { "sync/cyrillic_cp1251.m3u", "windows-1251", "Первый канал|Россия 24|Матч ТВ|Карусель|Дом кино Премиум|Муз-ТВ" },
+        { "sync/cyrillic_koi8r.m3u", "KOI8-R", "Первый канал|Россия 24|Матч ТВ|Карусель|Дом кино Премиум|Муз-ТВ" },
+        { "sync/western_cp1252.m3u", "windows-1252",
+            "TF1 Séries Films|France 2|France 3 Côte d’Azur|Arte – Cinéma|Ushuaïa TV|L’Équipe|Gulli Télé" },
+    };
+    for (const auto& [fixture, encoding, names] : cases) {
+        SCOPED_TRACE(fixture);
+        CapturedLog log;
+        serve_playlist(kemra::testing::read_fixture(fixture));
+        ASSERT_TRUE(sync_playlist());
+        EXPECT_EQ(database.text("SELECT group_concat(name, '|') FROM (SELECT name FROM channels WHERE source_id = 'S' "
+                                "ORDER BY provider_order)"),
+            names);
+        EXPECT_EQ(database.count("SELECT COUNT(*) FROM categories WHERE source_id = 'S'"), 5);
+        auto warning = fmt::format("[M3U Sync] The playlist names no character set and is not UTF-8; read as {}", encoding);
+        auto text = log.text();
+        EXPECT_NE(text.find(warning), std::string::npos) << text;
+        EXPECT_EQ(text.find("not UTF-8"), text.rfind("not UTF-8"));
+        database.exec("DELETE FROM channels; DELETE FROM categories; DELETE FROM channel_categories");
+    }
+
+    // A declared charset is followed and nothing is detected.
+    CapturedLog log;
+    serve_playlist(kemra::testing::read_fixture("sync/cyrillic_koi8r.m3u"), 200, "audio/x-mpegurl; charset=koi8-r");
+    ASSERT_TRUE(sync_playlist());
+    EXPECT_EQ(database.text("SELECT name FROM channels WHERE source_id = 'S' AND provider_order = 0"), "Первый канал");
+    EXPECT_EQ(log.text().find("not UTF-8"), std::string::npos);
+}
+
 TEST_F(SyncTest, UserAgentIsTheSourcesUnlessBlank)
 {
     serve_playlist("#EXTM3U\n");

@@ -8,6 +8,7 @@ export * as app from './app.js';
 export * as path from './path.js';
 export { default as Database, Transaction } from './sql.js';
 export { fetch } from './http.js';
+export { decodeText } from './text.js';
 export { getCredential, setCredential, deleteCredential, credentialsAvailable } from './credentials.js';
 export * as dialog from './dialog.js';
 export * as fs from './fs.js';

@@ -1,13 +1,17 @@
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { djb2Base36, makeM3uCategoryId, makeM3uChannelId, xtreamStreamIdFromUrl } from './ids.js';
+import { fetchAndParseM3U } from './parse.js';
+import { setShellFetchImplementation } from '../shellFetch.js';
+import { setInvokeImplementation } from '../../shell/core.js';
 
 // The native playlist sync's id builders are the canonical ones; it exports
 // their vectors, and the page's builders must give the same ids for the same
 // input, or a page-side sync would duplicate every channel.
-const VECTORS = join(dirname(fileURLToPath(import.meta.url)), '../../../../tests/fixtures/sync_id_vectors.json');
+const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), '../../../../tests/fixtures');
+const VECTORS = join(FIXTURES, 'sync_id_vectors.json');
 const vectors = JSON.parse(readFileSync(VECTORS, 'utf8'));
 
 describe('id builders against the native vectors', () => {
@@ -27,6 +31,29 @@ describe('id builders against the native vectors', () => {
       const ids = entries.map(({ tvg_id, url }) => makeM3uChannelId(source_id, tvg_id, url, used));
       expect(ids).toEqual(outputs);
     }
+  });
+
+  describe('whole playlists served without a charset', () => {
+    afterEach(() => {
+      setShellFetchImplementation(null);
+      setInvokeImplementation(null);
+    });
+
+    it.each(vectors.m3u_playlists.map((vector) => [vector.fixture, vector]))('%s gives the native rows', async (fixture, vector) => {
+      const bytes = readFileSync(join(FIXTURES, fixture));
+      setShellFetchImplementation(async () => new Response(bytes, { status: 200, headers: { 'Content-Type': 'audio/x-mpegurl' } }));
+      // The shell's decoder, answering the native decoder's text for these bytes.
+      const decoded = [];
+      setInvokeImplementation(async (cmd, args) => {
+        if (cmd !== 'plugin:text|decode') return null;
+        decoded.push([args.bodyBase64, args.contentType]);
+        return { text: vector.decoded_text, detectedEncoding: vector.detected_encoding };
+      });
+      const { categories, channels } = await fetchAndParseM3U('http://p.example/list.m3u', 'src-1', '');
+      expect(decoded).toEqual(vector.detected_encoding ? [[bytes.toString('base64'), 'audio/x-mpegurl']] : []);
+      expect(categories.map(({ category_id, category_name }) => ({ category_id, category_name }))).toEqual(vector.categories);
+      expect(channels.map(({ stream_id, name, category_ids }) => ({ stream_id, name, category_ids }))).toEqual(vector.channels);
+    });
   });
 
   it('read Xtream stream ids from URLs like the native reader', () => {

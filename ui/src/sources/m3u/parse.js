@@ -29,6 +29,8 @@ const ATTR = {
 };
 
 const URL_SCHEMES = ['http://', 'https://', 'rtmp://'];
+const EXTGRP = '#EXTGRP:';
+const UTF8_LABELS = new Set(['unicode-1-1-utf-8', 'unicode11utf8', 'unicode20utf8', 'utf-8', 'utf8', 'x-unicode20utf8']);
 
 function readInt32(text) {
   if (!/^[+-]?[0-9]+$/.test(text)) return null;
@@ -75,26 +77,40 @@ export function parseM3U(text, sourceId) {
   const defaults = { guideUrl: null, catchupType: null, catchupSource: null, catchupDays: null };
   let pending = null;
   let counter = 0;
+  // The group of an #EXTGRP line: one between the entry and its URL, or one
+  // directly before the entry's line (blank lines aside).
+  let pendingGroup = '';
+  let leadingGroup = '';
 
   for (const line of splitLines(String(text ?? ''))) {
     if (line === '') continue;
+    const leading = leadingGroup;
+    leadingGroup = '';
     if (line.startsWith('#EXTM3U')) {
       readHeader(line, defaults);
       continue;
     }
     if (line.startsWith('#EXTINF:')) {
       pending = line;
+      pendingGroup = leading;
+      continue;
+    }
+    if (line.startsWith(EXTGRP)) {
+      leadingGroup = trimWhiteSpace(line.slice(EXTGRP.length));
+      if (pending !== null && leadingGroup) pendingGroup = leadingGroup;
       continue;
     }
     if (line.startsWith('#')) continue;
 
     const entry = pending;
+    const entryGroup = pendingGroup;
     pending = null;
+    pendingGroup = '';
     if (entry === null || !URL_SCHEMES.some((scheme) => line.startsWith(scheme))) continue;
 
     counter += 1;
     const tvgId = m3uAttr(entry, ATTR.tvgId);
-    const group = m3uAttr(entry, ATTR.group) || 'Uncategorized';
+    const group = m3uAttr(entry, ATTR.group) || entryGroup || 'Uncategorized';
     const categoryId = makeM3uCategoryId(sourceId, group);
     if (!seenCategories.has(categoryId)) {
       seenCategories.add(categoryId);
@@ -135,6 +151,44 @@ export function parseM3U(text, sourceId) {
   return { channels, categories, epgUrl: defaults.guideUrl };
 }
 
+// Whether a Content-Type may name a charset other than UTF-8. A header this
+// cannot read counts as naming one: the shell's decoder then has the last word.
+function namesOtherCharset(contentType) {
+  if (!contentType || !/charset/i.test(contentType)) return false;
+  const match = /;\s*charset\s*=\s*"?([^";]*)"?\s*$/i.exec(contentType);
+  return !match || !UTF8_LABELS.has(match[1].trim().toLowerCase());
+}
+
+/**
+ * The body as the native sync decodes it. UTF-8 that names no other charset
+ * is decoded here; anything else goes to the shell, whose detection of legacy
+ * encodings the page cannot carry.
+ */
+async function playlistText(response) {
+  const contentType = response.headers?.get('content-type') ?? null;
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  if (!namesOtherCharset(contentType)) {
+    try {
+      return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+    } catch {
+      // Not UTF-8: the shell decides below.
+    }
+  }
+  // Loaded here, so the reader also loads where no page bridge exists.
+  const [{ decodeText }, { warn }] = await Promise.all([import('../../shell/text.js'), import('../../shell/log.js')]);
+  let decoded;
+  try {
+    decoded = await decodeText(bytes, contentType);
+  } catch (error) {
+    warn(`[M3U] The playlist could not be decoded by the shell, read as UTF-8: ${errorMessage(error)}`).catch(() => {});
+    return new TextDecoder().decode(bytes);
+  }
+  if (decoded.detectedEncoding) {
+    warn(`[M3U] The playlist names no character set and is not UTF-8; read as ${decoded.detectedEncoding}`).catch(() => {});
+  }
+  return decoded.text;
+}
+
 function looksLikePlaylist(text) {
   const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;
   return trimWhiteSpace(body.slice(0, 4096)).startsWith('#EXTM3U');
@@ -160,7 +214,7 @@ export async function fetchAndParseM3U(url, sourceId, userAgent) {
   if (!response.ok) {
     throw new Error(`Failed to fetch M3U: ${response.status} ${response.statusText}`);
   }
-  const text = await response.text();
+  const text = await playlistText(response);
   const result = parseM3U(text, sourceId);
   if (result.channels.length === 0 && !looksLikePlaylist(text)) {
     throw new Error('Failed to fetch M3U: the answer is not an M3U playlist');

@@ -5,6 +5,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { djb2Base36 } from './ids.js';
 import { fetchAndParseM3U, parseM3U } from './parse.js';
 import { setShellFetchImplementation } from '../shellFetch.js';
+import { setInvokeImplementation } from '../../shell/core.js';
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), 'fixtures');
 const fixture = (name) => new TextDecoder().decode(readFileSync(join(FIXTURES, name)));
@@ -99,16 +100,70 @@ describe('parseM3U', () => {
 });
 
 describe('fetchAndParseM3U', () => {
-  afterEach(() => setShellFetchImplementation(null));
+  afterEach(() => {
+    setShellFetchImplementation(null);
+    setInvokeImplementation(null);
+  });
 
-  function serve(status, body, statusText = 'OK') {
+  function serve(status, body, statusText = 'OK', headers = {}) {
     const calls = [];
     setShellFetchImplementation(async (url, options) => {
       calls.push({ url, options });
-      return { ok: status >= 200 && status < 300, status, statusText, text: async () => body };
+      return new Response(body, { status, statusText, headers });
     });
     return calls;
   }
+
+  // The shell's decoder, answering for the bytes it is given; null rejects.
+  function shellDecoder(answer) {
+    const calls = [];
+    setInvokeImplementation(async (cmd, args) => {
+      calls.push({ cmd, args });
+      if (cmd !== 'plugin:text|decode') return null;
+      if (answer === null) throw new Error('Command plugin:text|decode not found');
+      return answer;
+    });
+    return calls;
+  }
+
+  const CP1251_ENTRY = Uint8Array.from([
+    ...new TextEncoder().encode('#EXTM3U\n#EXTINF:-1,'),
+    0xcf, 0xe5, 0xf0, 0xe2, 0xfb, 0xe9, // Первый in windows-1251
+    ...new TextEncoder().encode('\nhttp://h/1\n'),
+  ]);
+
+  it.each([
+    ['UTF-8 without a charset', '#EXTM3U\n#EXTINF:-1,Café\nhttp://h/1\n', {}, false],
+    ['UTF-8 with a UTF-8 charset', '#EXTM3U\n#EXTINF:-1,Café\nhttp://h/1\n', { 'Content-Type': 'audio/x-mpegurl; charset="UTF-8"' }, false],
+    ['UTF-8 with another charset', '#EXTM3U\n#EXTINF:-1,Café\nhttp://h/1\n', { 'Content-Type': 'audio/x-mpegurl;charset=koi8-r' }, true],
+    ['bytes that are not UTF-8', CP1251_ENTRY, { 'Content-Type': 'audio/x-mpegurl' }, true],
+  ])('decodes %s as the native sync does', async (_, body, headers, viaShell) => {
+    serve(200, body, 'OK', headers);
+    const calls = shellDecoder({ text: '#EXTM3U\n#EXTINF:-1,From shell\nhttp://h/1\n', detectedEncoding: null });
+    const { channels } = await fetchAndParseM3U('http://p/x.m3u', 'S', 'UA');
+    const decodes = calls.filter((c) => c.cmd === 'plugin:text|decode');
+    expect(channels.map((c) => c.name)).toEqual([viaShell ? 'From shell' : 'Café']);
+    expect(decodes).toHaveLength(viaShell ? 1 : 0);
+    if (viaShell) {
+      const sent = Uint8Array.from(atob(decodes[0].args.bodyBase64), (c) => c.charCodeAt(0));
+      expect([...sent]).toEqual([...(typeof body === 'string' ? new TextEncoder().encode(body) : body)]);
+      expect(decodes[0].args.contentType).toBe(headers['Content-Type']);
+    }
+  });
+
+  it('logs the encoding the shell detected, and reads UTF-8 when the shell cannot decode', async () => {
+    serve(200, CP1251_ENTRY);
+    const calls = shellDecoder({ text: '#EXTM3U\n#EXTINF:-1,Первый\nhttp://h/1\n', detectedEncoding: 'windows-1251' });
+    expect((await fetchAndParseM3U('http://p/x.m3u', 'S', 'UA')).channels[0].name).toBe('Первый');
+    const warnings = calls.filter((c) => c.cmd === 'plugin:log|log');
+    expect(warnings.map((c) => [c.args.level, c.args.message])).toEqual([
+      ['warn', '[M3U] The playlist names no character set and is not UTF-8; read as windows-1251'],
+    ]);
+
+    serve(200, CP1251_ENTRY);
+    shellDecoder(null);
+    expect((await fetchAndParseM3U('http://p/x.m3u', 'S', 'UA')).channels[0].name).toBe('\ufffd'.repeat(6));
+  });
 
   it('downloads with the default user agent and a time-out', async () => {
     const calls = serve(200, '#EXTM3U\n#EXTINF:-1 group-title="A",One\nhttp://h/1\n');
