@@ -4,6 +4,8 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "dvr/schema.h"
+#include "platform/paths.h"
+#include "platform/private_files.h"
 #include "shell/app_handle.h"
 
 #include <system_error>
@@ -74,7 +76,7 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open(shell::AppHandle& app)
     const auto& folder = app.paths().data;
     if (folder.empty())
         return Error { "Failed to get app data directory" };
-    auto path = app.paths().data_file("kemra.db");
+    auto path = app.paths().data_file(platform::LIBRARY_FILE);
     return open_at(path, standard_pool_settings(path));
 }
 
@@ -82,10 +84,11 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open_at(
     const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry)
 {
     logger()->info("Initializing DVR database at: \"{}\"", path.string());
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        return Error::format("Failed to create database directory: {}", error.message());
+    if (auto folder = platform::create_private_folder(path.parent_path()); !folder)
+        return Error::format("Failed to create database directory: {}", folder.error().message);
+    // A file that cannot be narrowed still opens; the pool reports what cannot.
+    if (auto prepared = platform::prepare_private_database(path); !prepared)
+        logger()->warn("[DVR DB] {}", prepared.error().message);
 
     settings.path = path;
     auto pool = db::ConnectionPool::create(std::move(settings));

@@ -3,7 +3,7 @@
 // executable.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
+import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { startKemra } from './harness.mjs';
 import { start as startPortal } from '../fakes/stalker_portal.mjs';
@@ -75,6 +75,10 @@ test('the page cannot attach or vacuum kemra.db into a file outside the data fol
     assert.equal(outcomes.vacuum, 'done');
     assert.equal(existsSync(attached), false);
     assert.equal(existsSync(copy), false);
+
+    const data = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app');
+    assert.equal(statSync(data).mode & 0o777, 0o700);
+    assert.equal(statSync(join(data, 'kemra.db')).mode & 0o777, 0o600);
   } finally {
     await app.close();
   }
