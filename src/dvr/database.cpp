@@ -53,21 +53,13 @@ Result<void> configure_wal_mode(const DvrDatabase& database)
     return {};
 }
 
-Result<void> switch_on_foreign_keys(sqlite3* handle)
-{
-    return db::exec(handle, "PRAGMA foreign_keys = ON");
-}
-
 }
 
 db::PoolSettings DvrDatabase::standard_pool_settings(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout)
 {
     db::PoolSettings settings;
     settings.path = path;
-    settings.customizer = [customizer = db::BusyTimeoutCustomizer { busy_timeout }](sqlite3* handle) -> Result<void> {
-        KEMRA_TRY(customizer(handle));
-        return switch_on_foreign_keys(handle);
-    };
+    settings.customizer = db::BusyTimeoutCustomizer { busy_timeout };
     return settings;
 }
 

@@ -107,13 +107,14 @@ TEST(DvrDatabase, WalCheckpointEmptiesTheLogAndToleratesABlockingReader)
     EXPECT_EQ(database.count("SELECT COUNT(*) FROM categories"), 2);
 }
 
-TEST(DvrDatabase, ForeignKeysAreEnforcedOnPooledConnections)
+TEST(DvrDatabase, PooledConnectionsKeepSqlitesDefaultOfUncheckedForeignKeys)
 {
+    // The page's connection does not check them either: a write must not pass
+    // there and fail here.
     testing::TestDatabase database;
     auto connection = database.db->get_connection().release_value();
     auto orphan = db::exec(connection.handle(), "INSERT INTO tv_episodes (tvmaze_id, tvmaze_episode_id) VALUES (1, 2)");
-    ASSERT_FALSE(orphan);
-    EXPECT_EQ(orphan.error().message, "FOREIGN KEY constraint failed");
+    EXPECT_TRUE(orphan) << orphan.error().message;
 }
 
 TEST(DvrDatabase, TheLibraryItsLogAndANewFolderAreTheOwnersOnly)
