@@ -1,5 +1,7 @@
 #include "shell/store.h"
 
+#include "core/nul_byte.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -173,6 +175,7 @@ StoreRegistry::StoreRegistry(std::filesystem::path folder)
 
 Result<std::filesystem::path> StoreRegistry::resolve(const std::string& name) const
 {
+    KEMRA_TRY(refuse_nul_byte(name, "path"));
     std::filesystem::path relative(name);
     if (name.empty() || relative.is_absolute())
         return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);

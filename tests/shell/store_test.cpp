@@ -41,6 +41,9 @@ TEST(Store, RefusesPathsOutsideTheDataFolder)
     for (const char* bad : { "", "/etc/passwd", "../outside.dat", "sub/../../outside.dat" })
         EXPECT_FALSE(registry.open(bad).has_value()) << bad;
     EXPECT_TRUE(registry.open("sub/inside.dat").has_value());
+    auto cut = registry.open(std::string("inside.dat\0/../../outside.dat", 29));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message, "invalid path: contains a NUL byte");
 }
 
 TEST(Store, ACorruptFileIsAnErrorAndIsLeftAsItWas)
