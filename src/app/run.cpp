@@ -14,6 +14,7 @@
 #include "mpv_core/in_process_player.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 #include "services/opener_rules.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
@@ -82,8 +83,12 @@ std::optional<std::string> environment_variable(const char* name)
 int run(int argc, char** argv)
 {
     auto paths = platform::AppPaths::from_environment();
+    // Before the log folder is made inside it.
+    auto secured = platform::secure_data_folder(paths);
     configure_logging(paths, stdout_colours_wanted(environment_variable("NO_COLOR")));
     auto logger = log::logger("kemra::app");
+    if (!secured)
+        logger->warn("Could not make the data folder private: {}", secured.error().message);
 
     // Decided before any web view exists, from the file itself: the store
     // service that would normally read it does not run yet.

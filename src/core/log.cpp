@@ -6,18 +6,88 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace kemra::log {
 
 namespace {
 
+// Keeps the start of a line longer than MAX_LINE_BYTES and says how much of it
+// was dropped, so one huge value cannot fill the disk or the terminal.
+class LineCapFormatter final : public spdlog::formatter {
+public:
+    explicit LineCapFormatter(std::unique_ptr<spdlog::formatter> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+
+    void format(const spdlog::details::log_msg& msg, spdlog::memory_buf_t& dest) override
+    {
+        const std::size_t start = dest.size();
+        std::size_t unformatted = 0;
+        if (msg.payload.size() > MAX_LINE_BYTES) {
+            // No more of the message than could be kept is ever formatted.
+            auto shortened = msg;
+            shortened.payload = spdlog::string_view_t(msg.payload.data(), MAX_LINE_BYTES);
+            unformatted = msg.payload.size() - MAX_LINE_BYTES;
+            m_inner->format(shortened, dest);
+            msg.color_range_start = shortened.color_range_start;
+            msg.color_range_end = shortened.color_range_end;
+        } else {
+            m_inner->format(msg, dest);
+        }
+
+        std::string_view formatted(dest.data() + start, dest.size() - start);
+        std::size_t line_end = formatted.size();
+        while (line_end > 0 && (formatted[line_end - 1] == '\n' || formatted[line_end - 1] == '\r'))
+            --line_end;
+        std::size_t length = line_end + unformatted;
+        if (length <= MAX_LINE_BYTES)
+            return;
+
+        // Never half a UTF-8 character.
+        std::size_t kept = MAX_LINE_BYTES;
+        while (kept > 0 && (static_cast<unsigned char>(formatted[kept]) & 0xC0) == 0x80)
+            --kept;
+        std::string eol(formatted.substr(line_end));
+        dest.resize(start + kept);
+        fmt::format_to(std::back_inserter(dest), " [line cut: {} bytes dropped]{}", length - kept, eol);
+        msg.color_range_start = std::min(msg.color_range_start, start + kept);
+        msg.color_range_end = std::min(msg.color_range_end, start + kept);
+    }
+
+    std::unique_ptr<spdlog::formatter> clone() const override
+    {
+        return std::make_unique<LineCapFormatter>(m_inner->clone());
+    }
+
+private:
+    std::unique_ptr<spdlog::formatter> m_inner;
+};
+
+constexpr const char* PATTERN = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%n] %v";
+
+std::unique_ptr<spdlog::formatter> line_formatter()
+{
+    return std::make_unique<LineCapFormatter>(
+        std::make_unique<spdlog::pattern_formatter>(PATTERN, spdlog::pattern_time_type::local));
+}
+
+spdlog::sink_ptr with_line_formatter(spdlog::sink_ptr sink)
+{
+    sink->set_formatter(line_formatter());
+    return sink;
+}
+
 // The process-wide log outputs. Guarded because modules create their loggers
 // lazily from any thread.
 struct Outputs {
     std::mutex mutex;
-    std::vector<spdlog::sink_ptr> sinks { std::make_shared<spdlog::sinks::stdout_sink_mt>() };
+    std::vector<spdlog::sink_ptr> sinks { with_line_formatter(std::make_shared<spdlog::sinks::stdout_sink_mt>()) };
     std::shared_ptr<DatedFileSink> file;
     spdlog::level::level_enum level = spdlog::level::info;
 };
@@ -27,8 +97,6 @@ Outputs& outputs()
     static Outputs instance;
     return instance;
 }
-
-constexpr const char* PATTERN = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%n] %v";
 
 }
 
@@ -47,7 +115,7 @@ void init(const LogConfig& config)
         out.sinks.push_back(out.file);
     }
     for (auto& sink : out.sinks)
-        sink->set_formatter(std::make_unique<spdlog::pattern_formatter>(PATTERN, spdlog::pattern_time_type::local));
+        with_line_formatter(sink);
     out.level = config.level;
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& existing) {
         existing->sinks() = out.sinks;

@@ -9,6 +9,9 @@
 
 namespace kemra::log {
 
+// Every output cuts a longer line there and notes how many bytes it dropped.
+inline constexpr std::size_t MAX_LINE_BYTES = 16 * 1024;
+
 struct LogConfig {
     std::filesystem::path folder;      // where kemra.log lives; empty: standard output only
     std::string file_stem = "kemra";   // the file is <stem>.log

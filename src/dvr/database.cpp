@@ -4,6 +4,8 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "dvr/schema.h"
+#include "platform/paths.h"
+#include "platform/private_files.h"
 #include "shell/app_handle.h"
 
 #include <system_error>
@@ -51,21 +53,13 @@ Result<void> configure_wal_mode(const DvrDatabase& database)
     return {};
 }
 
-Result<void> switch_on_foreign_keys(sqlite3* handle)
-{
-    return db::exec(handle, "PRAGMA foreign_keys = ON");
-}
-
 }
 
 db::PoolSettings DvrDatabase::standard_pool_settings(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout)
 {
     db::PoolSettings settings;
     settings.path = path;
-    settings.customizer = [customizer = db::BusyTimeoutCustomizer { busy_timeout }](sqlite3* handle) -> Result<void> {
-        KEMRA_TRY(customizer(handle));
-        return switch_on_foreign_keys(handle);
-    };
+    settings.customizer = db::BusyTimeoutCustomizer { busy_timeout };
     return settings;
 }
 
@@ -74,7 +68,7 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open(shell::AppHandle& app)
     const auto& folder = app.paths().data;
     if (folder.empty())
         return Error { "Failed to get app data directory" };
-    auto path = app.paths().data_file("kemra.db");
+    auto path = app.paths().data_file(platform::LIBRARY_FILE);
     return open_at(path, standard_pool_settings(path));
 }
 
@@ -82,10 +76,11 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open_at(
     const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry)
 {
     logger()->info("Initializing DVR database at: \"{}\"", path.string());
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        return Error::format("Failed to create database directory: {}", error.message());
+    if (auto folder = platform::create_private_folder(path.parent_path()); !folder)
+        return Error::format("Failed to create database directory: {}", folder.error().message);
+    // A file that cannot be narrowed still opens; the pool reports what cannot.
+    if (auto prepared = platform::prepare_private_database(path); !prepared)
+        logger()->warn("[DVR DB] {}", prepared.error().message);
 
     settings.path = path;
     auto pool = db::ConnectionPool::create(std::move(settings));

@@ -1,5 +1,7 @@
 #include "epg_streaming/epg_database.h"
 
+#include "core/log.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -21,8 +23,12 @@ bool is_db_busy_error(const Error& error)
 Result<db::PooledConnection> epg_connection(const dvr::DvrDatabase& database)
 {
     auto connection = database.get_connection();
-    if (!connection)
+    if (!connection) {
+        // The caller sees the bare text, which no retry takes for "busy"; the
+        // log tells a time-out from a connection that failed to open.
+        log::logger("kemra::epg_streaming")->warn("{}", connection.error().message);
         return Error { GET_CONNECTION_FAILED };
+    }
     return connection;
 }
 

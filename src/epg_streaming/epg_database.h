@@ -21,7 +21,8 @@ std::mutex& epg_write_lock();
 // locked" or "busy".
 bool is_db_busy_error(const Error& error);
 
-// A pooled connection; its failure is reported without the pool's own cause.
+// A pooled connection; its failure is reported without the pool's own cause,
+// which goes to the log.
 Result<db::PooledConnection> epg_connection(const dvr::DvrDatabase& database);
 
 // Five attempts with 100, 200, 300 and 400 ms pauses on busy failures.

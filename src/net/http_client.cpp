@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include "core/nul_byte.h"
 #include "core/redact.h"
 
 #include <curl/curl.h>
@@ -259,6 +260,8 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
 {
     if (request.stop.stop_requested())
         return Error { texts::CANCELLED };
+    if (auto refused = refuse_nul_byte(request.url, "url"); !refused)
+        return Error::format(texts::REQUEST_FAILED, refused.error().message);
 
     // Keeps the connection cache, drops every option of the previous request.
     curl_easy_reset(m_handle);

@@ -8,6 +8,11 @@ namespace kemra::platform {
 
 inline constexpr std::string_view APP_IDENTIFIER = "com.kemra.app";
 
+// Entries of the data folder.
+inline constexpr std::string_view LIBRARY_FILE = "kemra.db";
+inline constexpr std::string_view WINDOW_STATE_FILE = "window_state.json";
+inline constexpr std::string_view BACKUPS_FOLDER = "backups";
+
 // The application's folders under the XDG base directories. Resolved from the
 // environment once, at start-up; every module asks this object, never getenv.
 struct AppPaths {

@@ -1,3 +1,4 @@
+#include "core/nul_byte.h"
 #include "platform/dialogs.h"
 #include "services/fs_scope.h"
 #include "services/service_ops.h"
@@ -43,6 +44,7 @@ Result<void> chooser_args(shell::CommandContext& ctx, Options& options)
 {
     options.filters = KEMRA_TRY(filters_arg(ctx));
     options.default_path = KEMRA_TRY(ctx.args().optional<std::string>("defaultPath")).value_or("");
+    KEMRA_TRY(refuse_nul_byte(options.default_path.native(), "path"));
     options.title = KEMRA_TRY(ctx.args().optional<std::string>("title")).value_or("");
     return {};
 }

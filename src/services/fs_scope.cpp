@@ -1,5 +1,7 @@
 #include "services/fs_scope.h"
 
+#include "core/nul_byte.h"
+
 #include <algorithm>
 
 namespace kemra::services {
@@ -13,6 +15,7 @@ bool is_within(const std::filesystem::path& path, const std::filesystem::path& f
 
 Result<std::filesystem::path> resolve_path(const std::filesystem::path& path)
 {
+    KEMRA_TRY(refuse_nul_byte(path.native(), "path"));
     if (!path.is_absolute())
         return Error::format("fs: path `{}` is not absolute", path.string());
     std::error_code error;
@@ -54,6 +57,7 @@ Result<std::filesystem::path> FsScope::check(const std::filesystem::path& path) 
 
 Result<std::filesystem::path> FsScope::check_entry(const std::filesystem::path& path) const
 {
+    KEMRA_TRY(refuse_nul_byte(path.native(), "path"));
     if (!path.is_absolute())
         return Error::format("fs: path `{}` is not absolute", path.string());
     auto normal = path.lexically_normal();

@@ -1,4 +1,5 @@
 #include "core/base64.h"
+#include "platform/private_files.h"
 #include "services/fs_scope.h"
 #include "services/serial_worker.h"
 #include "services/service_ops.h"
@@ -148,7 +149,11 @@ void register_fs_service(shell::Dispatcher& dispatcher, std::shared_ptr<FsScope>
     });
     add_fs_op(dispatcher, "mkdir", scope, worker, [](shell::CommandContext& ctx, const fs::path& path) -> Result<Work> {
         bool recursive = KEMRA_TRY(ctx.args().optional<bool>("recursive")).value_or(false);
-        return Work([path, recursive]() -> Result<Json> {
+        // The data folder is the user's alone (the library, its backups), and
+        // so is every folder the page makes in it.
+        auto data = resolve_path(ctx.app().paths().data);
+        bool in_data_folder = data && is_within(path, data.value());
+        return Work([path, recursive, in_data_folder]() -> Result<Json> {
             std::error_code error;
             if (recursive)
                 fs::create_directories(path, error);
@@ -156,6 +161,8 @@ void register_fs_service(shell::Dispatcher& dispatcher, std::shared_ptr<FsScope>
                 error = std::make_error_code(std::errc::file_exists);
             if (error)
                 return file_error("create folder", path, error);
+            if (in_data_folder)
+                KEMRA_TRY(platform::narrow_to_owner(path, platform::EntryKind::Folder));
             return Json {};
         });
     });

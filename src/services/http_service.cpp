@@ -1,4 +1,5 @@
 #include "core/base64.h"
+#include "core/nul_byte.h"
 #include "services/http_state.h"
 #include "services/service_ops.h"
 #include "services/service_set.h"
@@ -23,9 +24,17 @@ Result<net::HeaderList> header_args(const std::optional<Json>& value)
             return Error { "invalid args `headers` for command `plugin:http|fetch`: header values must be texts" };
         return item.get<std::string>();
     };
+    auto add = [&headers](std::string name, std::string item) -> Result<void> {
+        KEMRA_TRY(refuse_nul_byte(name, "header name"));
+        KEMRA_TRY(refuse_nul_byte(item, "header value"));
+        headers.emplace_back(std::move(name), std::move(item));
+        return {};
+    };
     if (value->is_object()) {
-        for (const auto& [name, item] : value->items())
-            headers.emplace_back(name, KEMRA_TRY(text_of(item)));
+        for (const auto& [name, item] : value->items()) {
+            auto text = KEMRA_TRY(text_of(item));
+            KEMRA_TRY(add(name, std::move(text)));
+        }
         return headers;
     }
     if (!value->is_array())
@@ -33,7 +42,9 @@ Result<net::HeaderList> header_args(const std::optional<Json>& value)
     for (const auto& pair : *value) {
         if (!pair.is_array() || pair.size() != 2)
             return Error { "invalid args `headers` for command `plugin:http|fetch`: expected a list of [name, value]" };
-        headers.emplace_back(KEMRA_TRY(text_of(pair[0])), KEMRA_TRY(text_of(pair[1])));
+        auto name = KEMRA_TRY(text_of(pair[0]));
+        auto text = KEMRA_TRY(text_of(pair[1]));
+        KEMRA_TRY(add(std::move(name), std::move(text)));
     }
     return headers;
 }
@@ -48,6 +59,7 @@ Result<net::HttpRequest> request_args(shell::CommandContext& ctx)
 {
     net::HttpRequest request;
     request.url = KEMRA_TRY(ctx.args().required<std::string>("url"));
+    KEMRA_TRY(refuse_nul_byte(request.url, "url"));
     request.method = KEMRA_TRY(ctx.args().optional<std::string>("method")).value_or("GET");
     request.headers = KEMRA_TRY(header_args(KEMRA_TRY(ctx.args().optional<Json>("headers"))));
     auto body = KEMRA_TRY(ctx.args().optional<std::string>("body"));

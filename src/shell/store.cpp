@@ -1,10 +1,14 @@
 #include "shell/store.h"
 
+#include "core/nul_byte.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -13,6 +17,39 @@
 namespace kemra::shell {
 
 namespace {
+
+// What write_file_atomically adds to the target's name for its temporary file:
+// this, then the six letters or digits mkostemp picks.
+constexpr std::string_view TEMP_SUFFIX = ".tmp-";
+constexpr std::size_t TEMP_RANDOM_LENGTH = 6;
+
+bool is_temp_name_of(std::string_view name, std::string_view target)
+{
+    if (name.size() != target.size() + TEMP_SUFFIX.size() + TEMP_RANDOM_LENGTH || !name.starts_with(target))
+        return false;
+    name.remove_prefix(target.size());
+    if (!name.starts_with(TEMP_SUFFIX))
+        return false;
+    name.remove_prefix(TEMP_SUFFIX.size());
+    return std::all_of(name.begin(), name.end(), [](unsigned char c) { return std::isalnum(c); });
+}
+
+// A save killed between creating its temporary file and the rename leaves that
+// file behind. Before this process saves the store, any such file is stale.
+void remove_stale_temp_files(const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(path.parent_path(), error);
+    if (error)
+        return;
+    auto target = path.filename().string();
+    for (const auto& entry : entries) {
+        std::error_code ignored;
+        if (is_temp_name_of(entry.path().filename().string(), target)
+            && entry.symlink_status(ignored).type() == std::filesystem::file_type::regular)
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
 
 Error system_error(std::string_view what, const std::filesystem::path& path)
 {
@@ -46,7 +83,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
     if (error)
         return Error::format("Failed to create folder {}: {}", path.parent_path().string(), error.message());
 
-    std::string temp_name = path.string() + ".tmp-XXXXXX";
+    std::string temp_name = path.string() + std::string(TEMP_SUFFIX) + "XXXXXX";
     int fd = ::mkostemp(temp_name.data(), O_CLOEXEC);
     std::filesystem::path temp(temp_name);
     if (fd < 0)
@@ -92,6 +129,7 @@ Store::Store(std::filesystem::path path)
 
 Result<std::shared_ptr<Store>> Store::open(std::filesystem::path path)
 {
+    remove_stale_temp_files(path);
     std::shared_ptr<Store> store(new Store(std::move(path)));
     KEMRA_TRY(store->reload());
     return store;
@@ -173,6 +211,7 @@ StoreRegistry::StoreRegistry(std::filesystem::path folder)
 
 Result<std::filesystem::path> StoreRegistry::resolve(const std::string& name) const
 {
+    KEMRA_TRY(refuse_nul_byte(name, "path"));
     std::filesystem::path relative(name);
     if (name.empty() || relative.is_absolute())
         return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);

@@ -17,6 +17,7 @@ namespace kemra::shell {
 // and native code, written to disk only by save().
 class Store {
 public:
+    // Also removes the temporary files that saves of this file killed midway left.
     static Result<std::shared_ptr<Store>> open(std::filesystem::path path);
 
     const std::filesystem::path& path() const { return m_path; }

@@ -1,8 +1,11 @@
 #include "core/dated_file_sink.h"
+#include "core/log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
+
+#include <sstream>
 
 namespace kemra::log {
 namespace {
@@ -43,6 +46,52 @@ TEST(DatedFileSink, AppendsToAnExistingFile)
         logger.info("later");
     }
     EXPECT_EQ(kemra::testing::read_text(dir.path() / "kemra.log"), "earlier\nlater\n");
+}
+
+TEST(Log, CutsALongLineAtTheLimitAndCountsWhatItDropped)
+{
+    kemra::testing::TempDir dir;
+    init({ .folder = dir.path(), .max_file_bytes = 64 * 1024 * 1024, .to_stdout = false });
+    auto cut_logger = logger("log-cut-test");
+    auto lines = [&] {
+        cut_logger->flush();
+        std::stringstream text(kemra::testing::read_text(dir.path() / "kemra.log"));
+        std::vector<std::string> all;
+        for (std::string line; std::getline(text, line);)
+            all.push_back(line);
+        return all;
+    };
+    cut_logger->info("x");
+    // Time stamp, level and name: the same length on every info line.
+    const std::size_t prefix = lines().back().size() - 1;
+    const std::size_t room = MAX_LINE_BYTES - prefix;
+    const std::string e_acute = "\xc3\xa9";
+    std::string accents;
+    for (std::size_t i = 0; i < room; ++i)
+        accents += e_acute;
+    std::string kept_accents;
+    for (std::size_t i = 0; i < room / 2; ++i)
+        kept_accents += e_acute;
+
+    struct Case {
+        std::string payload;
+        std::string written; // what follows the prefix
+    };
+    const std::string huge(10 * 1024 * 1024, 'x');
+    for (const auto& c : {
+             Case { std::string(room, 'x'), std::string(room, 'x') },
+             Case { std::string(room + 1, 'x'), std::string(room, 'x') + " [line cut: 1 bytes dropped]" },
+             Case { huge, std::string(room, 'x') + fmt::format(" [line cut: {} bytes dropped]", huge.size() - room) },
+             // A two-byte character is never split.
+             Case { accents, kept_accents + fmt::format(" [line cut: {} bytes dropped]", accents.size() - kept_accents.size()) },
+         }) {
+        cut_logger->info(c.payload);
+        auto line = lines().back();
+        ASSERT_GE(line.size(), prefix);
+        EXPECT_EQ(line.substr(prefix), c.written) << "payload of " << c.payload.size() << " bytes";
+    }
+    EXPECT_LT(std::filesystem::file_size(dir.path() / "kemra.log"), 5 * MAX_LINE_BYTES);
+    init({}); // back to standard output before the folder goes
 }
 
 }

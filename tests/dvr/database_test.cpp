@@ -107,13 +107,34 @@ TEST(DvrDatabase, WalCheckpointEmptiesTheLogAndToleratesABlockingReader)
     EXPECT_EQ(database.count("SELECT COUNT(*) FROM categories"), 2);
 }
 
-TEST(DvrDatabase, ForeignKeysAreEnforcedOnPooledConnections)
+TEST(DvrDatabase, PooledConnectionsKeepSqlitesDefaultOfUncheckedForeignKeys)
 {
+    // The page's connection does not check them either: a write must not pass
+    // there and fail here.
     testing::TestDatabase database;
     auto connection = database.db->get_connection().release_value();
     auto orphan = db::exec(connection.handle(), "INSERT INTO tv_episodes (tvmaze_id, tvmaze_episode_id) VALUES (1, 2)");
-    ASSERT_FALSE(orphan);
-    EXPECT_EQ(orphan.error().message, "FOREIGN KEY constraint failed");
+    EXPECT_TRUE(orphan) << orphan.error().message;
+}
+
+TEST(DvrDatabase, TheLibraryItsLogAndANewFolderAreTheOwnersOnly)
+{
+    // The test database's file is made by a plain connection first, as 0644.
+    testing::TestDatabase database;
+    database.exec("INSERT INTO categories (category_id) VALUES ('a')");
+    auto mode_of = [](const std::filesystem::path& path) {
+        return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
+    };
+    for (const char* suffix : { "", "-wal", "-shm" })
+        EXPECT_EQ(mode_of(database.path.string() + suffix), 0600u) << suffix;
+
+    testing::TempDir dir;
+    auto path = dir / "data" / "kemra.db";
+    auto settings = DvrDatabase::standard_pool_settings(path);
+    settings.max_size = 1;
+    ASSERT_TRUE(DvrDatabase::open_at(path, settings));
+    EXPECT_EQ(mode_of(path.parent_path()), 0700u);
+    EXPECT_EQ(mode_of(path), 0600u);
 }
 
 }

@@ -3,6 +3,8 @@
 // executable.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { existsSync, statSync } from 'node:fs';
+import { join } from 'node:path';
 import { startKemra } from './harness.mjs';
 import { start as startPortal } from '../fakes/stalker_portal.mjs';
 
@@ -35,5 +37,49 @@ test('the page selects from SQLite and fetches from a provider through the shell
   } finally {
     await app.close();
     await portal.close();
+  }
+});
+
+test('the page cannot attach or vacuum kemra.db into a file outside the data folder', { timeout: 120_000 }, async () => {
+  const app = await startKemra({ binary });
+  try {
+    // After the page's own schema step, so nothing of it runs beside the VACUUM.
+    await app.waitFor(
+      () =>
+        app.execute(async () => {
+          const views = JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({
+            cmd: 'plugin:sql|select',
+            args: { db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [] },
+          })));
+          return views[0].n >= 2;
+        }),
+      { what: 'the library schema step' },
+    );
+    const attached = join(app.home, 'attached.db');
+    const copy = join(app.home, 'copy.db');
+    const outcomes = await app.execute(async (attachedPath, copyPath) => {
+      const call = (cmd, args) =>
+        window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
+      const refusal = (promise) => promise.then(() => 'done', (error) => String(error?.message ?? error));
+      const db = await call('plugin:sql|load', { db: 'sqlite:kemra.db' });
+      const execute = (query, values = []) => call('plugin:sql|execute', { db, query, values });
+      return {
+        attach: await refusal(execute(`ATTACH DATABASE '${attachedPath}' AS other`)),
+        attachBound: await refusal(execute('ATTACH DATABASE $1 AS other', [attachedPath])),
+        vacuumInto: await refusal(execute(`VACUUM INTO '${copyPath}'`)),
+        vacuum: await refusal(execute('VACUUM')),
+      };
+    }, attached, copy);
+    for (const key of ['attach', 'attachBound', 'vacuumInto'])
+      assert.match(outcomes[key], /attaching a database file is not allowed/, key);
+    assert.equal(outcomes.vacuum, 'done');
+    assert.equal(existsSync(attached), false);
+    assert.equal(existsSync(copy), false);
+
+    const data = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app');
+    assert.equal(statSync(data).mode & 0o777, 0o700);
+    assert.equal(statSync(join(data, 'kemra.db')).mode & 0o777, 0o600);
+  } finally {
+    await app.close();
   }
 });

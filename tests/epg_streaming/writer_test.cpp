@@ -7,7 +7,10 @@
 #include "epg_streaming/program_inserter.h"
 #include "epg_streaming/program_writer.h"
 
+#include "core/log.h"
+
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <thread>
 
@@ -92,6 +95,27 @@ TEST(ProgramWriter, BusyBatchSucceedsOnceTheLockGoesAway)
     ASSERT_TRUE(written) << written.error().message;
     EXPECT_EQ(written.value().written, 3u);
     EXPECT_GE(written.value().lock_wait_ms, 250u);
+}
+
+TEST(ProgramWriter, NoConnectionIsTheBareTextWithThePoolsCauseInTheLog)
+{
+    auto database = make_guide_database({ .connections = 1, .connection_timeout = std::chrono::milliseconds(20) });
+    auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+    auto logger = log::logger("kemra::epg_streaming");
+    logger->sinks().push_back(lines);
+
+    auto taken = database->db->get_connection();
+    ASSERT_TRUE(taken);
+    auto failed = insert_program_batch(*database->db, "src", batch_of(1));
+    logger->sinks().pop_back();
+
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "Failed to get database connection");
+    EXPECT_FALSE(is_db_busy_error(failed.error()));
+    auto logged = lines->last_formatted();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Failed to get database connection: timed out waiting for connection"), std::string::npos)
+        << logged[0];
 }
 
 TEST(GuideReplacement, DeleteOldProgramsKeepsOtherFeedsPins)

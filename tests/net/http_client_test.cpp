@@ -209,7 +209,7 @@ TEST_F(HttpClientTest, NamesWhatFailedWithoutTheCredentials)
     EXPECT_EQ(response.error().message.find("s3cret"), std::string::npos) << response.error().message;
 }
 
-TEST_F(HttpClientTest, RefusesHeadersThatWouldSplitTheRequest)
+TEST_F(HttpClientTest, RefusesHeadersAndAddressesThatWouldChangeTheRequest)
 {
     struct Case {
         std::string name;
@@ -226,6 +226,12 @@ TEST_F(HttpClientTest, RefusesHeadersThatWouldSplitTheRequest)
     auto method = get("/echo");
     method.method = "GET /x HTTP/1.1\r\n";
     EXPECT_FALSE(fetch(method));
+    // Cut at the NUL, the address would name another resource.
+    auto cut = get("/echo");
+    cut.url += std::string("\0/elsewhere", 11);
+    auto refused = fetch(cut);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "HTTP request failed: invalid url: contains a NUL byte");
     EXPECT_TRUE(server.requests().empty());
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kemra::services {
 namespace {
 
@@ -53,6 +55,20 @@ TEST_F(FsServiceTest, ReadsAndWritesTextAndBytesInTheAppFolders)
         Json::parse(R"([{"name":"b","isDirectory":true,"isFile":false,"isSymlink":false}])"));
     ASSERT_TRUE(fs_op("remove", { { "path", "a" }, { "baseDir", "AppCache" }, { "recursive", true } }));
     EXPECT_FALSE(fs::exists(harness.app.paths().cache / "a"));
+}
+
+TEST_F(FsServiceTest, FoldersMadeInTheDataFolderAreTheOwnersOnly)
+{
+    auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };
+    ASSERT_TRUE(fs_op("mkdir", { { "path", "backups" }, { "baseDir", "AppData" } }));
+    ASSERT_TRUE(fs_op("mkdir", { { "path", "deep/er" }, { "baseDir", "AppData" }, { "recursive", true } }));
+    EXPECT_EQ(mode_of(data() / "backups"), fs::perms::owner_all);
+    EXPECT_EQ(mode_of(data() / "deep" / "er"), fs::perms::owner_all);
+    // Elsewhere the usual mode stays.
+    ASSERT_TRUE(fs_op("mkdir", { { "path", "shared" }, { "baseDir", "AppCache" }, { "recursive", true } }));
+    auto mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(harness.app.paths().cache / "shared"), static_cast<fs::perms>(0777 & ~mask));
 }
 
 TEST_F(FsServiceTest, RefusesEverythingOutsideTheScopeIncludingDotDotAndLinks)

@@ -139,5 +139,40 @@ TEST_F(PlatformServicesTest, CredentialsKeepToTheirKeysAndReportTheVaultState)
     EXPECT_EQ(locked.error().message, "Credential vault unavailable: the keyring is locked");
 }
 
+TEST_F(PlatformServicesTest, RefusesANulByteInAddressesHeadersAndPathsBeforeAnyWork)
+{
+    fs::create_directories(harness.app.paths().data);
+    const std::string nul("\0", 1);
+    const auto inside = (harness.app.paths().data / "a").string();
+    struct Case {
+        const char* command;
+        Json args;
+        const char* error;
+    };
+    for (const auto& c : {
+             Case { "plugin:http|fetch", { { "rid", "r1" }, { "url", "http://127.0.0.1:9/a" + nul + "b" } },
+                 "invalid url: contains a NUL byte" },
+             Case { "plugin:http|fetch",
+                 { { "rid", "r2" }, { "url", "http://127.0.0.1:9/" }, { "headers", { { "X-A", "v" + nul + "w" } } } },
+                 "invalid header value: contains a NUL byte" },
+             Case { "plugin:http|fetch",
+                 { { "rid", "r3" }, { "url", "http://127.0.0.1:9/" },
+                     { "headers", Json::array({ Json::array({ "X-A", nul }) }) } },
+                 "invalid header value: contains a NUL byte" },
+             Case { "plugin:fs|write_text_file", { { "path", inside + nul + "/../x" }, { "text", "t" } },
+                 "invalid path: contains a NUL byte" },
+             Case { "plugin:fs|remove", { { "path", inside + nul } }, "invalid path: contains a NUL byte" },
+             Case { "plugin:sql|load", { { "db", "sqlite:kemra.db" + nul + ".other" } }, "invalid path: contains a NUL byte" },
+             Case { "plugin:opener|open_path", { { "path", inside + nul } }, "invalid path: contains a NUL byte" },
+             Case { "plugin:dialog|open", { { "defaultPath", inside + nul } }, "invalid path: contains a NUL byte" },
+         }) {
+        auto answer = harness.call(c.command, c.args);
+        ASSERT_FALSE(answer) << c.command << " " << c.args.dump();
+        EXPECT_EQ(answer.error().message, c.error) << c.command;
+    }
+    EXPECT_TRUE(fs::is_empty(harness.app.paths().data));
+    EXPECT_TRUE(opener->opened.empty());
+}
+
 }
 }

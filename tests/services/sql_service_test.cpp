@@ -50,6 +50,19 @@ TEST_F(SqlServiceTest, LoadsInTheDataFolderInWalModeWithBusyTimeOut)
     EXPECT_EQ(ok("load", {}), DB);
 }
 
+TEST_F(SqlServiceTest, TheDatabaseItsLogAndTheDataFolderAreTheOwnersOnly)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE t (v)" } });
+    auto mode_of = [](const std::filesystem::path& path) {
+        return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
+    };
+    auto& data = harness.app.paths().data;
+    EXPECT_EQ(mode_of(data), 0700u);
+    for (const char* suffix : { "", "-wal", "-shm" })
+        EXPECT_EQ(mode_of(data / (std::string("kemra-test.db") + suffix)), 0600u) << suffix;
+}
+
 TEST_F(SqlServiceTest, RefusesFilesOutsideTheDataFolder)
 {
     auto& data = harness.app.paths().data;
@@ -65,6 +78,47 @@ TEST_F(SqlServiceTest, RefusesFilesOutsideTheDataFolder)
     EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
     EXPECT_EQ(ok("load", { { "db", "sqlite:sub/../inside.db" } }), "sqlite:sub/../inside.db");
     EXPECT_TRUE(std::filesystem::exists(data / "inside.db"));
+}
+
+TEST_F(SqlServiceTest, RefusesStatementsThatAttachAFileButRunsPlainVacuum)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE t (v TEXT)" } });
+    ok("execute", { { "query", "INSERT INTO t VALUES ('secret')" } });
+    kemra::testing::TempDir outside;
+    auto target = (outside.path() / "copy.db").string();
+    auto inside = (harness.app.paths().data / "inside.db").string();
+
+    struct Case {
+        std::string query;
+        Json values;
+    };
+    for (const auto& c : {
+             Case { fmt::format("ATTACH DATABASE '{}' AS other", target), Json::array() },
+             Case { "ATTACH DATABASE $1 AS other", Json::array({ target }) },
+             Case { fmt::format("ATTACH '{}' AS other", inside), Json::array() },
+             Case { "ATTACH ':memory:' AS other", Json::array() },
+             Case { fmt::format("VACUUM INTO '{}'", target), Json::array() },
+             Case { "VACUUM INTO $1", Json::array({ target }) },
+         }) {
+        auto answer = sql("execute", { { "query", c.query }, { "values", c.values } });
+        ASSERT_FALSE(answer) << c.query;
+        EXPECT_NE(answer.error().message.find(sql::ATTACH_REFUSED), std::string::npos)
+            << c.query << ": " << answer.error().message;
+    }
+    // A transaction's connection is no way round it.
+    auto tx = ok("begin", {});
+    auto attached = sql("execute",
+        { { "query", "ATTACH DATABASE $1 AS other" }, { "values", { target } }, { "transactionId", tx } });
+    ASSERT_FALSE(attached);
+    EXPECT_NE(attached.error().message.find(sql::ATTACH_REFUSED), std::string::npos) << attached.error().message;
+    ok("rollback", { { "transactionId", tx } });
+
+    EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+    EXPECT_FALSE(std::filesystem::exists(inside));
+    // The page runs plain VACUUM after clearing caches.
+    ok("execute", { { "query", "VACUUM" } });
+    EXPECT_EQ(rows("SELECT v FROM t"), Json::parse(R"([{"v":"secret"}])"));
 }
 
 TEST_F(SqlServiceTest, BindsNumberedPlaceholdersByNameAndQuestionMarksByPosition)

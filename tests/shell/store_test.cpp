@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +42,9 @@ TEST(Store, RefusesPathsOutsideTheDataFolder)
     for (const char* bad : { "", "/etc/passwd", "../outside.dat", "sub/../../outside.dat" })
         EXPECT_FALSE(registry.open(bad).has_value()) << bad;
     EXPECT_TRUE(registry.open("sub/inside.dat").has_value());
+    auto cut = registry.open(std::string("inside.dat\0/../../outside.dat", 29));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message, "invalid path: contains a NUL byte");
 }
 
 TEST(Store, ACorruptFileIsAnErrorAndIsLeftAsItWas)
@@ -87,6 +91,43 @@ TEST(Store, AKillDuringSaveLeavesTheOldOrTheNewFile)
         EXPECT_EQ(parsed["filler"], filler);
         EXPECT_TRUE(parsed["generation"].is_number_integer());
     }
+    // The next start clears what the killed saves left.
+    StoreRegistry registry(dir.path());
+    ASSERT_TRUE(registry.open("big.dat"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { "big.dat" });
+}
+
+TEST(Store, OpeningRemovesOnlyItsOwnLeftOverTemporaryFiles)
+{
+    TempDir dir;
+    TempDir outside;
+    write_text(dir / ".settings.dat", R"({"kept":true})");
+    write_text(outside / "target", "not ours");
+    const std::vector<std::string> kept = { ".settings.dat", ".settings.dat.tmp-abc", ".settings.dat.tmp-abc1234",
+        ".settings.dat.tmp-ab.def", ".other.dat.tmp-Ab12cD", ".settings.dat.tmp-Folder", ".settings.dat.tmp-Link01" };
+    for (const auto& name : { ".settings.dat.tmp-Ab12cD", ".settings.dat.tmp-zzzzzz" })
+        write_text(dir / name, "{ half");
+    for (const auto& name : { ".settings.dat.tmp-abc", ".settings.dat.tmp-abc1234", ".settings.dat.tmp-ab.def",
+             ".other.dat.tmp-Ab12cD" })
+        write_text(dir / name, "x");
+    std::filesystem::create_directory(dir / ".settings.dat.tmp-Folder");
+    std::filesystem::create_symlink(outside / "target", dir / ".settings.dat.tmp-Link01");
+
+    StoreRegistry registry(dir.path());
+    auto store = registry.open(".settings.dat");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store.value()->get("kept"), Json(true));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    auto expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(read_text(outside / "target"), "not ours");
 }
 
 }

@@ -1,6 +1,7 @@
 #include "services/sql/sql_connection.h"
 
 #include "core/log.h"
+#include "platform/private_files.h"
 
 namespace kemra::services::sql {
 
@@ -12,8 +13,13 @@ SqlConnection::SqlConnection(std::filesystem::path file)
     : m_file(std::move(file))
 {
     m_worker.post([this] {
-        std::error_code ignored;
-        std::filesystem::create_directories(m_file.parent_path(), ignored);
+        // A folder or file that cannot be made private still opens, or fails
+        // to with SQLite's own reason.
+        auto prepared = platform::create_private_folder(m_file.parent_path());
+        if (prepared)
+            prepared = platform::prepare_private_database(m_file);
+        if (!prepared)
+            log::logger("kemra::shell::sql")->warn("{}", prepared.error().message);
         auto opened = SqliteDatabase::open(m_file, PAGE_BUSY_TIMEOUT);
         if (opened) {
             m_db.emplace(opened.release_value());

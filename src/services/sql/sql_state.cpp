@@ -1,6 +1,7 @@
 #include "services/sql/sql_state.h"
 
 #include "core/log.h"
+#include "core/nul_byte.h"
 
 #include <atomic>
 
@@ -56,6 +57,7 @@ SqlState::~SqlState()
 
 Result<std::filesystem::path> SqlState::resolve(const std::string& db) const
 {
+    KEMRA_TRY(refuse_nul_byte(db, "path"));
     std::string_view name(db);
     if (name.starts_with(SCHEME))
         name.remove_prefix(SCHEME.size());

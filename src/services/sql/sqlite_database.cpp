@@ -27,8 +27,23 @@ private:
     sqlite3_stmt* m_statement;
 };
 
+// ATTACH (and VACUUM INTO, which attaches its target) would let the page
+// create or fill a file anywhere, outside the data folder that load() keeps it
+// in. Plain VACUUM attaches a temporary database named "", which stays
+// allowed; a file name bound as a parameter arrives as NULL and is refused.
+int refuse_attached_files(void*, int action, const char* file, const char*, const char*, const char*)
+{
+    if (action == SQLITE_ATTACH && !(file && *file == '\0'))
+        return SQLITE_DENY;
+    return SQLITE_OK;
+}
+
 Error database_error(const char* what, sqlite3* db)
 {
+    // Only ATTACH is ever denied, so a refusal names it rather than SQLite's
+    // bare "not authorized".
+    if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_AUTH)
+        return Error::format("{}: {}", what, ATTACH_REFUSED);
     return Error::format("{}: {} (code {})", what, sqlite3_errmsg(db), sqlite3_extended_errcode(db));
 }
 
@@ -150,6 +165,7 @@ Result<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file, s
     }
     SqliteDatabase database(db);
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_set_authorizer(db, refuse_attached_files, nullptr);
     sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
     // WAL lets the page read while native writers write; a file system that
     // cannot hold it keeps the rollback journal, which still works.

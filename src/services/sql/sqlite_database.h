@@ -13,14 +13,19 @@ struct sqlite3_stmt;
 
 namespace kemra::services::sql {
 
+// Why a statement that attaches a database file (ATTACH, VACUUM INTO) fails.
+inline constexpr const char* ATTACH_REFUSED
+    = "attaching a database file is not allowed (ATTACH and VACUUM INTO are refused)";
+
 struct ExecuteOutcome {
     std::int64_t rows_affected { 0 };
     std::int64_t last_insert_id { 0 };
 };
 
-// One SQLite connection, used by one thread at a time. Values are always bound
-// as parameters: "$N" takes the N-th value wherever it stands in the text, "?"
-// the value at its own position, "?N" the N-th value.
+// One SQLite connection, used by one thread at a time, that reaches no file but
+// its own: statements attaching another one are refused. Values are always
+// bound as parameters: "$N" takes the N-th value wherever it stands in the
+// text, "?" the value at its own position, "?N" the N-th value.
 class SqliteDatabase {
 public:
     static Result<SqliteDatabase> open(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <string_view>
+
+namespace kemra {
+
+// C interfaces (libcurl, the file system) end a text at its first NUL byte, so
+// a value holding one would be cut short and name something else than given:
+// "invalid url: contains a NUL byte".
+inline Result<void> refuse_nul_byte(std::string_view value, std::string_view what)
+{
+    if (value.find('\0') != std::string_view::npos)
+        return Error::format("invalid {}: contains a NUL byte", what);
+    return {};
+}
+
+}
