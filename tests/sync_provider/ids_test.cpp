@@ -11,17 +11,23 @@ namespace {
 
 TEST(SyncIds, Djb2Base36)
 {
+    // Expected values worked out apart from this code. The last four wrap to 0,
+    // -2^31, -(2^31 - 1) and 2^31 - 1.
     const std::pair<std::string, std::string> cases[] = {
         { "", "45h" },
         { "abc", "3772q3" },
         { "!!!", "375j8o" },
-        { "http://tv.example/same", djb2_base36("http://tv.example/same") },
+        { "http://tv.example/same", "4z2j0q" },
+        { std::string(1, '\0'), "3t0l" },
+        { "e", "3t3e" },
+        { "é", "3hqmp" },
+        { "glidpk", "0" },
+        { "ewmjsta", "zik0zk" },
+        { "ewmjstb", "zik0zj" },
+        { "saLZywp", "zik0zj" },
     };
     for (const auto& [input, output] : cases)
         EXPECT_EQ(djb2_base36(input), output) << input;
-    // Bytes of the UTF-8 form count, and the hash is the magnitude of a wrapped 32-bit value.
-    EXPECT_NE(djb2_base36("é"), djb2_base36("e"));
-    EXPECT_EQ(djb2_base36(std::string(1, '\0')), "3t0l"); // 5381 * 33
 }
 
 TEST(SyncIds, AttributeReader)
