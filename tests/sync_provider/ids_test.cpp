@@ -68,6 +68,15 @@ TEST(SyncIds, CategoryAndChannelIds)
         { "NEWS", "S_news" },
         { "Новости 24", "S_новости-24" },
         { "", "S_category-45h" },
+        // Vowel signs, harakat and circled letters are Alphabetic though not
+        // letters; Thai tone marks are neither.
+        { "मनोरंजन", "S_मनोरंजन" },
+        { "किला", "S_किला" },
+        { "काला", "S_काला" },
+        { "খেলাধুলা", "S_খেলাধুলা" },
+        { "كُتُب", "S_كُتُب" },
+        { "Ⓐ News", "S_ⓐ-news" },
+        { "ข่าวกีฬา", "S_ข-าวกีฬา" },
     };
     for (const auto& [group, id] : categories)
         EXPECT_EQ(m3u_category_id("S", group), id) << group;
@@ -105,10 +114,11 @@ TEST(SyncIds, XtreamStreamIdFromUrl)
 Json id_vectors()
 {
     Json vectors;
-    for (std::string input : { "", "abc", "!!!", "BBC One", "http://tv.example/live/u/p/1.ts", "Ümlaut", "日本語", "a b\tc" })
+    for (std::string input : { "", "abc", "!!!", "BBC One", "http://tv.example/live/u/p/1.ts", "Ümlaut", "日本語", "a b\tc", "glidpk", "ewmjsta" })
         vectors["djb2_base36"].push_back({ { "input", input }, { "output", djb2_base36(input) } });
     for (std::string group : { "News", "NEWS", "News & Sports", "  Sport ", "Ümlaut TV", "!!!", "", "Новости 24", "ΣΊΣΥΦΟΣ",
-             "Straße", "İstanbul", "Kids-", "--Mixed--Case--", "Sport, Live", "日本 ドラマ", "½ Time", "Uncategorized" })
+             "Straße", "İstanbul", "Kids-", "--Mixed--Case--", "Sport, Live", "日本 ドラマ", "½ Time", "Uncategorized", "मनोरंजन",
+             "किला", "काला", "খেলাধুলা", "সংবাদ", "كَتَب", "كُتُب", "Ⓐ News", "ข่าวกีฬา" })
         vectors["m3u_category_id"].push_back({ { "source_id", "src-1" }, { "group_title", group }, { "output", m3u_category_id("src-1", group) } });
 
     struct Entry {
