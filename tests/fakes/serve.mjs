@@ -1,10 +1,33 @@
 // The HTTP plumbing the Node fakes share: a fake is an object with
-// `handle({path, query, headers})` -> {status, headers, body, delayMs?} and a
-// settable `origin`; these put it on a loopback port, and run a fake's
-// script directly as a small server printing `PORT=<n>`.
+// `handle({path, query, headers})` -> {status, headers, body, delayMs?,
+// bodyDelayMs?} and a settable `origin`; these put it on a loopback port, and
+// run a fake's script directly as a small server printing `PORT=<n>`.
+// `delayMs` holds back the head; `bodyDelayMs` sends the head at once and the
+// body in a few pieces spread over that time.
 
 import http from 'node:http';
 import { pathToFileURL } from 'node:url';
+
+const DRIP_PIECES = 4;
+
+function drip(res, body, totalMs) {
+  const bytes = Buffer.from(body ?? '');
+  const size = Math.ceil(bytes.length / DRIP_PIECES);
+  let piece = 0;
+  const next = () => {
+    if (res.destroyed) return;
+    const chunk = bytes.subarray(piece * size, (piece + 1) * size);
+    piece += 1;
+    if (piece === DRIP_PIECES) {
+      res.end(chunk);
+      return;
+    }
+    res.write(chunk);
+    setTimeout(next, totalMs / DRIP_PIECES);
+  };
+  res.flushHeaders();
+  setTimeout(next, totalMs / DRIP_PIECES);
+}
 
 /** Serves `fake` on 127.0.0.1 (a port the system picks) -> {port, url, close}. */
 export async function serve(fake) {
@@ -14,7 +37,8 @@ export async function serve(fake) {
     const send = () => {
       if (res.destroyed) return;
       res.writeHead(answer.status, answer.headers);
-      res.end(answer.body);
+      if (answer.bodyDelayMs) drip(res, answer.body, answer.bodyDelayMs);
+      else res.end(answer.body);
     };
     if (answer.delayMs) setTimeout(send, answer.delayMs);
     else send();

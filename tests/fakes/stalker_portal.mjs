@@ -20,9 +20,12 @@
 //   profileToken  get_profile answers a new token (default false)
 //   archiveAccept a regular expression (text); tv_archive create_link gives a
 //                 good link only for a cmd matching it, else a 1969-12-31 link (default: any cmd)
-//   failures      a list of rules {action, type, p, category, search, status, body, delayMs, times}:
+//   failures      a list of rules {action, type, p, category, search, status, body, delayMs, bodyDelayMs, times}:
 //                 the first rule whose given fields match a call answers it instead
-//                 (body "html", "garbage", "empty" or any text); `times` (default 1) counts down
+//                 (body "html", "garbage", "empty" or any text); `times` (default 1) counts down;
+//                 `delayMs` holds back the head, `bodyDelayMs` sends the head at once and
+//                 drips the body over that time (both keep the usual answer unless
+//                 `status` or `body` is given)
 //   movies, genres, channels, adultChannels, vodCategories, seriesCategories, series:
 //                 data replacing the built-in catalogue
 
@@ -262,7 +265,8 @@ export function createStalkerPortal(options = {}) {
     requests.push({ path, query, headers, at: Date.now() });
     if (!scripts.includes(path)) return { status: 404, headers: { 'Content-Type': 'text/plain' }, body: 'Not Found' };
     const failure = takeFailure(query);
-    if (failure && !failure.delayMs) return failureAnswer(failure);
+    const slow = failure && (failure.delayMs || failure.bodyDelayMs);
+    if (failure && !slow) return failureAnswer(failure);
     const answer = () => {
       if (query.action === 'handshake') return json({ js: { token: newToken(), random: 'abc' } });
       const token = tokenOf(headers);
@@ -272,7 +276,10 @@ export function createStalkerPortal(options = {}) {
       }
       return dataCall(query);
     };
-    if (failure) return { delayMs: failure.delayMs, ...(failure.body !== undefined || failure.status ? failureAnswer(failure) : answer()) };
+    if (failure) {
+      const { delayMs, bodyDelayMs } = failure;
+      return { delayMs, bodyDelayMs, ...(failure.body !== undefined || failure.status ? failureAnswer(failure) : answer()) };
+    }
     return answer();
   }
 

@@ -13,17 +13,23 @@ namespace {
 
 TEST(SyncIds, Djb2Base36)
 {
+    // Expected values worked out apart from this code. The last four wrap to 0,
+    // -2^31, -(2^31 - 1) and 2^31 - 1.
     const std::pair<std::string, std::string> cases[] = {
         { "", "45h" },
         { "abc", "3772q3" },
         { "!!!", "375j8o" },
-        { "http://tv.example/same", djb2_base36("http://tv.example/same") },
+        { "http://tv.example/same", "4z2j0q" },
+        { std::string(1, '\0'), "3t0l" },
+        { "e", "3t3e" },
+        { "é", "3hqmp" },
+        { "glidpk", "0" },
+        { "ewmjsta", "zik0zk" },
+        { "ewmjstb", "zik0zj" },
+        { "saLZywp", "zik0zj" },
     };
     for (const auto& [input, output] : cases)
         EXPECT_EQ(djb2_base36(input), output) << input;
-    // Bytes of the UTF-8 form count, and the hash is the magnitude of a wrapped 32-bit value.
-    EXPECT_NE(djb2_base36("é"), djb2_base36("e"));
-    EXPECT_EQ(djb2_base36(std::string(1, '\0')), "3t0l"); // 5381 * 33
 }
 
 TEST(SyncIds, AttributeReader)
@@ -64,6 +70,15 @@ TEST(SyncIds, CategoryAndChannelIds)
         { "NEWS", "S_news" },
         { "Новости 24", "S_новости-24" },
         { "", "S_category-45h" },
+        // Vowel signs, harakat and circled letters are Alphabetic though not
+        // letters; Thai tone marks are neither.
+        { "मनोरंजन", "S_मनोरंजन" },
+        { "किला", "S_किला" },
+        { "काला", "S_काला" },
+        { "খেলাধুলা", "S_খেলাধুলা" },
+        { "كُتُب", "S_كُتُب" },
+        { "Ⓐ News", "S_ⓐ-news" },
+        { "ข่าวกีฬา", "S_ข-าวกีฬา" },
     };
     for (const auto& [group, id] : categories)
         EXPECT_EQ(m3u_category_id("S", group), id) << group;
@@ -101,10 +116,11 @@ TEST(SyncIds, XtreamStreamIdFromUrl)
 Json id_vectors()
 {
     Json vectors;
-    for (std::string input : { "", "abc", "!!!", "BBC One", "http://tv.example/live/u/p/1.ts", "Ümlaut", "日本語", "a b\tc" })
+    for (std::string input : { "", "abc", "!!!", "BBC One", "http://tv.example/live/u/p/1.ts", "Ümlaut", "日本語", "a b\tc", "glidpk", "ewmjsta" })
         vectors["djb2_base36"].push_back({ { "input", input }, { "output", djb2_base36(input) } });
     for (std::string group : { "News", "NEWS", "News & Sports", "  Sport ", "Ümlaut TV", "!!!", "", "Новости 24", "ΣΊΣΥΦΟΣ",
-             "Straße", "İstanbul", "Kids-", "--Mixed--Case--", "Sport, Live", "日本 ドラマ", "½ Time", "Uncategorized" })
+             "Straße", "İstanbul", "Kids-", "--Mixed--Case--", "Sport, Live", "日本 ドラマ", "½ Time", "Uncategorized", "मनोरंजन",
+             "किला", "काला", "খেলাধুলা", "সংবাদ", "كَتَب", "كُتُب", "Ⓐ News", "ข่าวกีฬา" })
         vectors["m3u_category_id"].push_back({ { "source_id", "src-1" }, { "group_title", group }, { "output", m3u_category_id("src-1", group) } });
 
     struct Entry {

@@ -12,8 +12,10 @@ let implementation = shellHttpFetch;
 
 /**
  * One HTTP request made by the shell: `(url, { method, headers, body, signal,
- * connectTimeout, timeout, maxRedirections })` -> Response-like
- * `{ ok, status, statusText, url, headers, text(), json() }`.
+ * connectTimeout, timeout, maxRedirections, stream })` -> Response-like
+ * `{ ok, status, statusText, url, headers, text(), json() }`. Without `stream`
+ * the answer comes once the whole body is in; with it, once the head is in,
+ * and `text()` waits for the body.
  */
 export function shellFetch(url, options = {}) {
   return implementation(url, options);

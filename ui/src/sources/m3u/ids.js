@@ -105,10 +105,12 @@ export function djb2Base36(text) {
 }
 
 export function makeM3uCategoryId(sourceId, groupTitle) {
-  // Runs are not merged: "a & b" becomes "a---b".
+  // Alphabetic, not only letters: vowel signs and harakat are marks, and
+  // dropping them would merge titles such as किला and काला. Runs are not
+  // merged: "a & b" becomes "a---b".
   const slug = groupTitle
     .toLowerCase()
-    .replace(/[^\p{L}\p{N}]/gu, '-')
+    .replace(/[^\p{Alphabetic}\p{N}]/gu, '-')
     .replace(/^-+|-+$/g, '');
   return `${sourceId}_${slug === '' ? `category-${djb2Base36(groupTitle)}` : slug}`;
 }

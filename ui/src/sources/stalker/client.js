@@ -212,12 +212,14 @@ export class StalkerClient {
     const controller = new AbortController();
     const timer = timeout > 0 ? setTimeout(() => controller.abort(), timeout) : null;
     try {
+      // Streamed, the shell answers as soon as the head is in.
       const response = await shellFetch(url, {
         method,
         headers,
         signal: controller.signal,
         connectTimeout: CONNECT_TIMEOUT_MS,
         timeout: TOTAL_TIMEOUT_MS,
+        stream: true,
       });
       clearTimeout(timer);
       const text = await response.text();

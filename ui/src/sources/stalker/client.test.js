@@ -110,6 +110,22 @@ describe('requests', () => {
     await expect(run(client().fetchWithTimeout(`${HOST}/x`, { timeout: 1500 }))).rejects.toThrow('Request timeout after 1500ms');
   });
 
+  // The transport's own 60 s timer, under the fake clock.
+  it.each([
+    ['get_all_channels', (c) => c.getLiveStreams()],
+    ['get_epg_info', (c) => c.getEpg().then(Object.keys)],
+  ])('times only the head: a %s body that takes 70 s still arrives', async (action, call) => {
+    serve({ failures: [{ action, bodyDelayMs: 70_000 }] });
+    expect(await run(call(client()))).not.toHaveLength(0);
+    expect(portal.calls(action)).toHaveLength(1);
+  });
+
+  it('still fails a head that never comes, after three attempts', async () => {
+    serve({ scripts: ['/stalker_portal/server/load.php'], failures: [{ action: 'get_genres', delayMs: 3_600_000, times: 100 }] });
+    await expect(run(client().getLiveCategories())).rejects.toThrow('Request timeout after 60000ms');
+    expect(portal.calls('get_genres').filter((r) => r.path === '/stalker_portal/server/load.php')).toHaveLength(3);
+  });
+
   it('moves to the next candidate on 404 and stays on the one that answered', async () => {
     serve({ scripts: ['/portal.php'] });
     const c = client('portal.example');
