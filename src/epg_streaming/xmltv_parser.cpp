@@ -1,6 +1,7 @@
 #include "epg_streaming/xmltv_parser.h"
 
 #include "core/log.h"
+#include "epg_streaming/guide_encoding.h"
 #include "epg_streaming/unicode_text.h"
 #include "epg_streaming/xml_tokenizer.h"
 #include "epg_streaming/xmltv_time.h"
@@ -478,8 +479,14 @@ bool Parser::append(ParsedProgram program)
 XmltvParseResult parse_xmltv_stream(ByteSource& input, ChannelLookup lookup, bool advanced_matching,
     const BatchSink& sink, const ParseProgressCallback& progress)
 {
+    GuideTextSource text(input);
     Parser parser(std::move(lookup), advanced_matching, sink, progress);
-    return parser.run(input);
+    auto result = parser.run(text);
+    if (text.replaced() > 0)
+        log::logger("kemra::epg_streaming")
+            ->warn("[EPG] {} byte sequences of the guide are not valid {} and were replaced by U+FFFD", text.replaced(),
+                *text.decoding());
+    return result;
 }
 
 }

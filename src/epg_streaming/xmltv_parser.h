@@ -35,6 +35,7 @@ struct XmltvParseResult {
 // Reads an XMLTV guide once, from first byte to last, matching every programme
 // to the streams of `lookup` and handing matched copies (UTC times) to `sink` in
 // batches of 25,000. XML errors end the pass; what came before is delivered. A
+// guide declared in another encoding than UTF-8 is decoded to it first. A
 // programme without a stop ends where its channel's next programme starts;
 // the last one of a channel keeps an empty end.
 XmltvParseResult parse_xmltv_stream(ByteSource& input, ChannelLookup lookup, bool advanced_matching,

@@ -1,6 +1,8 @@
 #include "epg_streaming/xmltv_parser.h"
 
 #include "core/log.h"
+#include "db_support/test_database.h"
+#include "epg_streaming/guide_encoding.h"
 #include "epg_streaming/gzip_source.h"
 #include "fakes/gzip.h"
 
@@ -380,6 +382,81 @@ TEST(XmltvParser, UnreadableTimesDropTheProgrammeAndZonesWithoutOffsetAreNamedOn
     ASSERT_EQ(zones.size(), 1u);
     EXPECT_NE(zones[0].find("3 programme times"), std::string::npos) << zones[0];
     EXPECT_NE(zones[0].find("IST, XYZ"), std::string::npos) << zones[0];
+}
+
+std::string fixture(const char* name)
+{
+    return testing::read_fixture(std::string("epg/") + name);
+}
+
+TEST(XmltvParser, GuidesInLegacyEncodingsAreDecodedAtEveryReadSize)
+{
+    const std::vector<Row> latin1 {
+        { "s-tele5", "Journal", "2002-02-23T23:00:00.000Z", "2002-02-23T23:30:00.000Z" },
+        { "s-tele5", "Météo", "2002-02-23T23:30:00.000Z", "2002-02-24T00:30:00.000Z" },
+        { "s-bbc", "£1000 Quiz", "2002-02-23T19:00:00.000Z", "2002-02-23T20:00:00.000Z" },
+        { "s-bbc", "News", "2002-02-23T20:00:00.000Z", "2002-02-23T21:00:00.000Z" },
+        { "s-bbc", "Late", "2002-02-23T21:00:00.000Z", "2002-02-23T22:00:00.000Z" },
+        { "s-tele5", "Nuit", "2002-02-24T00:30:00.000Z", "" },
+    };
+    const std::vector<Row> cyrillic {
+        { "s-1", "Новости", "2024-05-01T15:00:00.000Z", "2024-05-01T16:00:00.000Z" },
+        { "s-1", "Вечерний Ургант", "2024-05-01T16:00:00.000Z", "2024-05-01T17:00:00.000Z" },
+    };
+    for (std::size_t max_read : { std::size_t { 1 }, std::size_t { 7 }, SIZE_MAX }) {
+        SCOPED_TRACE(max_read);
+        auto western = parse(fixture("latin1_guide.xml"), { { "tele5.fr", "s-tele5", "" }, { "bbc1.uk", "s-bbc", "" } },
+            false, max_read);
+        EXPECT_EQ(rows(western), latin1);
+        ASSERT_EQ(western.result.channels.size(), 2u);
+        EXPECT_EQ(western.result.channels[0].display_name, "Télé 5");
+        auto programs = western.programs();
+        EXPECT_EQ(programs[0].description, "Café & crème");
+        EXPECT_EQ(programs[2].subtitle, "It’s back"); // windows-1252's quote, not a control character
+        EXPECT_TRUE(western.result.complete);
+
+        auto russian = parse(fixture("windows1251_guide.xml"), { { "perviy.ru", "s-1", "" } }, false, max_read);
+        EXPECT_EQ(rows(russian), cyrillic);
+        ASSERT_EQ(russian.result.channels.size(), 1u);
+        EXPECT_EQ(russian.result.channels[0].display_name, "Первый канал");
+        EXPECT_EQ(russian.programs()[0].description, "Погода на завтра");
+    }
+}
+
+TEST(XmltvParser, DeclaredEncodingsThatCannotApplyAreReadAsUtf8)
+{
+    auto guide = [](const std::string& head, const std::string& title) {
+        return head + "<tv><programme start=\"20240501180000\" stop=\"20240501190000\" channel=\"a\"><title>" + title
+            + "</title></programme></tv>";
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "UTF-8", guide("<?xml version=\"1.0\" encoding='utf-8'?>", "£"), "£" },
+        { "no declaration", guide("", "£"), "£" },
+        { "no encoding", guide("<?xml version=\"1.0\"?>", "£"), "£" },
+        { "byte order mark first", guide("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "£"), "£" },
+        { "unknown to iconv", guide("<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>", "£"), "£" },
+        { "not an ASCII encoding", guide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "£"), "£" },
+        { "empty name", guide("<?xml version=\"1.0\" encoding=\"\"?>", "£"), "£" },
+        { "latin-1, undefined byte", guide("<?xml version=\"1.0\" encoding=\"latin1\"?>", "a\x81"), "a\xEF\xBF\xBD" },
+        { "KOI8-R", guide("<?xml version=\"1.0\" encoding=\"KOI8-R\"?>", "\xF0\xC5\xD2\xD7\xD9\xCA"), "Первый" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = parse(c.xml, { { "a", "s", "" } });
+        ASSERT_EQ(parsed.programs().size(), 1u);
+        EXPECT_EQ(parsed.programs()[0].title, c.title);
+    }
+
+    EXPECT_EQ(declared_xml_encoding("<?xml version=\"1.0\" encoding = \"windows-1251\" ?><tv/>"), "windows-1251");
+    EXPECT_EQ(declared_xml_encoding("\n<?xml version='1.0' encoding='KOI8-R'?>"), "KOI8-R");
+    EXPECT_FALSE(declared_xml_encoding("<?xml-stylesheet href=\"a\"?><?xml version=\"1.0\" encoding=\"CP1251\"?>"));
+    EXPECT_FALSE(declared_xml_encoding("<?xml version=\"1.0\" encoding=\"../../etc\"?>"));
+    EXPECT_FALSE(declared_xml_encoding("<tv encoding=\"CP1251\"/>"));
 }
 
 }
