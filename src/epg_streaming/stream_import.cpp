@@ -326,10 +326,11 @@ Result<EpgImportResult> stream_parse_epg(const ImportContext& context, StreamPar
     result.duration_ms = ms_since(start);
 
     log->info("[EPG TIMING] source=\"{}\" url=\"{}\" download_ms={} decompress_ms={} parse_ms={} insert_ms={} "
-              "lock_wait_ms={} total_ms={} bytes={} programs={} matched={} inserted={} unmatched_channels={}",
+              "lock_wait_ms={} total_ms={} bytes={} programs={} matched={} inserted={} unmatched_channels={} "
+              "dropped_unreadable_times={}",
         source_label, shown_url, result.download_ms, result.decompress_ms, result.parse_ms, result.insert_ms,
         result.lock_wait_ms, result.duration_ms, result.bytes_processed, result.total_programs,
-        result.matched_programs, result.inserted_programs, result.unmatched_channels);
+        result.matched_programs, result.inserted_programs, result.unmatched_channels, outcome.result.dropped_programs);
     if (context.app)
         append_epg_timing_record(*context.app, request.source_id, request.source_name, request.epg_url, result);
     return result;

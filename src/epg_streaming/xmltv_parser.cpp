@@ -1,10 +1,15 @@
 #include "epg_streaming/xmltv_parser.h"
 
 #include "core/log.h"
+#include "epg_streaming/guide_encoding.h"
 #include "epg_streaming/unicode_text.h"
 #include "epg_streaming/xml_tokenizer.h"
 #include "epg_streaming/xmltv_time.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
 #include <unordered_set>
 
 namespace kemra::epg_streaming {
@@ -20,6 +25,10 @@ constexpr std::size_t MAX_DISPLAY_NAMES_PER_CHANNEL = 32;
 constexpr std::size_t MAX_UNMATCHED_TRACKED = 1'000'000;
 constexpr std::size_t MAX_RESOLVED_CACHE = 65'536;
 constexpr std::size_t MAX_RESOLVED_KEY_BYTES = 512;
+// Channels whose programme without a stop waits for the next one's start.
+constexpr std::size_t MAX_OPEN_ENDED = 65'536;
+constexpr std::size_t MAX_ZONE_NAMES_NAMED = 8;
+constexpr std::size_t MAX_ZONE_NAME_BYTES = 24;
 
 enum class ChannelTarget : std::uint8_t { None, DisplayName, Icon };
 enum class ProgramTarget : std::uint8_t { None, Title, SubTitle, Desc };
@@ -60,8 +69,13 @@ private:
     void start_channel(std::string_view attributes);
     void end_channel();
     void start_programme(std::string_view attributes);
+    std::string read_time(std::string_view value);
     // False when the sink refused a batch.
     bool close_programme();
+    bool place(ParsedProgram program, const StreamIds& streams);
+    bool deliver(ParsedProgram program, const StreamIds& streams);
+    bool release_open_ended();
+    void log_unknown_zones() const;
     bool append(ParsedProgram program);
     const StreamIds* resolve(std::string_view channel);
 
@@ -91,6 +105,20 @@ private:
     std::unordered_map<std::string, const StreamIds*, TextHash, std::equal_to<>> m_resolved;
     std::unordered_set<std::uint64_t> m_unmatched;
     std::unordered_set<std::string_view> m_matched_streams;
+
+    // A matched programme without a stop, by its guide channel: it ends where
+    // the channel's next programme starts.
+    struct OpenEnded {
+        ParsedProgram program;
+        const StreamIds* streams;
+        std::uint64_t sequence;
+    };
+    std::unordered_map<std::string, OpenEnded, TextHash, std::equal_to<>> m_open_ended;
+    std::uint64_t m_open_sequence = 0;
+
+    std::uint64_t m_unknown_zone_times = 0;
+    std::set<std::string> m_unknown_zones;
+    bool m_more_unknown_zones = false;
     ProgramBatch m_batch;
     XmltvParseResult m_result;
     bool m_stopped = false;
@@ -128,6 +156,10 @@ XmltvParseResult Parser::run(ByteSource& input)
             break;
         }
     }
+    // The last programme of a channel without a stop keeps an open end; a
+    // consumer that has gone away takes nothing more.
+    if (!m_result.sink_refused)
+        (void)release_open_ended();
     // The pass stops at the first error, so a closed root means the error (if
     // any) concerned bytes after the guide's end.
     m_result.complete = reader.root_closed() && !m_result.sink_refused;
@@ -136,8 +168,11 @@ XmltvParseResult Parser::run(ByteSource& input)
         (void)m_sink(std::move(m_batch));
     m_result.unmatched_channels = m_unmatched.size();
     m_result.matched_channels = m_matched_streams.size();
-    log->info("[EPG] Parser finished: {} programs, {} matched, {} unmatched channels, {} matched channels",
-        m_result.total_programs, m_result.matched_programs, m_result.unmatched_channels, m_result.matched_channels);
+    log_unknown_zones();
+    log->info("[EPG] Parser finished: {} programs, {} matched, {} unmatched channels, {} matched channels, "
+              "{} dropped with unreadable times",
+        m_result.total_programs, m_result.matched_programs, m_result.unmatched_channels, m_result.matched_channels,
+        m_result.dropped_programs);
     return std::move(m_result);
 }
 
@@ -282,17 +317,40 @@ void Parser::start_programme(std::string_view attributes)
         if (!unescape_append(attribute.raw_value, value, MAX_VALUE_BYTES))
             value.clear();
         if (seen == &have_start)
-            program.start = xmltv_time_to_iso(value);
+            program.start = read_time(value);
         else if (seen == &have_stop)
-            program.end = xmltv_time_to_iso(value);
+            program.end = read_time(value);
         else
             program.stream_id = std::move(value);
     }
-    if (!have_start)
-        program.start = xmltv_time_to_iso("");
-    if (!have_stop)
-        program.end = xmltv_time_to_iso("");
     m_program = std::move(program);
+}
+
+std::string Parser::read_time(std::string_view value)
+{
+    auto time = read_xmltv_time(value);
+    if (!time.unknown_zone.empty()) {
+        ++m_unknown_zone_times;
+        // Named in a log line: printable ASCII only, and short.
+        std::string name;
+        for (char c : time.unknown_zone.substr(0, MAX_ZONE_NAME_BYTES))
+            name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+        if (m_unknown_zones.size() < MAX_ZONE_NAMES_NAMED)
+            m_unknown_zones.insert(std::move(name));
+        else if (!m_unknown_zones.contains(name))
+            m_more_unknown_zones = true;
+    }
+    return std::move(time.iso);
+}
+
+void Parser::log_unknown_zones() const
+{
+    if (m_unknown_zone_times == 0)
+        return;
+    log::logger("kemra::epg_streaming")
+        ->warn("[EPG] {} programme times name a time zone without a known offset and were read as UTC: {}{}",
+            m_unknown_zone_times, fmt::join(m_unknown_zones, ", "),
+            m_more_unknown_zones ? ", ..." : "");
 }
 
 const StreamIds* Parser::resolve(std::string_view channel)
@@ -324,25 +382,81 @@ bool Parser::close_programme()
         if (m_unmatched.size() < MAX_UNMATCHED_TRACKED)
             m_unmatched.insert(std::hash<std::string_view> {}(program.stream_id));
     } else {
-        ++m_result.matched_programs;
-        program.start = iso_time_to_utc(program.start);
-        program.end = iso_time_to_utc(program.end);
-        for (std::size_t i = 0; i < streams->size() && keep_going; ++i) {
-            const std::string& stream = (*streams)[i];
-            m_matched_streams.insert(stream);
-            if (i + 1 == streams->size()) {
-                program.stream_id = stream;
-                keep_going = append(std::move(program));
-            } else {
-                ParsedProgram copy = program;
-                copy.stream_id = stream;
-                keep_going = append(std::move(copy));
-            }
+        // A time that cannot be read would sort anywhere among the stored
+        // ones; a stop left out (or blank) is an open end.
+        auto start = iso_time_to_sortable_utc(program.start);
+        std::optional<std::string> end;
+        if (!program.end.empty())
+            end = iso_time_to_sortable_utc(program.end);
+        if (!start || (!program.end.empty() && !end)) {
+            ++m_result.dropped_programs;
+        } else {
+            ++m_result.matched_programs;
+            program.start = std::move(*start);
+            program.end = end ? std::move(*end) : std::string();
+            keep_going = place(std::move(program), *streams);
         }
     }
     if (m_result.total_programs % PROGRESS_INTERVAL_PROGRAMS == 0 && m_progress)
         m_progress(m_result.total_programs, m_result.matched_programs);
     return keep_going;
+}
+
+bool Parser::place(ParsedProgram program, const StreamIds& streams)
+{
+    if (!m_open_ended.empty()) {
+        if (auto waiting = m_open_ended.find(program.stream_id); waiting != m_open_ended.end()) {
+            ParsedProgram previous = std::move(waiting->second.program);
+            const StreamIds& previous_streams = *waiting->second.streams;
+            m_open_ended.erase(waiting);
+            // Out of time order, the next programme says nothing about the end.
+            if (program.start > previous.start)
+                previous.end = program.start;
+            if (!deliver(std::move(previous), previous_streams))
+                return false;
+        }
+    }
+    if (program.end.empty() && m_open_ended.size() < MAX_OPEN_ENDED) {
+        std::string channel = program.stream_id;
+        m_open_ended.emplace(std::move(channel), OpenEnded { std::move(program), &streams, m_open_sequence++ });
+        return true;
+    }
+    return deliver(std::move(program), streams);
+}
+
+bool Parser::deliver(ParsedProgram program, const StreamIds& streams)
+{
+    bool keep_going = true;
+    for (std::size_t i = 0; i < streams.size() && keep_going; ++i) {
+        const std::string& stream = streams[i];
+        m_matched_streams.insert(stream);
+        if (i + 1 == streams.size()) {
+            program.stream_id = stream;
+            keep_going = append(std::move(program));
+        } else {
+            ParsedProgram copy = program;
+            copy.stream_id = stream;
+            keep_going = append(std::move(copy));
+        }
+    }
+    return keep_going;
+}
+
+bool Parser::release_open_ended()
+{
+    std::vector<OpenEnded> waiting;
+    waiting.reserve(m_open_ended.size());
+    for (auto& [channel, open] : m_open_ended)
+        waiting.push_back(std::move(open));
+    m_open_ended.clear();
+    // In the order they were read, so that the batches do not depend on the map's.
+    std::sort(waiting.begin(), waiting.end(),
+        [](const OpenEnded& a, const OpenEnded& b) { return a.sequence < b.sequence; });
+    for (auto& open : waiting) {
+        if (!deliver(std::move(open.program), *open.streams))
+            return false;
+    }
+    return true;
 }
 
 bool Parser::append(ParsedProgram program)
@@ -365,8 +479,14 @@ bool Parser::append(ParsedProgram program)
 XmltvParseResult parse_xmltv_stream(ByteSource& input, ChannelLookup lookup, bool advanced_matching,
     const BatchSink& sink, const ParseProgressCallback& progress)
 {
+    GuideTextSource text(input);
     Parser parser(std::move(lookup), advanced_matching, sink, progress);
-    return parser.run(input);
+    auto result = parser.run(text);
+    if (text.replaced() > 0)
+        log::logger("kemra::epg_streaming")
+            ->warn("[EPG] {} byte sequences of the guide are not valid {} and were replaced by U+FFFD", text.replaced(),
+                *text.decoding());
+    return result;
 }
 
 }

@@ -23,6 +23,8 @@ struct XmltvParseResult {
     std::uint64_t matched_programs = 0;
     std::uint64_t unmatched_channels = 0;
     std::uint64_t matched_channels = 0;
+    // Matched programmes left out because a start or stop could not be read as a time.
+    std::uint64_t dropped_programs = 0;
     // Whether the guide's root element closed before any XML error: a guide cut
     // short or broken midway is never complete.
     bool complete = false;
@@ -32,7 +34,10 @@ struct XmltvParseResult {
 
 // Reads an XMLTV guide once, from first byte to last, matching every programme
 // to the streams of `lookup` and handing matched copies (UTC times) to `sink` in
-// batches of 25,000. XML errors end the pass; what came before is delivered.
+// batches of 25,000. XML errors end the pass; what came before is delivered. A
+// guide declared in another encoding than UTF-8 is decoded to it first. A
+// programme without a stop ends where its channel's next programme starts;
+// the last one of a channel keeps an empty end.
 XmltvParseResult parse_xmltv_stream(ByteSource& input, ChannelLookup lookup, bool advanced_matching,
     const BatchSink& sink, const ParseProgressCallback& progress);
 

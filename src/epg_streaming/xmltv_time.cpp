@@ -18,12 +18,70 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string offset_of(std::string_view text)
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+struct ZoneOffset {
+    std::string_view name;
+    int minutes;
+};
+
+// Abbreviations that name one offset wherever guides use them. IST (India,
+// Ireland, Israel) and other names shared by several zones are not here: a
+// guess would put whole guides hours off.
+constexpr ZoneOffset ZONE_OFFSETS[] = {
+    { "UTC", 0 }, { "GMT", 0 }, { "Z", 0 }, { "BST", 60 }, { "WET", 0 }, { "WEST", 60 }, { "CET", 60 },
+    { "CEST", 120 }, { "EET", 120 }, { "EEST", 180 }, { "MSK", 180 }, { "EST", -300 }, { "EDT", -240 },
+    { "CST", -360 }, { "CDT", -300 }, { "MST", -420 }, { "MDT", -360 }, { "PST", -480 }, { "PDT", -420 },
+    { "AEST", 600 }, { "AEDT", 660 }, { "JST", 540 },
+};
+
+bool equals_ascii_nocase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> zone_offset(std::string_view name)
+{
+    for (const auto& zone : ZONE_OFFSETS) {
+        if (equals_ascii_nocase(name, zone.name))
+            return zone.minutes;
+    }
+    return std::nullopt;
+}
+
+std::string offset_text(int minutes)
+{
+    if (minutes == 0)
+        return "Z";
+    int magnitude = minutes < 0 ? -minutes : minutes;
+    return fmt::format("{}{:02}:{:02}", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+}
+
+// The offset after the first 14 bytes: the first sign with four digits, else
+// a known zone name, else UTC (noting the name in `unknown_zone`).
+std::string offset_of(std::string_view text, std::string_view& unknown_zone)
 {
     if (text.size() == COMPACT_LENGTH)
         return "Z";
     auto sign = text.find_first_of("+-", COMPACT_LENGTH);
-    if (sign == std::string_view::npos || text.size() - sign < 5)
+    if (sign == std::string_view::npos) {
+        auto name = trim_unicode(text.substr(COMPACT_LENGTH));
+        if (auto minutes = zone_offset(name))
+            return offset_text(*minutes);
+        unknown_zone = name;
+        return "Z";
+    }
+    if (text.size() - sign < 5)
         return "Z";
     auto digits = text.substr(sign + 1, 4);
     for (char c : digits) {
@@ -31,6 +89,21 @@ std::string offset_of(std::string_view text)
             return "Z";
     }
     return fmt::format("{}{}:{}", text[sign], digits.substr(0, 2), digits.substr(2, 2));
+}
+
+// A time given to the day, hour or minute only ("some initial substring" of
+// the full form): the count of its leading digits when it is one of those and
+// ends there, at a blank or at an offset's sign.
+std::size_t shortened_digits(std::string_view text)
+{
+    std::size_t count = 0;
+    while (count < text.size() && count <= COMPACT_LENGTH && is_digit(text[count]))
+        ++count;
+    if (count != 8 && count != 10 && count != 12)
+        return 0;
+    if (count < text.size() && !is_blank(text[count]) && text[count] != '+' && text[count] != '-')
+        return 0;
+    return count;
 }
 
 struct Instant {
@@ -198,14 +271,39 @@ std::string format_utc(const Instant& local)
 
 }
 
+XmltvTimeText read_xmltv_time(std::string_view value)
+{
+    const std::string_view trimmed = trim_unicode(value);
+    std::string_view text = trimmed;
+    std::string padded;
+    std::size_t zeros = 0;
+    if (auto digits = shortened_digits(text)) {
+        zeros = COMPACT_LENGTH - digits;
+        padded.reserve(text.size() + zeros);
+        padded.append(text.substr(0, digits)).append(zeros, '0').append(text.substr(digits));
+        text = padded;
+    }
+    XmltvTimeText out;
+    // A character cut at byte 14 would make no sense as a time: leave such values as they are.
+    if (text.size() < COMPACT_LENGTH || !is_ascii(text.substr(0, COMPACT_LENGTH))) {
+        out.iso = std::string(text);
+        return out;
+    }
+    std::string_view zone;
+    auto offset = offset_of(text, zone);
+    out.iso = fmt::format("{}-{}-{}T{}:{}:{}{}", text.substr(0, 4), text.substr(4, 2), text.substr(6, 2),
+        text.substr(8, 2), text.substr(10, 2), text.substr(12, 2), offset);
+    if (!zone.empty()) {
+        // The same characters in the value handed in, not in the padded copy.
+        auto at = static_cast<std::size_t>(zone.data() - text.data()) - zeros;
+        out.unknown_zone = trimmed.substr(at, zone.size());
+    }
+    return out;
+}
+
 std::string xmltv_time_to_iso(std::string_view value)
 {
-    std::string_view text = trim_unicode(value);
-    // A character cut at byte 14 would make no sense as a time: leave such values as they are.
-    if (text.size() < COMPACT_LENGTH || !is_ascii(text.substr(0, COMPACT_LENGTH)))
-        return std::string(text);
-    return fmt::format("{}-{}-{}T{}:{}:{}{}", text.substr(0, 4), text.substr(4, 2), text.substr(6, 2),
-        text.substr(8, 2), text.substr(10, 2), text.substr(12, 2), offset_of(text));
+    return read_xmltv_time(value).iso;
 }
 
 std::string iso_time_to_utc(std::string_view value)
@@ -218,6 +316,20 @@ std::string iso_time_to_utc(std::string_view value)
     if (!parsed)
         return std::string(value);
     return format_utc(*parsed);
+}
+
+std::optional<std::string> iso_time_to_sortable_utc(std::string_view value)
+{
+    auto parsed = parse_time(value, true);
+    if (!parsed)
+        parsed = parse_time(value, false);
+    if (!parsed)
+        return std::nullopt;
+    auto text = format_utc(*parsed);
+    // Years beyond four digits come out signed.
+    if (text[0] == '-' || text[0] == '+')
+        return std::nullopt;
+    return text;
 }
 
 }

@@ -131,6 +131,33 @@ TEST_F(StreamImport, ImportWithoutClearingAddsBesideTheOldRows)
     EXPECT_EQ(server.last_user_agent(), DEFAULT_GUIDE_USER_AGENT);
 }
 
+TEST_F(StreamImport, GuideFromTheWildGetsItsTimesAndTextsWhateverTheDelivery)
+{
+    // Latin-1, zone names, shortened times, programmes without a stop, one unreadable time.
+    const std::string body = testing::read_fixture("epg/latin1_guide.xml");
+    const std::string expected = "s-bbc_2002-02-23T19:00:00.000Z|£1000 Quiz|It’s back|2002-02-23T20:00:00.000Z\n"
+                                 "s-bbc_2002-02-23T20:00:00.000Z|News||2002-02-23T21:00:00.000Z\n"
+                                 "s-bbc_2002-02-23T21:00:00.000Z|Late||2002-02-23T22:00:00.000Z\n"
+                                 "s-tele5_2002-02-23T23:00:00.000Z|Journal||2002-02-23T23:30:00.000Z\n"
+                                 "s-tele5_2002-02-23T23:30:00.000Z|Météo||2002-02-24T00:30:00.000Z\n"
+                                 "s-tele5_2002-02-24T00:30:00.000Z|Nuit||";
+    for (auto delivery : { GuideDelivery::Plain, GuideDelivery::Gzip, GuideDelivery::GzipWithoutHeader }) {
+        SCOPED_TRACE(static_cast<int>(delivery));
+        database->exec("DELETE FROM programs; DELETE FROM epg_channels;");
+        server.route("/wild.xml", GuideRoute { .body = body, .delivery = delivery });
+        auto wild = request("/wild.xml");
+        wild.channel_mappings = { { "tele5.fr", "s-tele5", "" }, { "bbc1.uk", "s-bbc", "" } };
+        auto result = import(std::move(wild));
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result.value().total_programs, 7u);
+        EXPECT_EQ(result.value().inserted_programs, 6u);
+        EXPECT_EQ(database->text("SELECT group_concat(id || '|' || title || '|' || subtitle || '|' || end, char(10)) "
+                                 "FROM (SELECT * FROM programs ORDER BY id)"),
+            expected);
+        EXPECT_EQ(database->text("SELECT display_name FROM epg_channels WHERE id = 'tele5.fr'"), "Télé 5");
+    }
+}
+
 TEST_F(StreamImport, BadDownloadsKeepTheStoredGuide)
 {
     std::string whole = guide(40);

@@ -1,9 +1,15 @@
 #include "epg_streaming/xmltv_parser.h"
 
+#include "core/log.h"
+#include "db_support/test_database.h"
+#include "epg_streaming/guide_encoding.h"
 #include "epg_streaming/gzip_source.h"
 #include "fakes/gzip.h"
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
 
 namespace kemra::epg_streaming {
 namespace {
@@ -237,6 +243,220 @@ TEST(XmltvParser, ReadsGzipMembersOneAfterAnother)
     EXPECT_FALSE(broken.complete);
     ASSERT_TRUE(broken.xml_error);
     EXPECT_NE(broken.xml_error->find("gzip stream ended unexpectedly"), std::string::npos);
+}
+
+// What a test compares of one programme copy.
+struct Row {
+    std::string stream_id, title, start, end;
+    bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& row, std::ostream* out)
+{
+    *out << "{" << row.stream_id << ", " << row.title << ", " << row.start << ", " << row.end << "}";
+}
+
+std::vector<Row> rows(const Parsed& parsed)
+{
+    std::vector<Row> out;
+    for (const auto& p : parsed.programs())
+        out.push_back({ p.stream_id, p.title, p.start, p.end });
+    return out;
+}
+
+// The lines one module logs while a test runs.
+class CapturedLog {
+public:
+    CapturedLog()
+        : m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
+    {
+        log::logger("kemra::epg_streaming")->sinks().push_back(m_sink);
+    }
+    ~CapturedLog()
+    {
+        auto& sinks = log::logger("kemra::epg_streaming")->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
+    }
+    std::vector<std::string> lines_with(std::string_view part) const
+    {
+        std::vector<std::string> found;
+        for (auto& line : m_sink->last_formatted()) {
+            if (line.find(part) != std::string::npos)
+                found.push_back(line);
+        }
+        return found;
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
+};
+
+std::string programme(const char* channel, const char* start, const char* stop, const char* title)
+{
+    std::string xml = fmt::format("<programme start=\"{}\" channel=\"{}\"", start, channel);
+    if (stop)
+        xml += fmt::format(" stop=\"{}\"", stop);
+    return xml + fmt::format("><title>{}</title></programme>\n", title);
+}
+
+TEST(XmltvParser, ProgrammesWithoutAStopEndWhereTheirChannelsNextOneStarts)
+{
+    const std::string xml = "<tv>" + programme("a", "20240501060000", nullptr, "a1")
+        + programme("b", "20240501060000", "", "b1") // a blank stop is no stop
+        + programme("nowhere", "20240501063000", nullptr, "unmatched")
+        + programme("a", "20240501063000", nullptr, "a2")
+        + programme("b", "20240501080000 +0100", "20240501090000 +0100", "b2")
+        + programme("a", "20240501070000", "20240501073000", "a3")
+        + programme("a", "20240501080000", nullptr, "a4")
+        // Out of time order: the next one in the guide does not end it.
+        + programme("c", "20240501120000", nullptr, "c1")
+        + programme("c", "20240501100000", nullptr, "c2")
+        + programme("c", "20240501100000", nullptr, "c2 again")
+        + programme("c", "20240501110000", "20240501113000", "c3")
+        + "</tv>";
+    auto parsed = parse(xml, { { "a", "sa", "" }, { "b", "sb1", "" }, { "b", "sb2", "" }, { "c", "sc", "" } });
+    auto sorted = rows(parsed);
+    std::sort(sorted.begin(), sorted.end(),
+        [](const Row& x, const Row& y) { return std::tie(x.stream_id, x.start, x.title) < std::tie(y.stream_id, y.start, y.title); });
+    const std::vector<Row> expected {
+        { "sa", "a1", "2024-05-01T06:00:00.000Z", "2024-05-01T06:30:00.000Z" },
+        { "sa", "a2", "2024-05-01T06:30:00.000Z", "2024-05-01T07:00:00.000Z" },
+        { "sa", "a3", "2024-05-01T07:00:00.000Z", "2024-05-01T07:30:00.000Z" },
+        { "sa", "a4", "2024-05-01T08:00:00.000Z", "" }, // the channel's last
+        { "sb1", "b1", "2024-05-01T06:00:00.000Z", "2024-05-01T07:00:00.000Z" },
+        { "sb1", "b2", "2024-05-01T07:00:00.000Z", "2024-05-01T08:00:00.000Z" },
+        { "sb2", "b1", "2024-05-01T06:00:00.000Z", "2024-05-01T07:00:00.000Z" },
+        { "sb2", "b2", "2024-05-01T07:00:00.000Z", "2024-05-01T08:00:00.000Z" },
+        { "sc", "c2", "2024-05-01T10:00:00.000Z", "" },
+        { "sc", "c2 again", "2024-05-01T10:00:00.000Z", "2024-05-01T11:00:00.000Z" },
+        { "sc", "c3", "2024-05-01T11:00:00.000Z", "2024-05-01T11:30:00.000Z" },
+        { "sc", "c1", "2024-05-01T12:00:00.000Z", "" },
+    };
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(parsed.result.matched_programs, 10u);
+    EXPECT_EQ(parsed.result.matched_channels, 4u);
+}
+
+TEST(XmltvParser, ChainsOfOpenEndsCrossBatches)
+{
+    std::string xml = "<tv>";
+    for (int i = 0; i < 25'001; ++i) {
+        xml += fmt::format("<programme start=\"2024{:02}{:02}{:02}{:02}00\" channel=\"a\"><title>T</title></programme>",
+            5 + i / 4320, 1 + (i / 144) % 30, (i / 6) % 24, (i % 6) * 10);
+    }
+    auto parsed = parse(xml + "</tv>", { { "a", "s", "" } });
+    auto all = parsed.programs();
+    ASSERT_EQ(parsed.batches.size(), 2u);
+    ASSERT_EQ(all.size(), 25'001u);
+    for (std::size_t i = 0; i + 1 < all.size(); ++i)
+        ASSERT_EQ(all[i].end, all[i + 1].start) << i;
+    EXPECT_EQ(all.back().end, "");
+}
+
+TEST(XmltvParser, UnreadableTimesDropTheProgrammeAndZonesWithoutOffsetAreNamedOnce)
+{
+    CapturedLog log;
+    const std::string xml = "<tv>" + programme("a", "20240501180000 IST", "20240501190000 IST", "kept, read as UTC")
+        + programme("a", "20240501190000 XYZ", "20240501200000 CEST", "kept")
+        + programme("a", "", "20240501200000", "blank start")
+        + "<programme stop=\"20240501200000\" channel=\"a\"><title>no start</title></programme>"
+        + programme("a", "2024-05-01T20:00:00+02:00", nullptr, "ISO start")
+        + programme("a", "20240230180000", nullptr, "no such day")
+        + programme("a", "20240501200000", "later", "bad stop")
+        + programme("a", "99991231233000 -0100", nullptr, "past 9999")
+        + programme("other", "soon", "later", "unmatched, not read") + "</tv>";
+    auto parsed = parse(xml, { { "a", "s", "" } });
+    const std::vector<Row> expected {
+        { "s", "kept, read as UTC", "2024-05-01T18:00:00.000Z", "2024-05-01T19:00:00.000Z" },
+        { "s", "kept", "2024-05-01T19:00:00.000Z", "2024-05-01T18:00:00.000Z" },
+    };
+    EXPECT_EQ(rows(parsed), expected);
+    EXPECT_EQ(parsed.result.total_programs, 9u);
+    EXPECT_EQ(parsed.result.matched_programs, 2u);
+    EXPECT_EQ(parsed.result.dropped_programs, 6u);
+
+    auto finished = log.lines_with("Parser finished");
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_NE(finished[0].find("6 dropped with unreadable times"), std::string::npos) << finished[0];
+    auto zones = log.lines_with("time zone");
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_NE(zones[0].find("3 programme times"), std::string::npos) << zones[0];
+    EXPECT_NE(zones[0].find("IST, XYZ"), std::string::npos) << zones[0];
+}
+
+std::string fixture(const char* name)
+{
+    return testing::read_fixture(std::string("epg/") + name);
+}
+
+TEST(XmltvParser, GuidesInLegacyEncodingsAreDecodedAtEveryReadSize)
+{
+    const std::vector<Row> latin1 {
+        { "s-tele5", "Journal", "2002-02-23T23:00:00.000Z", "2002-02-23T23:30:00.000Z" },
+        { "s-tele5", "Météo", "2002-02-23T23:30:00.000Z", "2002-02-24T00:30:00.000Z" },
+        { "s-bbc", "£1000 Quiz", "2002-02-23T19:00:00.000Z", "2002-02-23T20:00:00.000Z" },
+        { "s-bbc", "News", "2002-02-23T20:00:00.000Z", "2002-02-23T21:00:00.000Z" },
+        { "s-bbc", "Late", "2002-02-23T21:00:00.000Z", "2002-02-23T22:00:00.000Z" },
+        { "s-tele5", "Nuit", "2002-02-24T00:30:00.000Z", "" },
+    };
+    const std::vector<Row> cyrillic {
+        { "s-1", "Новости", "2024-05-01T15:00:00.000Z", "2024-05-01T16:00:00.000Z" },
+        { "s-1", "Вечерний Ургант", "2024-05-01T16:00:00.000Z", "2024-05-01T17:00:00.000Z" },
+    };
+    for (std::size_t max_read : { std::size_t { 1 }, std::size_t { 7 }, SIZE_MAX }) {
+        SCOPED_TRACE(max_read);
+        auto western = parse(fixture("latin1_guide.xml"), { { "tele5.fr", "s-tele5", "" }, { "bbc1.uk", "s-bbc", "" } },
+            false, max_read);
+        EXPECT_EQ(rows(western), latin1);
+        ASSERT_EQ(western.result.channels.size(), 2u);
+        EXPECT_EQ(western.result.channels[0].display_name, "Télé 5");
+        auto programs = western.programs();
+        EXPECT_EQ(programs[0].description, "Café & crème");
+        EXPECT_EQ(programs[2].subtitle, "It’s back"); // windows-1252's quote, not a control character
+        EXPECT_TRUE(western.result.complete);
+
+        auto russian = parse(fixture("windows1251_guide.xml"), { { "perviy.ru", "s-1", "" } }, false, max_read);
+        EXPECT_EQ(rows(russian), cyrillic);
+        ASSERT_EQ(russian.result.channels.size(), 1u);
+        EXPECT_EQ(russian.result.channels[0].display_name, "Первый канал");
+        EXPECT_EQ(russian.programs()[0].description, "Погода на завтра");
+    }
+}
+
+TEST(XmltvParser, DeclaredEncodingsThatCannotApplyAreReadAsUtf8)
+{
+    auto guide = [](const std::string& head, const std::string& title) {
+        return head + "<tv><programme start=\"20240501180000\" stop=\"20240501190000\" channel=\"a\"><title>" + title
+            + "</title></programme></tv>";
+    };
+    struct Case {
+        const char* name;
+        std::string xml;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "UTF-8", guide("<?xml version=\"1.0\" encoding='utf-8'?>", "£"), "£" },
+        { "no declaration", guide("", "£"), "£" },
+        { "no encoding", guide("<?xml version=\"1.0\"?>", "£"), "£" },
+        { "byte order mark first", guide("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "£"), "£" },
+        { "unknown to iconv", guide("<?xml version=\"1.0\" encoding=\"x-unheard-of\"?>", "£"), "£" },
+        { "not an ASCII encoding", guide("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "£"), "£" },
+        { "empty name", guide("<?xml version=\"1.0\" encoding=\"\"?>", "£"), "£" },
+        { "latin-1, undefined byte", guide("<?xml version=\"1.0\" encoding=\"latin1\"?>", "a\x81"), "a\xEF\xBF\xBD" },
+        { "KOI8-R", guide("<?xml version=\"1.0\" encoding=\"KOI8-R\"?>", "\xF0\xC5\xD2\xD7\xD9\xCA"), "Первый" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parsed = parse(c.xml, { { "a", "s", "" } });
+        ASSERT_EQ(parsed.programs().size(), 1u);
+        EXPECT_EQ(parsed.programs()[0].title, c.title);
+    }
+
+    EXPECT_EQ(declared_xml_encoding("<?xml version=\"1.0\" encoding = \"windows-1251\" ?><tv/>"), "windows-1251");
+    EXPECT_EQ(declared_xml_encoding("\n<?xml version='1.0' encoding='KOI8-R'?>"), "KOI8-R");
+    EXPECT_FALSE(declared_xml_encoding("<?xml-stylesheet href=\"a\"?><?xml version=\"1.0\" encoding=\"CP1251\"?>"));
+    EXPECT_FALSE(declared_xml_encoding("<?xml version=\"1.0\" encoding=\"../../etc\"?>"));
+    EXPECT_FALSE(declared_xml_encoding("<tv encoding=\"CP1251\"/>"));
 }
 
 }

@@ -22,6 +22,10 @@ int main(int argc, char** argv)
         "</x:channel><programme channel='SKY60' start='20240501180000'/><programme channel='Sky 60'></programme>"
         "</tv>",
         "\x40<tv><programme channel=\"a\"><title>unclosed</desc></programme></tv>",
+        "\x07<?xml version=\"1.0\" encoding=\"EUC-JP\"?><tv><programme channel=\"a\" start=\"200202240000 CET\">"
+        "<title>\xC6\xFC\xCB\xDC</title></programme><programme channel=\"a\" start=\"2002022401 IST\" "
+        "stop=\"20020224\"><title>\xA5\xC6</title></programme><programme channel=\"a\" start=\"20020224020000\"/>"
+        "</tv>",
     };
     std::mt19937 random(12345);
     std::size_t runs = 0;
