@@ -42,3 +42,18 @@ export const rows = (file, sql) => file.run(sql);
 
 /** How many rows a table holds. */
 export const countOf = (file, table) => file.run(`SELECT COUNT(*) AS n FROM "${table}"`)[0].n;
+
+/**
+ * Starts `second()` at the moment the first statement beginning with
+ * `prefix` is read, i.e. while the call that issued it is in the middle of its
+ * work. Answers a function giving the second call's promise.
+ */
+export function startDuring(db, prefix, second) {
+  const query = db.query.bind(db);
+  let started = null;
+  db.query = (sql, values) => {
+    if (!started && sql.startsWith(prefix)) started = second();
+    return query(sql, values);
+  };
+  return () => started;
+}
