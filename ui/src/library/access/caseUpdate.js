@@ -16,7 +16,7 @@ export function batchChunkSize(fieldCount, extraParameters = 0) {
   return Math.max(1, Math.floor(budget / (2 * fieldCount + 1)));
 }
 
-const defines = (item, field) => item[field.from] !== undefined;
+const defines = (item, field, skipNull) => item[field.from] !== undefined && !(skipNull && item[field.from] === null);
 
 /**
  * The statements of one batch update.
@@ -25,19 +25,29 @@ const defines = (item, field) => item[field.from] !== undefined;
  *   sets, and how a value is stored (as it is when no `write`).
  * - `keyFrom`: the item property holding the row's key in `keyColumn`.
  * - `where`, `whereValues`: an extra condition every statement carries.
+ * - `skipNull`: a null property leaves the column alone too.
  *
  * An item leaves a column alone when its property is undefined. A chunk with
  * nothing to set gives no statement. Answers [{ sql, values, items }].
  */
-export function caseUpdateStatements({ table, keyColumn, keyFrom, fields, items, where = null, whereValues = [] }) {
-  const present = fields.filter((field) => items.some((item) => defines(item, field)));
+export function caseUpdateStatements({
+  table,
+  keyColumn,
+  keyFrom,
+  fields,
+  items,
+  where = null,
+  whereValues = [],
+  skipNull = false,
+}) {
+  const present = fields.filter((field) => items.some((item) => defines(item, field, skipNull)));
   const size = batchChunkSize(present.length, whereValues.length);
   const statements = [];
   for (const piece of chunk(items, size)) {
     const sets = [];
     const values = [];
     for (const field of present) {
-      const setting = piece.filter((item) => defines(item, field));
+      const setting = piece.filter((item) => defines(item, field, skipNull));
       if (setting.length === 0) continue;
       for (const item of setting) {
         const value = item[field.from];
@@ -101,18 +111,20 @@ export const CUSTOM_GROUP_ORDER_BATCH = {
   fields: [{ from: 'displayOrder', column: 'display_order' }],
 };
 
-// Restored customisations are written back as they were read: a saved null
-// clears the column again, flags go back to 1 and 0, filter words to JSON.
-const storedFlag = (value) => (value === null ? null : asFlag(value));
-const storedJson = (value) => (value !== null && typeof value === 'object' ? JSON.stringify(value) : value);
+// Restored customisations are written back as they were read: flags as 1 and
+// 0, filter words as JSON. A saved null was no customisation, and the row that
+// came back holds none either: it is left alone, which also keeps the
+// statements short.
+const storedJson = (value) => (typeof value === 'object' ? JSON.stringify(value) : value);
 
 export const CHANNEL_RESTORE = {
   table: 'channels',
   keyColumn: 'stream_id',
   keyFrom: 'stream_id',
+  skipNull: true,
   fields: [
-    { from: 'enabled', column: 'enabled', write: storedFlag },
-    { from: 'is_favorite', column: 'is_favorite', write: storedFlag },
+    { from: 'enabled', column: 'enabled', write: asFlag },
+    { from: 'is_favorite', column: 'is_favorite', write: asFlag },
     { from: 'alias', column: 'alias' },
     { from: 'fav_order', column: 'fav_order' },
     { from: 'display_order', column: 'display_order' },
@@ -123,8 +135,9 @@ export const CATEGORY_RESTORE = {
   table: 'categories',
   keyColumn: 'category_id',
   keyFrom: 'category_id',
+  skipNull: true,
   fields: [
-    { from: 'enabled', column: 'enabled', write: storedFlag },
+    { from: 'enabled', column: 'enabled', write: asFlag },
     { from: 'alias', column: 'alias' },
     { from: 'display_order', column: 'display_order' },
     { from: 'filter_words', column: 'filter_words', write: storedJson },
@@ -136,8 +149,9 @@ export const VOD_CATEGORY_RESTORE = {
   table: 'vodCategories',
   keyColumn: 'category_id',
   keyFrom: 'category_id',
+  skipNull: true,
   fields: [
-    { from: 'enabled', column: 'enabled', write: storedFlag },
+    { from: 'enabled', column: 'enabled', write: asFlag },
     { from: 'display_order', column: 'display_order' },
   ],
 };

@@ -61,24 +61,33 @@ export function createContext(db, options = {}) {
 
     /** The rows of `sql` ("... IN (#)") for every chunk of ids, in order. */
     async selectByIds(sql, ids, before = []) {
-      const rows = [];
-      for (const piece of chunk(ids, IDS_PER_STATEMENT - before.length)) {
-        rows.push(...(await db.query(sql.replace('#', placeholders(piece.length)), [...before, ...piece])));
-      }
-      return rows;
+      const reads = chunk(ids, IDS_PER_STATEMENT - before.length).map((piece) =>
+        db.query(sql.replace('#', placeholders(piece.length)), [...before, ...piece]),
+      );
+      return (await settleAll(reads)).flat();
     },
 
     /** Runs one batch update (see caseUpdate.js); answers the changed-row count. */
     async runBatch(spec, items, extra = {}) {
-      let changed = 0;
-      for (const { sql, values, items: size } of caseUpdateStatements({ ...spec, ...extra, items })) {
-        const result = await db.execute(sql, values);
-        changed += result?.rowsAffected ?? size;
-      }
-      return changed;
+      const statements = caseUpdateStatements({ ...spec, ...extra, items });
+      const results = await settleAll(statements.map(({ sql, values }) => db.execute(sql, values)));
+      return results.reduce((sum, result, i) => sum + (result?.rowsAffected ?? statements[i].items), 0);
     },
   };
   return context;
+}
+
+/**
+ * Awaits statements issued together. They run in the order issued, on one
+ * connection, so a caller need not wait for each answer before sending the
+ * next; every one has ended before a failure is passed on, so nothing still
+ * runs when the caller's transaction rolls back.
+ */
+async function settleAll(pending) {
+  const outcomes = await Promise.allSettled(pending);
+  const failed = outcomes.find((outcome) => outcome.status === 'rejected');
+  if (failed) throw failed.reason;
+  return outcomes.map((outcome) => outcome.value);
 }
 
 /** An instant given as a Date, a number of ms or a date text, in ms. */

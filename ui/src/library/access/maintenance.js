@@ -116,7 +116,21 @@ export function createMaintenance(ctx) {
     announce('prefs', 'update');
   }
 
-  /** Writes back the saved customisations of rows that exist again; answers how many. */
+  /**
+   * Places in a saved list whose row does not exist (yet). SQLite reads the
+   * stored backup itself, so only those places cross the bridge.
+   */
+  async function missingPlaces(list, restore) {
+    const key = restore.keyColumn;
+    const found = await db.query(
+      `SELECT entry.key AS place FROM json_each((SELECT value FROM prefs WHERE key = ?), '$.${list}') AS entry ` +
+        `WHERE NOT EXISTS (SELECT 1 FROM ${restore.table} WHERE ${key} = json_extract(entry.value, '$.${key}'))`,
+      [CUSTOMIZATIONS_BACKUP_KEY],
+    );
+    return new Set(found.map((row) => Number(row.place)));
+  }
+
+  /** Writes back the saved customisations of rows that exist again. */
   async function applyCustomizations(announce) {
     const backup = await readBackup();
     if (!backup) return;
@@ -125,13 +139,11 @@ export function createMaintenance(ctx) {
     let remaining = 0;
     for (const { list, restore } of CUSTOMIZED) {
       const key = restore.keyColumn;
-      const entries = listOf(backup, list).filter((entry) => entry?.[key] !== undefined && entry[key] !== null);
-      const ids = [...new Set(entries.map((entry) => entry[key]))];
-      const found = new Set(
-        (await ctx.selectByIds(`SELECT ${key} FROM ${restore.table} WHERE ${key} IN (#)`, ids)).map((r) => r[key]),
-      );
-      const back = entries.filter((entry) => found.has(entry[key]));
-      kept[list] = entries.filter((entry) => !found.has(entry[key]));
+      const entries = listOf(backup, list);
+      const missing = entries.length > 0 ? await missingPlaces(list, restore) : new Set();
+      const usable = (entry) => entry?.[key] !== undefined && entry[key] !== null;
+      const back = entries.filter((entry, place) => usable(entry) && !missing.has(place));
+      kept[list] = entries.filter((entry, place) => usable(entry) && missing.has(place));
       if (back.length > 0) {
         await ctx.runBatch(restore, back);
         announce(restore.table, 'update');

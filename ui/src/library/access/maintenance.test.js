@@ -183,13 +183,13 @@ describe('clearing the cache and restoring the customisations', () => {
       stream_id: `ch${i}`,
       enabled: false,
       is_favorite: i % 2 === 0,
-      alias: null,
-      fav_order: null,
+      alias: i % 2 === 0 ? `A${i}` : null,
+      fav_order: i % 3 === 0 ? i : null,
       display_order: i,
     }));
     file.exec(
-      'INSERT INTO channels (stream_id, source_id, name) VALUES ' +
-        entries.map((e) => `('${e.stream_id}', 's1', 'n')`).join(','),
+      'INSERT INTO channels (stream_id, source_id, name, alias) VALUES ' +
+        entries.map((e) => `('${e.stream_id}', 's1', 'n', 'since the sync')`).join(','),
     );
     file.run('INSERT INTO prefs (key, value) VALUES (?, ?)', [BACKUP, JSON.stringify({ channels: entries })]);
     file.statements.length = 0;
@@ -197,8 +197,9 @@ describe('clearing the cache and restoring the customisations', () => {
     await access.restoreUserCustomizations();
     // Five columns: 900 / 11 gives 81 channels a statement.
     expect(file.statements.filter((sql) => sql.startsWith('UPDATE channels'))).toHaveLength(3);
-    expect(rows(file, "SELECT enabled, is_favorite, display_order FROM channels WHERE stream_id = 'ch150'")).toEqual([
-      { enabled: 0, is_favorite: 1, display_order: 150 },
+    expect(rows(file, "SELECT * FROM channels WHERE stream_id IN ('ch150', 'ch151') ORDER BY stream_id")).toEqual([
+      expect.objectContaining({ enabled: 0, is_favorite: 1, alias: 'A150', fav_order: 150, display_order: 150 }),
+      expect.objectContaining({ enabled: 0, is_favorite: 0, alias: 'since the sync', fav_order: null, display_order: 151 }),
     ]);
     expect(backupOf(file)).toBeNull();
   });
