@@ -125,19 +125,19 @@ function cliMs(file, statements) {
 // missing (SQLite reads the stored backup), the CASE updates, the row's removal.
 function restoreStatements(backup) {
   const statements = [inline('SELECT value FROM prefs WHERE key = ?', [CUSTOMIZATIONS_BACKUP_KEY])];
-  for (const [list, spec] of [
+  for (const [list, shape] of [
     ['categories', CATEGORY_RESTORE],
     ['channels', CHANNEL_RESTORE],
   ]) {
-    const key = spec.keyColumn;
+    const key = shape.keyColumn;
     statements.push(
       inline(
         `SELECT entry.key AS place FROM json_each((SELECT value FROM prefs WHERE key = ?), '$.${list}') AS entry ` +
-          `WHERE NOT EXISTS (SELECT 1 FROM ${spec.table} WHERE ${key} = json_extract(entry.value, '$.${key}'))`,
+          `WHERE NOT EXISTS (SELECT 1 FROM ${shape.table} WHERE ${key} = json_extract(entry.value, '$.${key}'))`,
         [CUSTOMIZATIONS_BACKUP_KEY],
       ),
     );
-    for (const { sql, values } of caseUpdateStatements({ ...spec, items: backup[list] })) {
+    for (const { sql, values } of caseUpdateStatements({ ...shape, items: backup[list] })) {
       statements.push(inline(sql, values));
     }
   }

@@ -68,8 +68,8 @@ export function createContext(db, options = {}) {
     },
 
     /** Runs one batch update (see caseUpdate.js); answers the changed-row count. */
-    async runBatch(spec, items, extra = {}) {
-      const statements = caseUpdateStatements({ ...spec, ...extra, items });
+    async runBatch(shape, items, extra = {}) {
+      const statements = caseUpdateStatements({ ...shape, ...extra, items });
       const results = await settleAll(statements.map(({ sql, values }) => db.execute(sql, values)));
       return results.reduce((sum, result, i) => sum + (result?.rowsAffected ?? statements[i].items), 0);
     },

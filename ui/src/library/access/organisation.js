@@ -18,10 +18,10 @@ export function createOrganisation(ctx) {
   const { db, unit } = ctx;
 
   /** All chunks of a batch in one transaction, one notice at the end. */
-  const batch = (spec, notifyTable) => (items) => {
+  const batch = (shape, notifyTable) => (items) => {
     if (!Array.isArray(items) || items.length === 0) return Promise.resolve(0);
     return unit(async (announce) => {
-      const changed = await ctx.runBatch(spec, items);
+      const changed = await ctx.runBatch(shape, items);
       announce(notifyTable, 'update');
       return changed;
     });
