@@ -1,0 +1,159 @@
+import { describe, expect, it } from 'vitest';
+import { countOf, openAccess, rows } from './testing.js';
+
+const channelRows = (file, playlistId = 'pl') =>
+  rows(
+    file,
+    `SELECT stream_id, parent_category_id, display_order FROM playlist_individual_channels
+     WHERE playlist_id = '${playlistId}' ORDER BY parent_category_id, display_order`,
+  );
+
+describe('playlists', () => {
+  it('creates playlists in order and deletes one with its links and channels, keeping its folders', async () => {
+    const { access, file, events } = await openAccess();
+    const first = await access.createPlaylist('Mine');
+    const second = await access.createPlaylist('Family');
+    expect(rows(file, 'SELECT playlist_id, display_order FROM custom_playlists ORDER BY display_order')).toEqual([
+      { playlist_id: first, display_order: 0 },
+      { playlist_id: second, display_order: 1 },
+    ]);
+    await access.addCategoryToPlaylist(first, 's1', 'c1');
+    await access.addIndividualChannelToPlaylist(first, 'ch1');
+    await access.createCategoryFolder(first, 'Folder');
+    events.length = 0;
+
+    await access.deletePlaylist(first);
+    expect(countOf(file, 'playlist_category_links')).toBe(0);
+    expect(countOf(file, 'playlist_individual_channels')).toBe(0);
+    expect(rows(file, 'SELECT playlist_id FROM custom_playlists')).toEqual([{ playlist_id: second }]);
+    expect(countOf(file, 'category_folders')).toBe(1);
+    expect(events).toEqual([
+      'playlist_category_links:delete',
+      'playlist_individual_channels:delete',
+      'custom_playlists:delete',
+    ]);
+
+    await access.reorderPlaylists(['nope', second]);
+    expect(rows(file, 'SELECT display_order FROM custom_playlists')).toEqual([{ display_order: 1 }]);
+  });
+
+  it('answers the existing link for a category already linked, and adds new ones at the end', async () => {
+    const { access, file } = await openAccess();
+    const link = await access.addCategoryToPlaylist('pl', 's1', 'c1');
+    await expect(access.addCategoryToPlaylist('pl', 's1', 'c1')).resolves.toBe(link);
+    const custom = await access.addCustomCategoryToPlaylist('pl', 'Favourites');
+    expect(rows(file, 'SELECT id, source_id, category_id, custom_name, display_order FROM playlist_category_links')).toEqual([
+      { id: link, source_id: 's1', category_id: 'c1', custom_name: null, display_order: 0 },
+      { id: custom, source_id: 'custom', category_id: 'custom:id-1', custom_name: 'Favourites', display_order: 1 },
+    ]);
+    await access.renameCategoryLink(link, '');
+    await access.renameCategoryLink(link, 'Renamed');
+    expect(rows(file, `SELECT custom_name FROM playlist_category_links WHERE id = ${link}`)).toEqual([
+      { custom_name: 'Renamed' },
+    ]);
+  });
+
+  it('orders channels in a category from 0, and moves a channel from category A to B', async () => {
+    const { access, file } = await openAccess();
+    await access.addChannelToCategory('pl', 'A', 'ch1');
+    await access.addChannelToCategory('pl', 'A', 'ch2');
+    await access.addChannelToCategory('pl', 'A', 'ch2');
+    expect(channelRows(file)).toEqual([
+      { stream_id: 'ch1', parent_category_id: 'A', display_order: 0 },
+      { stream_id: 'ch2', parent_category_id: 'A', display_order: 1 },
+    ]);
+    await access.addChannelToCategory('pl', 'B', 'ch1');
+    expect(channelRows(file)).toEqual([
+      { stream_id: 'ch2', parent_category_id: 'A', display_order: 1 },
+      { stream_id: 'ch1', parent_category_id: 'B', display_order: 0 },
+    ]);
+  });
+
+  it.each([3, 150])('moves %i channels at once from A to B, as one channel moves', async (count) => {
+    const { access, file } = await openAccess();
+    const ids = Array.from({ length: count }, (_, i) => `ch${i}`);
+    await access.addChannelsToCategory('pl', 'A', ids);
+    await access.addChannelToCategory('pl', 'B', 'other');
+    await access.addChannelsToCategory('pl', 'B', [...ids, 'other']);
+    const all = channelRows(file);
+    expect(all).toHaveLength(count + 1);
+    expect(all.every((row) => row.parent_category_id === 'B')).toBe(true);
+    expect(all.map((row) => row.display_order)).toEqual(Array.from({ length: count + 1 }, (_, i) => i));
+  });
+
+  it('adds top-level channels once, after the playlist’s other channel rows, and reorders them', async () => {
+    const { access, file } = await openAccess();
+    await access.addChannelToCategory('pl', 'A', 'ch1');
+    await access.addMultipleIndividualChannelsToPlaylist('pl', ['ch1', 'ch2', 'ch3', 'ch2']);
+    await access.addIndividualChannelToPlaylist('pl', 'ch3');
+    expect(channelRows(file)).toEqual([
+      { stream_id: 'ch2', parent_category_id: null, display_order: 1 },
+      { stream_id: 'ch3', parent_category_id: null, display_order: 2 },
+      { stream_id: 'ch1', parent_category_id: 'A', display_order: 0 },
+    ]);
+    await access.reorderPlaylistIndividualChannels('pl', ['ch3', 'ch2']);
+    expect(channelRows(file).slice(0, 2).map((row) => [row.stream_id, row.display_order])).toEqual([
+      ['ch3', 0],
+      ['ch2', 1],
+    ]);
+  });
+});
+
+describe('folders and reverting a source', () => {
+  it('unfiles the categories and links of a deleted folder', async () => {
+    const { access, file, events } = await openAccess();
+    const folder = await access.createCategoryFolder('pl', 'Sports');
+    await expect(access.createCategoryFolder('pl', 'News')).resolves.not.toBe(folder);
+    file.exec("INSERT INTO categories (category_id, source_id, category_name) VALUES ('c1', 's1', 'Football')");
+    const link = await access.addCategoryToPlaylist('pl', 's1', 'c1');
+    await access.assignCategoryToFolder(false, 'c1', folder);
+    await access.assignCategoryToFolder(true, String(link), folder);
+    events.length = 0;
+
+    await access.deleteCategoryFolder(folder);
+    expect(rows(file, 'SELECT folder_id FROM categories UNION ALL SELECT folder_id FROM playlist_category_links')).toEqual([
+      { folder_id: null },
+      { folder_id: null },
+    ]);
+    expect(rows(file, 'SELECT name, display_order FROM category_folders')).toEqual([{ name: 'News', display_order: 1 }]);
+    expect(events).toEqual(['category_folders:delete', 'categories:update', 'playlist_category_links:update']);
+  });
+
+  it('reverts a source’s manual changes but keeps custom playlists that link its categories', async () => {
+    const { access, file } = await openAccess();
+    file.exec(`INSERT INTO categories (category_id, source_id, category_name, display_order) VALUES
+      ('c1', 's1', 'News', 4), ('d1', 's2', 'Film', 2)`);
+    await access.addCategoryToPlaylist('s1', 's1', 'c1');
+    await access.addChannelToCategory('s1', 'c1', 'ch1');
+    await access.addCategoryToPlaylist('mine', 's1', 'c1');
+    await access.addChannelToCategory('mine', 'c1', 'ch1');
+
+    await access.revertRealSourceToDefault('s1');
+    expect(rows(file, 'SELECT DISTINCT playlist_id FROM playlist_category_links')).toEqual([{ playlist_id: 'mine' }]);
+    expect(rows(file, 'SELECT DISTINCT playlist_id FROM playlist_individual_channels')).toEqual([{ playlist_id: 'mine' }]);
+    expect(rows(file, 'SELECT category_id, display_order FROM categories ORDER BY 1')).toEqual([
+      { category_id: 'c1', display_order: null },
+      { category_id: 'd1', display_order: 2 },
+    ]);
+  });
+});
+
+describe('category sort overrides', () => {
+  it('stores an owner once, announces each change and reads an unreadable value as empty', async () => {
+    const seen = [];
+    const listener = (e) => seen.push(e.detail.ids);
+    window.addEventListener('kemra:category-sort-overrides-changed', listener);
+    localStorage.setItem('kemra:customizedCategorySortOrders', 'not json');
+    const { access } = await openAccess();
+
+    expect(access.isCategoryOrderCustomized('s1')).toBe(false);
+    access.setCategoryOrderCustomized('s1', true);
+    access.setCategoryOrderCustomized('s1', true);
+    access.setCategoryOrderCustomized('pl', true);
+    access.setCategoryOrderCustomized('s1', false);
+    expect(JSON.parse(localStorage.getItem('kemra:customizedCategorySortOrders'))).toEqual(['pl']);
+    expect(seen).toEqual([['s1'], ['s1', 'pl'], ['pl']]);
+    window.removeEventListener('kemra:category-sort-overrides-changed', listener);
+    localStorage.clear();
+  });
+});
