@@ -1,6 +1,6 @@
 #include "app/hardware_acceleration.h"
 
-#include "core/json.h"
+#include "core/json_parse.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,9 +20,10 @@ bool hardware_acceleration_setting(const std::optional<std::string>& settings_te
 {
     if (!settings_text)
         return true;
-    auto parsed = Json::parse(*settings_text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    auto read = parse_json(*settings_text);
+    if (!read || !read.value().is_object())
         return true;
+    const Json& parsed = read.value();
     const Json* scope = &parsed;
     if (auto settings = parsed.find("settings"); settings != parsed.end())
         scope = &*settings;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -39,7 +40,10 @@ struct Field {
 template <typename Record>
 struct RecordLayout {
     std::string_view name;
-    // In declaration order; an array form may leave off trailing optional fields.
+    // The fewest elements an array form may have: the fields past it, all
+    // optional, may be left off its end.
+    std::size_t array_min;
+    // In declaration order, which is also the array form's order.
     std::vector<Field<Record>> fields;
 };
 
@@ -207,16 +211,20 @@ Result<Record> read_object(const Json& object, const RecordLayout<Record>& layou
 template <typename Record>
 Result<Record> read_array(const Json& array, const RecordLayout<Record>& layout)
 {
-    auto expected = fmt::format("struct {} with {} elements", layout.name, layout.fields.size());
     Record record {};
-    for (std::size_t position = 0; position < layout.fields.size(); ++position) {
-        const auto& field = layout.fields[position];
-        if (position >= array.size()) {
-            if (field.required)
-                return Error::format("invalid length {}, expected {}", position, expected);
-            continue;
-        }
-        KEMRA_TRY(read_field(record, field, array[position]));
+    auto given = std::min(array.size(), layout.fields.size());
+    for (std::size_t position = 0; position < given; ++position)
+        KEMRA_TRY(read_field(record, layout.fields[position], array[position]));
+    if (array.size() < layout.array_min) {
+        // Named by the first required field missing; a record whose array form
+        // takes every element is named by the first element missing.
+        auto position = array.size();
+        while (position < layout.array_min && !layout.fields[position].required)
+            ++position;
+        if (position == layout.array_min)
+            position = array.size();
+        return Error::format(
+            "invalid length {}, expected struct {} with {} elements", position, layout.name, layout.fields.size());
     }
     if (array.size() > layout.fields.size())
         return Error::format("invalid length {}, expected fewer elements in array", array.size());
@@ -242,7 +250,7 @@ template <>
 const RecordLayout<BulkChannel>& layout_of<BulkChannel>()
 {
     using R = BulkChannel;
-    static const RecordLayout<R> layout { "BulkChannel",
+    static const RecordLayout<R> layout { "BulkChannel", 4,
         {
             { "stream_id", K::Text, REQUIRED, &R::stream_id },
             { "source_id", K::Text, REQUIRED, &R::source_id },
@@ -277,7 +285,7 @@ template <>
 const RecordLayout<BulkCategory>& layout_of<BulkCategory>()
 {
     using R = BulkCategory;
-    static const RecordLayout<R> layout { "BulkCategory",
+    static const RecordLayout<R> layout { "BulkCategory", 3,
         {
             { "category_id", K::Text, REQUIRED, &R::category_id },
             { "source_id", K::Text, REQUIRED, &R::source_id },
@@ -296,7 +304,7 @@ template <>
 const RecordLayout<BulkProgram>& layout_of<BulkProgram>()
 {
     using R = BulkProgram;
-    static const RecordLayout<R> layout { "BulkProgram",
+    static const RecordLayout<R> layout { "BulkProgram", 8,
         {
             { "id", K::Text, REQUIRED, &R::id },
             { "stream_id", K::Text, REQUIRED, &R::stream_id },
@@ -314,7 +322,7 @@ template <>
 const RecordLayout<BulkChannelMetadata>& layout_of<BulkChannelMetadata>()
 {
     using R = BulkChannelMetadata;
-    static const RecordLayout<R> layout { "BulkChannelMetadata",
+    static const RecordLayout<R> layout { "BulkChannelMetadata", 11,
         {
             { "stream_id", K::Text, REQUIRED, &R::stream_id },
             { "source_id", K::Text, REQUIRED, &R::source_id },
@@ -335,7 +343,7 @@ template <>
 const RecordLayout<BulkMovie>& layout_of<BulkMovie>()
 {
     using R = BulkMovie;
-    static const RecordLayout<R> layout { "BulkMovie",
+    static const RecordLayout<R> layout { "BulkMovie", 4,
         {
             { "stream_id", K::Text, REQUIRED, &R::stream_id },
             { "source_id", K::Text, REQUIRED, &R::source_id },
@@ -368,7 +376,7 @@ template <>
 const RecordLayout<BulkSeries>& layout_of<BulkSeries>()
 {
     using R = BulkSeries;
-    static const RecordLayout<R> layout { "BulkSeries",
+    static const RecordLayout<R> layout { "BulkSeries", 4,
         {
             { "series_id", K::Text, REQUIRED, &R::series_id },
             { "source_id", K::Text, REQUIRED, &R::source_id },
@@ -408,7 +416,7 @@ template <>
 const RecordLayout<SourceMetaUpdate>& layout_of<SourceMetaUpdate>()
 {
     using R = SourceMetaUpdate;
-    static const RecordLayout<R> layout { "SourceMetaUpdate",
+    static const RecordLayout<R> layout { "SourceMetaUpdate", 1,
         {
             { "source_id", K::Text, REQUIRED, &R::source_id },
             { "epg_url", K::OptionalText, OPTIONAL, &R::epg_url },
@@ -431,7 +439,7 @@ template <>
 const RecordLayout<BulkInsertRequest>& layout_of<BulkInsertRequest>()
 {
     using R = BulkInsertRequest;
-    static const RecordLayout<R> layout { "BulkInsertRequest",
+    static const RecordLayout<R> layout { "BulkInsertRequest", 5,
         {
             { "table", K::Text, REQUIRED, &R::table },
             { "primaryKey", K::Text, REQUIRED, &R::primaryKey },

@@ -1,5 +1,6 @@
 #include "mpv_core/in_process_player.h"
 
+#include "core/json_parse.h"
 #include "core/log.h"
 #include "mpv_core/arg_filter.h"
 #include "mpv_core/log_lines.h"
@@ -221,9 +222,8 @@ Json libmpv_get_property(shell::AppHandle& app, std::string_view name)
     if (!player || name.find('\0') != std::string_view::npos)
         return nullptr;
     if (auto text = player->read_text(name)) {
-        auto parsed = Json::parse(text.value(), nullptr, false);
-        if (!parsed.is_discarded())
-            return parsed;
+        if (auto parsed = parse_json(text.value()))
+            return parsed.release_value();
         return text.release_value();
     }
     if (auto flag = player->read_flag(name))

@@ -1,5 +1,6 @@
 #include "shell/store.h"
 
+#include "core/json_parse.h"
 #include "core/nul_byte.h"
 
 #include <fcntl.h>
@@ -68,8 +69,10 @@ Result<Json> read_store_file(const std::filesystem::path& path)
     text << file.rdbuf();
     if (text.str().empty())
         return Json::object();
-    auto parsed = Json::parse(text.str(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
+    auto parsed = parse_json(text.str());
+    if (!parsed)
+        return Error::format("Failed to load store {}: {}", path.string(), parsed.error().message);
+    if (!parsed.value().is_object())
         return Error::format("Failed to load store {}: not a JSON object", path.string());
     return parsed;
 }

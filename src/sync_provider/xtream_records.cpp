@@ -1,12 +1,13 @@
 #include "sync_provider/xtream_records.h"
 
+#include "core/json_parse.h"
 #include "sync_provider/unicode.h"
 
 #include <fmt/format.h>
 #include <simdjson.h>
 
-#include <charconv>
 #include <limits>
+#include <variant>
 
 namespace kemra::sync_provider {
 
@@ -19,11 +20,6 @@ std::string_view number_literal(std::string_view raw)
     while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\n' || raw.back() == '\r'))
         raw.remove_suffix(1);
     return raw;
-}
-
-bool is_integer_literal(std::string_view literal)
-{
-    return literal.find_first_of(".eE") == std::string_view::npos;
 }
 
 // Where a reader error happened, as line and column of the answer.
@@ -55,6 +51,8 @@ public:
     Result<std::vector<Record>> read(std::string_view record_name, ReadField&& read_field, std::uint32_t required_mask,
         std::initializer_list<std::string_view> required_names)
     {
+        if (auto depth = check_json_depth(m_body); !depth)
+            return fail(depth.error().message);
         m_body.reserve(m_body.size() + simdjson::SIMDJSON_PADDING);
         simdjson::padded_string_view json(m_body.data(), m_body.size(), m_body.capacity());
         if (auto error = m_parser.iterate(json).get(m_document))
@@ -90,8 +88,10 @@ public:
                     return fail(simdjson::error_message(error));
                 ondemand::value value = field.value();
                 int bit = KEMRA_TRY(read_field(record, key, value, *this));
-                if (bit < 0)
-                    continue; // a key the record does not have
+                if (bit < 0) {
+                    KEMRA_TRY(check(value)); // a key the record does not have
+                    continue;
+                }
                 if (seen & (1u << bit))
                     return fail(fmt::format("duplicate field `{}`", key));
                 seen |= 1u << bit;
@@ -142,7 +142,8 @@ public:
         }
         case ondemand::json_type::number: {
             auto literal = number_literal(value.raw_json_token());
-            return fmt::format("{} `{}`", is_integer_literal(literal) ? "integer" : "floating point", literal);
+            auto parsed = KEMRA_TRY(number(value));
+            return fmt::format("{} `{}`", parsed.is_double() ? "floating point" : "integer", literal);
         }
         case ondemand::json_type::string: {
             std::string_view text;
@@ -176,6 +177,25 @@ public:
         }
     }
 
+    // Whether the value is null; a word that only starts like null fails.
+    Result<bool> null(ondemand::value& value)
+    {
+        bool is_null = false;
+        if (auto error = value.is_null().get(is_null))
+            return fail(simdjson::error_message(error));
+        return is_null;
+    }
+
+    // The reader's own number parse: a literal it does not take whole (01, 1x,
+    // 1.) fails.
+    Result<ondemand::number> number(ondemand::value& value)
+    {
+        ondemand::number parsed;
+        if (auto error = value.get_number().get(parsed))
+            return fail(simdjson::error_message(error));
+        return parsed;
+    }
+
     Result<std::string_view> text(ondemand::value& value)
     {
         std::string_view text;
@@ -188,14 +208,14 @@ public:
 
     Result<std::optional<std::string_view>> optional_text(ondemand::value& value)
     {
-        if (value.is_null())
+        if (KEMRA_TRY(null(value)))
             return std::optional<std::string_view> {};
         return std::optional<std::string_view> { KEMRA_TRY(text(value)) };
     }
 
     Result<std::optional<std::int32_t>> optional_int32(ondemand::value& value)
     {
-        if (value.is_null())
+        if (KEMRA_TRY(null(value)))
             return std::optional<std::int32_t> {};
         ondemand::json_type type;
         if (value.type().get(type) || type != ondemand::json_type::number) {
@@ -203,13 +223,13 @@ public:
             return fail(fmt::format("invalid type: {}, expected i32", found));
         }
         auto literal = number_literal(value.raw_json_token());
-        if (!is_integer_literal(literal))
+        auto parsed = KEMRA_TRY(number(value));
+        if (parsed.is_double())
             return fail(fmt::format("invalid type: floating point `{}`, expected i32", literal));
-        std::int32_t number = 0;
-        auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), number);
-        if (error != std::errc() || end != literal.data() + literal.size())
-            return fail(fmt::format("invalid value: integer `{}`, expected i32", literal));
-        return std::optional<std::int32_t> { number };
+        if (parsed.is_int64() && parsed.get_int64() >= std::numeric_limits<std::int32_t>::min()
+            && parsed.get_int64() <= std::numeric_limits<std::int32_t>::max())
+            return std::optional<std::int32_t> { static_cast<std::int32_t>(parsed.get_int64()) };
+        return fail(fmt::format("invalid value: integer `{}`, expected i32", literal));
     }
 
     Result<JsonScalar> any(ondemand::value& value)
@@ -220,28 +240,98 @@ public:
         JsonScalar scalar;
         switch (type) {
         case ondemand::json_type::null:
-            (void)value.is_null();
+            KEMRA_TRY(check(value));
             scalar.kind = JsonScalar::Kind::Null;
             break;
         case ondemand::json_type::boolean:
+            KEMRA_TRY(check(value));
             scalar.kind = JsonScalar::Kind::Boolean;
             break;
-        case ondemand::json_type::number:
+        case ondemand::json_type::number: {
             scalar.kind = JsonScalar::Kind::Number;
-            scalar.text = number_literal(value.raw_json_token());
+            auto parsed = KEMRA_TRY(number(value));
+            if (parsed.is_int64())
+                scalar.number = parsed.get_int64();
+            else if (parsed.is_uint64())
+                scalar.number = parsed.get_uint64();
+            else
+                scalar.number = parsed.get_double();
             break;
+        }
         case ondemand::json_type::string:
             scalar.kind = JsonScalar::Kind::String;
             scalar.text = KEMRA_TRY(text(value));
             break;
         case ondemand::json_type::array:
+            KEMRA_TRY(check(value));
             scalar.kind = JsonScalar::Kind::Array;
             break;
         case ondemand::json_type::object:
+            KEMRA_TRY(check(value));
             scalar.kind = JsonScalar::Kind::Object;
             break;
         }
         return scalar;
+    }
+
+    // Reads a value through to its end without keeping it, so malformed JSON
+    // anywhere in it fails the list. The depth check at the start bounds the
+    // recursion.
+    Result<void> check(ondemand::value& value)
+    {
+        ondemand::json_type type;
+        if (auto error = value.type().get(type))
+            return fail(simdjson::error_message(error));
+        switch (type) {
+        case ondemand::json_type::null:
+            if (!KEMRA_TRY(null(value)))
+                return fail(simdjson::error_message(simdjson::INCORRECT_TYPE));
+            return {};
+        case ondemand::json_type::boolean: {
+            bool flag = false;
+            if (auto error = value.get_bool().get(flag))
+                return fail(simdjson::error_message(error));
+            return {};
+        }
+        case ondemand::json_type::number:
+            KEMRA_TRY(number(value));
+            return {};
+        case ondemand::json_type::string: {
+            std::string_view text;
+            if (auto error = value.get_string().get(text))
+                return fail(simdjson::error_message(error));
+            return {};
+        }
+        case ondemand::json_type::array: {
+            ondemand::array array;
+            if (auto error = value.get_array().get(array))
+                return fail(simdjson::error_message(error));
+            for (auto element_result : array) {
+                ondemand::value element;
+                if (auto error = std::move(element_result).get(element))
+                    return fail(simdjson::error_message(error));
+                KEMRA_TRY(check(element));
+            }
+            return {};
+        }
+        case ondemand::json_type::object: {
+            ondemand::object object;
+            if (auto error = value.get_object().get(object))
+                return fail(simdjson::error_message(error));
+            for (auto field_result : object) {
+                ondemand::field field;
+                if (auto error = std::move(field_result).get(field))
+                    return fail(simdjson::error_message(error));
+                std::string_view key;
+                if (auto error = field.unescaped_key().get(key))
+                    return fail(simdjson::error_message(error));
+                ondemand::value member = field.value();
+                KEMRA_TRY(check(member));
+            }
+            return {};
+        }
+        }
+        return {};
     }
 
 private:
@@ -335,25 +425,13 @@ std::optional<std::string> json_value_to_text(const JsonScalar& value)
         return std::string(value.text);
     if (value.kind != JsonScalar::Kind::Number)
         return std::nullopt;
-    auto literal = value.text;
-    if (is_integer_literal(literal)) {
-        std::int64_t signed_value = 0;
-        if (auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), signed_value);
-            error == std::errc() && end == literal.data() + literal.size())
-            return fmt::format("{}", signed_value);
-        std::uint64_t unsigned_value = 0;
-        if (auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), unsigned_value);
-            error == std::errc() && end == literal.data() + literal.size())
-            return fmt::format("{}", unsigned_value);
+    if (const auto* real = std::get_if<double>(&value.number)) {
+        auto text = fmt::format("{}", *real);
+        if (text.find_first_of(".eEn") == std::string::npos)
+            text += ".0";
+        return text;
     }
-    double number = 0;
-    auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), number);
-    if (error != std::errc())
-        return std::string(literal);
-    auto text = fmt::format("{}", number);
-    if (text.find_first_of(".eEn") == std::string::npos)
-        text += ".0";
-    return text;
+    return std::visit([](auto number) { return fmt::format("{}", number); }, value.number);
 }
 
 std::optional<std::int32_t> channel_number(const JsonScalar& num)
@@ -378,12 +456,11 @@ std::optional<std::int32_t> channel_number(const JsonScalar& num)
             return std::nullopt;
         return static_cast<std::int32_t>(value);
     }
-    if (num.kind == JsonScalar::Kind::Number && is_integer_literal(num.text)) {
+    if (num.kind == JsonScalar::Kind::Number) {
         // Outside 32 bits there is no channel number rather than a wrapped one.
-        std::int32_t value = 0;
-        auto [end, error] = std::from_chars(num.text.data(), num.text.data() + num.text.size(), value);
-        if (error == std::errc() && end == num.text.data() + num.text.size())
-            return value;
+        if (const auto* integer = std::get_if<std::int64_t>(&num.number);
+            integer && *integer >= std::numeric_limits<std::int32_t>::min() && *integer <= std::numeric_limits<std::int32_t>::max())
+            return static_cast<std::int32_t>(*integer);
     }
     return std::nullopt;
 }

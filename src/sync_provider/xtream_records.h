@@ -8,16 +8,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace kemra::sync_provider {
 
-// A JSON value kept as the provider sent it: its kind, and for a number its
-// literal, for a string its unescaped text.
+// A JSON value kept as the provider sent it: its kind, and for a string its
+// unescaped text, for a number its value as the JSON reader parsed it (a signed
+// integer, an integer above the signed range, or a floating value).
 struct JsonScalar {
     enum class Kind : std::uint8_t { Absent, Null, Boolean, Number, String, Array, Object };
     Kind kind = Kind::Absent;
     std::string_view text;
+    std::variant<std::int64_t, std::uint64_t, double> number;
 };
 
 // One element of get_live_streams. Texts are views into the reader's buffers.
@@ -45,8 +48,9 @@ struct XtreamCategory {
 // Reads player-API lists strictly: a text field given as anything but a text
 // (or null where allowed), an integer field given as anything but a 32-bit
 // integer, a missing required key or a listed key repeated in one object fails
-// the whole list. Unlisted keys are skipped. The views of one answer stay
-// valid until the reader reads the next one.
+// the whole list, and so does any malformed JSON in the answer, under unlisted
+// keys too (their values are checked, then dropped). The views of one answer
+// stay valid until the reader reads the next one.
 class XtreamReader {
 public:
     XtreamReader();

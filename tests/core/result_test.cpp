@@ -39,5 +39,36 @@ TEST(DecodeJson, IntegersAreCheckedForKindAndRange)
     EXPECT_EQ(decode_json<double>(Json(3)).value(), 3.0);
 }
 
+TEST(DecodeJson, ListsPairsAndTuplesAreReadWhole)
+{
+    using Pairs = std::vector<std::pair<std::string, Json>>;
+    const std::pair<const char*, const char*> pairs[] = {
+        { R"([["volume", 50], ["mute", true]])", "" },
+        { "[]", "" },
+        { R"([["volume", 50, "extra"]])", "invalid length 3, expected a tuple of size 2" },
+        { R"([["volume"]])", "invalid length 1, expected a tuple of size 2" },
+        { "[[]]", "invalid length 0, expected a tuple of size 2" },
+        { R"([[50, "volume"]])", "invalid type: number, expected a string" },
+        { R"([["volume", 50], {"mute": true}])", "invalid type: object, expected a tuple of size 2" },
+        { R"({"volume": 50})", "invalid type: object, expected an array" },
+    };
+    for (const auto& [text, error] : pairs) {
+        auto decoded = decode_json<Pairs>(Json::parse(text));
+        EXPECT_EQ(decoded ? "" : decoded.error().message, error) << text;
+    }
+    auto read = decode_json<Pairs>(Json::parse(R"([["volume", 50], ["title", {"a": [1]}]])")).release_value();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[1], (std::pair<std::string, Json> { "title", Json::parse(R"({"a": [1]})") }));
+
+    using Triple = std::tuple<std::string, std::int32_t, bool>;
+    EXPECT_EQ(decode_json<Triple>(Json::parse(R"(["a", 1, true])")).value(), (Triple { "a", 1, true }));
+    EXPECT_EQ(decode_json<Triple>(Json::parse(R"(["a", 1.5, true])")).error().message,
+        "invalid type: number, expected an integer");
+    EXPECT_EQ(decode_json<Triple>(Json::parse(R"(["a", 1])")).error().message,
+        "invalid length 2, expected a tuple of size 3");
+    EXPECT_EQ(decode_json<std::vector<std::string>>(Json::parse(R"(["a", 2])")).error().message,
+        "invalid type: number, expected a string");
+}
+
 }
 }

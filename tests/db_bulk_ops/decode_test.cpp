@@ -167,6 +167,61 @@ TEST(BulkDecode, RequiredFieldsAndRecordShapes)
     EXPECT_FALSE(only_source.epg_url || only_source.channel_count || only_source.epg_timeshift_hours);
 }
 
+TEST(BulkDecode, ArrayFormsHaveTheirExactLengths)
+{
+    auto nulls = [](Json array, std::size_t length) {
+        while (array.size() < length)
+            array.push_back(nullptr);
+        return array;
+    };
+    struct Case {
+        std::function<std::string()> decode;
+        std::string error; // "<decoded>" when the array is accepted
+    };
+    const Case cases[] = {
+        // Each record at its shortest array form, and one element shorter.
+        { [] { return error_of<BulkChannel>(Json::array({ "c", "s", nullptr, "n" })); }, "<decoded>" },
+        { [] { return error_of<BulkChannel>(Json::array({ "c", "s", nullptr })); },
+            "invalid length 3, expected struct BulkChannel with 25 elements" },
+        { [] { return error_of<BulkCategory>(Json::array({ "c", "s", "n" })); }, "<decoded>" },
+        { [] { return error_of<BulkCategory>(Json::array({ "c", "s" })); },
+            "invalid length 2, expected struct BulkCategory with 9 elements" },
+        { [] { return error_of<BulkProgram>(Json::array({ "p", "c", "t", nullptr, nullptr, "a", "b", "s" })); }, "<decoded>" },
+        { [] { return error_of<BulkProgram>(Json::array({ "p", "c", "t", nullptr, nullptr, "a", "b" })); },
+            "invalid length 7, expected struct BulkProgram with 8 elements" },
+        { [&] { return error_of<BulkChannelMetadata>(nulls(Json::array({ "c", "s" }), 11)); }, "<decoded>" },
+        { [] { return error_of<BulkChannelMetadata>(Json::array({ "c", "s" })); },
+            "invalid length 2, expected struct BulkChannelMetadata with 11 elements" },
+        { [&] { return error_of<BulkChannelMetadata>(nulls(Json::array({ "c", "s" }), 10)); },
+            "invalid length 10, expected struct BulkChannelMetadata with 11 elements" },
+        { [] { return error_of<BulkMovie>(Json::array({ "m", "s", nullptr, "n" })); }, "<decoded>" },
+        { [] { return error_of<BulkMovie>(Json::array({ "m", "s", nullptr })); },
+            "invalid length 3, expected struct BulkMovie with 23 elements" },
+        { [] { return error_of<BulkSeries>(Json::array({ "x", "s", nullptr, "n" })); }, "<decoded>" },
+        { [] { return error_of<SourceMetaUpdate>(Json::array({ "s" })); }, "<decoded>" },
+        { [] { return error_of<SourceMetaUpdate>(Json::array()); },
+            "invalid length 0, expected struct SourceMetaUpdate with 13 elements" },
+        { [] { return error_of<BulkInsertRequest>(Json::array({ "t", "k", Json::array(), Json::array(), "insert" })); }, "<decoded>" },
+        { [] { return error_of<BulkInsertRequest>(Json::array({ "t", "k", Json::array(), Json::array() })); },
+            "invalid length 4, expected struct BulkInsertRequest with 5 elements" },
+        // Longer than the record.
+        { [&] { return error_of<BulkChannelMetadata>(nulls(Json::array({ "c", "s" }), 12)); },
+            "invalid length 12, expected fewer elements in array" },
+        { [&] { return error_of<SourceMetaUpdate>(nulls(Json::array({ "s" }), 14)); },
+            "invalid length 14, expected fewer elements in array" },
+        // The elements present are read first: a bad one is named before the length.
+        { [] { return error_of<BulkChannelMetadata>(Json::array({ "c", 5 })); }, "invalid type: integer `5`, expected a string" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.decode(), c.error);
+
+    auto metadata = decode_record<BulkChannelMetadata>(Json::array({ "c", "s", 1920, 1080, 25, "Stereo", "1080p", 4000, 128, 4128, "t" }))
+                        .release_value();
+    EXPECT_EQ(metadata.resolution_height, 1080);
+    EXPECT_EQ(metadata.fps, 25.0);
+    EXPECT_EQ(metadata.last_updated, "t");
+}
+
 TEST(BulkDecode, OneBadElementFailsTheWholeList)
 {
     Json channels = Json::array();

@@ -1,8 +1,10 @@
 // End to end: the real executable loads its page, the page calls a
 // synchronous and a task command, gets the not-found rejection, and receives an
-// event emitted from a worker thread.
+// event emitted from a worker thread; arguments nested too deep are refused.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { startKemra } from './harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -57,6 +59,42 @@ test('the page reaches native commands and events through the bridge', { timeout
     });
     assert.equal(event.event, 'e2e:worker');
     assert.deepEqual(event.payload, { payload: { from: 'worker' }, fromMainThread: false });
+  } finally {
+    await app.close();
+  }
+});
+
+test('arguments nested past 512 levels are refused and nothing is written', { timeout: 120_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const app = await startKemra({ binary });
+  try {
+    const answers = await app.execute(async () => {
+      const handler = window.webkit.messageHandlers.kemra;
+      const post = (cmd, args = {}) => handler.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
+      // Written out as text: JSON.stringify itself would recurse that deep.
+      const nested = (depth) => '['.repeat(depth) + ']'.repeat(depth);
+      const set = (depth) =>
+        handler
+          .postMessage(`{"cmd":"plugin:store|set","args":{"path":"e2e-deep.json","key":"d${depth}","value":${nested(depth)}}}`)
+          .then(() => 'stored', (error) => String(error?.message ?? error));
+      const results = {};
+      for (const depth of [512, 513, 100_000]) results[depth] = await set(depth);
+      const stored = await post('plugin:store|get', { path: 'e2e-deep.json', key: 'd512' });
+      let depth = 0;
+      for (let value = stored.value; Array.isArray(value); value = value[0]) depth += 1;
+      const keys = await post('plugin:store|keys', { path: 'e2e-deep.json' });
+      await post('plugin:store|save', { path: 'e2e-deep.json' });
+      const alive = await post('e2e_echo_sync', { value: 'alive' });
+      return { results, depth, keys, alive };
+    });
+    const refused = 'invalid args `value` for command `plugin:store|set`: nested deeper than 512 levels';
+    assert.deepEqual(answers.results, { 512: 'stored', 513: refused, 100000: refused });
+    assert.equal(answers.depth, 512);
+    assert.deepEqual(answers.keys, ['d512']);
+    assert.equal(answers.alive, 'alive');
+
+    const file = JSON.parse(readFileSync(join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'e2e-deep.json'), 'utf8'));
+    assert.deepEqual(Object.keys(file), ['d512']);
   } finally {
     await app.close();
   }

@@ -192,6 +192,20 @@ TEST_F(InProcessPlayer, PropertiesByJsonKind)
     EXPECT_EQ(property("mute"), "no") << "pairs after the failing one are not sent";
     EXPECT_FALSE(harness.call("mpv_set_properties", { { "properties", { { "volume", 5 } } } }))
         << "an object is not a list of pairs";
+    // A malformed entry refuses the whole list before any pair reaches the player.
+    const std::pair<const char*, const char*> malformed[] = {
+        { R"([["volume",70,"extra"]])", "invalid length 3, expected a tuple of size 2" },
+        { R"([["volume"]])", "invalid length 1, expected a tuple of size 2" },
+        { R"([[7,70]])", "invalid type: number, expected a string" },
+        { R"([["volume",70],{"volume":80}])", "invalid type: object, expected a tuple of size 2" },
+    };
+    for (const auto& [properties, reason] : malformed) {
+        auto answer = harness.call("mpv_set_properties", { { "properties", Json::parse(properties) } });
+        ASSERT_FALSE(answer) << properties;
+        EXPECT_EQ(answer.error().message,
+            fmt::format("invalid args `properties` for command `mpv_set_properties`: {}", reason));
+    }
+    EXPECT_EQ(property("volume"), 1.5);
 
     EXPECT_EQ(property("no-such-property"), nullptr);
     EXPECT_EQ(property("pause"), "no");

@@ -147,16 +147,10 @@ Json id_vectors()
         vectors["xtream_stream_id_from_url"].push_back({ { "input", url }, { "output", id ? Json(std::string(*id)) : Json(nullptr) } });
     }
     // Xtream ids join the source id and the provider's id text; numbers keep their JSON form.
+    XtreamReader reader;
     for (std::string json : { "1234", "\"1234\"", "12.5", "3.0", "-7", "1e3", "\"abc\"", "null", "true" }) {
-        JsonScalar scalar;
-        auto parsed = Json::parse(json);
-        scalar.kind = parsed.is_string() ? JsonScalar::Kind::String
-            : parsed.is_number()        ? JsonScalar::Kind::Number
-            : parsed.is_null()          ? JsonScalar::Kind::Null
-                                        : JsonScalar::Kind::Boolean;
-        auto unquoted = parsed.is_string() ? parsed.get<std::string>() : json;
-        scalar.text = unquoted;
-        auto text = json_value_to_text(scalar);
+        auto body = fmt::format(R"([{{"stream_id": {}, "name": "n"}}])", json);
+        auto text = json_value_to_text(reader.streams(body).value().at(0).stream_id);
         vectors["xtream_stream_id_text"].push_back({ { "json", json }, { "output", text ? Json(*text) : Json(nullptr) } });
     }
     // Whole playlists as served without a charset: the page's reader must give

@@ -259,6 +259,10 @@ TEST_F(SyncTest, XtreamFailuresWriteNothing)
         { [](auto& a) { a.live_streams = R"([{"stream_id": 1, "name": "A", "tv_archive": "1"}])"; }, "pass",
             "error decoding response body: invalid type: string \"1\", expected i32", "[Xtream Sync] Failed to parse streams: " },
         { [](auto& a) { a.stall_streams = true; }, "pass", "error decoding response body: ", "[Xtream Sync] Failed to parse streams: " },
+        { [](auto& a) { a.live_streams = R"([{"stream_id": 1x, "name": "A"}])"; }, "pass",
+            "error decoding response body: Problem while parsing a number at line 1 column ", "[Xtream Sync] Failed to parse streams: " },
+        { [](auto& a) { a.live_streams = R"([{"stream_id": 1, "name": "A", "junk": tru}])"; }, "pass",
+            "error decoding response body: ", "[Xtream Sync] Failed to parse streams: " },
     };
     for (const auto& c : cases) {
         auto account = fixture_account();

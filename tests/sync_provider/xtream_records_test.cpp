@@ -35,7 +35,7 @@ TEST(XtreamRecords, FixtureListsRead)
     auto streams = reader.streams(streams_body).release_value();
     ASSERT_EQ(streams.size(), 8u);
     EXPECT_EQ(streams[0].stream_id.kind, JsonScalar::Kind::Number);
-    EXPECT_EQ(streams[0].stream_id.text, "101");
+    EXPECT_EQ(json_value_to_text(streams[0].stream_id), "101");
     EXPECT_EQ(streams[0].tv_archive, 1);
     EXPECT_FALSE(streams[0].custom_sid);
     EXPECT_EQ(streams[0].direct_source, "");
@@ -46,6 +46,10 @@ TEST(XtreamRecords, FixtureListsRead)
 
 TEST(XtreamRecords, ReadersAreStrict)
 {
+    // The JSON reader's own words for malformed text.
+    const std::string NUMBER = "Problem while parsing a number at line 1 column ";
+    const std::string LITERAL = "The JSON element does not have the requested type. at line 1 column ";
+    const std::string STRUCTURE = "The JSON document has an improper structure";
     struct Case {
         std::string body;
         std::string error; // the start of the reader's message
@@ -67,6 +71,28 @@ TEST(XtreamRecords, ReadersAreStrict)
         { "", "" },
         { "<html>error</html>", "" },
         { "[{\"stream_id\": 1, \"name\": \"A\"}] trailing", "" },
+        // Malformed JSON fails the list wherever it is, values of unlisted keys included.
+        { R"([{"stream_id": 1x, "name": "A"}])", NUMBER },
+        { R"([{"stream_id": 01, "name": "A"}])", NUMBER },
+        { R"([{"stream_id": 1., "name": "A"}])", NUMBER },
+        { R"([{"stream_id": -, "name": "A"}])", NUMBER },
+        { R"([{"stream_id": [1, 02], "name": "A"}])", NUMBER },
+        { R"([{"stream_id": tru, "name": "A"}])", LITERAL },
+        { R"([{"stream_id": 1, "name": "A", "num": nul}])", LITERAL },
+        { R"([{"stream_id": 1, "name": "A", "tv_archive": 01}])", NUMBER },
+        { R"([{"stream_id": 1, "name": "A", "stream_type": nul}])", LITERAL },
+        { R"([{"stream_id": 1, "name": "A", "junk": tru}])", LITERAL },
+        { R"([{"stream_id": 1, "name": "A", "junk": 1e}])", NUMBER },
+        { R"([{"stream_id": 1, "name": "A", "junk": "\q"}])", "Problem while parsing a string" },
+        { R"([{"stream_id": 1, "name": "A", "junk": [1 2]}])", STRUCTURE },
+        { R"([{"stream_id": 1, "name": "A", "junk": {"a" 1}}])", STRUCTURE },
+        { R"([{"stream_id": 1, "name": "A", "junk": {"a": [true, {"b": fals}]}}])", LITERAL },
+        { R"([{"stream_id": 1, "name": "A", "junk": [null, -0.5e+3, "\u00e9", {"b": {}}, []]}])", "<read>" },
+        // Nesting is bounded: the list and its records count as two levels.
+        { R"([{"stream_id": 1, "name": "A", "junk": )" + std::string(510, '[') + std::string(510, ']') + "}]", "<read>" },
+        { R"([{"stream_id": 1, "name": "A", "junk": )" + std::string(511, '[') + std::string(511, ']') + "}]",
+            "nested deeper than 512 levels" },
+        { std::string(100'000, '['), "nested deeper than 512 levels" },
     };
     for (const auto& c : streams) {
         auto message = streams_error(c.body);
@@ -83,6 +109,8 @@ TEST(XtreamRecords, ReadersAreStrict)
         { R"([{"category_id": "3"}])", "missing field `category_name`" },
         { R"([{"category_id": "3", "category_name": "K", "parent_id": "0"}])", "invalid type: string \"0\", expected i32" },
         { R"(["x"])", "invalid type: string \"x\", expected struct XtreamCategory" },
+        { R"([{"category_id": "3", "category_name": "K", "parent_id": 01}])", NUMBER },
+        { R"([{"category_id": "3", "category_name": "K", "junk": tru}])", LITERAL },
     };
     for (const auto& c : categories)
         EXPECT_TRUE(categories_error(c.body).starts_with(c.error)) << c.body << " -> " << categories_error(c.body);
@@ -93,26 +121,32 @@ TEST(XtreamRecords, ReadersAreStrict)
 
 TEST(XtreamRecords, FieldRoutines)
 {
-    auto number = [](std::string_view literal) { return JsonScalar { JsonScalar::Kind::Number, literal }; };
-    auto text = [](std::string_view value) { return JsonScalar { JsonScalar::Kind::String, value }; };
-
-    EXPECT_EQ(json_value_to_text(number("1234")), "1234");
-    EXPECT_EQ(json_value_to_text(text("1234")), "1234");
-    EXPECT_EQ(json_value_to_text(number("12.5")), "12.5");
-    EXPECT_EQ(json_value_to_text(number("3.0")), "3.0");
-    EXPECT_EQ(json_value_to_text(number("1e2")), "100.0");
-    EXPECT_EQ(json_value_to_text(JsonScalar { JsonScalar::Kind::Null, {} }), std::nullopt);
-    EXPECT_EQ(json_value_to_text(JsonScalar { JsonScalar::Kind::Array, {} }), std::nullopt);
-
-    const std::pair<JsonScalar, std::optional<int>> numbers[] = {
-        { text("007"), 7 }, { text("+5"), 5 }, { text("-3"), -3 }, { text("+"), std::nullopt }, { text(""), std::nullopt },
-        { text(" 5"), std::nullopt }, { text("5a"), std::nullopt }, { text("2147483648"), std::nullopt },
-        { number("42"), 42 }, { number("-2147483648"), -2147483648LL }, { number("3.0"), std::nullopt },
-        // An integer outside 32 bits is no channel number rather than a wrapped one.
-        { number("4294967297"), std::nullopt }, { JsonScalar {}, std::nullopt },
+    // Values as the reader holds them: taken from the num of a one-stream answer.
+    XtreamReader reader;
+    auto read_num = [&](const std::string& json, auto routine) {
+        auto body = fmt::format(R"([{{"stream_id": 1, "name": "n", "num": {}}}])", json);
+        auto streams = reader.streams(body);
+        EXPECT_TRUE(streams) << json << ": " << streams.error().message;
+        return streams ? routine(streams.value().at(0).num) : decltype(routine(JsonScalar {})) {};
     };
-    for (const auto& [num, expected] : numbers)
-        EXPECT_EQ(channel_number(num), expected) << num.text;
+    const std::pair<std::string, std::optional<std::string>> texts[] = {
+        { "1234", "1234" }, { R"("1234")", "1234" }, { "12.5", "12.5" }, { "3.0", "3.0" }, { "1e2", "100.0" },
+        { "-7", "-7" }, { "9223372036854775808", "9223372036854775808" }, { "null", std::nullopt },
+        { "true", std::nullopt }, { "[1]", std::nullopt }, { R"({"a": 1})", std::nullopt },
+    };
+    for (const auto& [json, expected] : texts)
+        EXPECT_EQ(read_num(json, json_value_to_text), expected) << json;
+
+    const std::pair<std::string, std::optional<int>> numbers[] = {
+        { R"("007")", 7 }, { R"("+5")", 5 }, { R"("-3")", -3 }, { R"("+")", std::nullopt }, { R"("")", std::nullopt },
+        { R"(" 5")", std::nullopt }, { R"("5a")", std::nullopt }, { R"("2147483648")", std::nullopt },
+        { "42", 42 }, { "-2147483648", -2147483648LL }, { "3.0", std::nullopt },
+        // An integer outside 32 bits is no channel number rather than a wrapped one.
+        { "4294967297", std::nullopt }, { "null", std::nullopt },
+    };
+    for (const auto& [json, expected] : numbers)
+        EXPECT_EQ(read_num(json, channel_number), expected) << json;
+    EXPECT_EQ(channel_number(JsonScalar {}), std::nullopt);
 
     EXPECT_EQ(category_ids_json("12", Json::array({ "12", 7, " 9 ", "", nullptr }), "s1", "vod"),
         R"(["s1_vod_12","s1_vod_7","s1_vod_9"])");

@@ -1,9 +1,11 @@
 #include "shell/gtk/web_page.h"
 
+#include "core/json_parse.h"
 #include "core/log.h"
 #include "shell/app_handle.h"
 #include "shell/assets.h"
 #include "shell/dispatcher.h"
+#include "shell/errors.h"
 #include "shell/main_thread.h"
 
 #include <fmt/format.h>
@@ -65,6 +67,26 @@ private:
 std::string label_script(const std::string& label)
 {
     return fmt::format("window.__KEMRA_WINDOW_LABEL__ = {};", Json(label).dump());
+}
+
+// An argument may nest MAX_JSON_DEPTH levels; the message object and its args
+// object add two.
+constexpr std::size_t MESSAGE_DEPTH = MAX_JSON_DEPTH + 2;
+
+// A message nested too deep is answered without building the deep part: as the
+// argument error of the key that holds it when there is one.
+Error too_deep_message(std::string_view text)
+{
+    auto pruned = parse_json_pruned(text, MESSAGE_DEPTH);
+    if (pruned) {
+        const auto& message = pruned.value().value;
+        const auto& path = pruned.value().first_cut;
+        auto cmd = message.is_object() ? message.find("cmd") : message.end();
+        if (path.size() >= 2 && path[0] == "args" && cmd != message.end() && cmd->is_string())
+            return Error::format(
+                fmt::runtime(texts::INVALID_ARGS), path[1], cmd->get<std::string>(), too_deep_text());
+    }
+    return Error { fmt::format("invalid bridge message: {}", too_deep_text()) };
 }
 
 }
@@ -163,9 +185,14 @@ void WebPage::on_message(JSCValue* value, WebKitScriptMessageReply* reply)
         pending->answer(Error { "invalid bridge message: expected JSON text" });
         return;
     }
-    gchar* raw = jsc_value_to_string(value);
-    auto message = Json::parse(raw, nullptr, false);
-    g_free(raw);
+    std::unique_ptr<gchar, decltype(&g_free)> raw(jsc_value_to_string(value), g_free);
+    std::string_view text(raw.get());
+    if (json_nesting_depth(text, MESSAGE_DEPTH) > MESSAGE_DEPTH) {
+        pending->answer(too_deep_message(text));
+        return;
+    }
+    auto message = Json::parse(text, nullptr, false);
+    raw.reset();
     if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
         pending->answer(Error { "invalid bridge message: expected {cmd, args}" });
         return;
