@@ -1,5 +1,6 @@
 #include "epg_streaming/guide_encoding.h"
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "epg_streaming/xml_tokenizer.h"
 
@@ -21,16 +22,6 @@ auto logger()
 bool is_xml_space(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string lower_ascii(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 // An encoding name as XML allows it: a letter, then letters, digits, ".", "_" and "-".
@@ -55,7 +46,7 @@ constexpr std::array<std::string_view, 7> LATIN1_NAMES { "iso-8859-1", "iso8859-
 // What iconv is asked to decode; nothing where the bytes are read as UTF-8.
 std::optional<std::string> decoder_name(const std::string& declared)
 {
-    auto lower = lower_ascii(declared);
+    auto lower = ascii_lower(declared);
     if (std::find(UTF8_NAMES.begin(), UTF8_NAMES.end(), lower) != UTF8_NAMES.end())
         return std::nullopt;
     if (std::find(LATIN1_NAMES.begin(), LATIN1_NAMES.end(), lower) != LATIN1_NAMES.end())

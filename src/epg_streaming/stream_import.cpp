@@ -1,5 +1,6 @@
 #include "epg_streaming/stream_import.h"
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "core/redact.h"
 #include "epg_streaming/channel_lookup.h"
@@ -39,15 +40,6 @@ std::string content_encoding_of(const ResponseHead& head)
             return "none";
     }
     return std::string(*value);
-}
-
-std::string lower_ascii(std::string text)
-{
-    for (auto& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + ('a' - 'A'));
-    }
-    return text;
 }
 
 struct ParseOutcome {
@@ -278,7 +270,7 @@ Result<EpgImportResult> stream_parse_epg(const ImportContext& context, StreamPar
     }
     log->info("EPG download started, total size: {} bytes", optional_debug(head.content_length));
     auto content_encoding = content_encoding_of(head);
-    if (lower_ascii(content_encoding).find("gzip") != std::string::npos || url_gzipped)
+    if (ascii_lower(content_encoding).find("gzip") != std::string::npos || url_gzipped)
         log->info("[EPG] Will decompress response (URL gzipped: {}, Content-Encoding: {})", url_gzipped,
             content_encoding);
 

@@ -1,5 +1,6 @@
 #include "mpv_core/subtitles.h"
 
+#include "core/ascii.h"
 #include "mpv_core/siphash.h"
 #include "net/http_client.h"
 #include "shell/app_handle.h"
@@ -24,16 +25,6 @@ using namespace std::chrono_literals;
 constexpr auto DOWNLOAD_TIMEOUT = 30s;
 constexpr auto PRUNE_AGE = std::chrono::seconds(86'400);
 constexpr std::string_view FILE_PREFIX = "jf-";
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string out(text);
-    for (auto& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 bool is_ascii_alnum(char c)
 {

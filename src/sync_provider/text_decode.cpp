@@ -1,5 +1,6 @@
 #include "sync_provider/text_decode.h"
 
+#include "core/ascii.h"
 #include "sync_provider/unicode.h"
 
 #include <iconv.h>
@@ -292,16 +293,6 @@ std::string_view trim_http_space(std::string_view text)
     while (!text.empty() && is_space(text.back()))
         text.remove_suffix(1);
     return text;
-}
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string lowered(text);
-    for (auto& c : lowered) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
 }
 
 }
