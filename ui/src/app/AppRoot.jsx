@@ -336,7 +336,14 @@ export default function AppRoot() {
       },
     };
     const listeners = Object.entries(handlers).map(([name, handle]) => {
-      const listener = (event) => quietly(() => handle(event?.detail));
+      // Synchronous, so a navigation lands in the same turn as its event; failures stay silent.
+      const listener = (event) => {
+        try {
+          Promise.resolve(handle(event?.detail)).catch(() => {});
+        } catch {
+          // a broken request changes nothing
+        }
+      };
       window.addEventListener(name, listener);
       return [name, listener];
     });
