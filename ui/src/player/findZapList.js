@@ -6,10 +6,15 @@ export const isEnabledChannel = (channel) => {
 
 const sortName = (channel) => String(channel?.alias || channel?.name || '');
 
+// Plain code-unit order, the order SQLite's ORDER BY gives the same rows, so
+// rows that arrive sorted stay as they are.
 export function byChannelNumberThenName(a, b) {
   const diff = (Number(a?.channel_num) || 0) - (Number(b?.channel_num) || 0);
   if (diff !== 0) return diff;
-  return sortName(a).localeCompare(sortName(b));
+  const left = sortName(a);
+  const right = sortName(b);
+  if (left === right) return 0;
+  return left < right ? -1 : 1;
 }
 
 export function firstCategoryOf(channel) {
@@ -30,12 +35,19 @@ export function findZapList(channel, currentList, sourceChannels = []) {
   const own = sourceChannels.filter((entry) => entry?.source_id === channel?.source_id && isEnabledChannel(entry));
   const categoryId = firstCategoryOf(channel);
   if (categoryId !== null) {
-    const inCategory = own.filter((entry) => categoryIdsOf(entry).includes(categoryId)).sort(byChannelNumberThenName);
+    const inCategory = own.filter((entry) => hasCategory(entry, categoryId)).sort(byChannelNumberThenName);
     const at = inCategory.findIndex((entry) => sameChannel(entry, channel));
     if (at >= 0) return { list: inCategory, index: at, resolvedCategoryId: categoryId };
   }
   const all = [...own].sort(byChannelNumberThenName);
   return { list: all, index: all.findIndex((entry) => sameChannel(entry, channel)), resolvedCategoryId: null };
+}
+
+function hasCategory(channel, categoryId) {
+  const raw = channel?.category_ids;
+  // Most rows of a large source are told apart without parsing their list.
+  if (typeof raw === 'string' && !raw.includes(categoryId)) return false;
+  return categoryIdsOf(channel).includes(categoryId);
 }
 
 function categoryIdsOf(channel) {
