@@ -414,6 +414,7 @@ export default function AppRoot() {
       const channel = await lookupChannel(streamId);
       return channel ? router.playChannel(channel) : false;
     },
+    stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
     state: () => ({ activeView: ctxRef.current.activeView, currentChannel: latest.current.player.currentChannel?.stream_id ?? null }),
   }), [router]);
 
