@@ -19,6 +19,7 @@ import { navigateView, runAction, liveTv, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
+import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
 import TitleBar from './TitleBar.jsx';
@@ -197,6 +198,13 @@ export default function AppRoot() {
       loadSourceChannels,
       lookupChannel,
       findChannelByName,
+      // Provider series step through the library; other origins through their own pages once they exist.
+      playAdjacentEpisode: (item, step) => {
+        if (['stremio', 'nuvio', 'jellyfin', 'local', 'trailer'].includes(item?.source_id)) return Promise.resolve(false);
+        return playAdjacentProviderEpisode({
+          item, step, query: (sql, values) => db.query(sql, values), playVod: (info) => routerRef.current.playVod(info),
+        });
+      },
       invoke,
       confirmExternal: (path) => latest.current.confirmExternal(path),
       notify: (text) => quietly(() => startupSeams.addToast(text, 'error')),
@@ -318,6 +326,7 @@ export default function AppRoot() {
         }
       },
       'kemra:play-url': (detail) => router.handlePlayUrl(detail ?? {}),
+      'kemra:stremio-play': (detail) => router.handleStremioPlay(detail ?? {}),
       'kemra:navigate-to-person': (detail) => {
         useUIStore.getState().stremioNavigate({ view: 'person', personId: detail?.personId });
         ctxRef.current.changeView('stremio');
@@ -403,9 +412,7 @@ export default function AppRoot() {
   }, [settings.castEnabled]);
 
   useEffect(() => {
-    window.openChannelProbe = (sourceId, probeCategoryId, channels) => {
-      window.dispatchEvent(new CustomEvent('kemra:open-channel-probe', { detail: { sourceId, categoryId: probeCategoryId, channels } }));
-    };
+    window.openChannelProbe = (sourceId, probeCategoryId, channels) => appSeams.openChannelProbe(sourceId, probeCategoryId, channels);
     return () => { delete window.openChannelProbe; };
   }, []);
 

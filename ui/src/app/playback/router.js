@@ -125,6 +125,46 @@ export function createPlaybackRouter(deps) {
     return playChannel(next);
   }
 
+  // An episode steps through its series; anything else through the channel list.
+  function stepItem(step) {
+    const { vodInfo } = core();
+    if (vodInfo?.type === 'series' && deps.playAdjacentEpisode) return deps.playAdjacentEpisode(vodInfo, step);
+    return stepChannel(step);
+  }
+
+  async function handleStremioPlay(detail = {}) {
+    const { stream, meta, episodeVideo, isNuvio } = detail;
+    let url = stream?.url;
+    if (!url && stream?.infoHash) url = `infoHash:${stream.infoHash}${stream.fileIdx != null ? `:${stream.fileIdx}` : ''}`;
+    if (!url || !meta) return false;
+    const origin = isNuvio ? 'nuvio' : 'stremio';
+    const episode = episodeVideo ?? null;
+    const episodeTitle = episode?.title ?? episode?.name ?? '';
+    const item = {
+      url,
+      title: meta.name,
+      year: meta.year,
+      plot: episode?.description ?? episode?.overview ?? meta.description,
+      type: episode ? 'series' : 'movie',
+      episodeInfo: episode ? `S${episode.season} E${episode.episode}${episodeTitle ? ` · ${episodeTitle}` : ''}` : undefined,
+      source_id: origin,
+      mediaId: episode ? `${meta.id}_ep_${episode.id}` : meta.id,
+      seriesName: episode ? meta.name : undefined,
+      seasonNum: episode?.season,
+      episodeNum: episode?.episode,
+      episodeTitle: episode ? episodeTitle || `Episode ${episode.episode}` : undefined,
+      posterUrl: meta.poster,
+      backdropUrl: meta.background,
+      logoUrl: meta.logo,
+      stremioType: meta.type,
+      stremioId: meta.id,
+    };
+    if (!isNuvio) seams.recordStremioWatch({ meta, episode }).catch(() => {});
+    nav.setSourceView(origin);
+    nav.setActiveView('none');
+    return core().handlePlayVod(item);
+  }
+
   async function back(target) {
     const jellyfinEnabled = Boolean(settings().jellyfinEnabled);
     const accepted = target && SOURCE_VIEWS.has(target) && (target !== 'jellyfin' || jellyfinEnabled) ? target : null;
@@ -232,8 +272,9 @@ export function createPlaybackRouter(deps) {
   return {
     playChannel,
     playVod,
-    playNext: () => stepChannel(1),
-    playPrevious: () => stepChannel(-1),
+    playNext: () => stepItem(1),
+    playPrevious: () => stepItem(-1),
+    handleStremioPlay,
     back,
     itemEnded,
     castCurrent,

@@ -165,3 +165,26 @@ describe('Back', () => {
     expect(nav.source).toBeNull();
   });
 });
+
+describe('Stremio streams', () => {
+  it.each([
+    [{ url: 'http://127.0.0.1:9/m.mkv' }, 'http://127.0.0.1:9/m.mkv'],
+    [{ infoHash: 'abc', fileIdx: 2 }, 'infoHash:abc:2'],
+    [{ infoHash: 'abc' }, 'infoHash:abc'],
+    [{}, null],
+  ])('%j plays %j', async (stream, url) => {
+    const { router, player, nav } = setup({ seams: { recordStremioWatch: vi.fn(async () => {}) } });
+    nav.view = 'stremio';
+    const meta = { id: 'tt1', name: 'Show', type: 'series' };
+    const episodeVideo = { id: 'tt1:1:2', season: 1, episode: 2, title: 'Second' };
+    await router.handleStremioPlay({ stream, meta, episodeVideo });
+    if (url === null) {
+      expect(player.handlePlayVod).not.toHaveBeenCalled();
+      return;
+    }
+    expect(player.handlePlayVod.mock.calls[0][0]).toMatchObject({
+      url, type: 'series', source_id: 'stremio', mediaId: 'tt1_ep_tt1:1:2', episodeInfo: 'S1 E2 · Second',
+    });
+    expect([nav.view, nav.source]).toEqual(['none', 'stremio']);
+  });
+});
