@@ -23,15 +23,16 @@ try {
     return views[0].n >= 2 && Boolean(window.__kemraAutomation?.appRoot);
   }), { what: 'the library schema and the app root', timeoutMs: 60_000 });
 
-  const results = await app.execute(async (count, steps) => {
+  // Seeded in slices: each driver call has its own time limit.
+  const SLICE = 10_000;
+  const seed = async (from, to) => {
     const post = (cmd, args) => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
     const db = 'sqlite:kemra.db';
     const transactionId = await post('plugin:sql|begin', { db });
-    const batch = 1000;
-    for (let start = 0; start < count; start += batch) {
+    for (let start = from; start < to; start += 500) {
       const values = [];
       const rows = [];
-      for (let i = start; i < Math.min(count, start + batch); i += 1) {
+      for (let i = start; i < Math.min(to, start + 500); i += 1) {
         rows.push('(?, ?, ?, ?, ?, 1, ?)');
         values.push(`bench-${i}`, 'bench-source', `["cat-${i % 50}"]`, `Channel ${String(i).padStart(6, '0')}`, i % 1000,
           `http://127.0.0.1:9/live/${i}.ts`);
@@ -42,27 +43,37 @@ try {
       });
     }
     await post('plugin:sql|commit', { db, transactionId });
+    return true;
+  };
+  for (let from = 0; from < CHANNELS; from += SLICE) await app.execute(seed, from, Math.min(CHANNELS, from + SLICE));
 
-    const root = window.__kemraAutomation.appRoot;
-    await root.playChannel('bench-500');
-    const time = async (fn) => {
-      const start = performance.now();
-      await fn();
-      return performance.now() - start;
-    };
-    const select = () => post('plugin:sql|select', {
-      db, values: ['bench-source'],
+  // One driver call per measurement, each timed inside the page.
+  const timeSelect = () => app.execute(async () => {
+    const post = (cmd, args) => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
+    const start = performance.now();
+    const rows = await post('plugin:sql|select', {
+      db: 'sqlite:kemra.db', values: ['bench-source'],
       query: 'SELECT * FROM channels WHERE source_id = ? ORDER BY channel_num, name',
     });
-    // Warm both paths once.
-    await select();
+    return { ms: performance.now() - start, rows: rows.length };
+  });
+  const timeStep = () => app.execute(async () => {
+    const root = window.__kemraAutomation.appRoot;
+    const start = performance.now();
     await root.stepChannel(1);
-    const selects = [];
-    for (let i = 0; i < 3; i += 1) selects.push(await time(select));
-    const stepTimes = [];
-    for (let i = 0; i < steps; i += 1) stepTimes.push(await time(() => root.stepChannel(1)));
-    return { selects, stepTimes, playing: root.state().currentChannel };
-  }, CHANNELS, STEPS);
+    return { ms: performance.now() - start, playing: root.state().currentChannel };
+  });
+  await app.execute(async () => window.__kemraAutomation.appRoot.playChannel('bench-500'));
+  // Warm both paths once.
+  await timeSelect();
+  await timeStep();
+  const results = { selects: [], stepTimes: [], playing: null };
+  for (let i = 0; i < 3; i += 1) results.selects.push((await timeSelect()).ms);
+  for (let i = 0; i < STEPS; i += 1) {
+    const step = await timeStep();
+    results.stepTimes.push(step.ms);
+    results.playing = step.playing;
+  }
 
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const select = median(results.selects);
