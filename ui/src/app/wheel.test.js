@@ -24,12 +24,18 @@ describe('the wheel over the video', () => {
   });
 
   it('leaves text fields, dialogs and scrollable lists to the page', () => {
-    document.body.innerHTML = `
-      <div id="video"><span id="plain">x</span></div>
-      <input id="field" />
-      <div class="modal"><span id="in-modal">x</span></div>
-      <div id="list" style="overflow-y: auto"><span id="row">x</span></div>
-      <div id="short" style="overflow-y: auto"><span id="short-row">x</span></div>`;
+    const add = (parent, tag, attributes = {}) => {
+      const element = document.createElement(tag);
+      for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+      parent.append(element);
+      return element;
+    };
+    document.body.replaceChildren();
+    add(add(document.body, 'div'), 'span', { id: 'plain' });
+    add(document.body, 'input', { id: 'field' });
+    add(add(document.body, 'div', { class: 'modal' }), 'span', { id: 'in-modal' });
+    add(add(document.body, 'div', { id: 'list', style: 'overflow-y: auto' }), 'span', { id: 'row' });
+    add(add(document.body, 'div', { style: 'overflow-y: auto' }), 'span', { id: 'short-row' });
     const list = document.getElementById('list');
     Object.defineProperty(list, 'scrollHeight', { value: 800 });
     Object.defineProperty(list, 'clientHeight', { value: 200 });
