@@ -65,7 +65,8 @@ function framebuffer() {
 }
 
 const near = (a, b) => a.every((value, index) => Math.abs(value - b[index]) <= 2);
-const SAMPLES = [[WIDTH / 2, HEIGHT / 2], [200, HEIGHT - 120], [WIDTH - 200, 160]];
+// Away from the centre, where both pages write their loading text.
+const SAMPLES = [[100, 200], [WIDTH - 100, 200], [100, HEIGHT - 100], [WIDTH - 100, HEIGHT - 100]];
 const showsPage = (fb) => SAMPLES.every(([x, y]) => near(fb.at(x, y), SPLASH));
 // The home screen's logo tile is the one strongly blue area near the centre.
 function showsHome(fb) {
