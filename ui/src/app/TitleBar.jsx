@@ -107,7 +107,16 @@ export default function TitleBar({
   const restore = isMaximized || isFullscreen;
 
   return (
-    <header className={classes.join(' ')} data-kemra-drag-region="">
+    <header
+      className={classes.join(' ')}
+      data-kemra-drag-region=""
+      onMouseDown={(event) => {
+        // The bar's empty space moves the window, as a system title bar would.
+        if (event.button === 0 && event.target === event.currentTarget) {
+          Promise.resolve().then(() => window.mpv?.startDragging?.()).catch(() => {});
+        }
+      }}
+    >
       <nav className="segmented-control" aria-label={t('views')}>
         {visibleViewButtons(hiddenTabs, jellyfinEnabled).map(({ id, label, icon, tooltip }) => (
           <button
