@@ -26,6 +26,7 @@ import TitleBar from './TitleBar.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
 import Icon from './icons.jsx';
+import BridgeStatus from './BridgeStatus.jsx';
 import './appRoot.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
@@ -84,6 +85,9 @@ function HomePlaceholder() {
       <h1 className="home-wordmark">Kemra</h1>
       <p className="home-hint">{t('homeHint')}</p>
       <SyncStatus />
+      <div className="home-version">
+        <BridgeStatus />
+      </div>
     </div>
   );
 }
