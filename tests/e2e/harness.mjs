@@ -98,6 +98,15 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
     };
 
+    // A real key press (down and up) through the driver's input actions.
+    const pressKey = (key) =>
+      request(base, 'POST', `${sessionPath}/actions`, {
+        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
+      });
+
+    // The page as the driver sees it, as PNG bytes.
+    const screenshot = async () => Buffer.from(await request(base, 'GET', `${sessionPath}/screenshot`), 'base64');
+
     const close = async () => {
       // Deleting the session closes the app's window; an app that already
       // exited leaves nothing to delete, which is fine here.
@@ -105,7 +114,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, close, home, xdg, driverLog, waitFor };
+    return { execute, click, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });

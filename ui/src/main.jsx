@@ -1,16 +1,19 @@
-// Module start order: libraries and translations, the platform bridge
-// (window.storage, window.debug, window.mpv, window.fetchProxy), the settings
-// and UI stores from local storage, then the start-up steps and the render.
-import { createRoot } from 'react-dom/client';
-import './i18n/index.js';
-import './library/libraryDb.js';
-import './platform/index.js';
-import './settings/store.js';
-import './app/uiStore.js';
-import { startPage } from './bootstrap/start.js';
-import { installAutomationHooks } from './bootstrap/automation.js';
-import PageRoot from './bootstrap/PageRoot.jsx';
+// The page's entry stays tiny so that the splash in index.html reaches the
+// screen before the page's modules are parsed and run: they load after the
+// first frame. A hidden window (started to the tray) gets no frames, so it
+// starts at once, and a frame that never comes cannot hold the start back.
+const FRAME_WAIT_LIMIT_MS = 1000;
 
-installAutomationHooks();
-startPage();
-createRoot(document.getElementById('root')).render(<PageRoot />);
+let started = false;
+function start() {
+  if (started) return;
+  started = true;
+  import('./bootstrap/pageMain.jsx');
+}
+
+if (document.visibilityState === 'hidden') {
+  start();
+} else {
+  requestAnimationFrame(() => setTimeout(start, 0));
+  setTimeout(start, FRAME_WAIT_LIMIT_MS);
+}

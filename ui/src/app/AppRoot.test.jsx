@@ -1,0 +1,93 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { installFakeShell } from '../test/fakeShell.js';
+import { useSettingsStore } from '../settings/store.js';
+import { useUIStore } from './uiStore.js';
+import AppRoot from './AppRoot.jsx';
+
+const press = (key, code = key) => act(async () => {
+  fireEvent.keyDown(window, { key, code });
+});
+const navigate = (view) => act(() => {
+  window.dispatchEvent(new CustomEvent('kemra:navigate-view', { detail: { view } }));
+});
+const placeholder = (view) => document.querySelector(`[data-view-placeholder="${view}"]`);
+
+let fullscreen;
+beforeEach(() => {
+  fullscreen = false;
+  installFakeShell({ commands: { mpv_set_property: () => null, mpv_set_geometry: () => null } });
+  window.mpv = {
+    isFullscreen: async () => fullscreen,
+    setFullscreen: async (on) => { fullscreen = on; },
+    setProperty: async () => {},
+  };
+  window.storage = { getSettings: async () => ({ data: {} }), updateSettings: async () => {} };
+});
+afterEach(() => {
+  useUIStore.setState({ navHiddenTabs: [] });
+  useSettingsStore.setState({ jellyfinEnabled: false, shortcuts: {} });
+  vi.useRealTimers();
+});
+
+describe('the app root', () => {
+  it('opens the guide on "g" and keeps typing in the search field out of the shortcuts', async () => {
+    render(<AppRoot />);
+    const search = screen.getByPlaceholderText('Search Channels & EPG');
+    act(() => {
+      fireEvent.keyDown(search, { key: 'x', code: 'KeyX' });
+    });
+    expect(placeholder('stremio')).toBeNull();
+    await press('g', 'KeyG');
+    expect(placeholder('guide')).not.toBeNull();
+    expect(document.querySelector('.app').className).toContain('active-view-guide');
+  });
+
+  it('leaves full screen on the first Escape and closes the view on the second', async () => {
+    render(<AppRoot />);
+    await press('r', 'KeyR');
+    expect(document.querySelector('.app').className).toContain('active-view-dvr');
+    fullscreen = true;
+    await press('Escape');
+    expect([fullscreen, document.querySelector('.app').className.includes('active-view-dvr')]).toEqual([false, true]);
+    await press('Escape');
+    expect(document.querySelector('.app').className).toContain('active-view-none');
+  });
+
+  it('hides a tab\'s button but still opens the view by name', () => {
+    useUIStore.setState({ navHiddenTabs: ['movies', 'calendar'] });
+    render(<AppRoot />);
+    const labels = [...document.querySelectorAll('.segmented-btn')].map((button) => button.textContent);
+    expect(labels).toEqual(['Live TV', 'Series', 'DVR', 'Sports', 'Strem', 'Nuvio']);
+    expect(screen.queryByTitle('TV Calendar')).toBeNull();
+    navigate('movies');
+    expect(placeholder('movies')).not.toBeNull();
+    navigate('jellyfin');
+    expect(document.querySelector('.app').className).toContain('active-view-movies');
+  });
+
+  it('shows the shortcuts overlay with overrides and closes it on Escape alone', async () => {
+    useSettingsStore.setState({ shortcuts: { togglePlay: 'p' } });
+    render(<AppRoot />);
+    await press('g', 'KeyG');
+    await press('/', 'Slash');
+    const dialog = screen.getByRole('dialog', { name: 'Keyboard Shortcuts' });
+    const row = [...dialog.querySelectorAll('li')].find((item) => item.textContent.startsWith('Play / Pause'));
+    expect(row.querySelector('kbd').textContent).toBe('P');
+    await press('Escape');
+    expect(screen.queryByRole('dialog', { name: 'Keyboard Shortcuts' })).toBeNull();
+    expect(placeholder('guide')).not.toBeNull();
+  });
+
+  it('mounts a view for its exit step and removes it afterwards', async () => {
+    vi.useFakeTimers();
+    render(<AppRoot />);
+    await press('u', 'KeyU');
+    act(() => { vi.advanceTimersByTime(10); });
+    expect(placeholder('sports').parentElement.className).toBe('view-transition-container view-enter-active');
+    await press('u', 'KeyU');
+    expect(placeholder('sports').parentElement.className).toBe('view-transition-container view-exit-active');
+    act(() => { vi.advanceTimersByTime(220); });
+    expect(placeholder('sports')).toBeNull();
+  });
+});

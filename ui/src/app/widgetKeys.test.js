@@ -1,0 +1,34 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { moveWidget, orderWidgets, readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
+
+afterEach(() => localStorage.clear());
+
+describe('widget choices', () => {
+  it.each([
+    ['10', 10], ['5', 10], ['true', 10], ['false', null], [null, null],
+  ])('recentOverlayWidget %j reads as %j', (stored, limit) => {
+    if (stored !== null) localStorage.setItem('recentOverlayWidget', stored);
+    expect(readWidgetChoices().recentLimit).toBe(limit);
+  });
+
+  it('reads the sports overlay mode and defaults the visualiser and picture-in-picture ratio', () => {
+    localStorage.setItem('sportsOverlayWidget', 'persistent');
+    expect(readWidgetChoices()).toMatchObject({ sportsOverlay: 'persistent', visualizerMode: 'spectrum', pipAspectRatio: 'fit' });
+    localStorage.setItem('sportsOverlayWidget', 'sometimes');
+    expect(readWidgetChoices().sportsOverlay).toBeNull();
+  });
+
+  it('removes the custom group key with the last group', () => {
+    writeWidgetChoice('customGroupIds', ['g1', 'g2']);
+    expect(readWidgetChoices().customGroupIds).toEqual(['g1', 'g2']);
+    writeWidgetChoice('customGroupIds', []);
+    expect(localStorage.getItem('customGroupWidgetIds')).toBeNull();
+  });
+
+  it('orders the row by the stored order with unknown widgets last, and moves one place', () => {
+    const row = orderWidgets(['recent', 'favorites', 'custom-7', 'whats-next'], ['whats-next', 'recent']);
+    expect(row).toEqual(['whats-next', 'recent', 'favorites', 'custom-7']);
+    expect(moveWidget(row, 'favorites', -1)).toEqual(['whats-next', 'favorites', 'recent', 'custom-7']);
+    expect(moveWidget(row, 'whats-next', -1)).toBe(row);
+  });
+});
