@@ -47,8 +47,9 @@ const KEY_PATTERNS = [
   new RegExp(String.raw`i18nKey=\{?\s*${KEY}`, 'g'),
   // A key handed on for a later t(): statusKey: 'autoSync.batchStatus'
   /\b\w*Key:\s*['"]([\w-]+(?:\.[\w-]+)+)['"]/g,
-  // A key named with its namespace, wherever it is written: 'player:unknownError'
-  new RegExp(String.raw`['"]((?:${NAMESPACES.join('|')}):[\w.-]+)['"]`, 'g'),
+  // A key named with its namespace, wherever it is written: 'player:unknownError';
+  // not an object's property name, where such text is an event name ('dvr:resolve_url_now': …)
+  new RegExp(String.raw`['"]((?:${NAMESPACES.join('|')}):[\w.-]+)['"](?!\s*:)`, 'g'),
 ];
 
 function split(key, namespace) {
