@@ -24,3 +24,24 @@ function(kemra_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# kemra_add_fuzz_target(<name> TARGET <source> SOURCES ... [LIBS ...]
+#                       INPUTS <file or folder>... [MUTATIONS n])
+#   A libFuzzer target (a source defining LLVMFuzzerTestOneInput) built with
+#   ASan and UBSan together with the code it reads, under the shared smoke
+#   driver: CTest entry fuzz_<name> replays the inputs and n deterministic
+#   mutations of them. scripts/fuzz runs the same target under libFuzzer.
+function(kemra_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "TARGET;MUTATIONS" "SOURCES;LIBS;INPUTS" ${ARGN})
+  if(NOT ARG_MUTATIONS)
+    set(ARG_MUTATIONS 1500)
+  endif()
+  set(exe fuzz_${name}_smoke)
+  add_executable(${exe} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_smoke_driver.cpp ${ARG_TARGET} ${ARG_SOURCES})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${exe} PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(${exe} PRIVATE -fsanitize=address,undefined)
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS})
+  add_test(NAME fuzz_${name} COMMAND ${exe} ${ARG_MUTATIONS} ${ARG_INPUTS})
+  set_tests_properties(fuzz_${name} PROPERTIES TIMEOUT 300)
+endfunction()

@@ -2,6 +2,7 @@
 
 #include "sync_provider/unicode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -184,7 +185,7 @@ std::string m3u_category_id(std::string_view source_id, std::string_view group_t
 }
 
 const std::string& m3u_channel_id_in(std::string_view source_id, std::string_view tvg_id, std::string_view url,
-    std::unordered_set<std::string>& used)
+    std::unordered_set<std::string>& used, SuffixCounters* counters)
 {
     std::string sanitised;
     sanitised.reserve(tvg_id.size());
@@ -209,9 +210,13 @@ const std::string& m3u_channel_id_in(std::string_view source_id, std::string_vie
         candidate.append("_url_").append(djb2_base36(url));
     }
     if (used.contains(candidate)) {
-        for (std::size_t k = 1;; ++k) {
+        std::size_t* next = counters ? &(*counters)[candidate] : nullptr;
+        // The set only grows, so the first free number is never below the last one given.
+        for (std::size_t k = next ? std::max<std::size_t>(*next, 1) : 1;; ++k) {
             auto numbered = candidate + "_" + std::to_string(k);
             if (!used.contains(numbered)) {
+                if (next)
+                    *next = k + 1;
                 candidate = std::move(numbered);
                 break;
             }

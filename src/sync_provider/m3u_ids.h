@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,9 +49,15 @@ std::string m3u_category_id(std::string_view source_id, std::string_view group_t
 // playlist by suffixes; the id is added to `used`.
 std::string m3u_channel_id(std::string_view source_id, std::string_view tvg_id, std::string_view url,
     std::unordered_set<std::string>& used);
+// For each id that needed a numbered suffix, the number its next search
+// starts from: all below it are taken, so a playlist whose entries share one
+// URL costs a few look-ups per entry instead of one per earlier twin.
+using SuffixCounters = std::unordered_map<std::string, std::size_t>;
+
 // The same, answering the id as stored in `used` (stable while the set lives).
+// One playlist passes the same counters to every call, or none.
 const std::string& m3u_channel_id_in(std::string_view source_id, std::string_view tvg_id, std::string_view url,
-    std::unordered_set<std::string>& used);
+    std::unordered_set<std::string>& used, SuffixCounters* counters = nullptr);
 
 // The stream number of an Xtream live URL: the leading digits of the third
 // segment after a "live" segment.

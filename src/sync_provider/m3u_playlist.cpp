@@ -181,7 +181,7 @@ private:
                 entry.name = m_attributes.get(TVG_NAME);
         }
 
-        entry.stream_id = m3u_channel_id_in(m_source_id, entry.tvg_id, url, m_playlist.used_ids);
+        entry.stream_id = m3u_channel_id_in(m_source_id, entry.tvg_id, url, m_playlist.used_ids, &m_suffixes);
         auto group = m_attributes.get(GROUP);
         if (group.empty())
             group = directive_group;
@@ -216,6 +216,7 @@ private:
     std::string_view m_source_id;
     M3uPlaylist m_playlist;
     AttributeLine m_attributes;
+    SuffixCounters m_suffixes;
     std::optional<std::string_view> m_default_type;
     std::optional<std::string_view> m_default_source;
     std::optional<std::int32_t> m_default_days;

@@ -244,6 +244,25 @@ TEST(M3uPlaylist, DecodingFollowsTheEncodingStandard)
     EXPECT_EQ(encoding_for_label("no-such"), "");
 }
 
+TEST(M3uPlaylist, EntriesSharingOneUrlGetTheIdsOfOneByOneBuilding)
+{
+    // Many entries with one URL, some with tvg ids that spell a numbered id
+    // before it is reached: the playlist's ids are those of the plain builder.
+    auto h = djb2_base36("http://u");
+    std::string text = "#EXTM3U\n";
+    std::vector<std::string> tvg_ids;
+    for (int i = 0; i < 40; ++i) {
+        std::string tvg = i == 3 ? "url_" + h + "_5" : i == 4 ? "url_" + h + "_6" : i % 7 == 0 ? "x" : "";
+        tvg_ids.push_back(tvg);
+        text += "#EXTINF:-1 tvg-id=\"" + tvg + "\",N\nhttp://u\n";
+    }
+    auto playlist = parse_m3u(text, "S");
+    ASSERT_EQ(playlist.entries.size(), tvg_ids.size());
+    std::unordered_set<std::string> used;
+    for (std::size_t i = 0; i < tvg_ids.size(); ++i)
+        EXPECT_EQ(playlist.entries[i].stream_id, m3u_channel_id("S", tvg_ids[i], "http://u", used)) << i;
+}
+
 TEST(M3uPlaylist, WhatIsNotAPlaylistIsRecognised)
 {
     EXPECT_FALSE(parse_m3u(kemra::testing::read_fixture("sync/not_a_playlist.html"), "S").has_playlist_lines);
