@@ -216,7 +216,7 @@ export function createPlaybackCore(deps) {
 
       let resolved;
       try {
-        resolved = await services.resolvePlayUrl(channel.source_id, channel.direct_url);
+        resolved = await services.resolvePlayUrl(channel.source_id, channel.direct_url, channel);
       } catch (error) {
         if (stale(seq)) return false;
         log.error('Stalker resolution failed:', error);
@@ -261,7 +261,9 @@ export function createPlaybackCore(deps) {
       await restoreAudioDelay(channel);
       notifyMainLoaded(channel.name, result.url, resolved?.sourceName ?? null);
       Promise.resolve()
-        .then(() => services.captureAndSaveMetadata?.(channel.stream_id, channel.source_id))
+        .then(() => services.captureAndSaveMetadata?.(channel.stream_id, channel.source_id, {
+          isCurrent: () => !stale(seq) && currentId() === channel.stream_id,
+        }))
         .catch((error) => log.warn('[Playback] Metadata capture failed:', error));
       return true;
     } finally {
@@ -596,6 +598,10 @@ export function createPlaybackCore(deps) {
     view: () => ({ ...view }),
     refs: r,
     config,
+    userPausedRef: {
+      get current() { return r.userPaused; },
+      set current(on) { r.userPaused = Boolean(on); },
+    },
     applyRetrySettings,
     handlePlayChannel,
     handleLoadStream,
