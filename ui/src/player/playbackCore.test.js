@@ -64,24 +64,37 @@ describe('stream death guards', () => {
     expect(setup.last().currentChannel.stream_id).toBe('a');
   });
 
-  it('a death during a retry countdown fails that retry', async () => {
-    const { core, bridge, last } = makeCore();
+  it('a death during a retry only marks it: in the countdown nothing more, during its load the retry fails', async () => {
+    let hold = null;
+    const services = groupServices([], {
+      resolvePlayUrl: vi.fn((sourceId, url) => (services.resolvePlayUrl.mock.calls.length === 2
+        ? new Promise((resolve) => { hold = () => resolve({ url }); })
+        : Promise.resolve({ url }))),
+    });
+    const { core, bridge, last, player } = makeCore({ services });
+    player.position = STARVED['time-pos'];
     await core.handlePlayChannel(channel('solo'), false, true);
     await core.handleStreamFailure();
     expect(last().retryState.attempt).toBe(1);
     await core.handleStreamFailure();
-    expect(core.refs.failureDuringRetry).toBe(true);
+    expect(last().retryState.attempt).toBe(1);
     await advance(1000);
-    // The retry's load happened, but the flag was cleared just before it; it stands.
+    expect(hold).toBeTypeOf('function');
+    await core.handleStreamFailure();
+    hold();
+    await advance(0);
+    // Loaded, but a death arrived meanwhile: the next attempt counts down.
     expect(bridge.loads).toHaveLength(2);
-    expect(last().retryState).toBeNull();
+    expect(last().retryState).toMatchObject({ attempt: 2, countdown: 2 });
   });
 });
 
 describe('counted retries', () => {
   it('waits 1, 2, 3, 4, 5, 5 seconds and gives up after the limit', async () => {
-    const bridge = scriptedBridge({ refuse: (url) => bridge.loads.length > 1 || !url.endsWith('.ts') });
+    // The first load plays, every retry's load is refused; the address has no extension to vary.
+    const bridge = scriptedBridge({ refuse: () => bridge.loads.length > 1 });
     const { core, last, player } = makeCore({ bridge });
+    player.position = STARVED['time-pos'];
     await core.handlePlayChannel(channel('solo', { direct_url: 'http://127.0.0.1:9/solo' }), false, true);
     await core.handleStreamFailure();
     const countdowns = [];

@@ -169,3 +169,6 @@ export function usePlayerState({
     suppressStatusUpdates,
   };
 }
+
+/** The same hook under the name the app root's description uses. */
+export const useMpvListeners = usePlayerState;
