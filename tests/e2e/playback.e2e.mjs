@@ -90,6 +90,8 @@ test('a stalled channel fails over to the next member of its group', { timeout: 
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.channel-overlay .metadata-badge'))), {
       what: 'the channel overlay with its quality badge', timeoutMs: 30_000,
     });
+    // The shot shows a frame drawn after the overlay's last change.
+    await new Promise((resolve) => { setTimeout(resolve, 500); });
     const playingShot = keepScreenshot('playback_channel_a.png', await app.screenshot());
     console.log(`channel A playing, kept at ${playingShot}`);
 
@@ -116,6 +118,7 @@ test('a stalled channel fails over to the next member of its group', { timeout: 
     await app.waitFor(() => app.execute(async () => document.querySelector('.channel-overlay-name')?.textContent === 'Beta News'), {
       what: 'the overlay naming channel B',
     });
+    await new Promise((resolve) => { setTimeout(resolve, 500); });
     const failedOverShot = keepScreenshot('playback_failed_over_b.png', await app.screenshot());
     console.log(`failed over to channel B, kept at ${failedOverShot}`);
   } finally {
