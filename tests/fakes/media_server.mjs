@@ -1,48 +1,155 @@
-// A loopback media server for playback tests: small MPEG-TS clips made at
-// start with ffmpeg's lavfi sources (nothing large is committed), served as
-// /clips/<name>.ts. Each clip has a distinct test pattern and tone so a test
-// can tell which one plays; the fake records every path it was asked for.
+// A loopback media server for playback tests and benches. Small clips are
+// made once at start with ffmpeg's lavfi sources (nothing large is
+// committed); each has a distinct test pattern and tone so a test can tell
+// which one plays. Routes:
+//   /clips/<name>.ts            the whole MPEG-TS clip at once
+//   /hls/<name>/index.m3u8      the clip as an HLS playlist with 2 s segments
+//   /live/<name>.ts             the clip paced at real time, held open once `stall(name)` is called
+//   /hold/<name>.ts             a first piece of the clip, then the connection is held open
+//   /status/<code>/<anything>   an empty answer with that status (404, 403)
+// It has its own HTTP server so that bodies can be streamed and held; every
+// requested path is recorded.
 
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import http from 'node:http';
+import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { serve, runWhenMain } from './serve.mjs';
+import { runWhenMain } from './serve.mjs';
 
 const PATTERNS = ['testsrc2', 'smptebars', 'rgbtestsrc', 'testsrc'];
+const PACE_TICK_MS = 100;
+const HOLD_BYTES = 96 * 1024;
+const ALLOWED_STATUS = new Set([403, 404]);
+
+function lavfiInputs(index, seconds) {
+  return [
+    '-f', 'lavfi', '-i', `${PATTERNS[index % PATTERNS.length]}=size=320x180:rate=25:duration=${seconds}`,
+    '-f', 'lavfi', '-i', `sine=frequency=${440 + index * 110}:duration=${seconds}`,
+    '-c:v', 'mpeg2video', '-q:v', '8', '-g', '25', '-c:a', 'mp2', '-b:a', '64k',
+  ];
+}
 
 function makeClip(folder, name, index, seconds) {
   const file = join(folder, `${name}.ts`);
-  execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-y',
-    '-f', 'lavfi', '-i', `${PATTERNS[index % PATTERNS.length]}=size=320x180:rate=25:duration=${seconds}`,
-    '-f', 'lavfi', '-i', `sine=frequency=${440 + index * 110}:duration=${seconds}`,
-    '-c:v', 'mpeg2video', '-q:v', '8', '-c:a', 'mp2', '-b:a', '64k', '-f', 'mpegts', file,
-  ]);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...lavfiInputs(index, seconds), '-f', 'mpegts', file]);
   return readFileSync(file);
 }
 
-/** Serves the named clips -> {url(name), requests, close()}. */
-export async function startMediaServer({ clips = ['one', 'two'], seconds = 30 } = {}) {
+// The playlist and its segments, by file name.
+function makeHls(folder, name, index, seconds) {
+  const dir = join(folder, `hls-${name}`);
+  execFileSync('mkdir', ['-p', dir]);
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-y', ...lavfiInputs(index, seconds),
+    '-f', 'hls', '-hls_time', '2', '-hls_list_size', '0', '-hls_playlist_type', 'vod',
+    '-hls_segment_filename', join(dir, 'seg%03d.ts'), join(dir, 'index.m3u8'),
+  ]);
+  return new Map(readdirSync(dir).map((file) => [file, readFileSync(join(dir, file))]));
+}
+
+const TYPES = { ts: 'video/mp2t', m3u8: 'application/vnd.apple.mpegurl' };
+
+/**
+ * Serves the named clips -> {url, clipUrl(name), hlsUrl(name), liveUrl(name), holdUrl(name),
+ * statusUrl(code, name), stall(name), requests, close()}.
+ */
+export async function startMediaServer({ clips = ['one', 'two'], seconds = 30, hls = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'kemra-media-'));
   const bodies = new Map();
+  const playlists = new Map();
   try {
-    clips.forEach((name, index) => bodies.set(name, makeClip(folder, name, index, seconds)));
+    clips.forEach((name, index) => {
+      bodies.set(name, makeClip(folder, name, index, seconds));
+      if (hls) playlists.set(name, makeHls(folder, name, index, seconds));
+    });
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
+
   const requests = [];
-  const fake = {
-    handle({ path }) {
-      requests.push(path);
-      const match = /^\/clips\/([\w-]+)\.ts$/.exec(path);
-      const body = match ? bodies.get(match[1]) : undefined;
-      if (!body) return { status: 404, headers: { 'Content-Type': 'text/plain' }, body: 'not found' };
-      return { status: 200, headers: { 'Content-Type': 'video/mp2t', 'Content-Length': String(body.length) }, body };
-    },
+  const stalled = new Set();
+  const sockets = new Set();
+  const timers = new Set();
+
+  const sendWhole = (res, body, type) => {
+    res.writeHead(200, { 'Content-Type': type, 'Content-Length': String(body.length) });
+    res.end(body);
   };
-  const server = await serve(fake);
-  return { ...server, requests, clipUrl: (name) => `${server.url}/clips/${name}.ts` };
+
+  // Real-time pace: the clip's bytes spread over its length; a stalled stream
+  // stops sending and keeps the connection open.
+  const sendPaced = (res, name, body) => {
+    res.writeHead(200, { 'Content-Type': TYPES.ts });
+    const perTick = Math.max(1, Math.ceil(body.length / ((seconds * 1000) / PACE_TICK_MS)));
+    let offset = 0;
+    // A little ahead of real time, as a live server keeps a segment ready.
+    const head = Math.min(body.length, perTick * 20);
+    res.write(body.subarray(0, head));
+    offset = head;
+    const timer = setInterval(() => {
+      if (res.destroyed) {
+        clearInterval(timer);
+        timers.delete(timer);
+        return;
+      }
+      if (stalled.has(name)) return;
+      const next = Math.min(body.length, offset + perTick);
+      res.write(body.subarray(offset, next));
+      offset = next;
+      if (offset >= body.length) {
+        clearInterval(timer);
+        timers.delete(timer);
+        res.end();
+      }
+    }, PACE_TICK_MS);
+    timers.add(timer);
+  };
+
+  const server = http.createServer((req, res) => {
+    const path = new URL(req.url, 'http://127.0.0.1').pathname;
+    requests.push(path);
+    let match;
+    if ((match = /^\/clips\/([\w-]+)\.ts$/.exec(path)) && bodies.has(match[1])) {
+      sendWhole(res, bodies.get(match[1]), TYPES.ts);
+    } else if ((match = /^\/hls\/([\w-]+)\/([\w-]+\.(m3u8|ts))$/.exec(path)) && playlists.get(match[1])?.has(match[2])) {
+      sendWhole(res, playlists.get(match[1]).get(match[2]), TYPES[match[3]]);
+    } else if ((match = /^\/live\/([\w-]+)\.ts$/.exec(path)) && bodies.has(match[1])) {
+      sendPaced(res, match[1], bodies.get(match[1]));
+    } else if ((match = /^\/hold\/([\w-]+)\.ts$/.exec(path)) && bodies.has(match[1])) {
+      res.writeHead(200, { 'Content-Type': TYPES.ts });
+      res.write(bodies.get(match[1]).subarray(0, HOLD_BYTES));
+    } else if ((match = /^\/status\/(\d{3})\//.exec(path)) && ALLOWED_STATUS.has(Number(match[1]))) {
+      res.writeHead(Number(match[1]), { 'Content-Type': 'text/plain' });
+      res.end(http.STATUS_CODES[match[1]]);
+    } else {
+      res.writeHead(404, { 'Content-Type': 'text/plain' });
+      res.end('not found');
+    }
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const { port } = server.address();
+  const url = `http://127.0.0.1:${port}`;
+  return {
+    port,
+    url,
+    requests,
+    clipUrl: (name) => `${url}/clips/${name}.ts`,
+    hlsUrl: (name) => `${url}/hls/${name}/index.m3u8`,
+    liveUrl: (name) => `${url}/live/${name}.ts`,
+    holdUrl: (name) => `${url}/hold/${name}.ts`,
+    statusUrl: (code, name = 'stream') => `${url}/status/${code}/${name}.ts`,
+    stall: (name) => stalled.add(name),
+    close: () => new Promise((resolve) => {
+      for (const timer of timers) clearInterval(timer);
+      for (const socket of sockets) socket.destroy();
+      server.close(() => resolve());
+    }),
+  };
 }
 
 await runWhenMain(import.meta.url, startMediaServer);

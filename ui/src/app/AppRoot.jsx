@@ -12,6 +12,7 @@ import { useWindowControls } from '../player/useWindowControls.js';
 import { firstCategoryOf } from '../player/findZapList.js';
 import ShortcutsOverlay from '../player/ShortcutsOverlay.jsx';
 import ViewTransition from '../player/ViewTransition.jsx';
+import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import { useUIStore } from './uiStore.js';
 import { useAppRootSettings } from './appRootSettings.js';
 import { appSeams } from './seams.js';
@@ -451,6 +452,16 @@ export default function AppRoot() {
     <div className={rootClasses.join(' ')} onMouseMove={view.handleMouseMove}>
       {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
         <NowPlayingBar titles={titles} onBack={(target) => router.back(target)} />
+      )}
+      {activeView === 'none' && !pip.pipMode && !isVodPlaying && (
+        <ChannelOverlay
+          channel={player.currentChannel}
+          visible={view.showControls}
+          isCatchup={Boolean(player.isCatchup)}
+          catchupInfo={player.catchupInfo}
+          position={player.position}
+          duration={player.duration}
+        />
       )}
       <TitleBar
         visible={view.showControls}

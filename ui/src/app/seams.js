@@ -39,6 +39,7 @@ export const appSeams = {
   getFailoverPrimary: unavailable('failover'),
   resolvePlaybackUrl: unavailable('stream resolver'),
   addRecentChannel: unavailable('recent channels'),
+  getCurrentProgram: unavailable('guide programmes'),
   openChannelProbe: nothing,
 
   // Jellyfin, Stremio and Nuvio.

@@ -1,0 +1,1 @@
+export { createFailover, getFailoverCandidates, getFailoverPrimary } from './failover.js';
