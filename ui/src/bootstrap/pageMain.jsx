@@ -9,8 +9,10 @@ import '../settings/store.js';
 import '../app/uiStore.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
+import { installSyncSeams } from '../sync/index.js';
 import PageRoot from './PageRoot.jsx';
 
 installAutomationHooks();
+installSyncSeams();
 startPage();
 createRoot(document.getElementById('root')).render(<PageRoot />);
