@@ -1,9 +1,8 @@
 // After a source's sync, channels whose guide id the user pointed at another
 // channel get that channel's current programmes copied onto them.
 
-import { errorMessage } from '../sources/redact.js';
 import { loadFeedPins } from './epgImport.js';
-import { syncLog } from './syncLog.js';
+import { rawMessage, syncLog } from './syncLog.js';
 
 export const ALIGN_GUIDE_CUTOFF_SQL = "datetime('now', '-1 hour')";
 export const BUSY_ATTEMPTS = 15;
@@ -11,7 +10,7 @@ export const BUSY_PAUSE_MS = 150;
 export const MAX_RUNNING_ALIGNMENTS = 2;
 
 const GLOBAL_PREFIX = 'global_epg_';
-const isBusy = (error) => /locked|code: 5|busy/i.test(errorMessage(error));
+const isBusy = (error) => /locked|code: 5|busy/i.test(rawMessage(error));
 
 /** Runs `work` again while the library answers busy or locked, up to 15 times. */
 export async function withBusyRetry(ctx, work) {
@@ -150,7 +149,7 @@ export async function alignOverriddenChannelPrograms(ctx, sourceId, onTime) {
     ctx.events.notify('programs', 'clear');
     ctx.events.notify('programs', 'add');
   } catch (error) {
-    syncLog(`[Sync] Bulk EPG alignment ended: ${errorMessage(error)}`);
+    syncLog(`[Sync] Bulk EPG alignment ended: ${rawMessage(error)}`);
   }
 }
 

@@ -6,7 +6,6 @@ import i18n from '../i18n/index.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { withSyncGate } from '../library/events.js';
 import { extractXtreamStreamId } from '../sources/m3u/ids.js';
-import { errorMessage } from '../sources/redact.js';
 import { alignOverriddenChannelPrograms, createAlignmentQueue } from './alignment.js';
 import { createSyncContext } from './context.js';
 import { syncAdditionalEpgWaterfall, syncM3uEpg, syncXtreamEpg } from './epgImport.js';
@@ -16,7 +15,7 @@ import { saveSourceFields } from './sourceRecord.js';
 import { statusText } from './status.js';
 import { createStaleness } from './staleness.js';
 import { resolveSourceUserAgent } from './userAgent.js';
-import { safeCut, safeText, sourceSecrets, syncLog } from './syncLog.js';
+import { rawMessage, safeCut, safeText, sourceSecrets, syncLog } from './syncLog.js';
 
 export const DELETED_MARK_MS = 30_000;
 export const READ_SLICE_ROWS = 20_000;
@@ -126,7 +125,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
       syncLog(`Matched ${matched}/${channels.length} M3U channels to Xtream catchup data`, 'sync', secrets);
       return out;
     } catch (error) {
-      syncLog(`Xtream catchup enrichment failed: ${errorMessage(error)}`, 'sync', secrets);
+      syncLog(`Xtream catchup enrichment failed: ${rawMessage(error)}`, 'sync', secrets);
       return channels;
     }
   }
@@ -353,7 +352,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
           outcome = await nativeRoute(work, report, log, state);
         } catch (error) {
           if (error instanceof SyncStop) throw error;
-          log(`Native sync failed, using the page clients: ${errorMessage(error)}`);
+          log(`Native sync failed, using the page clients: ${rawMessage(error)}`);
         }
       }
       outcome ??= await pageRoute(work, report, log);
@@ -370,7 +369,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
           ...accountMeta(work),
         });
       } catch (error) {
-        log(`Failed to persist channel counts for ${work.id}: ${errorMessage(error)}`);
+        log(`Failed to persist channel counts for ${work.id}: ${rawMessage(error)}`);
       }
       ctx.events.notify('categories', 'update');
       ctx.events.notify('channels', 'update');
@@ -385,7 +384,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
       try {
         await ctx.writer.updateSourceMeta({ source_id: work.id, last_synced: new Date(ctx.now()).toISOString() });
       } catch (error) {
-        log(`Failed to write the sync time for ${work.id}: ${errorMessage(error)}`);
+        log(`Failed to write the sync time for ${work.id}: ${rawMessage(error)}`);
       }
       if (batchMode) alignment.enqueue(work.id);
       else await alignOverriddenChannelPrograms(ctx, work.id, (ms) => { alignment.state.maxMs = Math.max(alignment.state.maxMs, ms); });
@@ -395,7 +394,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
         programCount, epgUrl: outcome.epgUrl ?? null,
       };
     } catch (error) {
-      const message = safeText(errorMessage(error), secrets);
+      const message = safeText(rawMessage(error), secrets);
       log(`Sync FAILED for ${work.name}: ${message}`);
       if (error?.stack) log(error.stack);
       if (isDeleted(work.id)) {
@@ -406,7 +405,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
         // The stored counts stay: the library still holds those rows.
         await ctx.writer.updateSourceMeta({ source_id: work.id, last_synced: new Date(ctx.now()).toISOString(), error: message });
       } catch (writeError) {
-        log(`Failed to record the sync failure for ${work.id}: ${errorMessage(writeError)}`);
+        log(`Failed to record the sync failure for ${work.id}: ${rawMessage(writeError)}`);
       }
       return { success: false, channelCount: 0, categoryCount: 0, programCount: 0, error: message };
     }

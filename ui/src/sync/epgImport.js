@@ -2,11 +2,10 @@
 // respect feed pins, the Xtream and M3U imports over URL variants, the
 // additional-guide waterfall and the remembered working URL.
 
-import { errorMessage } from '../sources/redact.js';
 import { buildEpgUrlCandidates } from './epgUrls.js';
 import { mayStoreUrl, saveSourceFields } from './sourceRecord.js';
 import { statusText } from './status.js';
-import { safeCut, safeText, sourceSecrets, syncLog } from './syncLog.js';
+import { rawMessage, safeCut, safeText, sourceSecrets, syncLog } from './syncLog.js';
 
 const GLOBAL_PREFIX = 'global_epg_';
 const blank = (value) => typeof value !== 'string' || value.trim() === '';
@@ -66,7 +65,11 @@ export async function getStreamsWithCurrentPrograms(ctx, sourceId) {
 /** The mappings of a source's own channels (those pinned elsewhere are left to their feed). */
 export async function sourceChannelMappings(ctx, source, channels) {
   const overrides = new Map();
-  for (const row of await ctx.db.query('SELECT stream_id, epg_channel_id, match_by_alias FROM epg_channel_overrides')) {
+  // The alias is the stored one: provider rows carry none.
+  for (const row of await ctx.db.query(
+    `SELECT o.stream_id, o.epg_channel_id, o.match_by_alias, c.alias
+     FROM epg_channel_overrides o LEFT JOIN channels c ON c.stream_id = o.stream_id`,
+  )) {
     overrides.set(row.stream_id, row);
   }
   const { pins } = await loadFeedPins(ctx);
@@ -78,8 +81,9 @@ export async function sourceChannelMappings(ctx, source, channels) {
   let withTvgId = 0;
   for (const channel of own) {
     const override = overrides.get(channel.stream_id);
-    const byAlias = override && Number(override.match_by_alias) === 1 && !blank(channel.alias);
-    const matchName = byAlias ? channel.alias.trim() : String(channel.name ?? '').trim();
+    const alias = override?.alias ?? channel.alias;
+    const byAlias = override && Number(override.match_by_alias) === 1 && !blank(alias);
+    const matchName = byAlias ? alias.trim() : String(channel.name ?? '').trim();
     const overrideId = blank(override?.epg_channel_id) ? '' : override.epg_channel_id;
     if (channel.epg_channel_id) withTvgId += 1;
     const id = overrideId || channel.epg_channel_id || matchName;
@@ -127,7 +131,7 @@ export async function syncXtreamEpg(ctx, source, channels, serverInfoUrl) {
     if (count > 0) ctx.events.notify('programs', 'add');
     return count;
   } catch (error) {
-    syncLog(`EPG streaming parser FAILED: ${errorMessage(error)}`, 'epg', secrets);
+    syncLog(`EPG streaming parser FAILED: ${rawMessage(error)}`, 'epg', secrets);
     syncLog('Keeping existing EPG data', 'epg');
     return 0;
   }
@@ -165,7 +169,7 @@ export async function syncM3uEpg(ctx, source, epgUrl, channels, onProgress) {
     syncLog(`M3U EPG sync complete: ${count} programs stored in ${ctx.now() - started}ms`, 'epg');
     return count;
   } catch (error) {
-    syncLog(`M3U EPG sync FAILED: ${errorMessage(error)}`, 'epg', secrets);
+    syncLog(`M3U EPG sync FAILED: ${rawMessage(error)}`, 'epg', secrets);
     return 0;
   }
 }
@@ -219,7 +223,7 @@ export async function syncAdditionalEpgWaterfall(ctx, source, channels, onProgre
       syncLog(`${needing.length} channels still need EPG after additional ${n}`, 'epg');
       ctx.events.notify('programs', 'add');
     } catch (error) {
-      syncLog(`Additional EPG ${n} failed: ${errorMessage(error)}`, 'epg', secrets);
+      syncLog(`Additional EPG ${n} failed: ${rawMessage(error)}`, 'epg', secrets);
     }
   }
   syncLog(`Waterfall additional EPG complete: ${total} programs inserted total`, 'epg');

@@ -2,7 +2,7 @@
 // put on the record as stored right now, never on the sync's working copy
 // (which carries a resolved user agent and working fields of its own).
 
-import { errorMessage } from '../sources/redact.js';
+import { rawMessage } from './syncLog.js';
 
 /** Saves `changes` onto the freshly read record of `sourceId`; answers whether it was saved. */
 export async function saveSourceFields(ctx, sourceId, changes, log) {
@@ -16,7 +16,7 @@ export async function saveSourceFields(ctx, sourceId, changes, log) {
     if (saved?.error) throw new Error(saved.error);
     return true;
   } catch (error) {
-    log?.(errorMessage(error));
+    log?.(rawMessage(error));
     return false;
   }
 }

@@ -2,14 +2,25 @@ import { redactText } from '../sources/redact.js';
 
 const MASK = '***';
 
+const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// Whole values only, longest first: a short user name inside a word stays.
 function maskValues(text, secrets) {
-  let out = text;
+  const forms = new Set();
   for (const secret of secrets) {
     if (typeof secret !== 'string' || secret.length < 2) continue;
-    for (const form of new Set([secret, encodeURIComponent(secret)])) out = out.split(form).join(MASK);
+    forms.add(secret);
+    forms.add(encodeURIComponent(secret));
+  }
+  let out = text;
+  for (const form of [...forms].sort((a, b) => b.length - a.length)) {
+    out = out.replace(new RegExp(`(?<![A-Za-z0-9])${escapeRegExp(form)}(?![A-Za-z0-9])`, 'g'), MASK);
   }
   return out;
 }
+
+/** The message of a thrown value as it is; callers log and show it through safeText. */
+export const rawMessage = (error) => (error instanceof Error ? error.message : String(error ?? ''));
 
 /**
  * A line of text safe to log or show: the given secrets (a source's user name
