@@ -7,7 +7,7 @@ import { dbEvents } from '../library/events.js';
 import { createLibraryAccess, libraryAccess } from '../library/access/index.js';
 import { db as libraryDb } from '../library/libraryDb.js';
 import { useSettingsStore } from '../settings/store.js';
-import { invoke as shellInvoke, isDesktopShell, listen as shellListen } from '../shell/index.js';
+import { Database, invoke as shellInvoke, isDesktopShell, listen as shellListen } from '../shell/index.js';
 import { XtreamClient, StalkerClient, fetchAndParseM3U } from '../sources/index.js';
 import { createEpgImportApi, epgImportApi } from './epgImportApi.js';
 
@@ -16,7 +16,7 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 /**
  * Options (all optional): `db`, `invoke`, `listen`, `storage` (the
  * window.storage object), `settings()` (the settings object), `now()` (ms),
- * `sleep(ms)`, `desktop()` (inside the shell), `restoreUserCustomizations`,
+ * `sleep(ms)`, `openDatabase(path)`, `desktop()` (inside the shell), `restoreUserCustomizations`,
  * `clients` ({ xtream(config, id), stalker(config, id), loadM3u(url, id, ua) }),
  * `syncStalkerEpg`, `syncAllStaleGlobalEpgLinks` (programmes stored: 0 until
  * those syncs exist).
@@ -33,6 +33,7 @@ export function createSyncContext(options = {}) {
     settings: options.settings ?? (() => useSettingsStore.getState()),
     now: options.now ?? (() => Date.now()),
     sleep: options.sleep ?? wait,
+    openDatabase: options.openDatabase ?? ((path) => Database.load(path)),
     desktop: options.desktop ?? isDesktopShell,
     restoreUserCustomizations: options.restoreUserCustomizations ?? (() => access.restoreUserCustomizations()),
     removeSourceLiveData: (sourceId) => access.deleteSourceLiveData(sourceId),

@@ -229,3 +229,41 @@ export async function syncAdditionalEpgWaterfall(ctx, source, channels, onProgre
   syncLog(`Waterfall additional EPG complete: ${total} programs inserted total`, 'epg');
   return total;
 }
+
+// A link id names a file in the data folder: letters, digits, "-" and "_" only.
+const SAFE_LINK_ID = /^[A-Za-z0-9_-]+$/;
+
+/** Empties a global guide link's cache file; failures are ignored. */
+export async function cleanupGlobalEpgCache(ctx, linkId) {
+  if (!SAFE_LINK_ID.test(String(linkId ?? ''))) return;
+  try {
+    const cache = await ctx.openDatabase(`sqlite:epg_cache_${linkId}.db`);
+    try {
+      await cache.execute('DROP TABLE IF EXISTS epg_channels');
+      await cache.execute('DROP TABLE IF EXISTS programs');
+      await cache.execute('VACUUM');
+    } finally {
+      await Promise.resolve(cache.close?.()).catch(() => {});
+    }
+  } catch {
+    // A cache that cannot be opened holds nothing to clear.
+  }
+}
+
+/** Empties the guide (programmes, guide channels, link caches and their sync marks). */
+export async function clearEpgCacheOnly(ctx) {
+  const quietly = (work) => Promise.resolve().then(work).catch(() => {});
+  await quietly(async () => {
+    await ctx.db.execute('DELETE FROM programs');
+    await ctx.db.execute('DELETE FROM epg_channels');
+    ctx.events.notify('programs', 'clear');
+  });
+  const links = Array.isArray(ctx.settings()?.globalEpgLinks) ? ctx.settings().globalEpgLinks : [];
+  for (const link of links) await cleanupGlobalEpgCache(ctx, link?.id);
+  await quietly(async () => {
+    const cleared = links.map(({ lastSynced, lastSyncResult, ...link }) => link);
+    await ctx.storage()?.updateSettings({ globalEpgLinks: cleared });
+  });
+  await quietly(() => ctx.db.checkpoint('TRUNCATE'));
+  await quietly(() => ctx.db.execute('VACUUM'));
+}

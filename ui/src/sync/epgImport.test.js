@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createChannelMappings, formatProgress } from './epgImportApi.js';
-import { loadFeedPins, syncAdditionalEpgWaterfall, syncM3uEpg, syncXtreamEpg } from './epgImport.js';
+import { clearEpgCacheOnly, loadFeedPins, syncAdditionalEpgWaterfall, syncM3uEpg, syncXtreamEpg } from './epgImport.js';
 import { openSyncFixture, rowsOf, writeChannels } from './testing.js';
 
 const NOW = Date.UTC(2024, 4, 1, 18);
@@ -85,6 +85,27 @@ describe('guide imports', () => {
     fx.storage.sources = [playlist];
     await syncM3uEpg(fx.ctx, playlist, 'https://g.test:80/e.xml', channels);
     expect(fx.storage.saved.map((record) => record.epg_url)).toEqual(['http://g.test:80/e.xml']);
+  });
+});
+
+describe('clearing the guide cache', () => {
+  it('empties the guide tables and the caches of links with a safe id, and forgets their sync marks', async () => {
+    const opened = [];
+    const fx = await fixture({
+      settings: { globalEpgLinks: [{ id: 'L1', url: 'http://g.test', lastSynced: 1, lastSyncResult: 'ok' }, { id: '../../kemra' }] },
+      openDatabase: async (path) => {
+        const statements = [];
+        opened.push({ path, statements });
+        return { execute: async (sql) => statements.push(sql), close: async () => {} };
+      },
+    });
+    fx.storage.updateSettings = async (partial) => { fx.storage.settings = partial; };
+    fx.file.execute("INSERT INTO programs (id, stream_id, title) VALUES ('p', 's1_a', 'News')");
+    await clearEpgCacheOnly(fx.ctx);
+    expect(rowsOf(fx.file, 'SELECT COUNT(*) AS n FROM programs')[0].n).toBe(0);
+    expect(opened).toEqual([{ path: 'sqlite:epg_cache_L1.db', statements: ['DROP TABLE IF EXISTS epg_channels', 'DROP TABLE IF EXISTS programs', 'VACUUM'] }]);
+    expect(fx.storage.settings).toEqual({ globalEpgLinks: [{ id: 'L1', url: 'http://g.test' }, { id: '../../kemra' }] });
+    expect(fx.notices).toContain('programs:clear');
   });
 });
 

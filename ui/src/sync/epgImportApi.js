@@ -5,6 +5,9 @@ import i18n from '../i18n/index.js';
 import { invoke as shellInvoke, listen as shellListen } from '../shell/index.js';
 import { buildEpgUrlCandidates } from './epgUrls.js';
 
+// The native importer's progress event (an event name, not a text key).
+export const PARSE_PROGRESS_EVENT = `epg:parse_progress`;
+
 const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? String(error));
 
 /** Mappings for the importer: a guide id (or the name) per library channel. */
@@ -52,7 +55,7 @@ export function createEpgImportApi({ invoke = shellInvoke, listen = shellListen 
       let release = null;
       if (onProgress) {
         try {
-          release = await listen('epg:parse_progress', (event) => {
+          release = await listen(PARSE_PROGRESS_EVENT, (event) => {
             if (sourceId === undefined || event?.payload?.source_id === sourceId) onProgress(event.payload);
           });
         } catch {
