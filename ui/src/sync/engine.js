@@ -94,14 +94,8 @@ export function createSyncEngine(ctx = createSyncContext()) {
     try {
       onProgress?.(statusText('fetchingCatchup'));
       const client = ctx.clients.xtream({ baseUrl: url, username, password, userAgent: source.user_agent }, source.id);
-      try {
-        const info = await client.getUserInfo();
-        if (info.expiry_date) source._xtream_expiry = info.expiry_date;
-        if (info.active_cons) source._xtream_active_cons = info.active_cons;
-        if (info.max_connections) source._xtream_max_connections = info.max_connections;
-      } catch {
-        // The account details are extras; the streams are what counts.
-      }
+      // The account details are extras; the streams are what counts.
+      await readXtreamAccount(source, client).catch(() => {});
       const streams = await client.getLiveStreams();
       const prefix = `${source.id}_`;
       const byId = new Map();
@@ -160,14 +154,14 @@ export function createSyncEngine(ctx = createSyncContext()) {
     if (work.type === 'm3u') {
       report(i18n.t('common:syncingNativeEngine'));
       guard(work.id);
-      state.nativeWrote = true;
+      state.wrote = true;
       command = await ctx.invoke('sync_m3u_source', { sourceId: work.id, url: work.url, userAgent: work.user_agent || null });
       epgUrl = command?.epg_url ?? null;
     } else {
       report(statusText('connectingXtream'));
       ({ epgUrl } = await xtreamConnect(work, log));
       guard(work.id);
-      state.nativeWrote = true;
+      state.wrote = true;
       command = await ctx.invoke('sync_xtream_source', {
         sourceId: work.id, baseUrl: work.url, username: work.username, password: work.password,
         userAgent: work.user_agent || null,
@@ -245,7 +239,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
   }
 
   // Page route: the page reads the provider itself and writes the changes.
-  async function pageRoute(work, report, log) {
+  async function pageRoute(work, report, log, state) {
     const stored = await storedFull(work.id);
     let { channels, categories, epgUrl } = await providerLists(work, report, log, stored);
     guard(work.id);
@@ -296,6 +290,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
     log(`Changes: ${changes.categoriesToAdd.length} new categories, ${changes.categoriesToUpdate.length} updated, ${changes.categoriesToDelete.length} deleted`);
     report(statusText('applyingChanges'));
     guard(work.id);
+    state.wrote = true;
     await ctx.writer.applySyncChanges(work.id, changes);
     return { channels, channelCount: channels.length, categoryCount: categories.length, epgUrl };
   }
@@ -339,7 +334,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
     const log = (text) => syncLog(text, 'sync', secrets);
     const report = (text) => onProgress?.(safeText(text, secrets));
     const started = ctx.now();
-    const state = { nativeWrote: false };
+    const state = { wrote: false };
     try {
       log(`Starting sync for source: ${work.name} (${work.type})`);
       report(statusText('startingSync', { name: work.name }));
@@ -355,7 +350,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
           log(`Native sync failed, using the page clients: ${rawMessage(error)}`);
         }
       }
-      outcome ??= await pageRoute(work, report, log);
+      outcome ??= await pageRoute(work, report, log, state);
 
       guard(work.id);
       try {
@@ -398,7 +393,8 @@ export function createSyncEngine(ctx = createSyncContext()) {
       log(`Sync FAILED for ${work.name}: ${message}`);
       if (error?.stack) log(error.stack);
       if (isDeleted(work.id)) {
-        if (state.nativeWrote) await Promise.resolve().then(() => ctx.removeSourceLiveData(work.id)).catch(() => {});
+        // Whatever this sync wrote for the source must not outlive its removal.
+        if (state.wrote) await Promise.resolve().then(() => ctx.removeSourceLiveData(work.id)).catch(() => {});
         return { success: false, channelCount: 0, categoryCount: 0, programCount: 0, error: SOURCE_DELETED_ERROR };
       }
       try {
