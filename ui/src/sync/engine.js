@@ -66,9 +66,10 @@ export function createSyncEngine(ctx = createSyncContext()) {
     let after = '';
     for (;;) {
       const slice = await ctx.db.query(`${sql} AND ${key} > $2 ORDER BY ${key} LIMIT ${READ_SLICE_ROWS}`, [...params, after]);
-      rows.push(...slice);
+      for (const row of slice) rows.push(row);
       if (slice.length < READ_SLICE_ROWS) return rows;
       after = slice[slice.length - 1][key];
+      await yieldToEventLoop();
     }
   }
 
@@ -171,6 +172,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
     report(statusText('cleaningStale'));
     const parsedChannels = new Set((command?.parsed_channel_ids ?? []).map(String));
     const parsedCategories = new Set((command?.parsed_category_ids ?? []).map(String));
+    await yieldToEventLoop();
     const stored = await storedChannelSlim(work.id);
     if (parsedChannels.size === 0 && stored.length > 0) throw new SyncStop(EMPTY_LIST_ERROR);
     const staleChannels = stored.filter((row) => !parsedChannels.has(row.stream_id)).map((row) => row.stream_id);
