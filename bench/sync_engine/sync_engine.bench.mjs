@@ -2,7 +2,8 @@
 // playlist on loopback, guide import off: (a) the native playlist command
 // alone plus the TRUNCATE checkpoint, (b) syncSource into an empty library,
 // (c) a re-sync after 1,000 entries are gone. Prints the seconds, the ratios
-// to (a), and the longest stall of the page's event loop (a 10 ms timer probe).
+// to (a), and the longest stall of the page's event loop during (b) and (c)
+// (a 10 ms timer probe).
 import { startKemra } from '../../tests/e2e/harness.mjs';
 import { serve } from '../../tests/fakes/serve.mjs';
 
@@ -77,10 +78,22 @@ try {
       let result;
       const b = await seconds(async () => { result = await syncSource(source); });
       if (!result.success) throw new Error(result.error);
+      const stallB = stall;
+      // The views re-read the library after (b)'s notices; let them finish
+      // first, so (c) times the re-sync, not their reads.
+      await new Promise((resolve) => setTimeout(resolve, 5000));
+      last = performance.now();
+      stall = 0;
       const c = await seconds(async () => { result = await syncSource({ ...source, url: base + '/short.m3u' }); });
+      stall = Math.max(stall, stallB);
       if (!result.success) throw new Error(result.error);
       const left = (await db.query("SELECT COUNT(*) AS n FROM channels WHERE source_id = 'bench'"))[0].n;
-      return { a, b, c, stall, left };
+      // The command alone over the stored rows: what of (c) is the native upsert itself.
+      const nativeResync = await seconds(async () => {
+        await post('sync_m3u_source', { sourceId: 'bench', url: base + '/short.m3u', userAgent: null });
+        await db.checkpoint('TRUNCATE');
+      });
+      return { a, b, c, stall, left, nativeResync };
     } finally {
       clearInterval(probe);
     }
@@ -90,6 +103,7 @@ try {
   console.log(`(a) sync_m3u_source + checkpoint: ${figures.a.toFixed(2)} s`);
   console.log(`(b) syncSource into an empty library: ${figures.b.toFixed(2)} s (${(figures.b / figures.a).toFixed(2)}x of (a), target 1.5x)`);
   console.log(`(c) re-sync with ${DROPPED} entries gone: ${figures.c.toFixed(2)} s (${(figures.c / figures.a).toFixed(2)}x of (a), target 1.5x)`);
+  console.log(`    of which the command alone over the stored rows: ${figures.nativeResync.toFixed(2)} s`);
   console.log(`longest event-loop stall: ${Math.round(figures.stall)} ms (target below 200 ms)`);
 } finally {
   await app.close();

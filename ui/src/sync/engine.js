@@ -33,6 +33,10 @@ const hasCatchup = (source) => {
   const catchup = source.xtream_catchup;
   return Boolean(catchup?.url && catchup?.username && catchup?.password);
 };
+const autoGuideImport = (source) =>
+  !source.vod_only && (source.auto_load_epg === true || (source.auto_load_epg === undefined && source.type === 'xtream'));
+const guideImportFollows = (source) => !source.vod_only && (autoGuideImport(source) || !blank(source.epg_url)
+  || (Array.isArray(source.additional_epg_urls) && source.additional_epg_urls.length > 0));
 const connectionError = (error) => mapBackendError(error || '') || error || 'Connection failed';
 
 /** The sync engine over one context; the page uses `syncEngine`, tests their own. */
@@ -73,10 +77,15 @@ export function createSyncEngine(ctx = createSyncContext()) {
     }
   }
 
-  // What later steps use of the stored channels: ids, guide matching and catch-up.
-  const storedChannelSlim = (sourceId) => readAll(
-    `SELECT stream_id, name, alias, epg_channel_id, direct_url, xtream_stream_id, tv_archive
-     FROM channels WHERE source_id = $1`, 'stream_id', [sourceId]);
+  // What later steps use of the stored channels: the ids always, the guide
+  // matching columns when a guide import follows, the catch-up ones for an
+  // Xtream catch-up account.
+  const storedChannelSlim = (work) => {
+    const columns = ['stream_id'];
+    if (guideImportFollows(work)) columns.push('name', 'alias', 'epg_channel_id');
+    if (work.type === 'm3u' && hasCatchup(work)) columns.push('name', 'epg_channel_id', 'direct_url', 'xtream_stream_id', 'tv_archive');
+    return readAll(`SELECT ${[...new Set(columns)].join(', ')} FROM channels WHERE source_id = $1`, 'stream_id', [work.id]);
+  };
   const storedCategoryIds = async (sourceId) =>
     (await readAll('SELECT category_id FROM categories WHERE source_id = $1', 'category_id', [sourceId]))
       .map((row) => row.category_id);
@@ -173,7 +182,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
     const parsedChannels = new Set((command?.parsed_channel_ids ?? []).map(String));
     const parsedCategories = new Set((command?.parsed_category_ids ?? []).map(String));
     await yieldToEventLoop();
-    const stored = await storedChannelSlim(work.id);
+    const stored = await storedChannelSlim(work);
     if (parsedChannels.size === 0 && stored.length > 0) throw new SyncStop(EMPTY_LIST_ERROR);
     const staleChannels = stored.filter((row) => !parsedChannels.has(row.stream_id)).map((row) => row.stream_id);
     const staleCategories = (await storedCategoryIds(work.id)).filter((id) => !parsedCategories.has(id));
@@ -310,7 +319,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
 
   async function importGuide(work, outcome, report) {
     if (work.vod_only) return 0;
-    const auto = work.auto_load_epg === true || (work.auto_load_epg === undefined && work.type === 'xtream');
+    const auto = autoGuideImport(work);
     let count = 0;
     if (auto) {
       if (work.type === 'xtream' && work.username && work.password) {
