@@ -7,6 +7,7 @@ export function installAutomationHooks() {
   window.__kemraAutomation = {
     sources: () => import('../sources/index.js'),
     library: () => import('../library/access/index.js'),
+    sync: () => import('../sync/index.js'),
   };
 }
 

@@ -10,8 +10,10 @@ import '../app/uiStore.js';
 import '../player/appSeams.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
+import { installSyncSeams } from '../sync/index.js';
 import PageRoot from './PageRoot.jsx';
 
 installAutomationHooks();
+installSyncSeams();
 startPage();
 createRoot(document.getElementById('root')).render(<PageRoot />);
