@@ -7,7 +7,7 @@ namespace kemra {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> SECRET_KEYS { "password", "username", "token", "play_token", "mac" };
+constexpr std::array<std::string_view, 6> SECRET_KEYS { "password", "username", "token", "play_token", "mac", "api_key" };
 constexpr std::array<std::string_view, 4> XTREAM_PATH_KINDS { "/live/", "/movie/", "/series/", "/timeshift/" };
 
 bool is_space(char c)
