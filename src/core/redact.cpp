@@ -7,7 +7,7 @@ namespace kemra {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> SECRET_KEYS { "password", "username", "token", "play_token", "mac" };
+constexpr std::array<std::string_view, 6> SECRET_KEYS { "password", "username", "token", "play_token", "mac", "api_key" };
 constexpr std::array<std::string_view, 4> XTREAM_PATH_KINDS { "/live/", "/movie/", "/series/", "/timeshift/" };
 
 bool is_space(char c)
@@ -76,9 +76,11 @@ std::size_t authority_end(std::string_view text, std::size_t authority)
     return end;
 }
 
-// user:pass@ between "://" and the host; the last @ ends it, so an unencoded
-// @ inside the password goes too.
-std::string redact_user_info(std::string_view text)
+// Copies `text`, handing each address's authority (after "://") to
+// `rewrite(out, authority, end)`, which appends what stands for the text from
+// `authority` on and answers where copying goes on (at least `end`).
+template <typename Rewrite>
+std::string rewrite_authorities(std::string_view text, Rewrite rewrite)
 {
     std::string out;
     out.reserve(text.size());
@@ -91,7 +93,16 @@ std::string redact_user_info(std::string_view text)
         }
         std::size_t authority = scheme_end + 3;
         out.append(text.substr(pos, authority - pos));
-        std::size_t end = authority_end(text, authority);
+        pos = rewrite(out, authority, authority_end(text, authority));
+    }
+    return out;
+}
+
+// user:pass@ between "://" and the host; the last @ ends it, so an unencoded
+// @ inside the password goes too.
+std::string redact_user_info(std::string_view text)
+{
+    return rewrite_authorities(text, [text](std::string& out, std::size_t authority, std::size_t end) {
         auto at = text.substr(authority, end - authority).rfind('@');
         if (at != std::string_view::npos && at > 0) {
             out.append(REDACTED);
@@ -99,9 +110,8 @@ std::string redact_user_info(std::string_view text)
         } else {
             out.append(text.substr(authority, end - authority));
         }
-        pos = end;
-    }
-    return out;
+        return end;
+    });
 }
 
 // key=value pairs of queries and form bodies: the value runs to the next
@@ -219,21 +229,10 @@ bool is_stream_id(std::string_view segment)
 // Ordinary addresses rarely take that exact shape.
 std::string redact_short_stream_paths(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        auto scheme_end = text.find("://", pos);
-        if (scheme_end == std::string_view::npos) {
-            out.append(text.substr(pos));
-            break;
-        }
-        std::size_t authority = scheme_end + 3;
-        std::size_t path = authority_end(text, authority);
-        out.append(text.substr(pos, path - pos));
-        pos = path;
+    return rewrite_authorities(text, [text](std::string& out, std::size_t authority, std::size_t path) {
+        out.append(text.substr(authority, path - authority));
         if (path == authority || path >= text.size() || text[path] != '/')
-            continue;
+            return path;
         std::size_t bounds[4] { path + 1 };
         std::size_t count = 0;
         std::size_t cursor = path;
@@ -246,16 +245,15 @@ std::string redact_short_stream_paths(std::string_view text)
         }
         bool three = count == 3 && (cursor >= text.size() || text[cursor] != '/');
         if (!three)
-            continue;
+            return path;
         std::string_view user = text.substr(bounds[0], bounds[1] - 1 - bounds[0]);
         std::string_view pass = text.substr(bounds[1], bounds[2] - 1 - bounds[1]);
         std::string_view id = text.substr(bounds[2], cursor - bounds[2]);
         if (user.empty() || pass.empty() || !is_stream_id(id))
-            continue;
+            return path;
         out.append("/").append(REDACTED).append("/").append(REDACTED).append("/").append(id);
-        pos = cursor;
-    }
-    return out;
+        return cursor;
+    });
 }
 
 }

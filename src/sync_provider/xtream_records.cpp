@@ -7,6 +7,7 @@
 #include <simdjson.h>
 
 #include <limits>
+#include <type_traits>
 #include <variant>
 
 namespace kemra::sync_provider {
@@ -274,6 +275,31 @@ public:
         return scalar;
     }
 
+    // Checks every element of an array or every member of an object, keys
+    // included.
+    template <typename Container, typename Item>
+    Result<void> check_each(simdjson::simdjson_result<Container> container_result)
+    {
+        Container container;
+        if (auto error = std::move(container_result).get(container))
+            return fail(simdjson::error_message(error));
+        for (auto item_result : container) {
+            Item item;
+            if (auto error = std::move(item_result).get(item))
+                return fail(simdjson::error_message(error));
+            if constexpr (std::is_same_v<Item, ondemand::field>) {
+                std::string_view key;
+                if (auto error = item.unescaped_key().get(key))
+                    return fail(simdjson::error_message(error));
+                ondemand::value member = item.value();
+                KEMRA_TRY(check(member));
+            } else {
+                KEMRA_TRY(check(item));
+            }
+        }
+        return {};
+    }
+
     // Reads a value through to its end without keeping it, so malformed JSON
     // anywhere in it fails the list. The depth check at the start bounds the
     // recursion.
@@ -302,34 +328,10 @@ public:
                 return fail(simdjson::error_message(error));
             return {};
         }
-        case ondemand::json_type::array: {
-            ondemand::array array;
-            if (auto error = value.get_array().get(array))
-                return fail(simdjson::error_message(error));
-            for (auto element_result : array) {
-                ondemand::value element;
-                if (auto error = std::move(element_result).get(element))
-                    return fail(simdjson::error_message(error));
-                KEMRA_TRY(check(element));
-            }
-            return {};
-        }
-        case ondemand::json_type::object: {
-            ondemand::object object;
-            if (auto error = value.get_object().get(object))
-                return fail(simdjson::error_message(error));
-            for (auto field_result : object) {
-                ondemand::field field;
-                if (auto error = std::move(field_result).get(field))
-                    return fail(simdjson::error_message(error));
-                std::string_view key;
-                if (auto error = field.unescaped_key().get(key))
-                    return fail(simdjson::error_message(error));
-                ondemand::value member = field.value();
-                KEMRA_TRY(check(member));
-            }
-            return {};
-        }
+        case ondemand::json_type::array:
+            return check_each<ondemand::array, ondemand::value>(value.get_array());
+        case ondemand::json_type::object:
+            return check_each<ondemand::object, ondemand::field>(value.get_object());
         }
         return {};
     }

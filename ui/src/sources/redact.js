@@ -1,5 +1,5 @@
 // Provider URLs carry the account's credentials (user info, query values,
-// Xtream path segments) and Stalker tokens; every error text the clients raise
+// Xtream path segments), Stalker tokens and media server API keys; every error text the clients raise
 // passes through here, so no caller can log or show them. The native side
 // masks the same forms the same way (tests/fixtures/redaction_cases.json).
 
@@ -11,7 +11,7 @@ const SEGMENT = `[^/?#${END}]`;
 // password goes too.
 const USER_INFO = new RegExp(String.raw`(\b[a-z][a-z0-9+.-]*:\/\/)${SEGMENT}+@`, 'gi');
 const SECRET_QUERY = new RegExp(
-  String.raw`(?<=^|[?&;,(\[${END}])((?:username|password|token|play_token|mac)=)[^&#;${END}]+`,
+  String.raw`(?<=^|[?&;,(\[${END}])((?:username|password|token|play_token|mac|api_key)=)[^&#;${END}]+`,
   'gi',
 );
 const XTREAM_PATH = new RegExp(String.raw`\/(live|movie|series|timeshift)\/${SEGMENT}+\/${SEGMENT}+\/`, 'gi');

@@ -1,8 +1,9 @@
 import { findZapList, stepInList } from '../../player/findZapList.js';
+import { redactText } from '../../sources/redact.js';
 import { isNotAvailable } from '../seams.js';
 import { createEndOfItemGate, finishedByEndOfFile, finishedByStop } from './endOfItem.js';
 import { launchExternalPlayer } from './externalPlayer.js';
-import { logPlayback, maskStreamText } from './log.js';
+import { logPlayback } from './log.js';
 
 const SOURCE_VIEWS = new Set(['movies', 'series', 'dvr', 'stremio', 'nuvio', 'jellyfin']);
 const URL_SOURCE_VIEWS = new Set(['movies', 'series', 'stremio', 'dvr', 'nuvio']);
@@ -53,11 +54,11 @@ export function createPlaybackRouter(deps) {
     try {
       url = await resolveUrl(channelOrUrl);
     } catch (error) {
-      tell(t('player:externalResolveFailed', { error: maskStreamText(error?.message ?? String(error)) }));
+      tell(t('player:externalResolveFailed', { error: redactText(error?.message ?? String(error)) }));
       return false;
     }
     const result = await launchExternalPlayer({ url, settings: settings(), isVod, confirm: confirmExternal });
-    if (result.reason === 'failed') tell(t('player:externalStartFailed', { error: maskStreamText(result.error) }));
+    if (result.reason === 'failed') tell(t('player:externalStartFailed', { error: redactText(result.error) }));
     if (result.started && !isVod) seams.addRecentChannel(channelOrUrl).catch(() => {});
     return result.started;
   }
@@ -217,7 +218,7 @@ export function createPlaybackRouter(deps) {
       await seams.castLoad({ url: resolved, title, subtitle: vodInfo ? 'VOD' : 'Live TV' });
       return true;
     } catch (error) {
-      notify(`${t('player:failedToCastMedia')}: ${maskStreamText(error?.message ?? String(error))}`);
+      notify(`${t('player:failedToCastMedia')}: ${redactText(error?.message ?? String(error))}`);
       return false;
     } finally {
       castBusy = false;

@@ -69,7 +69,8 @@ export function caseUpdateStatements({
 }
 
 const asFlag = (value) => (value ? 1 : 0);
-const emptyAsNull = (value) => (value === '' ? null : value);
+/** An empty or absent name or id is none: the column is cleared. */
+export const emptyAsNull = (value) => (value === undefined || value === '' ? null : value);
 
 /** The page's channel batch items: { streamId, enabled?, displayOrder?, favOrder?, alias? }. */
 export const CHANNEL_BATCH = {

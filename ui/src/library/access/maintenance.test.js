@@ -203,4 +203,14 @@ describe('clearing the cache and restoring the customisations', () => {
     ]);
     expect(backupOf(file)).toBeNull();
   });
+
+  it('fails, changing nothing, on a backup that is not JSON', async () => {
+    const { access, file } = await openAccess();
+    file.exec(RESYNC);
+    file.run('INSERT INTO prefs (key, value) VALUES (?, ?)', [BACKUP, '{"channels": [']);
+
+    await access.restoreUserCustomizations();
+    expect(rows(file, 'SELECT stream_id FROM channels WHERE enabled = 0')).toEqual([]);
+    expect(rows(file, `SELECT value FROM prefs WHERE key = '${BACKUP}'`)).toEqual([{ value: '{"channels": [' }]);
+  });
 });

@@ -6,13 +6,12 @@ import {
   CHANNEL_BATCH,
   CUSTOM_GROUP_ORDER_BATCH,
   FAILOVER_PRIORITY_BATCH,
+  emptyAsNull,
 } from './caseUpdate.js';
 
 const LAST_CATEGORY_KEY = 'lastCategory';
 const favoriteOrderKey = (sourceId) => `favorite_source_order:${sourceId}`;
 
-// An empty alias clears it, as the batch update does.
-const aliasValue = (alias) => (alias === undefined || alias === '' ? null : alias);
 
 export function createOrganisation(ctx) {
   const { db, unit } = ctx;
@@ -48,11 +47,11 @@ export function createOrganisation(ctx) {
     },
 
     updateCategoryAlias(id, alias) {
-      return db.categories.update(id, { alias: aliasValue(alias) });
+      return db.categories.update(id, { alias: emptyAsNull(alias) });
     },
 
     updateChannelAlias(streamId, alias) {
-      return db.channels.update(streamId, { alias: aliasValue(alias) });
+      return db.channels.update(streamId, { alias: emptyAsNull(alias) });
     },
 
     enableAllSourceCategories: setAllCategories(true),

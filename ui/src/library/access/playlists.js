@@ -4,6 +4,7 @@
 // owners whose categories the user ordered by hand.
 
 import { chunk, placeholders } from '../sqlText.js';
+import { emptyAsNull } from './caseUpdate.js';
 
 export const SORT_OVERRIDES_KEY = 'kemra:customizedCategorySortOrders';
 export const SORT_OVERRIDES_EVENT = 'kemra:category-sort-overrides-changed';
@@ -148,9 +149,9 @@ export function createPlaylists(ctx) {
       return db.playlistCategoryLinks.delete(linkId);
     },
 
+    /** An empty or absent name clears the link's own name, as an empty alias does. */
     async renameCategoryLink(linkId, name) {
-      if (!name) return;
-      await db.playlistCategoryLinks.update(linkId, { custom_name: name });
+      await db.playlistCategoryLinks.update(linkId, { custom_name: emptyAsNull(name) });
     },
 
     addCustomCategoryToPlaylist(playlistId, name) {

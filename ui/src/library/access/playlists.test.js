@@ -46,11 +46,14 @@ describe('playlists', () => {
       { id: link, source_id: 's1', category_id: 'c1', custom_name: null, display_order: 0 },
       { id: custom, source_id: 'custom', category_id: 'custom:id-1', custom_name: 'Favourites', display_order: 1 },
     ]);
-    await access.renameCategoryLink(link, '');
-    await access.renameCategoryLink(link, 'Renamed');
-    expect(rows(file, `SELECT custom_name FROM playlist_category_links WHERE id = ${link}`)).toEqual([
-      { custom_name: 'Renamed' },
-    ]);
+    const customName = () => rows(file, `SELECT custom_name FROM playlist_category_links WHERE id = ${custom}`);
+    await access.renameCategoryLink(custom, 'Renamed');
+    expect(customName()).toEqual([{ custom_name: 'Renamed' }]);
+    for (const cleared of ['', undefined]) {
+      await access.renameCategoryLink(custom, 'Renamed');
+      await access.renameCategoryLink(custom, cleared);
+      expect(customName()).toEqual([{ custom_name: null }]);
+    }
   });
 
   it('orders channels in a category from 0, and moves a channel from category A to B', async () => {

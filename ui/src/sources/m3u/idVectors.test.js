@@ -25,10 +25,14 @@ describe('id builders against the native vectors', () => {
     }
   });
 
-  it('build the native channel ids, sharing the used ids within one playlist', () => {
+  it.each([
+    ['without', () => undefined],
+    ['with', () => new Map()],
+  ])('build the native channel ids, sharing the used ids within one playlist, %s suffix counters', (_, counters) => {
     for (const { source_id, entries, outputs } of vectors.m3u_channel_id) {
       const used = new Set();
-      const ids = entries.map(({ tvg_id, url }) => makeM3uChannelId(source_id, tvg_id, url, used));
+      const shared = counters();
+      const ids = entries.map(({ tvg_id, url }) => makeM3uChannelId(source_id, tvg_id, url, used, shared));
       expect(ids).toEqual(outputs);
     }
   });

@@ -115,26 +115,36 @@ export function makeM3uCategoryId(sourceId, groupTitle) {
   return `${sourceId}_${slug === '' ? `category-${djb2Base36(groupTitle)}` : slug}`;
 }
 
-function firstFree(base, used) {
-  for (let k = 1; ; k += 1) {
-    const candidate = `${base}_${k}`;
-    if (!used.has(candidate)) return candidate;
-  }
+/**
+ * The first "<base>_<k>" not in `used`. `counters` (one Map per playlist, or
+ * none) keeps where each base's search ended: the set only grows, so every
+ * number below it stays taken, and entries sharing one URL cost a few look-ups
+ * each instead of one per earlier twin.
+ */
+function firstFree(base, used, counters) {
+  let k = counters?.get(base) ?? 1;
+  while (used.has(`${base}_${k}`)) k += 1;
+  counters?.set(base, k + 1);
+  return `${base}_${k}`;
 }
 
-/** The channel id of one entry; `used` holds the ids already given out in this parse and receives the new one. */
-export function makeM3uChannelId(sourceId, tvgId, url, used) {
+/**
+ * The channel id of one entry; `used` holds the ids already given out in this
+ * parse and receives the new one. A parse passes the same `counters` Map to
+ * every call, or none; the ids are the same either way.
+ */
+export function makeM3uChannelId(sourceId, tvgId, url, used, counters = undefined) {
   const sanitized = tvgId.replace(/[^A-Za-z0-9._-]/gu, '_');
   let id;
   if (sanitized !== '') {
     id = `${sourceId}_${sanitized}`;
     if (used.has(id)) {
       id = `${id}_${djb2Base36(url)}`;
-      if (used.has(id)) id = firstFree(id, used);
+      if (used.has(id)) id = firstFree(id, used, counters);
     }
   } else {
     id = `${sourceId}_url_${djb2Base36(url)}`;
-    if (used.has(id)) id = firstFree(id, used);
+    if (used.has(id)) id = firstFree(id, used, counters);
   }
   used.add(id);
   return id;

@@ -76,6 +76,23 @@ describe('makeM3uChannelId', () => {
     expect(makeM3uChannelId('S', 'Ян', 'u', used)).toBe('S___');
     expect(used.size).toBe(8);
   });
+
+  it('numbers many entries sharing one URL alike with suffix counters, skipping ids taken by tvg ids', () => {
+    const entries = [
+      ['url_3772q3_2', 'u'],
+      ...Array.from({ length: 6 }, () => ['', 'abc']),
+      ['url_3772q3_7', 'u'],
+      ...Array.from({ length: 3 }, () => ['', 'abc']),
+    ];
+    const idsWith = (counters) => {
+      const used = new Set();
+      return entries.map(([tvgId, url]) => makeM3uChannelId('S', tvgId, url, used, counters));
+    };
+    const plain = idsWith(undefined);
+    expect(plain.slice(1, 7)).toEqual(['S_url_3772q3', ...[1, 3, 4, 5, 6].map((k) => `S_url_3772q3_${k}`)]);
+    expect(plain.slice(8)).toEqual([8, 9, 10].map((k) => `S_url_3772q3_${k}`));
+    expect(idsWith(new Map())).toEqual(plain);
+  });
 });
 
 describe('Xtream stream ids from URLs', () => {

@@ -74,6 +74,7 @@ export function parseM3U(text, sourceId) {
   const channels = [];
   const seenCategories = new Set();
   const usedIds = new Set();
+  const suffixCounters = new Map();
   const defaults = { guideUrl: null, catchupType: null, catchupSource: null, catchupDays: null };
   let pending = null;
   let counter = 0;
@@ -128,7 +129,7 @@ export function parseM3U(text, sourceId) {
     const catchupDays = readInt32(m3uAttr(entry, ATTR.catchupDays)) ?? defaults.catchupDays ?? null;
 
     const channel = {
-      stream_id: makeM3uChannelId(sourceId, tvgId, line, usedIds),
+      stream_id: makeM3uChannelId(sourceId, tvgId, line, usedIds, suffixCounters),
       name: entryName(entry, m3uAttr(entry, ATTR.tvgName), counter),
       stream_icon: m3uAttr(entry, ATTR.logo),
       epg_channel_id: tvgId,
