@@ -456,6 +456,10 @@ export function createPlaybackRouter(deps) {
     playByName,
     replayLast: () => (lastChannel ? playChannel(lastChannel) : Promise.resolve(false)),
     lastChannel: () => lastChannel,
+    /** Late collaborators (the host's callbacks) that the router reads when it needs them. */
+    configure(extra) {
+      Object.assign(deps, extra);
+    },
     dispose() {
       clearTimeout(jellyfinReturnTimer);
       requestNumber += 1;
