@@ -22,12 +22,21 @@ import { createPlaybackRouter } from './playback/router.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
+import { useSearchHistory } from '../channels/useSearchHistory.js';
+import { useWatchlistNotifications } from '../player/useWatchlistNotifications.js';
+import { usePlaybackServices } from './usePlaybackServices.js';
+import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
+import { focusGuideRowSoon } from './guideFocus.js';
+import { appZoom, backdropClipPath } from './backdropClip.js';
+import SyncProgressToast, { syncStatusText } from './SyncProgressToast.jsx';
+import { useAdvancedSearch } from './useAdvancedSearch.js';
 import TitleBar from './TitleBar.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
 import Icon from './icons.jsx';
 import BridgeStatus from './BridgeStatus.jsx';
 import './appRoot.css';
+import './appRootOverlays.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
 const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-forest'];
@@ -60,13 +69,7 @@ function SyncStatus() {
   const { t } = useTranslation('nav');
   const { channelSyncing, vodSyncing, tmdbMatching, syncStatusMessage } = useUIStore();
   if (!channelSyncing && !vodSyncing && !tmdbMatching) return null;
-  let text = syncStatusMessage;
-  if (!text) {
-    if (channelSyncing && vodSyncing) text = t('syncingAll');
-    else if (channelSyncing) text = t('syncingChannels');
-    else if (vodSyncing) text = t('syncingVod');
-    else text = t('matchingTmdb');
-  }
+  const text = syncStatusText({ channelSyncing, vodSyncing, syncStatusMessage }, t);
   return (
     <div className="home-sync-status" role="status">
       <span className="spinner" aria-hidden="true" />
@@ -114,7 +117,6 @@ export default function AppRoot() {
   const [categoryId, setCategoryId] = useState(null);
   const [guideTransparent, setGuideTransparent] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
-  const [advancedSearchOpen, setAdvancedSearchOpen] = useState(false);
   const [subtitleDialogOpen, setSubtitleDialogOpen] = useState(false);
   const [, setAudioDialogOpen] = useState(false);
   const [sourceView, setSourceView] = useState(null);
@@ -122,12 +124,21 @@ export default function AppRoot() {
   const [confirmation, setConfirmation] = useState(null);
   const [backdropScheme, setBackdropScheme] = useState(SCHEMES[0]);
   const [widgets] = useState(readWidgetChoices);
+  const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
+  const [liveGameSidebarOpen, setLiveGameSidebarOpen] = useState(false);
+  const [previewRect, setPreviewRect] = useState(null);
+  const [chooserChannel, setChooserChannel] = useState(null);
+  const searchHistory = useSearchHistory('titlebar');
   const routerRef = useRef(null);
 
   const player = appSeams.usePlayerCore({
     onEndFile: (payload) => routerRef.current?.itemEnded(payload ?? {}),
   });
-  const multiview = appSeams.useMultiview({ settingsLoaded: settings.layoutSettingsLoaded, mpvReady: true });
+  const multiview = appSeams.useMultiview({
+    settingsLoaded: settings.layoutSettingsLoaded,
+    mpvReady: true,
+    onLoadMainChannel: (name, url, sourceId) => routerRef.current?.restoreMainChannel(name, url, sourceId),
+  });
   const pip = appSeams.usePictureInPicture('fit');
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
@@ -219,6 +230,7 @@ export default function AppRoot() {
   latest.current.changeView = changeView;
   latest.current.confirmExternal = confirmExternal;
   latest.current.t = t;
+  latest.current.addToSearchHistory = searchHistory.addToHistory;
   latest.current.shownChannels = [];
 
   useEffect(() => () => router.dispose(), [router]);
@@ -249,9 +261,41 @@ export default function AppRoot() {
     setTimeout(() => view.titleBarSearchRef.current?.focus(), 0);
   }, [view.titleBarSearchRef]);
 
+  const services = usePlaybackServices({
+    router, player, settings, activeView, searchQuery: view.searchQuery, categoryId, setCategoryId, multiview,
+  });
+  const zap = useZapFlashes({
+    enabled: Boolean(settings.transparentGuideOnZap),
+    autohideSeconds: settings.overlayAutohideTimer,
+    channelId: player.currentChannel?.stream_id ?? null,
+    activeView,
+    changeView,
+    setGuideTransparent,
+  });
+  const advanced = useAdvancedSearch({
+    updateSettings: (partial) => window.storage?.updateSettings(partial),
+    setSearchQuery: view.setSearchQuery,
+    openGuide: () => {
+      latest.current.changeView('guide');
+      if (!useSettingsStore.getState().categorySidebarAutohide) view.setCategoriesOpen(true);
+    },
+    focusSearch,
+  });
+  const watchlist = useWatchlistNotifications({
+    enabledSourceIds: appSeams.useEnabledSourceIds(),
+    lookupChannel,
+    onAutoswitch: (channel) => router.playChannel(channel),
+  });
+  // Any view over the video closes the live-game sidebar.
+  useEffect(() => {
+    if (activeView !== 'none') setLiveGameSidebarOpen(false);
+  }, [activeView]);
+  const cancelGuideFocus = useRef(() => {});
+  useEffect(() => () => cancelGuideFocus.current(), []);
+
   const ctx = {
-    activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen, advancedSearchOpen,
-    subtitleDialogOpen, categoryId, sourceView,
+    activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
+    subtitleDialogOpen, categoryId, sourceView, advancedSearchOpen: advanced.open, setAdvancedSearchOpen: advanced.setOpen,
     jellyfinEnabled: Boolean(settings.jellyfinEnabled),
     categoriesHidden: Boolean(settings.categoriesHidden),
     categoriesHiddenTransparent: Boolean(settings.categoriesHiddenTransparent),
@@ -262,7 +306,6 @@ export default function AppRoot() {
     setGuideTransparent,
     setShowControls: view.setShowControls,
     setShortcutsOpen,
-    setAdvancedSearchOpen,
     setSubtitleDialogOpen,
     setAudioDialogOpen,
     selectPlayingCategory,
@@ -277,7 +320,14 @@ export default function AppRoot() {
     toggleEpgView: () => ui.setEpgView(ui.epgView === 'alternate' ? 'traditional' : 'alternate'),
     focusSearch,
     switchLayout: multiview.switchLayout,
-    stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
+    focusGuideRow: () => {
+      cancelGuideFocus.current();
+      cancelGuideFocus.current = focusGuideRowSoon(appSeams.spatialNavigation);
+    },
+    stepChannel: (step) => {
+      if (stepFlashes({ activeView, guideTransparent, zapActive: zap.zapActive })) zap.flashZap();
+      return step > 0 ? router.playNext() : router.playPrevious();
+    },
     replayLast: () => router.replayLast(),
     back: (target) => router.back(target),
   };
@@ -298,7 +348,7 @@ export default function AppRoot() {
     const handlers = {
       'kemra:navigate-view': (detail) => {
         const focusDefault = navigateView(ctxRef.current, detail?.view);
-        if (focusDefault) setTimeout(() => window.dispatchEvent(new CustomEvent('kemra:focus-default')), FOCUS_DEFAULT_MS);
+        if (focusDefault) setTimeout(() => quietly(() => appSeams.spatialNavigation.setDefaultFocus()), FOCUS_DEFAULT_MS);
       },
       'kemra:gamepad-play-pause': () => latest.current.player.handleTogglePlay(),
       'kemra:gamepad-seek': (detail) => {
@@ -318,12 +368,24 @@ export default function AppRoot() {
         view.setShowControls(true);
       },
       'kemra:gamepad-open-subtitles': () => setSubtitleDialogOpen(true),
+      'kemra:gamepad-open-search': () => setControllerSearchOpen(true),
+      'kemra:gamepad-toggle-live-game-sidebar': () => setLiveGameSidebarOpen((open) => !open),
+      'kemra:remote-text-input': (detail) => {
+        if (!detail || detail.cancel) return;
+        const field = appSeams.getRemoteField(detail.fieldId);
+        if (!field) return;
+        const text = String(detail.text ?? '');
+        field.setValue?.(text);
+        if (detail.commit) field.commit?.(text);
+      },
       'kemra:gamepad-toggle-transparent-guide': () => runAction(ctxRef.current, 'toggleTransparentGuide'),
       'kemra:gamepad-toggle-overlay': () => view.setShowControls((shown) => !shown),
       'kemra:spatial-activity': () => view.handleMouseMove(),
       'kemra:remote-search-query': (detail) => {
         const query = String(detail?.query ?? '');
         view.setSearchQuery(query);
+        setControllerSearchOpen(false);
+        if (detail?.commit) latest.current.addToSearchHistory(query.trim());
         if (query.trim() !== '') {
           if (!ctxRef.current.categorySidebarAutohide) view.setCategoriesOpen(true);
           ctxRef.current.changeView('guide');
@@ -408,13 +470,6 @@ export default function AppRoot() {
     quietly(() => invoke('mpv_set_geometry', { x: 0, y: 0, width: 0, height: 0 }));
   }, [activeView, multiview.layout]);
 
-  // Cast discovery follows the setting.
-  useEffect(() => {
-    if (!settings.castEnabled) return undefined;
-    quietly(() => invoke('cast_start_discovery'));
-    return () => { quietly(() => invoke('cast_stop_discovery')); };
-  }, [settings.castEnabled]);
-
   useEffect(() => {
     window.openChannelProbe = (sourceId, probeCategoryId, channels) => appSeams.openChannelProbe(sourceId, probeCategoryId, channels);
     return () => { delete window.openChannelProbe; };
@@ -444,6 +499,40 @@ export default function AppRoot() {
   rootClasses.push(`active-view-${activeView}`);
   if (guideTransparent) rootClasses.push('guide-transparent');
 
+  // The guide's and the sports view's preview video shows through the backdrop.
+  const clipPath = previewRect && player.currentChannel && (activeView === 'guide' || activeView === 'sports')
+    ? backdropClipPath(previewRect, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
+  const badgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.badgeSources), [rootSettings.badgeSources]);
+  const nuvioBadgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.nuvioBadgeSources), [rootSettings.nuvioBadgeSources]);
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
+    || Boolean(confirmation) || Boolean(chooserChannel);
+  const playFromWidget = (channel) => {
+    if (multiview.layout !== 'main' && appSeams.MultiviewChooser) setChooserChannel(channel);
+    else router.playChannel(channel);
+  };
+  const commonViewProps = {
+    onPlayChannel: (channel, internalSwitch, playCategoryId, skipPrimary) => router.playChannel(channel, internalSwitch, playCategoryId, skipPrimary),
+    onPlayVod: (info, onStarted, mode) => router.playVod(info, onStarted, mode),
+    onClose: () => changeView('none'),
+  };
+  const viewProps = {
+    guide: { onPreviewRect: setPreviewRect, searchQuery: view.debouncedSearchQuery, advancedSearch: advanced.applied },
+    sports: { onPreviewRect: setPreviewRect },
+    stremio: { badgeRules, onSwitchStream: services.switchStream },
+    nuvio: { badgeRules: nuvioBadgeRules, onSwitchStream: services.switchStream },
+    jellyfin: { onPlay: (request) => router.playJellyfin(request), visible: activeView === 'jellyfin' && !dialogOpen },
+  };
+  const Overlay = appSeams.ChannelInfoOverlay;
+  const showChannelInfo = Overlay && channelInfoVisible({
+    enabled: Boolean(settings.channelInfoOverlayEnabled), channel: player.currentChannel, flashing: zap.infoFlash,
+    showControls: view.showControls, pipMode: pip.pipMode, layout: multiview.layout, activeView, guideTransparent,
+    zapActive: zap.zapActive,
+  });
+  const popout = appSeams.usePopoutState();
+  const Widgets = appSeams.widgets;
+  const showWidgets = Widgets && !pip.pipMode && activeView === 'none' && !isVodPlaying
+    && !['sbs', 'bigbottom', '2x2'].includes(multiview.layout);
+
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
 
@@ -464,6 +553,7 @@ export default function AppRoot() {
         searchQuery={view.searchQuery}
         onSearchQuery={(text) => {
           view.setSearchQuery(text);
+          advanced.typed(text);
           if (text.length > 0) {
             if (!settings.categorySidebarAutohide) view.setCategoriesOpen(true);
             if (activeView !== 'guide') changeView('guide');
@@ -474,7 +564,8 @@ export default function AppRoot() {
           if (!settings.categorySidebarAutohide) view.setCategoriesOpen(true);
           if (activeView !== 'guide') changeView('guide');
         }}
-        onOpenAdvanced={() => setAdvancedSearchOpen(true)}
+        onOpenAdvanced={() => advanced.setOpen(true)}
+        searchHistory={searchHistory}
         onLiveTv={() => liveTv(ctx)}
         onToggleView={(id) => toggleView(ctx, id)}
         onToggleSettings={() => (showSettingsPopup ? ctx.closeSettings() : ctx.openSettings())}
@@ -486,7 +577,7 @@ export default function AppRoot() {
           <div className="playback-error" role="alert">{t('player:playbackFailed')}</div>
         )}
       </div>
-      {activeView === 'none' && (
+      {activeView === 'none' && multiview.layout === 'main' && (
         <div
           className="video-click-layer"
           onClick={() => {
@@ -495,8 +586,39 @@ export default function AppRoot() {
           onDoubleClick={() => player.handleToggleFullscreen()}
         />
       )}
+      {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
+      {showChannelInfo && <Overlay channel={player.currentChannel} />}
+      {advanced.open && appSeams.AdvancedSearchDialog && (
+        <appSeams.AdvancedSearchDialog
+          initialQuery={view.searchQuery}
+          onSearch={advanced.search}
+          onClose={() => advanced.setOpen(false)}
+        />
+      )}
+      {controllerSearchOpen && appSeams.ControllerSearchDialog && (
+        <appSeams.ControllerSearchDialog onClose={() => setControllerSearchOpen(false)} />
+      )}
+      {chooserChannel && appSeams.MultiviewChooser && (
+        <appSeams.MultiviewChooser
+          channel={chooserChannel}
+          layout={multiview.layout}
+          onPlayMain={() => {
+            setChooserChannel(null);
+            router.playChannel(chooserChannel);
+          }}
+          onSendToSlot={(slot) => {
+            setChooserChannel(null);
+            multiview.sendToSlot(slot, chooserChannel.name, chooserChannel.direct_url, chooserChannel.source_id);
+          }}
+          onClose={() => setChooserChannel(null)}
+        />
+      )}
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
-        <div className={`livetv-liquid-glass-bg ${backdropScheme}`} aria-hidden="true">
+        <div
+          className={`livetv-liquid-glass-bg ${backdropScheme}`}
+          aria-hidden="true"
+          style={clipPath ? { clipPath } : undefined}
+        >
           <div className="glass-blob blob-1" />
           <div className="glass-blob blob-2" />
           <div className="glass-blob blob-3" />
@@ -507,7 +629,7 @@ export default function AppRoot() {
         const Owned = appSeams.views[name];
         return (
           <ViewTransition key={name} visible={activeView === name} keepMounted={name === 'jellyfin'}>
-            {Owned ? <Owned /> : <ViewPlaceholder view={name} />}
+            {Owned ? <Owned {...commonViewProps} {...viewProps[name]} /> : <ViewPlaceholder view={name} />}
           </ViewTransition>
         );
       })}
@@ -520,6 +642,18 @@ export default function AppRoot() {
             </div>
           </div>
         ))}
+      {appSeams.WatchlistNotifications && (
+        <appSeams.WatchlistNotifications
+          notifications={watchlist.watchlistNotifications}
+          onSwitch={(notification) => watchlist.handleWatchlistSwitch(notification, (channel) => router.playChannel(channel))}
+          onDismiss={watchlist.handleWatchlistDismiss}
+        />
+      )}
+      {liveGameSidebarOpen && activeView === 'none' && appSeams.LiveGameSidebar && (
+        <appSeams.LiveGameSidebar onClose={() => setLiveGameSidebarOpen(false)} />
+      )}
+      <SyncProgressToast />
+      {popout?.open && appSeams.PopoutController && <appSeams.PopoutController popout={popout} />}
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (
         <ConfirmDialog

@@ -55,6 +55,8 @@ export const appSeams = {
   resolvePlaybackUrl: unavailable('stream resolver'),
   addRecentChannel: unavailable('recent channels'),
   openChannelProbe: nothing,
+  useCurrentProgram: () => null,
+  useEnabledSourceIds: () => null,
   // Advanced search: ({ initialQuery, onSearch(query, choice), onClose }).
   AdvancedSearchDialog: null,
   WatchlistNotifications: null,
