@@ -31,6 +31,7 @@ import { appZoom, backdropClipPath } from './backdropClip.js';
 import SyncProgressToast, { syncStatusText } from './SyncProgressToast.jsx';
 import { useAdvancedSearch } from './useAdvancedSearch.js';
 import TitleBar from './TitleBar.jsx';
+import TitleBarExtras from './TitleBarExtras.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
 import Icon from './icons.jsx';
@@ -570,6 +571,15 @@ export default function AppRoot() {
         onToggleView={(id) => toggleView(ctx, id)}
         onToggleSettings={() => (showSettingsPopup ? ctx.closeSettings() : ctx.openSettings())}
         windowControls={windowControls}
+        extras={(
+          <TitleBarExtras
+            hiddenTabs={ui.navHiddenTabs}
+            hideLayoutPicker={activeView === 'none' && isVodPlaying && Boolean(sourceView)}
+            castEnabled={Boolean(settings.castEnabled)}
+            onCast={services.castCurrent}
+            onCastEnabledChange={(on) => useSettingsStore.getState().setCastEnabled(Boolean(on))}
+          />
+        )}
       />
       <div className="video-background">
         {activeView === 'none' && !player.currentChannel && <HomePlaceholder />}

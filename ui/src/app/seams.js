@@ -81,8 +81,11 @@ export const appSeams = {
   lookupTmdbId: unavailable('tmdb'),
   setNowPlaying: nothing,
 
-  // DVR status for the recording indicator.
-  getDvrStatus: unavailable('dvr status'),
+  // Title bar indicators and pickers: DVR status (polled at the given interval), downloads, layouts, cast.
+  useRecordingStatus: () => ({ isRecording: false }),
+  DownloadIndicator: null,
+  LayoutPicker: null,
+  CastButton: null,
 
   // Full-screen views and home-screen widgets; null shows the "not built yet" placeholder.
   views: {
