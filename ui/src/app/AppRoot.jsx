@@ -30,6 +30,7 @@ import { focusGuideRowSoon } from './guideFocus.js';
 import { appZoom, backdropClipPath } from './backdropClip.js';
 import SyncProgressToast, { syncStatusText } from './SyncProgressToast.jsx';
 import { useAdvancedSearch } from './useAdvancedSearch.js';
+import { usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
 import TitleBarExtras from './TitleBarExtras.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
@@ -465,11 +466,10 @@ export default function AppRoot() {
     };
   }, []);
 
-  // In view "none" the video fills the window again.
-  useEffect(() => {
-    if (activeView !== 'none' || multiview.layout !== 'main') return;
-    quietly(() => invoke('mpv_set_geometry', { x: 0, y: 0, width: 0, height: 0 }));
-  }, [activeView, multiview.layout]);
+  useVideoArea({
+    activeView, layout: multiview.layout, previewRect: activeView === 'none' ? null : previewRect, syncMpvGeometry: multiview.syncMpvGeometry,
+  });
+  usePipTransitions({ pipMode: pip.pipMode, categoriesOpen, changeView, setCategoriesOpen: view.setCategoriesOpen });
 
   useEffect(() => {
     window.openChannelProbe = (sourceId, probeCategoryId, channels) => appSeams.openChannelProbe(sourceId, probeCategoryId, channels);
