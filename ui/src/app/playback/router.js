@@ -346,6 +346,7 @@ export function createPlaybackRouter(deps) {
       return true;
     }
     if (isAddonOrigin(item) || item.source_id === 'trailer') return false;
+    await quietly(() => deps.history?.recordSeriesWatch?.(item));
     await (deps.playAdjacentEpisode?.(item, 1) ?? Promise.resolve());
     return true;
   }
