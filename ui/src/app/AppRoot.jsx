@@ -28,11 +28,12 @@ import { usePlaybackServices } from './usePlaybackServices.js';
 import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
 import { focusGuideRowSoon } from './guideFocus.js';
 import { appZoom, backdropClipPath } from './backdropClip.js';
-import SyncProgressToast, { syncStatusText } from './SyncProgressToast.jsx';
+import { syncStatusText } from './SyncProgressToast.jsx';
 import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
 import TitleBarExtras from './TitleBarExtras.jsx';
+import { HostedDialogs, HostedNotices } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
 import Icon from './icons.jsx';
@@ -529,7 +530,6 @@ export default function AppRoot() {
     showControls: view.showControls, pipMode: pip.pipMode, layout: multiview.layout, activeView, guideTransparent,
     zapActive: zap.zapActive,
   });
-  const popout = appSeams.usePopoutState();
   const Widgets = appSeams.widgets;
   const showWidgets = Widgets && !pip.pipMode && activeView === 'none' && !isVodPlaying
     && !['sbs', 'bigbottom', '2x2'].includes(multiview.layout);
@@ -598,31 +598,16 @@ export default function AppRoot() {
       )}
       {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
       {showChannelInfo && <Overlay channel={player.currentChannel} />}
-      {advanced.open && appSeams.AdvancedSearchDialog && (
-        <appSeams.AdvancedSearchDialog
-          initialQuery={view.searchQuery}
-          onSearch={advanced.search}
-          onClose={() => advanced.setOpen(false)}
-        />
-      )}
-      {controllerSearchOpen && appSeams.ControllerSearchDialog && (
-        <appSeams.ControllerSearchDialog onClose={() => setControllerSearchOpen(false)} />
-      )}
-      {chooserChannel && appSeams.MultiviewChooser && (
-        <appSeams.MultiviewChooser
-          channel={chooserChannel}
-          layout={multiview.layout}
-          onPlayMain={() => {
-            setChooserChannel(null);
-            router.playChannel(chooserChannel);
-          }}
-          onSendToSlot={(slot) => {
-            setChooserChannel(null);
-            multiview.sendToSlot(slot, chooserChannel.name, chooserChannel.direct_url, chooserChannel.source_id);
-          }}
-          onClose={() => setChooserChannel(null)}
-        />
-      )}
+      <HostedDialogs
+        advanced={advanced}
+        searchQuery={view.searchQuery}
+        controllerSearchOpen={controllerSearchOpen}
+        onCloseControllerSearch={() => setControllerSearchOpen(false)}
+        chooserChannel={chooserChannel}
+        multiview={multiview}
+        onCloseChooser={() => setChooserChannel(null)}
+        playChannel={(channel) => router.playChannel(channel)}
+      />
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
         <div
           className={`livetv-liquid-glass-bg ${backdropScheme}`}
@@ -652,18 +637,12 @@ export default function AppRoot() {
             </div>
           </div>
         ))}
-      {appSeams.WatchlistNotifications && (
-        <appSeams.WatchlistNotifications
-          notifications={watchlist.watchlistNotifications}
-          onSwitch={(notification) => watchlist.handleWatchlistSwitch(notification, (channel) => router.playChannel(channel))}
-          onDismiss={watchlist.handleWatchlistDismiss}
-        />
-      )}
-      {liveGameSidebarOpen && activeView === 'none' && appSeams.LiveGameSidebar && (
-        <appSeams.LiveGameSidebar onClose={() => setLiveGameSidebarOpen(false)} />
-      )}
-      <SyncProgressToast />
-      {popout?.open && appSeams.PopoutController && <appSeams.PopoutController popout={popout} />}
+      <HostedNotices
+        watchlist={watchlist}
+        playChannel={(channel) => router.playChannel(channel)}
+        liveGameSidebarOpen={liveGameSidebarOpen && activeView === 'none'}
+        onCloseLiveGameSidebar={() => setLiveGameSidebarOpen(false)}
+      />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (
         <ConfirmDialog
