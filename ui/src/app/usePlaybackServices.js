@@ -4,7 +4,7 @@ import { BaseDirectory, mkdir, writeTextFile } from '../shell/fs.js';
 import { appLocalDataDir, join } from '../shell/path.js';
 import { getCurrentWindow } from '../shell/window.js';
 import { db } from '../library/index.js';
-import { libraryAccess } from '../library/access/index.js';
+import { lazyLibraryAccess } from '../library/access/lazy.js';
 import { useUIStore } from './uiStore.js';
 import { appSeams } from './seams.js';
 import { castsOnConnect, INITIAL_CAST_STATE, mirrorCastStatus } from './playback/castStatus.js';
@@ -16,19 +16,21 @@ import { createPlaybackTracking } from './playback/tracking.js';
 
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
+const library = lazyLibraryAccess(['recordVodWatch', 'recordEpisodeWatch']);
+
 // The watch histories the router writes, over the library access functions.
 const history = {
-  recordVodWatch: (...args) => libraryAccess.recordVodWatch(...args),
-  recordSeriesWatch: (item) => item.seriesId && libraryAccess.recordVodWatch(
+  recordVodWatch: library.recordVodWatch,
+  recordSeriesWatch: async (item) => item.seriesId && library.recordVodWatch(
     String(item.seriesId), 'series', item.source_id, item.seriesName ?? item.title, item.posterUrl,
     item.seasonNum, item.episodeNum, item.episodeTitle,
   ),
-  recordEpisodeProgress: (item, position, duration) => item.episodeId != null && Number(duration) > 0
-    && libraryAccess.recordEpisodeWatch(
+  recordEpisodeProgress: async (item, position, duration) => item.episodeId != null && Number(duration) > 0
+    && library.recordEpisodeWatch(
       String(item.episodeId), item.seriesId, item.source_id, item.seasonNum, item.episodeNum, item.episodeTitle,
       Math.round(Number(position) || 0), Math.round(Number(duration)),
     ),
-  markEpisodeWatched: (item) => item.episodeId != null && libraryAccess.recordEpisodeWatch(
+  markEpisodeWatched: async (item) => item.episodeId != null && library.recordEpisodeWatch(
     String(item.episodeId), item.seriesId, item.source_id, item.seasonNum, item.episodeNum, item.episodeTitle, 1, 1,
   ),
 };
@@ -67,7 +69,7 @@ export function usePlaybackServices({ router, player, settings, activeView, sear
 
   const tracking = useMemo(() => createPlaybackTracking({
     seams: appSeams,
-    recordEpisodeWatch: (...args) => libraryAccess.recordEpisodeWatch(...args),
+    recordEpisodeWatch: library.recordEpisodeWatch,
     lookupTmdbId: (entry) => appSeams.lookupTmdbId(entry),
   }), []);
 

@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { libraryAccess } from '../library/access/index.js';
+import { lazyLibraryAccess } from '../library/access/lazy.js';
+
+const lazyAccess = lazyLibraryAccess(['getWatchlist', 'clearExpiredWatchlist', 'markReminderShown', 'markAutoswitchTriggered']);
 
 export const WATCHLIST_CHECK_MS = 10_000;
 export const REMINDER_LATE_MS = 30_000;
@@ -35,7 +37,7 @@ export function dueWatchlistEvents(items, now) {
  * enabled sources (all entries while that set is still unknown).
  */
 export function useWatchlistNotifications({
-  onAutoswitch, enabledSourceIds = null, access = libraryAccess, lookupChannel, now = () => Date.now(),
+  onAutoswitch, enabledSourceIds = null, access = lazyAccess, lookupChannel, now = () => Date.now(),
 } = {}) {
   const [watchlistItems, setWatchlistItems] = useState([]);
   const [watchlistRefreshTrigger, setWatchlistRefreshTrigger] = useState(0);
