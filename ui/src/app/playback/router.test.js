@@ -214,6 +214,21 @@ describe('Jellyfin', () => {
     expect([nav.view, nav.source]).toEqual(['none', 'jellyfin']);
   });
 
+  it('looks up missing ids once playback started and patches only the item they were asked for', async () => {
+    const fetchImpl = vi.fn(async () => json({ ProviderIds: { Tmdb: '321' }, ProductionYear: 2020 }));
+    const { router, player } = setup();
+    router.configure({ fetchImpl });
+    player.patchVodInfo = vi.fn();
+    const bare = { ...request, itemId: 'movie-9', seriesId: undefined, seriesName: undefined, seriesProviderIds: undefined };
+    await router.playJellyfin(bare);
+    await vi.waitFor(() => expect(player.patchVodInfo).toHaveBeenCalled());
+    const [patch, accepts] = player.patchVodInfo.mock.calls[0];
+    expect(patch).toEqual({ tmdbId: 321, year: '2020' });
+    expect([accepts({ source_id: 'jellyfin', jellyfinItemId: 'movie-9' }), accepts({ source_id: 'jellyfin', jellyfinItemId: 'other' })])
+      .toEqual([true, false]);
+    expect(fetchImpl.mock.calls[0][0]).toBe('http://127.0.0.1:8096/Items/movie-9');
+  });
+
   it('builds the next episode itself with the matching tracks and confirms it', async () => {
     const fetchImpl = vi.fn(async () => json({
       MediaSources: [{
