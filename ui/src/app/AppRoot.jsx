@@ -484,6 +484,8 @@ export default function AppRoot() {
     },
     stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
     state: () => ({ activeView: ctxRef.current.activeView, currentChannel: latest.current.player.currentChannel?.stream_id ?? null }),
+    // Sync and match status as a running sync sets it, for the status toast.
+    setSyncStatus: (status) => useUIStore.setState(status),
   }), [router]);
 
   const isVodPlaying = player.currentChannel?.stream_id === 'vod';
