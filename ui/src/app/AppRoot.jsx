@@ -578,6 +578,7 @@ export default function AppRoot() {
             hiddenTabs={ui.navHiddenTabs}
             hideLayoutPicker={activeView === 'none' && isVodPlaying && Boolean(sourceView)}
             castEnabled={Boolean(settings.castEnabled)}
+            castStatus={services.cast}
             onCast={services.castCurrent}
             onCastEnabledChange={(on) => useSettingsStore.getState().setCastEnabled(Boolean(on))}
           />

@@ -8,7 +8,9 @@ export const RECORDING_POLL_MS = 5000;
  * downloads, the multiview layout picker and the cast button. Each shows only
  * once its feature provides it.
  */
-export default function TitleBarExtras({ hiddenTabs, hideLayoutPicker, castEnabled, onCast, onCastEnabledChange, onLayoutPickerOpen }) {
+export default function TitleBarExtras({
+  hiddenTabs, hideLayoutPicker, castEnabled, castStatus, onCast, onCastEnabledChange, onLayoutPickerOpen,
+}) {
   const { t } = useTranslation('nav');
   const { isRecording } = appSeams.useRecordingStatus(RECORDING_POLL_MS) ?? {};
   const hidden = new Set(Array.isArray(hiddenTabs) ? hiddenTabs : []);
@@ -24,7 +26,7 @@ export default function TitleBarExtras({ hiddenTabs, hideLayoutPicker, castEnabl
       {DownloadIndicator && <DownloadIndicator size="small" />}
       {LayoutPicker && !hideLayoutPicker && <LayoutPicker onOpenChange={onLayoutPickerOpen} />}
       {CastButton && !hidden.has('cast') && (
-        <CastButton castEnabled={castEnabled} onCast={onCast} onCastEnabledChange={onCastEnabledChange} />
+        <CastButton castEnabled={castEnabled} status={castStatus} onCast={onCast} onCastEnabledChange={onCastEnabledChange} />
       )}
     </>
   );

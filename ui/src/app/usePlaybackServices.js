@@ -140,10 +140,11 @@ export function usePlaybackServices({ router, player, settings, activeView, sear
   useEffect(() => {
     if (!settings.castEnabled) return undefined;
     quietly(() => invoke('cast_start_discovery'));
-    return () => {
-      quietly(() => invoke('cast_stop_discovery'));
-      if (castRef.current.connected) quietly(() => invoke('cast_disconnect'));
-    };
+    return () => { quietly(() => invoke('cast_stop_discovery')); };
+  }, [settings.castEnabled]);
+  // Turning casting off also ends a session that is still connected.
+  useEffect(() => {
+    if (!settings.castEnabled && castRef.current.connected) quietly(() => invoke('cast_disconnect'));
   }, [settings.castEnabled]);
 
   // The phone remote: mirrored state, its commands, and live sports while it is connected.
