@@ -9,7 +9,7 @@ export const RECORDING_POLL_MS = 5000;
  * once its feature provides it.
  */
 export default function TitleBarExtras({
-  hiddenTabs, hideLayoutPicker, castEnabled, castStatus, onCast, onCastEnabledChange, onLayoutPickerOpen,
+  hiddenTabs, hideLayoutPicker, castEnabled, castStatus, onCast, onCastEnabledChange,
 }) {
   const { t } = useTranslation('nav');
   const { isRecording } = appSeams.useRecordingStatus(RECORDING_POLL_MS) ?? {};
@@ -24,7 +24,7 @@ export default function TitleBarExtras({
         </span>
       )}
       {DownloadIndicator && <DownloadIndicator size="small" />}
-      {LayoutPicker && !hideLayoutPicker && <LayoutPicker onOpenChange={onLayoutPickerOpen} />}
+      {LayoutPicker && !hideLayoutPicker && <LayoutPicker />}
       {CastButton && !hidden.has('cast') && (
         <CastButton castEnabled={castEnabled} status={castStatus} onCast={onCast} onCastEnabledChange={onCastEnabledChange} />
       )}
