@@ -296,10 +296,12 @@ describe('Stremio and Nuvio items', () => {
     const stremioWatch = { recordEpisodeStart: vi.fn(async () => {}) };
     const prepareAddonPage = vi.fn();
     const { router, player, nav } = setup({ seams: { stremioWatch } });
-    router.configure({ prepareAddonPage });
+    const history = { recordVodWatch: vi.fn(async () => {}) };
+    router.configure({ prepareAddonPage, history });
     player.handlePlayVod.mockImplementation(async (info) => { player.vodInfo = info; return true; });
     await router.handleStremioPlay({ stream: { url: 'http://127.0.0.1:9/2.mkv' }, meta, episodeVideo: meta.videos[2] });
     expect(stremioWatch.recordEpisodeStart.mock.calls[0].slice(3, 9)).toEqual(['v2', 1, 2, 'v3', 1, 3]);
+    expect(history.recordVodWatch).toHaveBeenCalledWith('tt1_ep_v2', 'series', 'stremio', 'Show', undefined, 1, 2, 'Episode 2');
     await router.playPrevious();
     expect(prepareAddonPage).toHaveBeenCalledWith({ isNuvio: false, meta, season: 1, videoId: 'v1' });
     expect(player.handlePlayVod).toHaveBeenCalledTimes(1);
