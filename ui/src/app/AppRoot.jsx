@@ -154,31 +154,36 @@ export default function AppRoot() {
   const windowControls = useWindowControls();
   const { activeView, categoriesOpen, showSettingsPopup } = view;
 
-  // The one guard every view change passes: unsaved Nuvio home layout changes are asked about first.
+  // Unsaved Nuvio home layout changes are asked about before `proceed` runs.
+  const askAboutNuvioLayout = useCallback((proceed) => {
+    setConfirmation({
+      title: t('nav:unsavedChanges'),
+      message: t('nav:unsavedHomeLayout'),
+      confirmLabel: t('nav:save'),
+      cancelLabel: t('nav:discardChanges'),
+      onConfirm: async () => {
+        await quietly(() => useUIStore.getState().nuvioTabSaveFn?.());
+        proceed();
+      },
+      onCancel: () => {
+        useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
+        proceed();
+      },
+    });
+  }, [t]);
+
+  // The one guard every view change passes.
   const changeView = useCallback((next) => {
+    const apply = () => {
+      if (next !== 'guide') setGuideTransparent(false);
+      if (SCHEME_VIEWS.has(next) && next !== activeView) setBackdropScheme(SCHEMES[Math.floor(Math.random() * SCHEMES.length)]);
+      view.setActiveView(next);
+    };
     const onNuvioSettings = (activeView === 'nuvio' && ui.nuvioView === 'settings')
       || (showSettingsPopup && view.settingsTab === 'nuvio');
-    if (next !== activeView && ui.nuvioHasUnsavedHomeLayout && onNuvioSettings) {
-      setConfirmation({
-        title: t('nav:unsavedChanges'),
-        message: t('nav:unsavedHomeLayout'),
-        confirmLabel: t('nav:save'),
-        cancelLabel: t('nav:discardChanges'),
-        onConfirm: async () => {
-          await quietly(() => useUIStore.getState().nuvioTabSaveFn?.());
-          view.setActiveView(next);
-        },
-        onCancel: () => {
-          useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
-          view.setActiveView(next);
-        },
-      });
-      return;
-    }
-    if (next !== 'guide') setGuideTransparent(false);
-    if (SCHEME_VIEWS.has(next) && next !== activeView) setBackdropScheme(SCHEMES[Math.floor(Math.random() * SCHEMES.length)]);
-    view.setActiveView(next);
-  }, [activeView, showSettingsPopup, ui.nuvioView, ui.nuvioHasUnsavedHomeLayout, view, t]);
+    if (next !== activeView && ui.nuvioHasUnsavedHomeLayout && onNuvioSettings) askAboutNuvioLayout(apply);
+    else apply();
+  }, [activeView, showSettingsPopup, ui.nuvioView, ui.nuvioHasUnsavedHomeLayout, view, askAboutNuvioLayout]);
 
   const confirmExternal = useCallback((path) => new Promise((resolve) => {
     setConfirmation({
@@ -317,7 +322,11 @@ export default function AppRoot() {
       view.setEditSourceId(null);
       view.setShowSettingsPopup(true);
     },
-    closeSettings: () => view.setShowSettingsPopup(false),
+    closeSettings: () => {
+      const close = () => view.setShowSettingsPopup(false);
+      if (view.settingsTab === 'nuvio' && ui.nuvioHasUnsavedHomeLayout) askAboutNuvioLayout(close);
+      else close();
+    },
     isFullscreen: () => quietly(() => window.mpv.isFullscreen()).then(Boolean),
     leaveFullscreen: () => quietly(() => window.mpv.setFullscreen(false)),
     toggleEpgView: () => ui.setEpgView(ui.epgView === 'alternate' ? 'traditional' : 'alternate'),

@@ -125,4 +125,18 @@ describe('the app root', () => {
     expect(toast().querySelector('[role="progressbar"]')).toBeNull();
     act(() => useUIStore.setState({ vodSyncing: false }));
   });
+
+  it('asks about an unsaved Nuvio home layout before the settings popup on its tab closes', async () => {
+    render(<AppRoot />);
+    act(() => {
+      window.dispatchEvent(new CustomEvent('open-settings', { detail: { tab: 'nuvio' } }));
+    });
+    act(() => useUIStore.setState({ nuvioHasUnsavedHomeLayout: true }));
+    navigate('settings');
+    expect(screen.getByText('Changes aren\'t saved, would you like to save homepage layout?')).not.toBeNull();
+    expect(document.querySelector('.settings-modal')).not.toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Discard Changes' }));
+    expect(document.querySelector('.settings-modal')).toBeNull();
+    expect(useUIStore.getState().nuvioHasUnsavedHomeLayout).toBe(false);
+  });
 });
