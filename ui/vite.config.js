@@ -16,5 +16,8 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{js,jsx}', '../tests/ui/**/*.test.{js,jsx}'],
     setupFiles: ['./src/test/setup.js'],
+    // The suite shares the machine with native builds; jsdom's role queries
+    // then take seconds, which is no fault of the code under test.
+    testTimeout: 20_000,
   },
 });

@@ -58,6 +58,15 @@ test('the app root opens views by key and plays the next channel', { timeout: 18
     const home = keepScreenshot('app_root_home.png', await app.screenshot());
     console.log(`home screen kept at ${home}`);
 
+    await app.waitFor(() => app.execute(async () => {
+      const root = window.__kemraAutomation?.appRoot;
+      if (!root) return false;
+      root.setSyncStatus({ channelSyncing: true, syncProgress: { done: 2, total: 5 } });
+      return Boolean(document.querySelector('.sync-progress-toast [role="progressbar"]'));
+    }), { what: 'the sync progress toast' });
+    keepScreenshot('app_root_sync_toast.png', await app.screenshot());
+    await app.execute(async () => window.__kemraAutomation.appRoot.setSyncStatus({ channelSyncing: false, syncProgress: null }));
+
     const mpvPath = () => app.execute(async () => {
       try {
         return String(await window.mpv.getProperty('path'));

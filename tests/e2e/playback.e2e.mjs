@@ -43,7 +43,7 @@ test('a stalled channel fails over to the next member of its group', { timeout: 
       // A short watchdog keeps the test quick (a starving buffer counts after 3.5 s); the
       // controls and the channel overlay stay up long enough to be seen.
       writeFileSync(join(folder, '.settings.dat'), JSON.stringify({
-        settings: { streamWatchdogSeconds: 6, overlayAutohideTimer: 120 },
+        settings: { streamWatchdogSeconds: 6, overlayAutohideTimer: 120, channelInfoOverlayEnabled: true },
       }));
     },
   });

@@ -23,12 +23,24 @@ import { createPlaybackRouter } from './playback/router.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
+import { useSearchHistory } from '../channels/useSearchHistory.js';
+import { useWatchlistNotifications } from '../player/useWatchlistNotifications.js';
+import { usePlaybackServices } from './usePlaybackServices.js';
+import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
+import { focusGuideRowSoon } from './guideFocus.js';
+import { appZoom, backdropClipPath } from './backdropClip.js';
+import { syncStatusText } from './SyncProgressToast.jsx';
+import { useAdvancedSearch } from './useAdvancedSearch.js';
+import { usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
+import TitleBarExtras from './TitleBarExtras.jsx';
+import { HostedDialogs, HostedNotices } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
 import Icon from './icons.jsx';
 import BridgeStatus from './BridgeStatus.jsx';
 import './appRoot.css';
+import './appRootOverlays.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
 const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-forest'];
@@ -61,13 +73,7 @@ function SyncStatus() {
   const { t } = useTranslation('nav');
   const { channelSyncing, vodSyncing, tmdbMatching, syncStatusMessage } = useUIStore();
   if (!channelSyncing && !vodSyncing && !tmdbMatching) return null;
-  let text = syncStatusMessage;
-  if (!text) {
-    if (channelSyncing && vodSyncing) text = t('syncingAll');
-    else if (channelSyncing) text = t('syncingChannels');
-    else if (vodSyncing) text = t('syncingVod');
-    else text = t('matchingTmdb');
-  }
+  const text = syncStatusText({ channelSyncing, vodSyncing, syncStatusMessage }, t);
   return (
     <div className="home-sync-status" role="status">
       <span className="spinner" aria-hidden="true" />
@@ -115,7 +121,6 @@ export default function AppRoot() {
   const [categoryId, setCategoryId] = useState(null);
   const [guideTransparent, setGuideTransparent] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
-  const [advancedSearchOpen, setAdvancedSearchOpen] = useState(false);
   const [subtitleDialogOpen, setSubtitleDialogOpen] = useState(false);
   const [, setAudioDialogOpen] = useState(false);
   const [sourceView, setSourceView] = useState(null);
@@ -123,12 +128,21 @@ export default function AppRoot() {
   const [confirmation, setConfirmation] = useState(null);
   const [backdropScheme, setBackdropScheme] = useState(SCHEMES[0]);
   const [widgets] = useState(readWidgetChoices);
+  const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
+  const [liveGameSidebarOpen, setLiveGameSidebarOpen] = useState(false);
+  const [previewRect, setPreviewRect] = useState(null);
+  const [chooserChannel, setChooserChannel] = useState(null);
+  const searchHistory = useSearchHistory('titlebar');
   const routerRef = useRef(null);
 
   const player = appSeams.usePlayerCore({
     onEndFile: (payload) => routerRef.current?.itemEnded(payload ?? {}),
   });
-  const multiview = appSeams.useMultiview({ settingsLoaded: settings.layoutSettingsLoaded, mpvReady: true });
+  const multiview = appSeams.useMultiview({
+    settingsLoaded: settings.layoutSettingsLoaded,
+    mpvReady: true,
+    onLoadMainChannel: (name, url, sourceId) => routerRef.current?.restoreMainChannel(name, url, sourceId),
+  });
   const pip = appSeams.usePictureInPicture('fit');
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
@@ -141,31 +155,36 @@ export default function AppRoot() {
   const windowControls = useWindowControls();
   const { activeView, categoriesOpen, showSettingsPopup } = view;
 
-  // The one guard every view change passes: unsaved Nuvio home layout changes are asked about first.
+  // Unsaved Nuvio home layout changes are asked about before `proceed` runs.
+  const askAboutNuvioLayout = useCallback((proceed) => {
+    setConfirmation({
+      title: t('nav:unsavedChanges'),
+      message: t('nav:unsavedHomeLayout'),
+      confirmLabel: t('nav:save'),
+      cancelLabel: t('nav:discardChanges'),
+      onConfirm: async () => {
+        await quietly(() => useUIStore.getState().nuvioTabSaveFn?.());
+        proceed();
+      },
+      onCancel: () => {
+        useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
+        proceed();
+      },
+    });
+  }, [t]);
+
+  // The one guard every view change passes.
   const changeView = useCallback((next) => {
+    const apply = () => {
+      if (next !== 'guide') setGuideTransparent(false);
+      if (SCHEME_VIEWS.has(next) && next !== activeView) setBackdropScheme(SCHEMES[Math.floor(Math.random() * SCHEMES.length)]);
+      view.setActiveView(next);
+    };
     const onNuvioSettings = (activeView === 'nuvio' && ui.nuvioView === 'settings')
       || (showSettingsPopup && view.settingsTab === 'nuvio');
-    if (next !== activeView && ui.nuvioHasUnsavedHomeLayout && onNuvioSettings) {
-      setConfirmation({
-        title: t('nav:unsavedChanges'),
-        message: t('nav:unsavedHomeLayout'),
-        confirmLabel: t('nav:save'),
-        cancelLabel: t('nav:discardChanges'),
-        onConfirm: async () => {
-          await quietly(() => useUIStore.getState().nuvioTabSaveFn?.());
-          view.setActiveView(next);
-        },
-        onCancel: () => {
-          useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
-          view.setActiveView(next);
-        },
-      });
-      return;
-    }
-    if (next !== 'guide') setGuideTransparent(false);
-    if (SCHEME_VIEWS.has(next) && next !== activeView) setBackdropScheme(SCHEMES[Math.floor(Math.random() * SCHEMES.length)]);
-    view.setActiveView(next);
-  }, [activeView, showSettingsPopup, ui.nuvioView, ui.nuvioHasUnsavedHomeLayout, view, t]);
+    if (next !== activeView && ui.nuvioHasUnsavedHomeLayout && onNuvioSettings) askAboutNuvioLayout(apply);
+    else apply();
+  }, [activeView, showSettingsPopup, ui.nuvioView, ui.nuvioHasUnsavedHomeLayout, view, askAboutNuvioLayout]);
 
   const confirmExternal = useCallback((path) => new Promise((resolve) => {
     setConfirmation({
@@ -220,6 +239,7 @@ export default function AppRoot() {
   latest.current.changeView = changeView;
   latest.current.confirmExternal = confirmExternal;
   latest.current.t = t;
+  latest.current.addToSearchHistory = searchHistory.addToHistory;
   latest.current.shownChannels = [];
 
   useEffect(() => () => router.dispose(), [router]);
@@ -250,9 +270,41 @@ export default function AppRoot() {
     setTimeout(() => view.titleBarSearchRef.current?.focus(), 0);
   }, [view.titleBarSearchRef]);
 
+  const services = usePlaybackServices({
+    router, player, settings, activeView, searchQuery: view.searchQuery, categoryId, setCategoryId, multiview,
+  });
+  const zap = useZapFlashes({
+    enabled: Boolean(settings.transparentGuideOnZap),
+    autohideSeconds: settings.overlayAutohideTimer,
+    channelId: player.currentChannel?.stream_id ?? null,
+    activeView,
+    changeView,
+    setGuideTransparent,
+  });
+  const advanced = useAdvancedSearch({
+    updateSettings: (partial) => window.storage?.updateSettings(partial),
+    setSearchQuery: view.setSearchQuery,
+    openGuide: () => {
+      latest.current.changeView('guide');
+      if (!useSettingsStore.getState().categorySidebarAutohide) view.setCategoriesOpen(true);
+    },
+    focusSearch,
+  });
+  const watchlist = useWatchlistNotifications({
+    enabledSourceIds: appSeams.useEnabledSourceIds(),
+    lookupChannel,
+    onAutoswitch: (channel) => router.playChannel(channel),
+  });
+  // Any view over the video closes the live-game sidebar.
+  useEffect(() => {
+    if (activeView !== 'none') setLiveGameSidebarOpen(false);
+  }, [activeView]);
+  const cancelGuideFocus = useRef(() => {});
+  useEffect(() => () => cancelGuideFocus.current(), []);
+
   const ctx = {
-    activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen, advancedSearchOpen,
-    subtitleDialogOpen, categoryId, sourceView,
+    activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
+    subtitleDialogOpen, categoryId, sourceView, advancedSearchOpen: advanced.open, setAdvancedSearchOpen: advanced.setOpen,
     jellyfinEnabled: Boolean(settings.jellyfinEnabled),
     categoriesHidden: Boolean(settings.categoriesHidden),
     categoriesHiddenTransparent: Boolean(settings.categoriesHiddenTransparent),
@@ -263,7 +315,6 @@ export default function AppRoot() {
     setGuideTransparent,
     setShowControls: view.setShowControls,
     setShortcutsOpen,
-    setAdvancedSearchOpen,
     setSubtitleDialogOpen,
     setAudioDialogOpen,
     selectPlayingCategory,
@@ -272,13 +323,24 @@ export default function AppRoot() {
       view.setEditSourceId(null);
       view.setShowSettingsPopup(true);
     },
-    closeSettings: () => view.setShowSettingsPopup(false),
+    closeSettings: () => {
+      const close = () => view.setShowSettingsPopup(false);
+      if (view.settingsTab === 'nuvio' && ui.nuvioHasUnsavedHomeLayout) askAboutNuvioLayout(close);
+      else close();
+    },
     isFullscreen: () => quietly(() => window.mpv.isFullscreen()).then(Boolean),
     leaveFullscreen: () => quietly(() => window.mpv.setFullscreen(false)),
     toggleEpgView: () => ui.setEpgView(ui.epgView === 'alternate' ? 'traditional' : 'alternate'),
     focusSearch,
     switchLayout: multiview.switchLayout,
-    stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
+    focusGuideRow: () => {
+      cancelGuideFocus.current();
+      cancelGuideFocus.current = focusGuideRowSoon(appSeams.spatialNavigation);
+    },
+    stepChannel: (step) => {
+      if (stepFlashes({ activeView, guideTransparent, zapActive: zap.zapActive })) zap.flashZap();
+      return step > 0 ? router.playNext() : router.playPrevious();
+    },
     replayLast: () => router.replayLast(),
     back: (target) => router.back(target),
   };
@@ -299,7 +361,7 @@ export default function AppRoot() {
     const handlers = {
       'kemra:navigate-view': (detail) => {
         const focusDefault = navigateView(ctxRef.current, detail?.view);
-        if (focusDefault) setTimeout(() => window.dispatchEvent(new CustomEvent('kemra:focus-default')), FOCUS_DEFAULT_MS);
+        if (focusDefault) setTimeout(() => quietly(() => appSeams.spatialNavigation.setDefaultFocus()), FOCUS_DEFAULT_MS);
       },
       'kemra:gamepad-play-pause': () => latest.current.player.handleTogglePlay(),
       'kemra:gamepad-seek': (detail) => {
@@ -319,12 +381,24 @@ export default function AppRoot() {
         view.setShowControls(true);
       },
       'kemra:gamepad-open-subtitles': () => setSubtitleDialogOpen(true),
+      'kemra:gamepad-open-search': () => setControllerSearchOpen(true),
+      'kemra:gamepad-toggle-live-game-sidebar': () => setLiveGameSidebarOpen((open) => !open),
+      'kemra:remote-text-input': (detail) => {
+        if (!detail || detail.cancel) return;
+        const field = appSeams.getRemoteField(detail.fieldId);
+        if (!field) return;
+        const text = String(detail.text ?? '');
+        field.setValue?.(text);
+        if (detail.commit) field.commit?.(text);
+      },
       'kemra:gamepad-toggle-transparent-guide': () => runAction(ctxRef.current, 'toggleTransparentGuide'),
       'kemra:gamepad-toggle-overlay': () => view.setShowControls((shown) => !shown),
       'kemra:spatial-activity': () => view.handleMouseMove(),
       'kemra:remote-search-query': (detail) => {
         const query = String(detail?.query ?? '');
         view.setSearchQuery(query);
+        setControllerSearchOpen(false);
+        if (detail?.commit) latest.current.addToSearchHistory(query.trim());
         if (query.trim() !== '') {
           if (!ctxRef.current.categorySidebarAutohide) view.setCategoriesOpen(true);
           ctxRef.current.changeView('guide');
@@ -403,18 +477,10 @@ export default function AppRoot() {
     };
   }, []);
 
-  // In view "none" the video fills the window again.
-  useEffect(() => {
-    if (activeView !== 'none' || multiview.layout !== 'main') return;
-    quietly(() => invoke('mpv_set_geometry', { x: 0, y: 0, width: 0, height: 0 }));
-  }, [activeView, multiview.layout]);
-
-  // Cast discovery follows the setting.
-  useEffect(() => {
-    if (!settings.castEnabled) return undefined;
-    quietly(() => invoke('cast_start_discovery'));
-    return () => { quietly(() => invoke('cast_stop_discovery')); };
-  }, [settings.castEnabled]);
+  useVideoArea({
+    activeView, layout: multiview.layout, previewRect: activeView === 'none' ? null : previewRect, syncMpvGeometry: multiview.syncMpvGeometry,
+  });
+  usePipTransitions({ pipMode: pip.pipMode, categoriesOpen, changeView, setCategoriesOpen: view.setCategoriesOpen });
 
   useEffect(() => {
     window.openChannelProbe = (sourceId, probeCategoryId, channels) => appSeams.openChannelProbe(sourceId, probeCategoryId, channels);
@@ -428,6 +494,8 @@ export default function AppRoot() {
     },
     stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
     state: () => ({ activeView: ctxRef.current.activeView, currentChannel: latest.current.player.currentChannel?.stream_id ?? null }),
+    // Sync and match status as a running sync sets it, for the status toast.
+    setSyncStatus: (status) => useUIStore.setState(status),
   }), [router]);
 
   const isVodPlaying = player.currentChannel?.stream_id === 'vod';
@@ -445,6 +513,38 @@ export default function AppRoot() {
   rootClasses.push(`active-view-${activeView}`);
   if (guideTransparent) rootClasses.push('guide-transparent');
 
+  // The guide's and the sports view's preview video shows through the backdrop.
+  const clipPath = previewRect && player.currentChannel && (activeView === 'guide' || activeView === 'sports')
+    ? backdropClipPath(previewRect, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
+  const badgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.badgeSources), [rootSettings.badgeSources]);
+  const nuvioBadgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.nuvioBadgeSources), [rootSettings.nuvioBadgeSources]);
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
+    || Boolean(confirmation) || Boolean(chooserChannel);
+  const playFromWidget = (channel) => {
+    if (multiview.layout !== 'main' && appSeams.MultiviewChooser) setChooserChannel(channel);
+    else router.playChannel(channel);
+  };
+  const commonViewProps = {
+    onPlayChannel: (channel, internalSwitch, playCategoryId, skipPrimary) => router.playChannel(channel, internalSwitch, playCategoryId, skipPrimary),
+    onPlayVod: (info, onStarted, mode) => router.playVod(info, onStarted, mode),
+    onClose: () => changeView('none'),
+  };
+  const viewProps = {
+    guide: { onPreviewRect: setPreviewRect, searchQuery: view.debouncedSearchQuery, advancedSearch: advanced.applied },
+    sports: { onPreviewRect: setPreviewRect },
+    stremio: { badgeRules, onSwitchStream: services.switchStream },
+    nuvio: { badgeRules: nuvioBadgeRules, onSwitchStream: services.switchStream },
+    jellyfin: { onPlay: (request) => router.playJellyfin(request), visible: activeView === 'jellyfin' && !dialogOpen },
+  };
+  const showChannelInfo = channelInfoVisible({
+    enabled: Boolean(settings.channelInfoOverlayEnabled), channel: player.currentChannel, flashing: zap.infoFlash,
+    showControls: view.showControls, pipMode: pip.pipMode, layout: multiview.layout, activeView, guideTransparent,
+    zapActive: zap.zapActive,
+  });
+  const Widgets = appSeams.widgets;
+  const showWidgets = Widgets && !pip.pipMode && activeView === 'none' && !isVodPlaying
+    && !['sbs', 'bigbottom', '2x2'].includes(multiview.layout);
+
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
 
@@ -453,10 +553,16 @@ export default function AppRoot() {
       {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
         <NowPlayingBar titles={titles} onBack={(target) => router.back(target)} />
       )}
-      {activeView === 'none' && !pip.pipMode && !isVodPlaying && (
+      {!isVodPlaying && (
         <ChannelOverlay
           channel={player.currentChannel}
-          visible={view.showControls}
+          visible={showChannelInfo}
+          hideDescription={Boolean(settings.channelInfoOverlayHideDescription)}
+          hideMetaBadge={Boolean(settings.channelInfoOverlayHideMetaBadge)}
+          hideLogo={Boolean(settings.channelInfoOverlayHideLogo)}
+          hideTimer={Boolean(settings.channelInfoOverlayHideTimer)}
+          overlayPosition={settings.channelInfoOverlayPosition === 'right' ? 'right' : 'left'}
+          logoShape={settings.channelInfoOverlayLogoShape === 'horizontal' ? 'horizontal' : 'square'}
           isCatchup={Boolean(player.isCatchup)}
           catchupInfo={player.catchupInfo}
           position={player.position}
@@ -475,6 +581,7 @@ export default function AppRoot() {
         searchQuery={view.searchQuery}
         onSearchQuery={(text) => {
           view.setSearchQuery(text);
+          advanced.typed(text);
           if (text.length > 0) {
             if (!settings.categorySidebarAutohide) view.setCategoriesOpen(true);
             if (activeView !== 'guide') changeView('guide');
@@ -485,11 +592,22 @@ export default function AppRoot() {
           if (!settings.categorySidebarAutohide) view.setCategoriesOpen(true);
           if (activeView !== 'guide') changeView('guide');
         }}
-        onOpenAdvanced={() => setAdvancedSearchOpen(true)}
+        onOpenAdvanced={() => advanced.setOpen(true)}
+        searchHistory={searchHistory}
         onLiveTv={() => liveTv(ctx)}
         onToggleView={(id) => toggleView(ctx, id)}
         onToggleSettings={() => (showSettingsPopup ? ctx.closeSettings() : ctx.openSettings())}
         windowControls={windowControls}
+        extras={(
+          <TitleBarExtras
+            hiddenTabs={ui.navHiddenTabs}
+            hideLayoutPicker={activeView === 'none' && isVodPlaying && Boolean(sourceView)}
+            castEnabled={Boolean(settings.castEnabled)}
+            castStatus={services.cast}
+            onCast={services.castCurrent}
+            onCastEnabledChange={(on) => useSettingsStore.getState().setCastEnabled(Boolean(on))}
+          />
+        )}
       />
       <div className="video-background">
         {activeView === 'none' && !player.currentChannel && <HomePlaceholder />}
@@ -497,7 +615,7 @@ export default function AppRoot() {
           <div className="playback-error" role="alert">{t('player:playbackFailed')}</div>
         )}
       </div>
-      {activeView === 'none' && (
+      {activeView === 'none' && multiview.layout === 'main' && (
         <div
           className="video-click-layer"
           onClick={() => {
@@ -506,8 +624,23 @@ export default function AppRoot() {
           onDoubleClick={() => player.handleToggleFullscreen()}
         />
       )}
+      {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
+      <HostedDialogs
+        advanced={advanced}
+        searchQuery={view.searchQuery}
+        controllerSearchOpen={controllerSearchOpen}
+        onCloseControllerSearch={() => setControllerSearchOpen(false)}
+        chooserChannel={chooserChannel}
+        multiview={multiview}
+        onCloseChooser={() => setChooserChannel(null)}
+        playChannel={(channel) => router.playChannel(channel)}
+      />
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
-        <div className={`livetv-liquid-glass-bg ${backdropScheme}`} aria-hidden="true">
+        <div
+          className={`livetv-liquid-glass-bg ${backdropScheme}`}
+          aria-hidden="true"
+          style={clipPath ? { clipPath } : undefined}
+        >
           <div className="glass-blob blob-1" />
           <div className="glass-blob blob-2" />
           <div className="glass-blob blob-3" />
@@ -518,7 +651,7 @@ export default function AppRoot() {
         const Owned = appSeams.views[name];
         return (
           <ViewTransition key={name} visible={activeView === name} keepMounted={name === 'jellyfin'}>
-            {Owned ? <Owned /> : <ViewPlaceholder view={name} />}
+            {Owned ? <Owned {...commonViewProps} {...viewProps[name]} /> : <ViewPlaceholder view={name} />}
           </ViewTransition>
         );
       })}
@@ -531,6 +664,12 @@ export default function AppRoot() {
             </div>
           </div>
         ))}
+      <HostedNotices
+        watchlist={watchlist}
+        playChannel={(channel) => router.playChannel(channel)}
+        liveGameSidebarOpen={liveGameSidebarOpen && activeView === 'none'}
+        onCloseLiveGameSidebar={() => setLiveGameSidebarOpen(false)}
+      />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (
         <ConfirmDialog

@@ -3,6 +3,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeShell } from '../test/fakeShell.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from './uiStore.js';
+import { appSeams, provideAppSeams } from './seams.js';
 import AppRoot from './AppRoot.jsx';
 
 const press = (key, code = key) => act(async () => {
@@ -89,5 +90,53 @@ describe('the app root', () => {
     expect(placeholder('sports').parentElement.className).toBe('view-transition-container view-exit-active');
     act(() => { vi.advanceTimersByTime(220); });
     expect(placeholder('sports')).toBeNull();
+  });
+
+  it('fills a registered field from the phone remote, and leaves it alone on cancel', () => {
+    const field = { setValue: vi.fn(), commit: vi.fn() };
+    const before = appSeams.getRemoteField;
+    provideAppSeams({ getRemoteField: (id) => (id === 'f1' ? field : null) });
+    try {
+      render(<AppRoot />);
+      const send = (detail) => act(() => {
+        window.dispatchEvent(new CustomEvent('kemra:remote-text-input', { detail }));
+      });
+      send({ fieldId: 'f1', text: 'abc', commit: true });
+      send({ fieldId: 'f1', text: 'zzz', cancel: true });
+      send({ fieldId: 'other', text: 'x' });
+      expect(field.setValue.mock.calls).toEqual([['abc']]);
+      expect(field.commit.mock.calls).toEqual([['abc']]);
+    } finally {
+      provideAppSeams({ getRemoteField: before });
+    }
+  });
+
+  it('shows the sync toast while a sync runs, until it is closed for that sync', () => {
+    render(<AppRoot />);
+    act(() => useUIStore.setState({ channelSyncing: true, syncProgress: { done: 1, total: 4 } }));
+    const toast = () => document.querySelector('.sync-progress-toast');
+    expect(toast().textContent).toContain('During sync, performance may be slower.');
+    expect(toast().querySelector('[role="progressbar"]').getAttribute('aria-valuenow')).toBe('25');
+    fireEvent.click(toast().querySelector('.sync-progress-close'));
+    expect(toast()).toBeNull();
+    act(() => useUIStore.setState({ channelSyncing: false, syncProgress: null }));
+    act(() => useUIStore.setState({ vodSyncing: true }));
+    expect(toast().textContent).toContain('Syncing VOD...');
+    expect(toast().querySelector('[role="progressbar"]')).toBeNull();
+    act(() => useUIStore.setState({ vodSyncing: false }));
+  });
+
+  it('asks about an unsaved Nuvio home layout before the settings popup on its tab closes', async () => {
+    render(<AppRoot />);
+    act(() => {
+      window.dispatchEvent(new CustomEvent('open-settings', { detail: { tab: 'nuvio' } }));
+    });
+    act(() => useUIStore.setState({ nuvioHasUnsavedHomeLayout: true }));
+    navigate('settings');
+    expect(screen.getByText('Changes aren\'t saved, would you like to save homepage layout?')).not.toBeNull();
+    expect(document.querySelector('.settings-modal')).not.toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Discard Changes' }));
+    expect(document.querySelector('.settings-modal')).toBeNull();
+    expect(useUIStore.getState().nuvioHasUnsavedHomeLayout).toBe(false);
   });
 });

@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useSearchHistory } from '../channels/useSearchHistory.js';
 import Icon from './icons.jsx';
 
 // View buttons of the segmented control, in order.
@@ -22,9 +21,9 @@ export function visibleViewButtons(hiddenTabs, jellyfinEnabled) {
     || (!hidden.has(id) && (id !== 'jellyfin' || jellyfinEnabled)));
 }
 
-function SearchBox({ searchRef, query, onQuery, onFocusSearch, onOpenAdvanced }) {
+function SearchBox({ searchRef, query, onQuery, onFocusSearch, onOpenAdvanced, searchHistory }) {
   const { t } = useTranslation('nav');
-  const { history, addToHistory, removeFromHistory, clearHistory } = useSearchHistory('titlebar');
+  const { history, addToHistory, removeFromHistory, clearHistory } = searchHistory;
   const [historyOpen, setHistoryOpen] = useState(false);
   const boxRef = useRef(null);
 
@@ -95,6 +94,7 @@ function SearchBox({ searchRef, query, onQuery, onFocusSearch, onOpenAdvanced })
 export default function TitleBar({
   visible, pipMode, videoActive, activeView, hiddenTabs, jellyfinEnabled, showSettingsPopup, searchRef, searchQuery,
   onSearchQuery, onSearchFocus, onOpenAdvanced, onLiveTv, onToggleView, onToggleSettings, windowControls, extras,
+  searchHistory,
 }) {
   const { t } = useTranslation('nav');
   const hidden = new Set(Array.isArray(hiddenTabs) ? hiddenTabs : []);
@@ -138,6 +138,7 @@ export default function TitleBar({
         onQuery={onSearchQuery}
         onFocusSearch={onSearchFocus}
         onOpenAdvanced={onOpenAdvanced}
+        searchHistory={searchHistory}
       />
       <div className="title-bar-actions">
         {extras}

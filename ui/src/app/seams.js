@@ -16,6 +16,8 @@ export const isNotAvailable = (error) => error instanceof NotAvailableError;
 const unavailable = (feature) => async () => { throw new NotAvailableError(feature); };
 const nothing = () => {};
 
+const unavailableAll = (feature, names) => Object.fromEntries(names.map((name) => [name, unavailable(feature)]));
+
 export const appSeams = {
   // Player core: until it is provided, loads with window.mpv and follows the player's events.
   usePlayerCore: useFallbackPlayerCore,
@@ -24,16 +26,28 @@ export const appSeams = {
     notifyMainLoaded: nothing, isRestoring: false, engineMode: 'hls', setEngineMode: nothing,
   }),
   usePictureInPicture: () => ({ pipMode: false, pipControlsVisible: false, togglePip: nothing, showPipControls: nothing }),
+  // Chooser for a widget's channel while a multiview layout is on: ({ channel, onPlayMain, onSendToSlot, onClose }).
+  MultiviewChooser: null,
 
   // Pop-out player.
   playInPopout: unavailable('popout'),
   usePopoutState: () => ({ open: false }),
+  // The floating pop-out controller: ({ popout }).
+  PopoutController: null,
 
   // Cast manager.
   castLoad: unavailable('cast'),
 
-  // Remote control and controllers: the bridge is handed the app root's state.
-  useRemoteBridge: nothing,
+  // Remote control and controllers: the bridge is handed the app root's state and callbacks.
+  useRemoteBridge: () => ({ isRemoteClientConnected: false }),
+  useLiveSports: () => ({ refresh: nothing }),
+  // Remote-editable text fields by id, each with setValue(text) and commit(text).
+  getRemoteField: () => null,
+  spatialNavigation: {
+    hasFocus: () => false, isGuideRowFocused: () => false, focusGuideRow: () => false, setDefaultFocus: nothing,
+  },
+  ControllerSearchDialog: null,
+  LiveGameSidebar: null,
 
   // Guide and channel organisation.
   getFailoverPrimary: unavailable('failover'),
@@ -41,19 +55,36 @@ export const appSeams = {
   addRecentChannel: unavailable('recent channels'),
   getCurrentProgram: unavailable('guide programmes'),
   openChannelProbe: nothing,
+  useEnabledSourceIds: () => null,
+  // Advanced search: ({ initialQuery, onSearch(query, choice), onClose }).
+  AdvancedSearchDialog: null,
+  WatchlistNotifications: null,
 
-  // Jellyfin, Stremio and Nuvio.
-  recordStremioWatch: unavailable('stremio watch store'),
-  saveStremioProgress: unavailable('stremio watch store'),
+  // On-demand pages: Stremio watch store and account, Nuvio account, addon subtitles, badges, playlists.
+  stremioWatch: unavailableAll('stremio watch store', [
+    'recordEpisodeStart', 'recordMovieWatch', 'updateEpisodeProgress', 'updateMovieProgress',
+  ]),
+  getStremioAccount: () => null,
   pushNuvioProgress: unavailable('nuvio account'),
-  notifyJellyfinEnded: unavailable('jellyfin'),
+  fetchAddonSubtitles: unavailable('addon subtitles'),
+  normalizeBadgeSources: null,
+  compileBadgeRules: () => [],
+  getPlaylistQueue: () => null,
+  adjacentLocalEpisode: unavailable('local library'),
 
   // Scrobbling and now-playing extras.
-  scrobble: unavailable('scrobbling'),
+  scrobbler: unavailableAll('scrobbling', [
+    'startScrobble', 'updateScrobble', 'pauseScrobble', 'stopScrobble', 'updateActiveMediaIds',
+  ]),
+  lookupTmdbPoster: unavailable('tmdb'),
+  lookupTmdbId: unavailable('tmdb'),
   setNowPlaying: nothing,
 
-  // DVR status for the recording indicator.
-  getDvrStatus: unavailable('dvr status'),
+  // Title bar indicators and pickers: DVR status (polled at the given interval), downloads, layouts, cast.
+  useRecordingStatus: () => ({ isRecording: false }),
+  DownloadIndicator: null,
+  LayoutPicker: null,
+  CastButton: null,
 
   // Full-screen views and home-screen widgets; null shows the "not built yet" placeholder.
   views: {

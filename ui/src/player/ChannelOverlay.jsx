@@ -1,27 +1,13 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { appSeams } from '../app/seams.js';
 import { useEpgClockFormat } from '../app/uiStore.js';
 import MetadataBadge from './MetadataBadge.jsx';
+import { useCurrentProgramme } from './useCurrentProgramme.js';
 import { formatClock, programmeProgress } from './overlayTime.js';
 import './channelOverlay.css';
 
 const PROGRAMME_DELAY_MS = 300;
 const TICK_MS = 1000;
-
-function useCurrentProgramme(streamId, skip) {
-  const [programme, setProgramme] = useState(null);
-  useEffect(() => {
-    let active = true;
-    setProgramme(null);
-    if (!streamId || skip) return undefined;
-    Promise.resolve()
-      .then(() => appSeams.getCurrentProgram(streamId))
-      .then((row) => { if (active) setProgramme(row ?? null); }, () => {});
-    return () => { active = false; };
-  }, [streamId, skip]);
-  return programme;
-}
 
 function useDelayedVisibility(visible) {
   const [shown, setShown] = useState(false);

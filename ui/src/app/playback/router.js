@@ -3,7 +3,12 @@ import { redactText } from '../../sources/redact.js';
 import { isNotAvailable } from '../seams.js';
 import { createEndOfItemGate, finishedByEndOfFile, finishedByStop } from './endOfItem.js';
 import { launchExternalPlayer } from './externalPlayer.js';
+import {
+  adjacentJellyfinEntry, buildJellyfinEpisode, jellyfinItem, knownJellyfinIds, lookupJellyfinIds,
+} from './jellyfinHandoff.js';
+import { applyJellyfinIds } from '../../player/jellyfinIds.js';
 import { logPlayback } from './log.js';
+import { adjacentVideo, streamAddress, stremioItem } from './stremio.js';
 
 const SOURCE_VIEWS = new Set(['movies', 'series', 'dvr', 'stremio', 'nuvio', 'jellyfin']);
 const URL_SOURCE_VIEWS = new Set(['movies', 'series', 'stremio', 'dvr', 'nuvio']);
@@ -12,6 +17,8 @@ export const JELLYFIN_RETURN_MS = 1500;
 
 const isRecording = (channel) => String(channel?.stream_id ?? '').startsWith('recording_');
 const isVodChannel = (channel) => channel?.stream_id === 'vod' || isRecording(channel);
+const isAddonOrigin = (item) => item?.source_id === 'stremio' || item?.source_id === 'nuvio';
+const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
 /**
  * Where every play request of the page goes. `deps` gives the latest player
@@ -27,6 +34,8 @@ export function createPlaybackRouter(deps) {
   let lastChannel = null;
   let jellyfinReturnTimer = null;
   let castBusy = false;
+  // The Stremio or Nuvio meta and episode that play now, for Back, next and stream switches.
+  let addonContext = null;
   const endGate = createEndOfItemGate(now);
 
   const tell = (message) => {
@@ -94,6 +103,7 @@ export function createPlaybackRouter(deps) {
 
   async function playVod(item, onStarted, targetMode) {
     if (!item?.url) return false;
+    if (!isAddonOrigin(item)) addonContext = null;
     const mode = targetMode || item.preferredMode || settings().vodPlayerMode || 'embedded';
     if (mode === 'external') return openExternal(item.url, { isVod: true });
     if (mode === 'popout') {
@@ -126,51 +136,155 @@ export function createPlaybackRouter(deps) {
     return playChannel(next);
   }
 
+  // Another Jellyfin episode, built here from the list that came with the item.
+  async function playJellyfinEpisode(item, entry) {
+    let next;
+    try {
+      next = await buildJellyfinEpisode(item, entry, { fetchImpl: deps.fetchImpl });
+    } catch (error) {
+      logPlayback(`Jellyfin episode unavailable: ${error?.message ?? error}`);
+      return false;
+    }
+    clearTimeout(jellyfinReturnTimer);
+    jellyfinReturnTimer = null;
+    const started = await core().handlePlayVod(next);
+    if (started) {
+      clearTimeout(jellyfinReturnTimer);
+      jellyfinReturnTimer = null;
+      quietly(() => deps.invoke('jellyfin_confirm_playback', { url: next.url }));
+    }
+    return started;
+  }
+
+  // Stremio and Nuvio episodes are picked on their page: it is prepared on the
+  // neighbouring video and Back returns there, where the user picks the stream.
+  function prepareAddonEpisode(item, step) {
+    const context = addonContext;
+    const video = context ? adjacentVideo(context.meta, context.episode, step) : null;
+    if (!video) return false;
+    const isNuvio = item.source_id === 'nuvio';
+    deps.prepareAddonPage?.({ isNuvio, meta: context.meta, season: video.season, videoId: video.id });
+    return back(isNuvio ? 'nuvio' : 'stremio').then(() => true);
+  }
+
+  // Before a library episode replaces the playing one: the scrobble ends and
+  // the histories learn where the user stopped.
+  async function leaveEpisode(item) {
+    deps.tracking?.()?.stopScrobbleNow();
+    const { position, duration } = core();
+    await quietly(() => deps.history?.recordSeriesWatch?.(item));
+    await quietly(() => deps.history?.recordEpisodeProgress?.(item, position, duration));
+  }
+
   // An episode steps through its series; anything else through the channel list.
-  function stepItem(step) {
+  async function stepItem(step) {
     const { vodInfo } = core();
-    if (vodInfo?.type === 'series' && deps.playAdjacentEpisode) return deps.playAdjacentEpisode(vodInfo, step);
-    return stepChannel(step);
+    if (vodInfo?.type !== 'series') return stepChannel(step);
+    if (vodInfo.source_id === 'jellyfin') {
+      const entry = adjacentJellyfinEntry(vodInfo, step);
+      return entry ? playJellyfinEpisode(vodInfo, entry) : false;
+    }
+    if (isAddonOrigin(vodInfo)) return prepareAddonEpisode(vodInfo, step);
+    if (vodInfo.source_id === 'local') {
+      let next;
+      try {
+        next = await seams.adjacentLocalEpisode(vodInfo, step);
+      } catch {
+        return false;
+      }
+      if (!next) return false;
+      await leaveEpisode(vodInfo);
+      return core().handlePlayVod(next);
+    }
+    if (!deps.playAdjacentEpisode) return false;
+    await leaveEpisode(vodInfo);
+    return deps.playAdjacentEpisode(vodInfo, step);
   }
 
   async function handleStremioPlay(detail = {}) {
     const { stream, meta, episodeVideo, isNuvio } = detail;
-    let url = stream?.url;
-    if (!url && stream?.infoHash) url = `infoHash:${stream.infoHash}${stream.fileIdx != null ? `:${stream.fileIdx}` : ''}`;
+    const url = streamAddress(stream);
     if (!url || !meta) return false;
     const origin = isNuvio ? 'nuvio' : 'stremio';
     const episode = episodeVideo ?? null;
-    const episodeTitle = episode?.title ?? episode?.name ?? '';
-    const item = {
-      url,
-      title: meta.name,
-      year: meta.year,
-      plot: episode?.description ?? episode?.overview ?? meta.description,
-      type: episode ? 'series' : 'movie',
-      episodeInfo: episode ? `S${episode.season} E${episode.episode}${episodeTitle ? ` · ${episodeTitle}` : ''}` : undefined,
-      source_id: origin,
-      mediaId: episode ? `${meta.id}_ep_${episode.id}` : meta.id,
-      seriesName: episode ? meta.name : undefined,
-      seasonNum: episode?.season,
-      episodeNum: episode?.episode,
-      episodeTitle: episode ? episodeTitle || `Episode ${episode.episode}` : undefined,
-      posterUrl: meta.poster,
-      backdropUrl: meta.background,
-      logoUrl: meta.logo,
-      stremioType: meta.type,
-      stremioId: meta.id,
-    };
-    if (!isNuvio) seams.recordStremioWatch({ meta, episode }).catch(() => {});
+    core().resetProgress?.();
+    const nextEpisode = episode ? adjacentVideo(meta, episode, 1) : null;
+    addonContext = { meta, episode, isNuvio: Boolean(isNuvio), stream };
+    const item = { ...stremioItem({ url, meta, episode, isNuvio }), nextEpisode };
+    if (!isNuvio && episode) {
+      quietly(() => seams.stremioWatch.recordEpisodeStart(
+        meta.id, meta.name, meta.poster, episode.id, episode.season, episode.episode,
+        nextEpisode?.id, nextEpisode?.season, nextEpisode?.episode, stream,
+      ));
+    } else if (!isNuvio) {
+      quietly(() => seams.stremioWatch.recordMovieWatch(meta.id, meta.name, meta.poster, stream));
+    }
     nav.setSourceView(origin);
     nav.setActiveView('none');
-    return core().handlePlayVod(item);
+    quietly(() => deps.history?.recordVodWatch?.(
+      item.mediaId, item.type, origin, meta.name, meta.poster, episode?.season, episode?.episode,
+      episode ? item.episodeTitle : undefined,
+    ));
+    const started = await core().handlePlayVod(item);
+    if (started) quietly(() => deps.loadSubtitles?.({ stream, meta, episode }));
+    return started;
+  }
+
+  /** Another stream of the item that plays: the same meta and episode again. */
+  function switchStream(stream) {
+    if (!addonContext || !stream) return false;
+    const { meta, episode, isNuvio } = addonContext;
+    deps.dispatch?.('kemra:stremio-play', { stream, meta, episodeVideo: episode, isNuvio });
+    return true;
+  }
+
+  /** A play request of the embedded Jellyfin page; answers whether playback started. */
+  async function playJellyfin(request = {}) {
+    if (!request.url) return false;
+    const ids = knownJellyfinIds(request);
+    const item = jellyfinItem(request, ids);
+    addonContext = null;
+    const started = await core().handlePlayVod(item, () => {
+      nav.setSourceView('jellyfin');
+      nav.setActiveView('none');
+      quietly(() => deps.focusWindow?.());
+    });
+    if (started && !ids) {
+      lookupJellyfinIds(request, { fetchImpl: deps.fetchImpl }).then(
+        (found) => applyJellyfinIds(core().patchVodInfo, request.itemId, request.seriesId, found),
+        () => {},
+      );
+    }
+    return started;
+  }
+
+  // Progress of an addon item at Back: the watch store, the account, the Nuvio profile.
+  async function saveProgressOnLeave(item) {
+    const { position, duration } = core();
+    if (!(Number(position) > 0) || !(Number(duration) > 0)) return;
+    if (item.source_id === 'nuvio') {
+      await quietly(() => seams.pushNuvioProgress(item, position, duration));
+      return;
+    }
+    if (item.source_id === 'stremio') await quietly(() => deps.tracking?.()?.saveNow());
   }
 
   async function back(target) {
     const jellyfinEnabled = Boolean(settings().jellyfinEnabled);
     const accepted = target && SOURCE_VIEWS.has(target) && (target !== 'jellyfin' || jellyfinEnabled) ? target : null;
-    const { vodInfo } = core();
+    const { vodInfo, position } = core();
+    if (vodInfo && (isAddonOrigin(vodInfo) || vodInfo.source_id === 'trailer')) await saveProgressOnLeave(vodInfo);
+    if (vodInfo?.source_id === 'jellyfin') {
+      const args = {};
+      const ticks = Math.round((Number(position) || 0) * 10_000_000);
+      if (ticks > 0) args.positionTicks = ticks;
+      const shownSeries = deps.detailsTargetItemId?.();
+      if (shownSeries) args.targetItemId = shownSeries;
+      quietly(() => deps.invoke('jellyfin_embed_notify_playback_ended', args));
+    }
     await core().handleStop();
+    deps.closeDetails?.();
+    addonContext = null;
     let next = accepted;
     if (!next && vodInfo?.source_id === 'jellyfin' && jellyfinEnabled) next = 'jellyfin';
     if (!next) next = nav.getSourceView();
@@ -178,6 +292,31 @@ export function createPlaybackRouter(deps) {
     if (!next && vodInfo?.source_id === 'nuvio') next = 'nuvio';
     nav.setSourceView(null);
     if (next) nav.setActiveView(next);
+  }
+
+  // A playlist queue whose current entry just ended: save, mark, remove or advance.
+  async function advanceQueue(queue, item, position, duration) {
+    const entry = queue.items?.[queue.currentIndex];
+    const isCurrent = entry && (entry.url === item?.url || entry.direct_url === item?.url
+      || (entry.media_id ?? entry.mediaId) === item?.mediaId);
+    if (!isCurrent) {
+      quietly(() => queue.stopPlayback());
+      return false;
+    }
+    await quietly(() => queue.saveProgress?.(position, duration));
+    if (item.type === 'series' && item.episodeId != null) await quietly(() => deps.history?.markEpisodeWatched?.(item));
+    const playlist = queue.playlist ?? {};
+    const autoplay = playlist.autoplayNext !== false;
+    let next;
+    if (playlist.removeAfterWatching) {
+      await quietly(() => queue.removeItemFromPlaylist(queue.activePlaylistId, entry.id));
+      notify(t('player:removedFromPlaylist', { title: entry.title ?? item.title ?? '' }));
+      next = await queue.removeCurrentAndAdvance(autoplay);
+    } else if (autoplay) {
+      next = await queue.advanceToNext();
+    }
+    if (autoplay && next?.url) await playVod(next);
+    return true;
   }
 
   // Decides whether an item ended by itself, and plays what comes next.
@@ -190,11 +329,27 @@ export function createPlaybackRouter(deps) {
     const item = player.vodInfo;
     const key = item?.mediaId ?? item?.url ?? player.currentChannel?.stream_id ?? null;
     if (!endGate(key)) return false;
-    if (item?.type === 'series' && settings().vodAutoPlayNextEpisode) {
-      await (deps.playAdjacentEpisode?.(item, 1) ?? Promise.resolve());
+    if (item?.source_id === 'nuvio') await quietly(() => seams.pushNuvioProgress(item, position, duration));
+    const queue = seams.getPlaylistQueue?.();
+    if (queue?.activePlaylistId) return advanceQueue(queue, item, position, duration);
+    if (item?.type !== 'series') return false;
+    await quietly(() => deps.history?.markEpisodeWatched?.(item));
+    if (item.source_id === 'stremio' && item.episodeId != null) {
+      quietly(() => seams.stremioWatch.updateEpisodeProgress(
+        item.stremioId, item.episodeId, 1, item.seasonNum, item.episodeNum,
+        item.nextEpisode?.id, item.nextEpisode?.season, item.nextEpisode?.episode,
+      ));
+    }
+    if (!settings().vodAutoPlayNextEpisode) return false;
+    if (item.source_id === 'jellyfin') {
+      const entry = adjacentJellyfinEntry(item, 1);
+      if (entry) await playJellyfinEpisode(item, entry);
       return true;
     }
-    return false;
+    if (isAddonOrigin(item) || item.source_id === 'trailer') return false;
+    await quietly(() => deps.history?.recordSeriesWatch?.(item));
+    await (deps.playAdjacentEpisode?.(item, 1) ?? Promise.resolve());
+    return true;
   }
 
   async function castCurrent() {
@@ -215,7 +370,9 @@ export function createPlaybackRouter(deps) {
         // the raw URL may still play on the device
       }
       const title = vodInfo ? vodInfo.title : currentChannel?.name;
+      await quietly(() => core().handleStop());
       await seams.castLoad({ url: resolved, title, subtitle: vodInfo ? 'VOD' : 'Live TV' });
+      deps.onCastStarted?.();
       return true;
     } catch (error) {
       notify(`${t('player:failedToCastMedia')}: ${redactText(error?.message ?? String(error))}`);
@@ -264,6 +421,19 @@ export function createPlaybackRouter(deps) {
     }, JELLYFIN_RETURN_MS);
   }
 
+  /** The saved main channel of a multiview layout, played as an internal switch. */
+  async function restoreMainChannel(name, url, sourceId) {
+    if (!url) return false;
+    const found = await deps.findChannelByUrl?.(url).catch(() => null);
+    const channel = found ?? {
+      stream_id: `swap_${now()}`, name: name || 'Unknown', stream_icon: '', epg_channel_id: '', category_ids: '[]',
+      direct_url: url, source_id: sourceId || 'unknown',
+    };
+    core().setCurrentChannel?.(channel);
+    lastChannel = channel;
+    return core().handlePlayChannel(channel, true, true);
+  }
+
   async function playByName(name) {
     const shown = nav.getShownChannels() ?? [];
     const found = shown.find((channel) => channel.name === name) ?? await deps.findChannelByName?.(name).catch(() => null);
@@ -276,6 +446,9 @@ export function createPlaybackRouter(deps) {
     playNext: () => stepItem(1),
     playPrevious: () => stepItem(-1),
     handleStremioPlay,
+    switchStream,
+    playJellyfin,
+    restoreMainChannel,
     back,
     itemEnded,
     castCurrent,
@@ -285,6 +458,10 @@ export function createPlaybackRouter(deps) {
     playByName,
     replayLast: () => (lastChannel ? playChannel(lastChannel) : Promise.resolve(false)),
     lastChannel: () => lastChannel,
+    /** Late collaborators (the host's callbacks) that the router reads when it needs them. */
+    configure(extra) {
+      Object.assign(deps, extra);
+    },
     dispose() {
       clearTimeout(jellyfinReturnTimer);
       requestNumber += 1;

@@ -134,10 +134,11 @@ describe('casting and the DVR', () => {
     expect(notify).toHaveBeenCalledWith('cast:localFilesNotSupported');
   });
 
-  it('a remote channel is cast with its raw URL while the resolver is not available', async () => {
-    const { router, seams } = setup({ core: { currentChannel: channel('live') } });
+  it('a remote channel stops here and is cast with its raw URL while the resolver is not available', async () => {
+    const { router, seams, player } = setup({ core: { currentChannel: channel('live') } });
     expect(await router.castCurrent()).toBe(true);
     expect(seams.castLoad).toHaveBeenCalledWith({ url: 'http://127.0.0.1:9/live.ts', title: 'live', subtitle: 'Live TV' });
+    expect(player.handleStop.mock.invocationCallOrder[0]).toBeLessThan(seams.castLoad.mock.invocationCallOrder[0]);
   });
 
   it('refreshes the recording address only for portal channels', async () => {
@@ -186,5 +187,177 @@ describe('Stremio streams', () => {
       url, type: 'series', source_id: 'stremio', mediaId: 'tt1_ep_tt1:1:2', episodeInfo: 'S1 E2 · Second',
     });
     expect([nav.view, nav.source]).toEqual(['none', 'stremio']);
+  });
+});
+
+const json = (body) => ({ ok: true, status: 200, json: async () => body });
+
+describe('Jellyfin', () => {
+  const request = {
+    url: 'http://127.0.0.1:8096/Videos/ep1/stream?api_key=k', itemId: 'ep1', seriesId: 'ser', seriesName: 'Show',
+    title: 'Pilot', episodeIndex: 1, episodeParentIndex: 2, episodeName: 'Pilot', serverUrl: 'http://127.0.0.1:8096/',
+    apiKey: 'k', seriesProviderIds: { Imdb: 'tt7654321' }, subtitleStreamId: 3,
+    subtitleTracks: [{ Index: 3, Language: 'eng', DisplayTitle: 'English' }], audioStreamId: 1,
+    audioTracks: [{ Index: 1, Language: 'ger', DisplayTitle: 'Deutsch' }],
+    episodes: [{ Id: 'ep1', IndexNumber: 1, ParentIndexNumber: 2 }, { Id: 'ep2', IndexNumber: 2, ParentIndexNumber: 2, Name: 'Two', UserData: { PlaybackPositionTicks: 5e7 } }],
+  };
+
+  it('plays a hand-off embedded and returns to the page only once playback started', async () => {
+    const { router, player, nav } = setup();
+    player.handlePlayVod.mockImplementation(async (info, onStarted) => { player.vodInfo = info; onStarted(); return true; });
+    nav.view = 'jellyfin';
+    expect(await router.playJellyfin(request)).toBe(true);
+    expect(player.vodInfo).toMatchObject({
+      source_id: 'jellyfin', type: 'series', title: 'Show', mediaId: `jellyfin_${request.url}`, episodeInfo: 'S2 E1 · Pilot',
+      imdbId: 'tt7654321',
+    });
+    expect([nav.view, nav.source]).toEqual(['none', 'jellyfin']);
+  });
+
+  it('looks up missing ids once playback started and patches only the item they were asked for', async () => {
+    const fetchImpl = vi.fn(async () => json({ ProviderIds: { Tmdb: '321' }, ProductionYear: 2020 }));
+    const { router, player } = setup();
+    router.configure({ fetchImpl });
+    player.patchVodInfo = vi.fn();
+    const bare = { ...request, itemId: 'movie-9', seriesId: undefined, seriesName: undefined, seriesProviderIds: undefined };
+    await router.playJellyfin(bare);
+    await vi.waitFor(() => expect(player.patchVodInfo).toHaveBeenCalled());
+    const [patch, accepts] = player.patchVodInfo.mock.calls[0];
+    expect(patch).toEqual({ tmdbId: 321, year: '2020' });
+    expect([accepts({ source_id: 'jellyfin', jellyfinItemId: 'movie-9' }), accepts({ source_id: 'jellyfin', jellyfinItemId: 'other' })])
+      .toEqual([true, false]);
+    expect(fetchImpl.mock.calls[0][0]).toBe('http://127.0.0.1:8096/Items/movie-9');
+  });
+
+  it('builds the next episode itself with the matching tracks and confirms it', async () => {
+    const fetchImpl = vi.fn(async () => json({
+      MediaSources: [{
+        Id: 'ms2',
+        MediaStreams: [
+          { Type: 'Audio', Index: 5, Language: 'eng', DisplayTitle: 'English', IsDefault: true },
+          { Type: 'Audio', Index: 6, Language: 'deu', DisplayTitle: 'Deutsch' },
+          { Type: 'Subtitle', Index: 7, Language: 'eng', DisplayTitle: 'English', DeliveryUrl: '/Videos/ep2/7/Subtitles.srt' },
+        ],
+      }],
+    }));
+    const { router, player, invoke } = setup();
+    router.configure({ fetchImpl });
+    player.vodInfo = jellyfinItemOf(request);
+    await router.playNext();
+    const next = player.handlePlayVod.mock.calls[0][0];
+    expect(next.url).toBe('http://127.0.0.1:8096/Videos/ep2/stream?Static=true&mediaSourceId=ms2&api_key=k&startTimeTicks=50000000');
+    expect([next.jellyfinSubtitleStreamId, next.jellyfinAudioStreamId, next.episodeInfo]).toEqual([7, 6, 'S2 E2 · Two']);
+    expect(fetchImpl.mock.calls[0][1].headers).toEqual({ 'X-Emby-Token': 'k' });
+    expect(invoke).toHaveBeenCalledWith('jellyfin_confirm_playback', { url: next.url });
+  });
+
+  it('returns to the page 1.5 s after it reports a stop, unless another report comes first', async () => {
+    vi.useFakeTimers();
+    try {
+      const { router, nav } = setup({ core: { vodInfo: { source_id: 'jellyfin' } } });
+      router.handleJellyfinState({ playing: false });
+      vi.advanceTimersByTime(1000);
+      router.handleJellyfinState({ playing: true });
+      vi.advanceTimersByTime(2000);
+      expect(nav.view).toBe('none');
+      router.handleJellyfinState({ playing: false });
+      vi.advanceTimersByTime(1500);
+      expect(nav.view).toBe('jellyfin');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('tells the page where Back stopped', async () => {
+    const { router, invoke, nav } = setup({
+      settings: { jellyfinEnabled: true }, core: { vodInfo: { source_id: 'jellyfin' }, position: 12.5 },
+    });
+    await router.back();
+    expect(invoke).toHaveBeenCalledWith('jellyfin_embed_notify_playback_ended', { positionTicks: 125_000_000 });
+    expect(nav.view).toBe('jellyfin');
+  });
+});
+
+function jellyfinItemOf(request) {
+  return {
+    source_id: 'jellyfin', type: 'series', jellyfinItemId: request.itemId, jellyfinEpisodes: request.episodes,
+    jellyfinServerUrl: request.serverUrl, jellyfinApiKey: request.apiKey, jellyfinSubtitleStreamId: request.subtitleStreamId,
+    jellyfinSubtitleTracks: request.subtitleTracks, jellyfinAudioStreamId: request.audioStreamId, jellyfinAudioTracks: request.audioTracks,
+  };
+}
+
+describe('Stremio and Nuvio items', () => {
+  const meta = {
+    id: 'tt1', name: 'Show', type: 'series',
+    videos: [{ id: 'v3', season: 1, episode: 3 }, { id: 'v1', season: 1, episode: 1 }, { id: 'v2', season: 1, episode: 2 }],
+  };
+
+  it('record the episode start with the next episode, and next prepares the page instead of playing', async () => {
+    const stremioWatch = { recordEpisodeStart: vi.fn(async () => {}) };
+    const prepareAddonPage = vi.fn();
+    const { router, player, nav } = setup({ seams: { stremioWatch } });
+    const history = { recordVodWatch: vi.fn(async () => {}) };
+    router.configure({ prepareAddonPage, history });
+    player.handlePlayVod.mockImplementation(async (info) => { player.vodInfo = info; return true; });
+    await router.handleStremioPlay({ stream: { url: 'http://127.0.0.1:9/2.mkv' }, meta, episodeVideo: meta.videos[2] });
+    expect(stremioWatch.recordEpisodeStart.mock.calls[0].slice(3, 9)).toEqual(['v2', 1, 2, 'v3', 1, 3]);
+    expect(history.recordVodWatch).toHaveBeenCalledWith('tt1_ep_v2', 'series', 'stremio', 'Show', undefined, 1, 2, 'Episode 2');
+    await router.playPrevious();
+    expect(prepareAddonPage).toHaveBeenCalledWith({ isNuvio: false, meta, season: 1, videoId: 'v1' });
+    expect(player.handlePlayVod).toHaveBeenCalledTimes(1);
+    expect(nav.view).toBe('stremio');
+  });
+
+  it('push the Nuvio position at Back', async () => {
+    const pushNuvioProgress = vi.fn(async () => {});
+    const item = { source_id: 'nuvio', type: 'movie' };
+    const { router, nav } = setup({ seams: { pushNuvioProgress }, core: { vodInfo: item, position: 30, duration: 60 } });
+    await router.back();
+    expect(pushNuvioProgress).toHaveBeenCalledWith(item, 30, 60);
+    expect(nav.view).toBe('nuvio');
+  });
+});
+
+describe('the playlist queue at the end of an item', () => {
+  const item = { type: 'movie', url: 'http://127.0.0.1:9/a.mkv', mediaId: 'a' };
+  const queueOf = (playlist, currentUrl = item.url) => ({
+    activePlaylistId: 'p1', currentIndex: 0, playlist,
+    items: [{ id: 'i1', title: 'A', url: currentUrl }, { id: 'i2', title: 'B', url: 'http://127.0.0.1:9/b.mkv' }],
+    saveProgress: vi.fn(), stopPlayback: vi.fn(), removeItemFromPlaylist: vi.fn(async () => {}),
+    removeCurrentAndAdvance: vi.fn(async () => ({ url: 'http://127.0.0.1:9/b.mkv' })),
+    advanceToNext: vi.fn(async () => ({ url: 'http://127.0.0.1:9/b.mkv' })),
+  });
+  const end = { reason: 'eof', position: 99, duration: 100 };
+
+  it.each([
+    ['removes a watched entry and plays the next', { removeAfterWatching: true }, true, true],
+    ['advances without removing', {}, false, true],
+    ['stays when auto-play is off', { autoplayNext: false }, false, false],
+  ])('%s', async (_, playlist, removes, plays) => {
+    const queue = queueOf(playlist);
+    const { router, player, notify } = setup({ core: { vodInfo: item }, seams: { getPlaylistQueue: () => queue } });
+    await router.itemEnded(end);
+    expect(queue.removeItemFromPlaylist.mock.calls.length > 0).toBe(removes);
+    expect(notify.mock.calls.length > 0).toBe(removes);
+    expect(player.handlePlayVod.mock.calls.map(([info]) => info.url)).toEqual(plays ? ['http://127.0.0.1:9/b.mkv'] : []);
+  });
+
+  it('stops queue playback when another item ended', async () => {
+    const queue = queueOf({}, 'http://127.0.0.1:9/other.mkv');
+    const { router, player } = setup({ core: { vodInfo: item }, seams: { getPlaylistQueue: () => queue } });
+    await router.itemEnded(end);
+    expect(queue.stopPlayback).toHaveBeenCalled();
+    expect(player.handlePlayVod).not.toHaveBeenCalled();
+  });
+});
+
+describe('the saved main channel of a layout', () => {
+  it('is played as an internal switch, with a record made up when the library lacks it', async () => {
+    const { router, player } = setup({ clock: () => 42 });
+    await router.restoreMainChannel('', 'http://127.0.0.1:9/x.ts', null);
+    expect(player.handlePlayChannel).toHaveBeenCalledWith(
+      expect.objectContaining({ stream_id: 'swap_42', name: 'Unknown', source_id: 'unknown', direct_url: 'http://127.0.0.1:9/x.ts' }), true, true,
+    );
+    expect(await router.restoreMainChannel('A', '', 's')).toBe(false);
   });
 });

@@ -1,0 +1,35 @@
+// The backdrop is cut open where the guide's or the sports view's preview
+// video shows through.
+export const PREVIEW_CORNER_PX = 20;
+
+const round = (value) => Math.round(value * 100) / 100;
+
+/**
+ * A CSS clip path covering the window but a rounded rectangle (page pixels,
+ * divided by the page zoom first); null without a usable rectangle.
+ */
+export function backdropClipPath(rect, zoom, viewport) {
+  const factor = Number(zoom) > 0 ? Number(zoom) : 1;
+  if (!rect || !(rect.width > 0) || !(rect.height > 0)) return null;
+  const x = round(rect.x / factor);
+  const y = round(rect.y / factor);
+  const w = round(rect.width / factor);
+  const h = round(rect.height / factor);
+  const r = Math.min(PREVIEW_CORNER_PX, w / 2, h / 2);
+  const outerW = round(Math.max(viewport.width / factor, x + w));
+  const outerH = round(Math.max(viewport.height / factor, y + h));
+  const hole = [
+    `M${round(x + r)} ${y}`, `H${round(x + w - r)}`, `A${r} ${r} 0 0 1 ${round(x + w)} ${round(y + r)}`,
+    `V${round(y + h - r)}`, `A${r} ${r} 0 0 1 ${round(x + w - r)} ${round(y + h)}`,
+    `H${round(x + r)}`, `A${r} ${r} 0 0 1 ${x} ${round(y + h - r)}`,
+    `V${round(y + r)}`, `A${r} ${r} 0 0 1 ${round(x + r)} ${y}`, 'Z',
+  ].join(' ');
+  return `path(evenodd, "M0 0 H${outerW} V${outerH} H0 Z ${hole}")`;
+}
+
+/** The page zoom factor of the theme's `--app-zoom` variable; 1 when unset. */
+export function appZoom(element = typeof document === 'undefined' ? null : document.documentElement) {
+  if (!element || typeof getComputedStyle !== 'function') return 1;
+  const value = Number.parseFloat(getComputedStyle(element).getPropertyValue('--app-zoom'));
+  return Number.isFinite(value) && value > 0 ? value : 1;
+}

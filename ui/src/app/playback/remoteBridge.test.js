@@ -1,0 +1,24 @@
+import { describe, expect, it, vi } from 'vitest';
+import { layoutForSlot, remoteCallbacks, remoteSlot } from './remoteBridge.js';
+
+describe('the phone remote', () => {
+  it.each([[2, 2], [4, 4], [5, 4], [6, 2], [1, 3], [0, 2]])('slot %i goes to slot %i', (asked, slot) => {
+    expect(remoteSlot(asked)).toBe(slot);
+  });
+
+  it.each([
+    [2, 'main', 'sbs'], [2, 'pip', 'sbs'], [2, 'sbs', null], [3, 'sbs', '2x2'], [4, 'bigbottom', null], [3, 'main', '2x2'],
+  ])('slot %i in layout %s first switches to %j', (slot, layout, expected) => {
+    expect(layoutForSlot(slot, layout)).toBe(expected);
+  });
+
+  it('maps the remote\'s layout names and sends a channel after switching', () => {
+    const multiview = { layout: 'main', switchLayout: vi.fn(), sendToSlot: vi.fn(), setEngineMode: vi.fn() };
+    const callbacks = remoteCallbacks({ router: {}, multiview: () => multiview, setVolume: vi.fn() });
+    callbacks.onSwitchLayout('triple');
+    callbacks.onSwitchLayout('unknown');
+    callbacks.onSendToSlot(7, { name: 'A', direct_url: 'u', source_id: 's' });
+    expect(multiview.switchLayout.mock.calls).toEqual([['bigbottom'], ['2x2']]);
+    expect(multiview.sendToSlot).toHaveBeenCalledWith(3, 'A', 'u', 's');
+  });
+});
