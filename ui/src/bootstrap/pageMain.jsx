@@ -7,6 +7,7 @@ import '../library/libraryDb.js';
 import '../platform/index.js';
 import '../settings/store.js';
 import '../app/uiStore.js';
+import '../epg/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
 import PageRoot from './PageRoot.jsx';
