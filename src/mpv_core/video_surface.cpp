@@ -145,6 +145,7 @@ public:
     void place(const VideoPlacement& placement) override;
     void destroy() override;
     std::uint64_t frames_rendered() const override { return m_link->frames->load(); }
+    std::optional<VideoPlacement> shown_rectangle() const override;
 
 private:
     std::shared_ptr<Link> m_link;
@@ -225,6 +226,18 @@ void GlVideoSurface::place(const VideoPlacement& placement)
     gtk_widget_set_child_visible(link.area, placement.empty() ? FALSE : TRUE);
     if (GtkWidget* stage = gtk_widget_get_parent(link.area))
         gtk_widget_queue_resize(stage);
+}
+
+std::optional<VideoPlacement> GlVideoSurface::shown_rectangle() const
+{
+    const auto& link = *m_link;
+    if (!link.area || !gtk_widget_get_child_visible(link.area) || !gtk_widget_get_mapped(link.area))
+        return std::nullopt;
+    GtkAllocation allocation {};
+    gtk_widget_get_allocation(link.area, &allocation);
+    gint scale = gtk_widget_get_scale_factor(link.area);
+    return VideoPlacement { link.placement.fill, allocation.x * scale, allocation.y * scale,
+        static_cast<std::uint32_t>(allocation.width * scale), static_cast<std::uint32_t>(allocation.height * scale) };
 }
 
 void GlVideoSurface::destroy()

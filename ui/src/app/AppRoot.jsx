@@ -444,6 +444,22 @@ export default function AppRoot() {
   rootClasses.push(`active-view-${activeView}`);
   if (guideTransparent) rootClasses.push('guide-transparent');
 
+  // The guide plays through the router like every other play request.
+  const guideProps = {
+    player,
+    categoryId,
+    visible: activeView === 'guide',
+    categoriesOpen,
+    transparent: guideTransparent,
+    highlightedChannel,
+    multiviewLayout: multiview.layout,
+    onPlayChannel: (channel) => router.playChannel(channel),
+    onClose: () => changeView('none'),
+    onChannelUp: () => router.playPrevious(),
+    onChannelDown: () => router.playNext(),
+    onToggleTransparent: () => setGuideTransparent((on) => !on),
+  };
+
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
 
@@ -507,7 +523,7 @@ export default function AppRoot() {
         const Owned = appSeams.views[name];
         return (
           <ViewTransition key={name} visible={activeView === name} keepMounted={name === 'jellyfin'}>
-            {Owned ? <Owned /> : <ViewPlaceholder view={name} />}
+            {Owned ? <Owned {...(name === 'guide' ? guideProps : {})} /> : <ViewPlaceholder view={name} />}
           </ViewTransition>
         );
       })}

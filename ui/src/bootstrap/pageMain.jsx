@@ -8,6 +8,7 @@ import '../platform/index.js';
 import '../settings/store.js';
 import '../app/uiStore.js';
 import '../epg/provide.js';
+import '../guide/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
 import PageRoot from './PageRoot.jsx';
