@@ -1,6 +1,6 @@
 // End to end: the app root of the real program. Two channels on loopback
 // clips are seeded in kemra.db; the app root's play operation starts the
-// first, "g" opens the guide's place, Escape closes it and ArrowDown plays the
+// first, "g" opens the guide, Escape closes it and ArrowDown plays the
 // next channel in the real player.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -76,8 +76,8 @@ test('the app root opens views by key and plays the next channel', { timeout: 18
     });
 
     await app.pressKey('g');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('[data-view-placeholder="guide"]'))), {
-      what: 'the guide placeholder',
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), {
+      what: 'the guide',
     });
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.view-enter-active'))), {
       what: 'the guide view entered',

@@ -105,6 +105,12 @@ function NowPlayingBar({ titles, onBack }) {
   );
 }
 
+// The whole area minus one rectangle (even-odd fill), in viewport pixels.
+function backdropClip({ left, top, width, height }) {
+  const [l, t, r, b] = [left, top, left + width, top + height].map((v) => `${v}px`);
+  return { clipPath: `polygon(evenodd, 0 0, 100% 0, 100% 100%, 0 100%, 0 0, ${l} ${t}, ${r} ${t}, ${r} ${b}, ${l} ${b}, ${l} ${t})` };
+}
+
 /** The page's one top-level component: title bar, video area, views, dialogs and global input. */
 export default function AppRoot() {
   const { t } = useTranslation(['nav', 'player']);
@@ -120,6 +126,11 @@ export default function AppRoot() {
   const [sourceView, setSourceView] = useState(null);
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
+  // Where the guide shows the video; the backdrop leaves that rectangle open.
+  const [previewRect, setPreviewRect] = useState(null);
+  const reportPreviewRect = useCallback((rect) => setPreviewRect((current) => (
+    current && rect && current.left === rect.left && current.top === rect.top && current.width === rect.width
+      && current.height === rect.height ? current : rect)), []);
   const [backdropScheme, setBackdropScheme] = useState(SCHEMES[0]);
   const [widgets] = useState(readWidgetChoices);
   const routerRef = useRef(null);
@@ -426,6 +437,7 @@ export default function AppRoot() {
       return channel ? router.playChannel(channel) : false;
     },
     stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
+    selectCategory: (id) => setCategoryId(id ?? null),
     state: () => ({ activeView: ctxRef.current.activeView, currentChannel: latest.current.player.currentChannel?.stream_id ?? null }),
   }), [router]);
 
@@ -458,7 +470,9 @@ export default function AppRoot() {
     onChannelUp: () => router.playPrevious(),
     onChannelDown: () => router.playNext(),
     onToggleTransparent: () => setGuideTransparent((on) => !on),
+    onPreviewRect: reportPreviewRect,
   };
+  const backdropHole = activeView === 'guide' && previewRect ? backdropClip(previewRect) : undefined;
 
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
@@ -512,7 +526,7 @@ export default function AppRoot() {
         />
       )}
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
-        <div className={`livetv-liquid-glass-bg ${backdropScheme}`} aria-hidden="true">
+        <div className={`livetv-liquid-glass-bg ${backdropScheme}`} aria-hidden="true" style={backdropHole}>
           <div className="glass-blob blob-1" />
           <div className="glass-blob blob-2" />
           <div className="glass-blob blob-3" />
