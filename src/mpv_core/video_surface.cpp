@@ -235,8 +235,19 @@ std::optional<VideoPlacement> GlVideoSurface::shown_rectangle() const
         return std::nullopt;
     GtkAllocation allocation {};
     gtk_widget_get_allocation(link.area, &allocation);
+    // The overlay gives each child a window of its own, so the allocation is
+    // relative to that window: add the window's place in the top-level's.
+    GdkWindow* own = gtk_widget_get_window(link.area);
+    GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(link.area));
+    if (!own || !top)
+        return std::nullopt;
+    gint own_x = 0, own_y = 0, top_x = 0, top_y = 0;
+    gdk_window_get_origin(own, &own_x, &own_y);
+    gdk_window_get_origin(top, &top_x, &top_y);
+    gint x = own_x - top_x + (gtk_widget_get_has_window(link.area) ? 0 : allocation.x);
+    gint y = own_y - top_y + (gtk_widget_get_has_window(link.area) ? 0 : allocation.y);
     gint scale = gtk_widget_get_scale_factor(link.area);
-    return VideoPlacement { link.placement.fill, allocation.x * scale, allocation.y * scale,
+    return VideoPlacement { link.placement.fill, x * scale, y * scale,
         static_cast<std::uint32_t>(allocation.width * scale), static_cast<std::uint32_t>(allocation.height * scale) };
 }
 

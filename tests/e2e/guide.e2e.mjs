@@ -62,7 +62,7 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
     const titles = ['Night Desk', 'Early Brief', 'Morning Report', 'World Today', 'Market Watch', 'Evening Round-up', 'Late Edition', 'Overnight'];
     const rows = [
       ...programmes('e2e-src_1', titles, now),
-      ...programmes('e2e-src_2', titles.map((title) => title.replace(/Report|Desk|Brief/, 'Match')), now),
+      ...programmes('e2e-src_2', ['Replay Hour', 'Training Ground', 'Cup Preview', 'Live Football', 'Goals Show', 'Tennis Open', 'Boxing Night', 'Highlights'], now),
     ];
     await app.execute(`async (channels, rows) => {
       const post = ${post.toString()};
