@@ -7,7 +7,7 @@
 // - first paint of the guide after a category is chosen (list, window, render);
 // - the PSS of the process tree afterwards.
 import { spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startKemra } from '../../tests/e2e/harness.mjs';
 
@@ -30,26 +30,36 @@ const WINDOW_SQL = (n) => [
   'ORDER BY start ASC',
 ].join('\n');
 
-const fill = `async (channels, guided, perChannel, now) => {
+// One step per call, so no single call runs into the driver's time-out.
+const fillStep = `async (step, channels, guided, perChannel, now) => {
   const { db } = await window.__kemraAutomation.library();
   const series = (n) => 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ' + n + ') ';
   // Channel i is in "big" (1..10,000), "mid" (10,001..12,000) or "c<k>" of 2,000 each.
   const category = "CASE WHEN i <= 10000 THEN 'big' WHEN i <= 12000 THEN 'mid' ELSE 'c' || ((i - 12001) / 2000) END";
-  await db.execute(series(channels) + "INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, live, provider_order) " +
-    "SELECT 'b_' || i, 'b', json_array(" + category + "), 'Channel ' || printf('%06d', i), 1, 1, i FROM n");
-  await db.execute("INSERT INTO channel_categories (stream_id, source_id, category_id) " +
-    "SELECT stream_id, source_id, json_extract(category_ids, '$[0]') FROM channels");
-  await db.execute("INSERT INTO categories (category_id, source_id, category_name) " +
-    "SELECT DISTINCT category_id, 'b', 'Category ' || category_id FROM channel_categories");
   // 14 days from a week ago: each guided channel gets perChannel programmes of equal length.
   const start = Math.floor((now - 7 * 86400000) / 1000);
   const length = Math.floor(14 * 86400 / perChannel);
-  await db.execute(series(guided * perChannel) + 'INSERT INTO programs (id, stream_id, title, start, "end", source_id) ' +
+  const programmes = (from, to) => 'WITH RECURSIVE n(i) AS (SELECT ' + from + ' UNION ALL SELECT i + 1 FROM n WHERE i < ' + to + ') ' +
+    'INSERT INTO programs (id, stream_id, title, start, "end", source_id) ' +
     "SELECT 'p' || i, 'b_' || ((i - 1) % " + guided + " + 1), 'Programme ' || i, " +
     "strftime('%Y-%m-%dT%H:%M:%SZ', " + start + " + ((i - 1) / " + guided + ") * " + length + ", 'unixepoch'), " +
-    "strftime('%Y-%m-%dT%H:%M:%SZ', " + start + " + ((i - 1) / " + guided + " + 1) * " + length + ", 'unixepoch'), 'b' FROM n");
-  await db.execute("INSERT OR REPLACE INTO sourcesMeta (source_id, epg_timeshift_hours) VALUES ('b', 0)");
-  await db.checkpoint('TRUNCATE');
+    "strftime('%Y-%m-%dT%H:%M:%SZ', " + start + " + ((i - 1) / " + guided + " + 1) * " + length + ", 'unixepoch'), 'b' FROM n";
+  const total = guided * perChannel;
+  const steps = {
+    channels: () => db.execute(series(channels) + "INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, live, provider_order) " +
+      "SELECT 'b_' || i, 'b', json_array(" + category + "), 'Channel ' || printf('%06d', i), 1, 1, i FROM n"),
+    links: () => db.execute("INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) " +
+      "SELECT stream_id, source_id, json_extract(category_ids, '$[0]') FROM channels"),
+    categories: () => db.execute("INSERT OR IGNORE INTO categories (category_id, source_id, category_name) " +
+      "SELECT DISTINCT category_id, 'b', 'Category ' || category_id FROM channel_categories"),
+    programmes1: () => db.execute(programmes(1, total / 2)),
+    programmes2: () => db.execute(programmes(total / 2 + 1, total)),
+    meta: async () => {
+      await db.execute("INSERT OR REPLACE INTO sourcesMeta (source_id, epg_timeshift_hours) VALUES ('b', 0)");
+      await db.checkpoint('TRUNCATE');
+    },
+  };
+  await steps[step]();
   return true;
 }`;
 
@@ -132,11 +142,23 @@ const firstPaint = `async (category) => {
   }
 }`;
 
-const app = await startKemra({ binary });
+const app = await startKemra({
+  binary,
+  // The channels' source, enabled, so the guide lists them.
+  prepare: (xdg) => {
+    const folder = join(xdg.XDG_DATA_HOME, 'com.kemra.app');
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, '.settings.dat'), JSON.stringify({
+      settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
+    }));
+  },
+});
 try {
   await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
   const now = Date.now();
-  await app.execute(fill, CHANNELS, GUIDED_CHANNELS, PER_CHANNEL, now);
+  for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
+    await app.execute(fillStep, step, CHANNELS, GUIDED_CHANNELS, PER_CHANNEL, now);
+  }
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
 
   const ids = Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`);
@@ -166,7 +188,12 @@ try {
   for (const [category, target] of [['mid', 500], ['big', 1500]]) {
     // Another category first, so the chosen one is read afresh.
     await app.execute(`async () => window.__kemraAutomation.appRoot.selectCategory('c0')`);
-    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length > 0), { what: 'a category' });
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length > 0), {
+      what: 'a category', timeoutMs: 60_000,
+    }).catch(async (error) => {
+      const shown = await app.execute(async () => document.querySelector('.guide-panel')?.innerText.slice(0, 400) ?? 'no guide');
+      throw new Error(`${error.message}; the guide shows: ${shown}`);
+    });
     const ms = await app.execute(firstPaint, category);
     const size = category === 'big' ? '10,000' : '2,000';
     console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
