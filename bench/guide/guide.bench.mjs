@@ -7,9 +7,9 @@
 // - first paint of the guide after a category is chosen (list, window, render);
 // - the PSS of the process tree afterwards.
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
 import { join } from 'node:path';
-import { startKemra } from '../../tests/e2e/harness.mjs';
+import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -128,16 +128,16 @@ function processTreePss(exe) {
   return kib / 1024;
 }
 
-const firstPaint = `async (category) => {
+// From choosing the category until its first rows (and, with a guide, their blocks) are drawn.
+const firstPaint = `async (category, firstName, withBlocks) => {
   const started = performance.now();
   window.__kemraAutomation.appRoot.selectCategory(category);
-  const wanted = (el) => el && el.textContent.includes('Channel ');
   for (;;) {
     await new Promise((resolve) => requestAnimationFrame(resolve));
     const rows = document.querySelectorAll('.guide-channel-row');
-    const first = rows[0]?.querySelector('.guide-channel-label');
+    const first = rows[0]?.querySelector('.guide-channel-label')?.textContent;
     const blocks = document.querySelectorAll('.guide-channel-row .program-block:not(.empty)');
-    if (rows.length > 5 && wanted(first) && (category !== 'big' || blocks.length > 0)) return performance.now() - started;
+    if (rows.length > 5 && first === firstName && (!withBlocks || blocks.length > 0)) return performance.now() - started;
     if (performance.now() - started > 30000) return -1;
   }
 }`;
@@ -145,13 +145,9 @@ const firstPaint = `async (category) => {
 const app = await startKemra({
   binary,
   // The channels' source, enabled, so the guide lists them.
-  prepare: (xdg) => {
-    const folder = join(xdg.XDG_DATA_HOME, 'com.kemra.app');
-    mkdirSync(folder, { recursive: true });
-    writeFileSync(join(folder, '.settings.dat'), JSON.stringify({
-      settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
-    }));
-  },
+  prepare: withSettingsFile({
+    settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
+  }),
 });
 try {
   await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
@@ -185,7 +181,7 @@ try {
 
   await app.pressKey('g');
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), { what: 'the guide' });
-  for (const [category, target] of [['mid', 500], ['big', 1500]]) {
+  for (const [category, target, firstName, withBlocks] of [['mid', 500, 'Channel 010001', false], ['big', 1500, 'Channel 000001', true]]) {
     // Another category first, so the chosen one is read afresh.
     await app.execute(`async () => window.__kemraAutomation.appRoot.selectCategory('c0')`);
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length > 0), {
@@ -194,7 +190,7 @@ try {
       const shown = await app.execute(async () => document.querySelector('.guide-panel')?.innerText.slice(0, 400) ?? 'no guide');
       throw new Error(`${error.message}; the guide shows: ${shown}`);
     });
-    const ms = await app.execute(firstPaint, category);
+    const ms = await app.execute(firstPaint, category, firstName, withBlocks);
     const size = category === 'big' ? '10,000' : '2,000';
     console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
   }

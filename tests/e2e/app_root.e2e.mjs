@@ -4,24 +4,11 @@
 // next channel in the real player.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startKemra } from './harness.mjs';
+import { keepScreenshot, postFromPage as post, startKemra } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const KEY = { escape: '\uE00C', arrowDown: '\uE015' };
-
-const post = async (cmd, args = {}) =>
-  JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
-
-function keepScreenshot(name, png) {
-  const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
-  mkdirSync(folder, { recursive: true });
-  const file = join(folder, name);
-  writeFileSync(file, png);
-  return file;
-}
 
 test('the app root opens views by key and plays the next channel', { timeout: 180_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');

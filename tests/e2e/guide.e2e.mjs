@@ -4,24 +4,11 @@
 // clip, and the player's picture sits exactly in the preview pane.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startKemra } from './harness.mjs';
+import { keepScreenshot, postFromPage as post, startKemra, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const H = 3_600_000;
-
-const post = async (cmd, args = {}) =>
-  JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
-
-function keepScreenshot(name, png) {
-  const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
-  mkdirSync(folder, { recursive: true });
-  const file = join(folder, name);
-  writeFileSync(file, png);
-  return file;
-}
 
 function programmes(streamId, titles, now) {
   const first = Math.floor(now / H) * H - 3 * H;
@@ -36,14 +23,10 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
   const media = await startMediaServer({ clips: ['news', 'sport'], seconds: 120 });
   const app = await startKemra({
     binary,
-    prepare: (xdg) => {
-      const folder = join(xdg.XDG_DATA_HOME, 'com.kemra.app');
-      mkdirSync(folder, { recursive: true });
-      writeFileSync(join(folder, '.settings.dat'), JSON.stringify({
-        settings: {},
-        sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: media.url, enabled: true }],
-      }));
-    },
+    prepare: withSettingsFile({
+      settings: {},
+      sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: media.url, enabled: true }],
+    }),
   });
   try {
     await app.waitFor(() => app.execute(`async () => {
