@@ -27,8 +27,11 @@ export function useActiveRecordings(interval = 5_000, load = () => libraryAccess
   const [recordings, setRecordings] = useState([]);
   useEffect(() => {
     let cancelled = false;
+    // An unchanged list keeps its identity, so the guide's rows do not redraw every poll.
     const poll = () => Promise.resolve().then(load).then((rows) => {
-      if (!cancelled) setRecordings(toActiveRecordings(rows));
+      if (cancelled) return;
+      const next = toActiveRecordings(rows);
+      setRecordings((current) => (JSON.stringify(current) === JSON.stringify(next) ? current : next));
     }).catch(() => {});
     poll();
     const timer = setInterval(poll, interval);
