@@ -6,7 +6,7 @@ export {
   addToRecentChannels, getRecentChannels, clearRecentChannels, onRecentChannelsUpdate,
 } from './recentChannels.js';
 export { DataVersionProvider, useDataVersion } from './dataVersion.jsx';
-export { useEnabledSourceIds, useSourceNames, useSourcesMeta, useChannelCount } from './sources.js';
+export { useEnabledSourceIds, useSourceNames, useSourcesMeta, useChannelCount, useLibraryChannelCount } from './sources.js';
 export { useCategories, useCategoriesBySource, useCategoryNames } from './categories.js';
 export { useChannels, useSelectedCategory } from './channelHooks.js';
 export { loadChannels, sortChannels } from './channels.js';

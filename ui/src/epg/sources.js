@@ -41,10 +41,15 @@ export function useSourcesMeta() {
   return useLiveQuery(() => db.query('SELECT * FROM sourcesMeta'), ['sourcesMeta'], [], 0, 'sourcesMeta');
 }
 
-/** The number of channels in the library (0 while loading). */
-export function useChannelCount() {
+/** The number of channels in the library, or null while it is being counted. */
+export function useLibraryChannelCount() {
   return useLiveQuery(async () => {
     const [row] = await db.query('SELECT COUNT(*) AS n FROM channels');
     return Number(row?.n ?? 0);
-  }, ['channelCount'], 0, 0, 'channels');
+  }, ['channelCount'], null, 0, 'channels');
+}
+
+/** The number of channels in the library (0 while loading). */
+export function useChannelCount() {
+  return useLibraryChannelCount() ?? 0;
 }

@@ -144,7 +144,7 @@ export default function GuideGrid({
       />
       <div className="guide-grid-body" ref={scrollRef}>
         <ChannelColumnResizer onResized={onColumnResized} />
-        {channels.length === 0 ? (
+        {channels.length === 0 ? emptyState && (
           <div className="guide-empty-state">
             <div className="guide-empty-title">{t(emptyState.title)}</div>
             {emptyState.hint && <div className="guide-empty-hint">{t(emptyState.hint)}</div>}

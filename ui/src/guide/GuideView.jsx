@@ -3,7 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useUIStore } from '../app/uiStore.js';
 import { useSettingsStore } from '../settings/store.js';
 import { Bridge } from '../platform/player.js';
-import { useChannelCount } from '../epg/sources.js';
+import { useLibraryChannelCount } from '../epg/sources.js';
 import { useChannels } from '../epg/channelHooks.js';
 import { useAllPrograms, useProgramsInWindow } from '../epg/programHooks.js';
 import { useCategoryNames } from '../epg/categories.js';
@@ -139,9 +139,11 @@ export default function GuideView({
   const time = useGuideTimeWindow(gridWidth, 2, 5, { visibleHoursSetting: ui.epgVisibleHours });
 
   // Channels of the selection; all channels are not listed for a very large library.
-  const channelCount = useChannelCount();
+  // All channels are read only once the library is known to hold few enough of them.
+  const channelCount = useLibraryChannelCount();
+  const counting = !categoryId && channelCount === null;
   const tooMany = !categoryId && channelCount > ALL_CHANNELS_LIMIT;
-  const listed = useChannels(categoryId, ui.channelSortOrder, { skip: tooMany });
+  const listed = useChannels(categoryId, ui.channelSortOrder, { skip: tooMany || counting });
   const [filter, setFilter] = useState('');
   const [catchupOnly, setCatchupOnly] = useState(false);
   useEffect(() => setFilter(''), [categoryId]);
@@ -337,9 +339,9 @@ export default function GuideView({
   const progress = programProgress(program, clock, catchupInfo
     ? { position: playback.position, durationSeconds: Number(catchupInfo.duration) * 60 } : null);
 
-  const emptyState = tooMany
-    ? { title: 'tooManyChannels', hint: 'tooManyChannelsHint' }
-    : { title: filter.trim() ? 'noChannelsFound' : 'noChannels' };
+  let emptyState = { title: filter.trim() ? 'noChannelsFound' : 'noChannels' };
+  if (tooMany) emptyState = { title: 'tooManyChannels', hint: 'tooManyChannelsHint' };
+  else if (counting) emptyState = null;
   const classes = ['guide-panel', visible ? 'visible' : 'hidden'];
   if (categoriesOpen) classes.push('with-categories');
   if (transparent) classes.push('guide-transparent-mode');

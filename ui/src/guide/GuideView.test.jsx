@@ -120,6 +120,16 @@ describe('GuideView', { timeout: 60_000 }, () => {
   });
 });
 
+describe('GuideView on a large library', { timeout: 60_000 }, () => {
+  it('does not list all of more than 10,000 channels', async () => {
+    await db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO channels (stream_id, source_id, name, category_ids, enabled) SELECT 'bulk_' || i, 's1', 'Bulk ' || i, '[]', 1 FROM n");
+    const { container } = renderGuide();
+    expect(await screen.findByText('Too Many Channels', {}, SLOW)).toBeTruthy();
+    expect(screen.getByText(/Pick a category from the sidebar/)).toBeTruthy();
+    expect(container.querySelector('.guide-channel-row')).toBeNull();
+  });
+});
+
 describe('playback overlays', () => {
   it.each([
     ['HTTP 403 from server', 'errorForbiddenTitle'],
