@@ -4,7 +4,7 @@
 // next channel in the real player.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { keepScreenshot, postFromPage as post, startKemra } from './harness.mjs';
+import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -15,13 +15,7 @@ test('the app root opens views by key and plays the next channel', { timeout: 18
   const media = await startMediaServer({ clips: ['first', 'second'], seconds: 60 });
   const app = await startKemra({ binary });
   try {
-    await app.waitFor(() => app.execute(`async () => {
-      const post = ${post.toString()};
-      const views = await post('plugin:sql|select', {
-        db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
-      });
-      return views[0].n >= 2;
-    }`), { what: 'the library schema', timeoutMs: 60_000 });
+    await waitForLibrarySchema(app);
 
     const channels = [
       ['e2e-ch-1', 'E2E One', 1, media.clipUrl('first')],

@@ -4,7 +4,7 @@
 // clip, and the player's picture sits exactly in the preview pane.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { keepScreenshot, postFromPage as post, startKemra, withSettingsFile } from './harness.mjs';
+import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -29,13 +29,7 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
     }),
   });
   try {
-    await app.waitFor(() => app.execute(`async () => {
-      const post = ${post.toString()};
-      const views = await post('plugin:sql|select', {
-        db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
-      });
-      return views[0].n >= 2;
-    }`), { what: 'the library schema', timeoutMs: 60_000 });
+    await waitForLibrarySchema(app);
 
     const now = Date.now();
     const channels = [

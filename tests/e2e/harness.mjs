@@ -144,3 +144,14 @@ export const withSettingsFile = (content) => (xdg) => {
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, '.settings.dat'), JSON.stringify(content));
 };
+
+/** Waits until the page has made the library's schema (its views exist). */
+export function waitForLibrarySchema(app) {
+  return app.waitFor(() => app.execute(`async () => {
+    const post = ${postFromPage.toString()};
+    const views = await post('plugin:sql|select', {
+      db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
+    });
+    return views[0].n >= 2;
+  }`), { what: 'the library schema', timeoutMs: 60_000 });
+}
