@@ -1,5 +1,7 @@
 #include "app/test_commands.h"
 
+#include "mpv_core/mpv_core_state.h"
+#include "mpv_core/video_surface.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
 #include "shell/main_thread.h"
@@ -31,6 +33,18 @@ void register_test_commands(shell::Dispatcher& dispatcher)
         if (size == 0)
             return value;
         return std::string(size, 'x');
+    });
+    // The in-process player's picture as laid out in the window (physical pixels).
+    (void)dispatcher.add("e2e_video_rectangle", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
+        auto state = ctx.app().state<mpv_core::MpvCoreState>();
+        auto surface = state ? state->video_surface() : nullptr;
+        if (!surface)
+            return Json {};
+        auto shown = ctx.app().main_thread().run_sync([surface] { return surface->shown_rectangle(); });
+        if (!shown)
+            return Json {};
+        return Json { { "fill", shown->fill }, { "x", shown->x }, { "y", shown->y }, { "width", shown->width },
+            { "height", shown->height } };
     });
     (void)dispatcher.add("e2e_emit_from_worker", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
         auto event = KEMRA_TRY(ctx.args().required<std::string>("event"));

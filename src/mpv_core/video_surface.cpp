@@ -145,6 +145,7 @@ public:
     void place(const VideoPlacement& placement) override;
     void destroy() override;
     std::uint64_t frames_rendered() const override { return m_link->frames->load(); }
+    std::optional<VideoPlacement> shown_rectangle() const override;
 
 private:
     std::shared_ptr<Link> m_link;
@@ -225,6 +226,29 @@ void GlVideoSurface::place(const VideoPlacement& placement)
     gtk_widget_set_child_visible(link.area, placement.empty() ? FALSE : TRUE);
     if (GtkWidget* stage = gtk_widget_get_parent(link.area))
         gtk_widget_queue_resize(stage);
+}
+
+std::optional<VideoPlacement> GlVideoSurface::shown_rectangle() const
+{
+    const auto& link = *m_link;
+    if (!link.area || !gtk_widget_get_child_visible(link.area) || !gtk_widget_get_mapped(link.area))
+        return std::nullopt;
+    GtkAllocation allocation {};
+    gtk_widget_get_allocation(link.area, &allocation);
+    // The overlay gives each child a window of its own, so the allocation is
+    // relative to that window: add the window's place in the top-level's.
+    GdkWindow* own = gtk_widget_get_window(link.area);
+    GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(link.area));
+    if (!own || !top)
+        return std::nullopt;
+    gint own_x = 0, own_y = 0, top_x = 0, top_y = 0;
+    gdk_window_get_origin(own, &own_x, &own_y);
+    gdk_window_get_origin(top, &top_x, &top_y);
+    gint x = own_x - top_x + (gtk_widget_get_has_window(link.area) ? 0 : allocation.x);
+    gint y = own_y - top_y + (gtk_widget_get_has_window(link.area) ? 0 : allocation.y);
+    gint scale = gtk_widget_get_scale_factor(link.area);
+    return VideoPlacement { link.placement.fill, x * scale, y * scale,
+        static_cast<std::uint32_t>(allocation.width * scale), static_cast<std::uint32_t>(allocation.height * scale) };
 }
 
 void GlVideoSurface::destroy()

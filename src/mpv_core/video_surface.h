@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kemra::shell {
 class ShellWindow;
@@ -44,6 +45,10 @@ public:
     virtual void destroy() = 0;
 
     virtual std::uint64_t frames_rendered() const = 0;
+
+    // Where the picture sits now, in physical pixels of the client area; none
+    // when it is not shown. Only the test automation reads it back.
+    virtual std::optional<VideoPlacement> shown_rectangle() const { return std::nullopt; }
 };
 
 }

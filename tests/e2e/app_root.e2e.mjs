@@ -1,40 +1,21 @@
 // End to end: the app root of the real program. Two channels on loopback
 // clips are seeded in kemra.db; the app root's play operation starts the
-// first, "g" opens the guide's place, Escape closes it and ArrowDown plays the
+// first, "g" opens the guide, Escape closes it and ArrowDown plays the
 // next channel in the real player.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { startKemra } from './harness.mjs';
+import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const KEY = { escape: '\uE00C', arrowDown: '\uE015' };
-
-const post = async (cmd, args = {}) =>
-  JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
-
-function keepScreenshot(name, png) {
-  const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
-  mkdirSync(folder, { recursive: true });
-  const file = join(folder, name);
-  writeFileSync(file, png);
-  return file;
-}
 
 test('the app root opens views by key and plays the next channel', { timeout: 180_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const media = await startMediaServer({ clips: ['first', 'second'], seconds: 60 });
   const app = await startKemra({ binary });
   try {
-    await app.waitFor(() => app.execute(`async () => {
-      const post = ${post.toString()};
-      const views = await post('plugin:sql|select', {
-        db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
-      });
-      return views[0].n >= 2;
-    }`), { what: 'the library schema', timeoutMs: 60_000 });
+    await waitForLibrarySchema(app);
 
     const channels = [
       ['e2e-ch-1', 'E2E One', 1, media.clipUrl('first')],
@@ -85,8 +66,8 @@ test('the app root opens views by key and plays the next channel', { timeout: 18
     });
 
     await app.pressKey('g');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('[data-view-placeholder="guide"]'))), {
-      what: 'the guide placeholder',
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), {
+      what: 'the guide',
     });
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.view-enter-active'))), {
       what: 'the guide view entered',

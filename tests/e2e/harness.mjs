@@ -2,7 +2,9 @@
 // driver attach only when KEMRA_TEST_AUTOMATION=1 (a test-only switch).
 // Every request has a time-out: without automation the driver's session call
 // would hang.
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { join } from 'node:path';
 import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const REQUEST_TIMEOUT_MS = 30_000;
@@ -122,3 +124,34 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
 }
 
 export { waitFor };
+
+/** A native command called from inside the page (pass its source to `execute`). */
+export const postFromPage = async (cmd, args = {}) =>
+  JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
+
+/** Keeps a PNG under KEMRA_E2E_SCREENSHOTS (else ./screenshots); answers its path. */
+export function keepScreenshot(name, png) {
+  const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
+  mkdirSync(folder, { recursive: true });
+  const file = join(folder, name);
+  writeFileSync(file, png);
+  return file;
+}
+
+/** Writes the app's settings file (settings, sources) before it starts; pass to `prepare`. */
+export const withSettingsFile = (content) => (xdg) => {
+  const folder = join(xdg.XDG_DATA_HOME, 'com.kemra.app');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, '.settings.dat'), JSON.stringify(content));
+};
+
+/** Waits until the page has made the library's schema (its views exist). */
+export function waitForLibrarySchema(app) {
+  return app.waitFor(() => app.execute(`async () => {
+    const post = ${postFromPage.toString()};
+    const views = await post('plugin:sql|select', {
+      db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
+    });
+    return views[0].n >= 2;
+  }`), { what: 'the library schema', timeoutMs: 60_000 });
+}

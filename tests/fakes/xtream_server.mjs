@@ -16,6 +16,7 @@
 //                       given fields match answers the call (body "html", "empty" or any JSON value);
 //                       `times` (default 1) counts down
 //   delayMs             delay of every answer
+//   timeNow, timestampNow  the account answer's server clock: local wall-clock text and Unix seconds
 //   liveCategories, liveStreams, vodCategories, vodStreams, seriesCategories, series,
 //   vodInfo (id -> answer), seriesInfo (id -> answer): data replacing the built-in account
 
@@ -134,7 +135,12 @@ export function createXtreamServer(options = {}) {
         max_connections: '2',
         allowed_output_formats: ['m3u8', 'ts'],
       },
-      server_info: { url: '127.0.0.1', port: '80', server_protocol: 'http', timezone: 'UTC', timestamp_now: Math.floor(Date.now() / 1000) },
+      server_info: {
+        url: '127.0.0.1', port: '80', server_protocol: 'http', timezone: 'UTC',
+        // `timeNow` scripts the server's local wall clock ("YYYY-MM-DD HH:MM:SS"), `timestampNow` its Unix seconds.
+        timestamp_now: options.timestampNow ?? Math.floor(Date.now() / 1000),
+        ...(options.timeNow !== undefined ? { time_now: options.timeNow } : {}),
+      },
     };
   }
 

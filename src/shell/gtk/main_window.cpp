@@ -41,6 +41,36 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
             return FALSE;
         }),
         this);
+    // configure-event also comes for every resize; only a changed position is a move.
+    g_signal_connect(m_window, "configure-event",
+        G_CALLBACK(+[](GtkWidget* widget, GdkEventConfigure* event, gpointer self) {
+            auto* window = static_cast<ShellWindow*>(self);
+            gint scale = gtk_widget_get_scale_factor(widget);
+            WindowPosition position;
+            position.x = event->x * scale;
+            position.y = event->y * scale;
+            bool moved = window->m_last_position
+                && (window->m_last_position->x != position.x || window->m_last_position->y != position.y);
+            window->m_last_position = position;
+            if (moved && window->m_on_moved)
+                window->m_on_moved(position);
+            return FALSE;
+        }),
+        this);
+    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer self) {
+        auto* window = static_cast<ShellWindow*>(self);
+        if (window->m_on_focus)
+            window->m_on_focus(true);
+        return FALSE;
+    }),
+        this);
+    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(+[](GtkWidget*, GdkEventFocus*, gpointer self) {
+        auto* window = static_cast<ShellWindow*>(self);
+        if (window->m_on_focus)
+            window->m_on_focus(false);
+        return FALSE;
+    }),
+        this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
         auto* window = static_cast<ShellWindow*>(self);
         bool keep_open = window->m_on_close_request && window->m_on_close_request();

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kemra::shell {
@@ -39,6 +40,10 @@ public:
     // Decides what a close request does; returns true when the window stays open.
     void set_close_request_handler(std::function<bool()> handler) { m_on_close_request = std::move(handler); }
     void set_destroyed_handler(std::function<void()> handler) { m_on_destroyed = std::move(handler); }
+    // Called on the main thread when the window's position changes (physical pixels).
+    void set_moved_handler(std::function<void(WindowPosition)> handler) { m_on_moved = std::move(handler); }
+    // Called on the main thread when the window gains (true) or loses (false) the focus.
+    void set_focus_handler(std::function<void(bool)> handler) { m_on_focus = std::move(handler); }
 
     const std::string& label() const override { return m_options.label; }
     Result<bool> is_fullscreen() override;
@@ -77,6 +82,9 @@ private:
     GdkWindowState m_state { GdkWindowState(0) };
     std::function<bool()> m_on_close_request;
     std::function<void()> m_on_destroyed;
+    std::function<void(WindowPosition)> m_on_moved;
+    std::function<void(bool)> m_on_focus;
+    std::optional<WindowPosition> m_last_position;
 };
 
 }

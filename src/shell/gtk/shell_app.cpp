@@ -18,6 +18,8 @@ namespace kemra::shell {
 
 namespace {
 constexpr const char* CLOSE_REQUESTED_EVENT = "kemra://close-requested";
+constexpr const char* WINDOW_MOVED_EVENT = "kemra://window-moved";
+constexpr const char* WINDOW_FOCUS_EVENT = "kemra://window-focus";
 }
 
 ShellApp::ShellApp(AppHandle& app, Dispatcher& dispatcher, const AssetSource& assets, ShellOptions options)
@@ -130,6 +132,24 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
             return false;
         (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, CLOSE_REQUESTED_EVENT, Json::object());
         return true;
+    });
+
+    // The page keeps the video rectangle in step with the window: it pauses
+    // geometry updates while the window moves and refreshes them on focus.
+    m_main_window->set_moved_handler([this](WindowPosition position) {
+        if (m_app.events().listener_count(WINDOW_MOVED_EVENT) == 0)
+            return;
+        Json payload = Json::object();
+        payload["x"] = position.x;
+        payload["y"] = position.y;
+        (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_MOVED_EVENT, payload);
+    });
+    m_main_window->set_focus_handler([this](bool focused) {
+        if (m_app.events().listener_count(WINDOW_FOCUS_EVENT) == 0)
+            return;
+        Json payload = Json::object();
+        payload["focused"] = focused;
+        (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_FOCUS_EVENT, payload);
     });
 
     m_app.set_exit_handler([this](int code) {

@@ -126,11 +126,15 @@ export default function AppRoot() {
   const [sourceView, setSourceView] = useState(null);
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
+  // Where the guide shows the video; the backdrop leaves that rectangle open.
+  const [previewRect, setPreviewRect] = useState(null);
+  const reportPreviewRect = useCallback((rect) => setPreviewRect((current) => (
+    current && rect && current.left === rect.left && current.top === rect.top && current.width === rect.width
+      && current.height === rect.height ? current : rect)), []);
   const [backdropScheme, setBackdropScheme] = useState(SCHEMES[0]);
   const [widgets] = useState(readWidgetChoices);
   const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
   const [liveGameSidebarOpen, setLiveGameSidebarOpen] = useState(false);
-  const [previewRect, setPreviewRect] = useState(null);
   const [chooserChannel, setChooserChannel] = useState(null);
   const searchHistory = useSearchHistory('titlebar');
   const routerRef = useRef(null);
@@ -493,6 +497,7 @@ export default function AppRoot() {
       return channel ? router.playChannel(channel) : false;
     },
     stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
+    selectCategory: (id) => setCategoryId(id ?? null),
     state: () => ({ activeView: ctxRef.current.activeView, currentChannel: latest.current.player.currentChannel?.stream_id ?? null }),
     // Sync and match status as a running sync sets it, for the status toast.
     setSyncStatus: (status) => useUIStore.setState(status),
@@ -530,8 +535,22 @@ export default function AppRoot() {
     onClose: () => changeView('none'),
   };
   const viewProps = {
-    guide: { onPreviewRect: setPreviewRect, searchQuery: view.debouncedSearchQuery, advancedSearch: advanced.applied },
-    sports: { onPreviewRect: setPreviewRect },
+    guide: {
+      player,
+      categoryId,
+      visible: activeView === 'guide',
+      categoriesOpen,
+      transparent: guideTransparent,
+      highlightedChannel,
+      multiviewLayout: multiview.layout,
+      onChannelUp: () => router.playPrevious(),
+      onChannelDown: () => router.playNext(),
+      onToggleTransparent: () => setGuideTransparent((on) => !on),
+      onPreviewRect: reportPreviewRect,
+      searchQuery: view.debouncedSearchQuery,
+      advancedSearch: advanced.applied,
+    },
+    sports: { onPreviewRect: reportPreviewRect },
     stremio: { badgeRules, onSwitchStream: services.switchStream },
     nuvio: { badgeRules: nuvioBadgeRules, onSwitchStream: services.switchStream },
     jellyfin: { onPlay: (request) => router.playJellyfin(request), visible: activeView === 'jellyfin' && !dialogOpen },

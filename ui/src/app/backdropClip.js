@@ -5,14 +5,15 @@ export const PREVIEW_CORNER_PX = 20;
 const round = (value) => Math.round(value * 100) / 100;
 
 /**
- * A CSS clip path covering the window but a rounded rectangle (page pixels,
- * divided by the page zoom first); null without a usable rectangle.
+ * A CSS clip path covering the window but a rounded rectangle ({x, y} or
+ * {left, top} with width and height, page pixels, divided by the page zoom
+ * first); null without a usable rectangle.
  */
 export function backdropClipPath(rect, zoom, viewport) {
   const factor = Number(zoom) > 0 ? Number(zoom) : 1;
   if (!rect || !(rect.width > 0) || !(rect.height > 0)) return null;
-  const x = round(rect.x / factor);
-  const y = round(rect.y / factor);
+  const x = round((rect.x ?? rect.left) / factor);
+  const y = round((rect.y ?? rect.top) / factor);
   const w = round(rect.width / factor);
   const h = round(rect.height / factor);
   const r = Math.min(PREVIEW_CORNER_PX, w / 2, h / 2);

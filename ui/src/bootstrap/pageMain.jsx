@@ -8,6 +8,8 @@ import '../platform/index.js';
 import '../settings/store.js';
 import '../app/uiStore.js';
 import '../player/appSeams.js';
+import '../epg/provide.js';
+import '../guide/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
 import { installSyncSeams } from '../sync/index.js';

@@ -34,6 +34,16 @@ export class ShellWindow {
   setPosition(x, y) { return this.#call('set_position', { x, y }); }
   setTitle(title) { return this.#call('set_title', { title }); }
 
+  /** The window being moved: handler({ x, y }) in physical pixels. Resolves with the unsubscribe function. */
+  onMoved(handler) {
+    return listen('kemra://window-moved', (event) => handler(event.payload ?? {}), { target: this.label });
+  }
+
+  /** The window gaining or losing the focus: handler(focused). Resolves with the unsubscribe function. */
+  onFocusChanged(handler) {
+    return listen('kemra://window-focus', (event) => handler(Boolean(event.payload?.focused)), { target: this.label });
+  }
+
   /** The window's close request; the handler may call event.preventDefault(). */
   async onCloseRequested(handler) {
     return listen('kemra://close-requested', async (event) => {

@@ -1,5 +1,6 @@
 import { shellFetch } from '../shellFetch.js';
 import { redactText } from '../redact.js';
+import { isStreamUrl } from '../streamUrl.js';
 import { formatTimeshiftStart } from '../xtream/client.js';
 import { deviceIdentity, metricsJson, randomHex } from './identity.js';
 import { isCensored, safeJsonList, strictList, strictPage, extractOrderedList } from './lists.js';
@@ -638,7 +639,8 @@ export class StalkerClient {
 
   async #archiveLink(command, catchup) {
     if (command.includes('/play/') || /^https?:\/\//i.test(command)) {
-      return this.sanitizeStreamUrl(timeshiftAddress(command, catchup));
+      const address = this.sanitizeStreamUrl(timeshiftAddress(command, catchup));
+      return isStreamUrl(address) ? address : null;
     }
     const start = Math.floor(Number(catchup.startTimeMs) / 1000);
     const end = start + Math.floor(Number(catchup.durationMinutes) * 60);
@@ -656,7 +658,7 @@ export class StalkerClient {
           series: catchup.programId ?? undefined,
         });
         // A 1969-12-31 date in the link means the portal lost the start time.
-        if (!isTokenOnlyLink(url) && !url.includes('19691231')) return url;
+        if (!isTokenOnlyLink(url) && !url.includes('19691231') && isStreamUrl(url)) return url;
       } catch {
         // next candidate
       }
@@ -690,7 +692,7 @@ export class StalkerClient {
     }
 
     const url = await this.#createLink(linkType, { cmd: command, type: linkType, series });
-    if (!isTokenOnlyLink(url)) return url;
+    if (!isTokenOnlyLink(url) && isStreamUrl(url)) return url;
     const digits = /\d+/.exec(command)?.[0];
     if (digits) {
       let alternative = null;
@@ -699,7 +701,7 @@ export class StalkerClient {
       if (alternative && alternative !== command) {
         try {
           const retried = await this.#createLink(linkType, { cmd: alternative, type: linkType, series });
-          if (!isTokenOnlyLink(retried)) return retried;
+          if (!isTokenOnlyLink(retried) && isStreamUrl(retried)) return retried;
         } catch {
           // reported below
         }

@@ -1,0 +1,201 @@
+// The TV guide in the real program on a library of 100,000 channels (one
+// category of 10,000, one of 2,000, the rest in categories of 2,000) and
+// 500,000 programmes over 14 days:
+// - the window read of the visible rows +- 15 (66 channels, -2 h..+9 h), with
+//   no time shift and with a 2 h source shift, beside the same statement in
+//   the sqlite3 tool on the file;
+// - first paint of the guide after a category is chosen (list, window, render);
+// - the PSS of the process tree afterwards.
+import { spawnSync } from 'node:child_process';
+import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { join } from 'node:path';
+import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+if (!binary) {
+  console.error('KEMRA_BINARY must name the kemra executable');
+  process.exit(2);
+}
+
+const CHANNELS = 100_000;
+const GUIDED_CHANNELS = 10_000;
+const PER_CHANNEL = 50;
+const ROUNDS = 30;
+const H = 3_600_000;
+
+const WINDOW_SQL = (n) => [
+  'SELECT * FROM programs_effective',
+  `WHERE stream_id IN (${Array.from({ length: n }, () => '?').join(', ')})`,
+  'AND start < ? AND end > ?',
+  'ORDER BY start ASC',
+].join('\n');
+
+// One step per call, so no single call runs into the driver's time-out.
+const fillStep = `async (step, channels, guided, perChannel, now) => {
+  const { db } = await window.__kemraAutomation.library();
+  const series = (n) => 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ' + n + ') ';
+  // Channel i is in "big" (1..10,000), "mid" (10,001..12,000) or "c<k>" of 2,000 each.
+  const category = "CASE WHEN i <= 10000 THEN 'big' WHEN i <= 12000 THEN 'mid' ELSE 'c' || ((i - 12001) / 2000) END";
+  // 14 days from a week ago: each guided channel gets perChannel programmes of equal length.
+  const start = Math.floor((now - 7 * 86400000) / 1000);
+  const length = Math.floor(14 * 86400 / perChannel);
+  const programmes = (from, to) => 'WITH RECURSIVE n(i) AS (SELECT ' + from + ' UNION ALL SELECT i + 1 FROM n WHERE i < ' + to + ') ' +
+    'INSERT INTO programs (id, stream_id, title, start, "end", source_id) ' +
+    "SELECT 'p' || i, 'b_' || ((i - 1) % " + guided + " + 1), 'Programme ' || i, " +
+    "strftime('%Y-%m-%dT%H:%M:%SZ', " + start + " + ((i - 1) / " + guided + ") * " + length + ", 'unixepoch'), " +
+    "strftime('%Y-%m-%dT%H:%M:%SZ', " + start + " + ((i - 1) / " + guided + " + 1) * " + length + ", 'unixepoch'), 'b' FROM n";
+  const total = guided * perChannel;
+  const steps = {
+    channels: () => db.execute(series(channels) + "INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, live, provider_order) " +
+      "SELECT 'b_' || i, 'b', json_array(" + category + "), 'Channel ' || printf('%06d', i), 1, 1, i FROM n"),
+    links: () => db.execute("INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) " +
+      "SELECT stream_id, source_id, json_extract(category_ids, '$[0]') FROM channels"),
+    categories: () => db.execute("INSERT OR IGNORE INTO categories (category_id, source_id, category_name) " +
+      "SELECT DISTINCT category_id, 'b', 'Category ' || category_id FROM channel_categories"),
+    programmes1: () => db.execute(programmes(1, total / 2)),
+    programmes2: () => db.execute(programmes(total / 2 + 1, total)),
+    meta: async () => {
+      await db.execute("INSERT OR REPLACE INTO sourcesMeta (source_id, epg_timeshift_hours) VALUES ('b', 0)");
+      await db.checkpoint('TRUNCATE');
+    },
+  };
+  await steps[step]();
+  return true;
+}`;
+
+const pageWindowReads = `async (sql, ids, from, to, rounds) => {
+  const { db } = await window.__kemraAutomation.library();
+  const times = [];
+  for (let r = 0; r < rounds; r += 1) {
+    const started = performance.now();
+    await db.query(sql, [...ids, to, from]);
+    times.push(performance.now() - started);
+  }
+  return times;
+}`;
+
+const quantile = (list, q) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+
+function literal(value) {
+  return typeof value === 'number' ? String(value) : `'${String(value).replaceAll("'", "''")}'`;
+}
+
+/** Times of the statement in one sqlite3 run (".timer on", wall clock), in ms. */
+function cliWindowReads(file, sql, values, rounds) {
+  let next = 0;
+  const text = sql.replace(/\?/g, () => literal(values[next++]));
+  const script = ['.timer on', ...Array.from({ length: rounds }, () => `${text};`)].join('\n');
+  const run = spawnSync('sqlite3', ['-batch', '-readonly', file], { input: script, encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`sqlite3 failed: ${run.stderr}`);
+  return [...run.stdout.matchAll(/Run Time: real ([\d.]+)/g)].map((m) => Number(m[1]) * 1000);
+}
+
+function processTreePss(exe) {
+  const parents = new Map();
+  const roots = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      if (readlinkSync(`/proc/${name}/exe`) === exe) roots.push(Number(name));
+    } catch {
+      // gone or not ours
+    }
+  }
+  const tree = new Set(roots);
+  let grew = true;
+  while (grew) {
+    grew = false;
+    for (const [pid, parent] of parents) {
+      if (!tree.has(pid) && tree.has(parent)) {
+        tree.add(pid);
+        grew = true;
+      }
+    }
+  }
+  let kib = 0;
+  for (const pid of tree) {
+    try {
+      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return kib / 1024;
+}
+
+// From choosing the category until its first rows (and, with a guide, their blocks) are drawn.
+const firstPaint = `async (category, firstName, withBlocks) => {
+  const started = performance.now();
+  window.__kemraAutomation.appRoot.selectCategory(category);
+  for (;;) {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const rows = document.querySelectorAll('.guide-channel-row');
+    const first = rows[0]?.querySelector('.guide-channel-label')?.textContent;
+    const blocks = document.querySelectorAll('.guide-channel-row .program-block:not(.empty)');
+    if (rows.length > 5 && first === firstName && (!withBlocks || blocks.length > 0)) return performance.now() - started;
+    if (performance.now() - started > 30000) return -1;
+  }
+}`;
+
+const app = await startKemra({
+  binary,
+  // The channels' source, enabled, so the guide lists them.
+  prepare: withSettingsFile({
+    settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
+  }),
+});
+try {
+  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
+  const now = Date.now();
+  for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
+    await app.execute(fillStep, step, CHANNELS, GUIDED_CHANNELS, PER_CHANNEL, now);
+  }
+  const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
+
+  const ids = Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`);
+  const hour = Math.floor(now / H) * H;
+  const from = new Date(hour - 2 * H).toISOString();
+  const to = new Date(hour + 9 * H).toISOString();
+  const sql = WINDOW_SQL(ids.length);
+  for (const shift of [0, 2]) {
+    await app.execute(`async (shift) => {
+      const { db } = await window.__kemraAutomation.library();
+      await db.execute("UPDATE sourcesMeta SET epg_timeshift_hours = ? WHERE source_id = 'b'", [shift]);
+      await db.checkpoint('TRUNCATE');
+    }`, shift);
+    const page = await app.execute(pageWindowReads, sql, ids, from, to, ROUNDS);
+    const cli = cliWindowReads(file, sql, [...ids, to, from], ROUNDS);
+    console.log(`window read, 66 channels, shift ${shift} h: page median ${quantile(page, 0.5).toFixed(1)} ms, ` +
+      `p95 ${quantile(page, 0.95).toFixed(1)} ms; sqlite3 median ${quantile(cli, 0.5).toFixed(1)} ms, ` +
+      `p95 ${quantile(cli, 0.95).toFixed(1)} ms (targets: median <= 25 ms, p95 <= 50 ms)`);
+  }
+  await app.execute(async () => {
+    const { db } = await window.__kemraAutomation.library();
+    await db.execute("UPDATE sourcesMeta SET epg_timeshift_hours = 0 WHERE source_id = 'b'");
+  });
+
+  await app.pressKey('g');
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), { what: 'the guide' });
+  for (const [category, target, firstName, withBlocks] of [['mid', 500, 'Channel 010001', false], ['big', 1500, 'Channel 000001', true]]) {
+    // Another category first, so the chosen one is read afresh.
+    await app.execute(`async () => window.__kemraAutomation.appRoot.selectCategory('c0')`);
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length > 0), {
+      what: 'a category', timeoutMs: 60_000,
+    }).catch(async (error) => {
+      const shown = await app.execute(async () => document.querySelector('.guide-panel')?.innerText.slice(0, 400) ?? 'no guide');
+      throw new Error(`${error.message}; the guide shows: ${shown}`);
+    });
+    const ms = await app.execute(firstPaint, category, firstName, withBlocks);
+    const size = category === 'big' ? '10,000' : '2,000';
+    console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
+  }
+  console.log(`process tree PSS: ${processTreePss(binary).toFixed(0)} MiB (target: below 450 MiB)`);
+  console.log('steady scroll frame intervals: not measured by this benchmark yet');
+} finally {
+  await app.close();
+}

@@ -1,0 +1,106 @@
+// End to end: the TV guide of the real program on a seeded library. Two
+// channels on loopback clips with a day of programmes: the guide shows their
+// rows, programme blocks and the "now" line; a click on a channel plays its
+// clip, and the player's picture sits exactly in the preview pane.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { startMediaServer } from '../fakes/media_server.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+const H = 3_600_000;
+
+function programmes(streamId, titles, now) {
+  const first = Math.floor(now / H) * H - 3 * H;
+  return titles.map((title, i) => [
+    `${streamId}_${i}`, streamId, title, `About ${title.toLowerCase()}.`,
+    new Date(first + i * H).toISOString(), new Date(first + (i + 1) * H).toISOString(),
+  ]);
+}
+
+test('the guide shows the seeded channels and plays one in its preview', { timeout: 240_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const media = await startMediaServer({ clips: ['news', 'sport'], seconds: 120 });
+  const app = await startKemra({
+    binary,
+    prepare: withSettingsFile({
+      settings: {},
+      sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: media.url, enabled: true }],
+    }),
+  });
+  try {
+    await waitForLibrarySchema(app);
+
+    const now = Date.now();
+    const channels = [
+      ['e2e-src_1', 'Loopback News', 1, media.clipUrl('news')],
+      ['e2e-src_2', 'Loopback Sport', 2, media.clipUrl('sport')],
+    ];
+    const titles = ['Night Desk', 'Early Brief', 'Morning Report', 'World Today', 'Market Watch', 'Evening Round-up', 'Late Edition', 'Overnight'];
+    const rows = [
+      ...programmes('e2e-src_1', titles, now),
+      ...programmes('e2e-src_2', ['Replay Hour', 'Training Ground', 'Cup Preview', 'Live Football', 'Goals Show', 'Tennis Open', 'Boxing Night', 'Highlights'], now),
+    ];
+    await app.execute(`async (channels, rows) => {
+      const post = ${post.toString()};
+      const run = (query, values) => post('plugin:sql|execute', { db: 'sqlite:kemra.db', query, values });
+      for (const [id, name, number, url] of channels) {
+        await run('INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, $5, 1, $6)',
+          [id, 'e2e-src', '["e2e-cat"]', name, number, url]);
+      }
+      for (const row of rows) {
+        await run('INSERT INTO programs (id, stream_id, title, description, start, "end", source_id) VALUES ($1, $2, $3, $4, $5, $6, \\'e2e-src\\')', row);
+      }
+      return true;
+    }`, channels, rows);
+
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), {
+      what: 'the title bar',
+    });
+    await app.pressKey('g');
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 2), {
+      what: 'two guide rows', timeoutMs: 30_000,
+    });
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.program-block.current').length === 2), {
+      what: 'the running programme of each channel',
+    });
+    assert.ok(await app.execute(async () => Boolean(document.querySelector('.guide-now-line'))), 'the now line is drawn');
+
+    await app.click('.guide-channel-info[data-stream-id="e2e-src_1"]');
+    const mpvPath = () => app.execute(async () => {
+      try {
+        return String(await window.mpv.getProperty('path'));
+      } catch (error) {
+        return `error: ${error?.message ?? error}`;
+      }
+    });
+    await app.waitFor(async () => (await mpvPath()) === media.clipUrl('news'), {
+      what: 'mpv playing the clicked channel', timeoutMs: 30_000,
+    });
+
+    const preview = () => app.execute(async () => {
+      const rect = document.querySelector('.guide-preview-video').getBoundingClientRect();
+      const r = window.devicePixelRatio || 1;
+      return { x: Math.round(rect.left * r), y: Math.round(rect.top * r), width: Math.round(rect.width * r), height: Math.round(rect.height * r) };
+    });
+    const shown = () => app.execute(`async () => {
+      const post = ${post.toString()};
+      return post('e2e_video_rectangle', {});
+    }`);
+    let last = null;
+    await app.waitFor(async () => {
+      const [wanted, actual] = [await preview(), await shown()];
+      last = { wanted, actual };
+      return actual && !actual.fill && actual.x === wanted.x && actual.y === wanted.y
+        && actual.width === wanted.width && actual.height === wanted.height;
+    }, { what: 'the picture under the preview pane', timeoutMs: 30_000 }).catch((error) => {
+      throw new Error(`${error.message}: ${JSON.stringify(last)}`);
+    });
+
+    const file = keepScreenshot('guide.png', await app.screenshot());
+    console.log(`guide kept at ${file}`);
+  } finally {
+    await app.close();
+    await media.close();
+  }
+});

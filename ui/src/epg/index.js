@@ -1,0 +1,16 @@
+export { decodeDescription, toEpochMs } from './descriptions.js';
+export { findCurrentProgram, findNextProgram, getCurrentProgram, getNextProgram } from './programs.js';
+export { useMinuteTick } from './useMinuteTick.js';
+export { useCurrentProgram, useNextProgram, useProgramsInWindow, useAllPrograms } from './programHooks.js';
+export {
+  addToRecentChannels, getRecentChannels, clearRecentChannels, onRecentChannelsUpdate,
+} from './recentChannels.js';
+export { DataVersionProvider, useDataVersion } from './dataVersion.jsx';
+export { useEnabledSourceIds, useSourceNames, useSourcesMeta, useChannelCount, useLibraryChannelCount } from './sources.js';
+export { useCategories, useCategoriesBySource, useCategoryNames } from './categories.js';
+export { useChannels, useSelectedCategory } from './channelHooks.js';
+export { loadChannels, sortChannels } from './channels.js';
+export { parseCategoryIdList, stripFilterWords, applyFilterWords, applyCategoryFilterWords } from './filterWords.js';
+export { matchesSearch, normalizeSearchText, transliterateCyrillic, transliterateLatin } from './search.js';
+export { epgCacheConnection } from './cacheFiles.js';
+export { useToastStore } from './toasts.js';

@@ -1,0 +1,456 @@
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useUIStore } from '../app/uiStore.js';
+import { useSettingsStore } from '../settings/store.js';
+import { Bridge } from '../platform/player.js';
+import { useLibraryChannelCount } from '../epg/sources.js';
+import { useChannels } from '../epg/channelHooks.js';
+import { useAllPrograms, useProgramsInWindow } from '../epg/programHooks.js';
+import { useCategoryNames } from '../epg/categories.js';
+import { matchesSearch } from '../epg/search.js';
+import { toEpochMs } from '../epg/descriptions.js';
+import { useGuideTimeWindow } from './timeWindow.js';
+import { formatClock, guideRowHeight } from './layout.js';
+import { hasArchive } from './ProgramBlock.jsx';
+import { useActiveRecordings } from './activeRecordings.js';
+import GuideGrid, { useClock } from './GuideGrid.jsx';
+import { restoreColumnWidth } from './ChannelColumnResizer.jsx';
+import { PreviewOverlays } from './overlays.jsx';
+import { useGuideGeometry } from './useGuideGeometry.js';
+import { programProgress, selectedProgram } from './selectedProgram.js';
+import {
+  DEFAULT_PREVIEW_WIDTH, dragHeight, dragWidth, PREVIEW_HEIGHT_KEY, PREVIEW_WIDTH_KEY, readPreviewHeight,
+  readPreviewWidth, RESET_PREVIEW_HEIGHT, transparentHeight,
+} from './previewSize.js';
+import './guide.css';
+
+const ALL_CHANNELS_LIMIT = 10_000;
+const LAZY_MARGIN = 15;
+const DEFAULT_RANGE = { startIndex: 0, endIndex: 35 };
+const DOUBLE_CLICK_MS = 500;
+const MIN_GRID_WIDTH = 200;
+const INITIAL_GRID_WIDTH = 800;
+const EMPTY_LIST = [];
+
+function columnWidth() {
+  const value = Number.parseInt(getComputedStyle(document.documentElement).getPropertyValue('--epg-channel-column-width'), 10);
+  return Number.isFinite(value) ? value : 264;
+}
+
+function pageZoom() {
+  const zoom = Number.parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--app-zoom'));
+  return zoom > 0 ? zoom : 1;
+}
+
+const isTyping = (target) => target instanceof HTMLElement
+  && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable);
+
+function MiniBar({ playing, volume, muted, maxVolume, onTogglePlay, onStop, onChannelUp, onChannelDown, onVolume, onMute }) {
+  const { t } = useTranslation('epg');
+  const silent = muted || volume === 0;
+  return (
+    <div className="guide-preview-minibar" onDoubleClick={(event) => event.stopPropagation()}>
+      {onChannelUp && <button type="button" title={t('previousChannel')} onClick={onChannelUp}>⏮</button>}
+      <button type="button" title={t(playing ? 'pause' : 'play')} onClick={onTogglePlay}>{playing ? '⏸' : '▶'}</button>
+      {onChannelDown && <button type="button" title={t('nextChannel')} onClick={onChannelDown}>⏭</button>}
+      {onStop && <button type="button" title={t('stop')} onClick={onStop}>⏹</button>}
+      <button type="button" title={t(muted ? 'unmute' : 'mute')} onClick={onMute}>{silent ? '🔇' : '🔊'}</button>
+      <input
+        type="range"
+        min={0}
+        max={maxVolume}
+        value={volume}
+        title={t('volume')}
+        aria-label={t('volume')}
+        onChange={(event) => onVolume(Number(event.target.value))}
+      />
+    </div>
+  );
+}
+
+function InfoPane({ channel, program, progress, categoryName, clockFormat }) {
+  const { t } = useTranslation('epg');
+  if (!channel) return <div className="guide-info-pane empty">{t('selectChannel')}</div>;
+  const title = program?.title || channel.alias || channel.name || t('noProgramName');
+  return (
+    <div className="guide-info-pane">
+      <div className="guide-info-channel">{channel.alias || channel.name}</div>
+      <h2 className="guide-info-title">{title}</h2>
+      {program?.subtitle && <div className="guide-info-subtitle">{program.subtitle}</div>}
+      {program && (
+        <div className="guide-info-meta">
+          <span>{`${formatClock(toEpochMs(program.start), clockFormat)} - ${formatClock(toEpochMs(program.end), clockFormat)}`}</span>
+          <div className="guide-info-progress"><div style={{ width: `${progress}%` }} /></div>
+          <span className="guide-info-category">{categoryName}</span>
+        </div>
+      )}
+      <p className="guide-info-description">{program?.description || t('noDescription')}</p>
+    </div>
+  );
+}
+
+/** The Live TV guide: preview of the playing video, information about the selected channel, and the grid. */
+export default function GuideView({
+  categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
+  multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
+  onPreviewRect, onToggleTransparent,
+}) {
+  const { t } = useTranslation('epg');
+  const ui = useUIStore();
+  const settings = useSettingsStore();
+  const stacked = ui.epgView === 'alternate' || ui.epgThreeColumn;
+  const panelRef = useRef(null);
+  const videoRef = useRef(null);
+  const listRef = useRef(null);
+  const clock = useClock();
+  useLayoutEffect(() => restoreColumnWidth(), []);
+
+  // Grid width: the panel's width without the channel column, measured once per frame at most.
+  const [gridWidth, setGridWidth] = useState(INITIAL_GRID_WIDTH);
+  const measureGrid = useCallback(() => {
+    const panel = panelRef.current;
+    if (!panel) return;
+    const width = panel.getBoundingClientRect().width / pageZoom() - columnWidth();
+    if (width > 0) setGridWidth(Math.max(MIN_GRID_WIDTH, Math.floor(width)));
+  }, []);
+  useEffect(() => {
+    measureGrid();
+    let frame = null;
+    let lastInner = window.innerWidth;
+    const onResize = () => {
+      if (frame !== null) return;
+      frame = requestAnimationFrame(() => { frame = null; measureGrid(); });
+    };
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(() => {
+      if (window.innerWidth !== lastInner) {
+        lastInner = window.innerWidth;
+        onResize();
+      }
+    });
+    if (panelRef.current) observer?.observe(panelRef.current);
+    window.addEventListener('resize', onResize);
+    return () => {
+      window.removeEventListener('resize', onResize);
+      observer?.disconnect();
+      if (frame !== null) cancelAnimationFrame(frame);
+    };
+  }, [measureGrid, visible]);
+
+  const time = useGuideTimeWindow(gridWidth, 2, 5, { visibleHoursSetting: ui.epgVisibleHours });
+
+  // Channels of the selection; all channels are not listed for a very large library.
+  // All channels are read only once the library is known to hold few enough of them.
+  const channelCount = useLibraryChannelCount();
+  const counting = !categoryId && channelCount === null;
+  const tooMany = !categoryId && channelCount > ALL_CHANNELS_LIMIT;
+  const listed = useChannels(categoryId, ui.channelSortOrder, { skip: tooMany || counting });
+  const [filter, setFilter] = useState('');
+  const [catchupOnly, setCatchupOnly] = useState(false);
+  useEffect(() => setFilter(''), [categoryId]);
+  useEffect(() => { if (!settings.epgCatchupFilterEnabled) setCatchupOnly(false); }, [settings.epgCatchupFilterEnabled]);
+  const channels = useMemo(() => {
+    let list = tooMany ? EMPTY_LIST : listed;
+    if (filter.trim()) {
+      list = list.filter((c) => matchesSearch(c.name, filter) || matchesSearch(c.alias, filter)
+        || matchesSearch(c.channel_num === null || c.channel_num === undefined ? '' : String(c.channel_num), filter));
+    }
+    if (catchupOnly) list = list.filter(hasArchive);
+    return list;
+  }, [listed, filter, catchupOnly, tooMany]);
+
+  // Selection: follows the highlighted, else the playing channel; clicks set it.
+  const playingChannel = playback.currentChannel ?? null;
+  const [selected, setSelected] = useState(null);
+  const fromClick = useRef(false);
+  useEffect(() => {
+    const follow = highlightedChannel ?? playingChannel;
+    if (follow) setSelected(follow);
+  }, [highlightedChannel, playingChannel]);
+
+  // Programmes: the visible rows +- 15 in the window (lazy), or every programme of the list.
+  const [range, setRange] = useState(DEFAULT_RANGE);
+  const lazy = settings.epgLazyLoadingEnabled !== false;
+  const ids = useMemo(() => {
+    const rows = lazy
+      ? channels.slice(Math.max(0, range.startIndex - LAZY_MARGIN), range.endIndex + LAZY_MARGIN)
+      : channels;
+    const list = rows.map((c) => c.stream_id);
+    if (selected?.stream_id && !list.includes(selected.stream_id)) list.push(selected.stream_id);
+    return list;
+  }, [channels, range, lazy, selected]);
+  const waiting = !settings.layoutSettingsLoaded;
+  const windowed = useProgramsInWindow(ids, time.loadStart, time.loadEnd, { skip: !lazy || waiting });
+  const all = useAllPrograms(ids, { skip: lazy || waiting });
+  const programs = lazy ? windowed : all;
+  const { recordings, isChannelRecording } = useActiveRecordings();
+
+  const onRangeChange = useCallback((next) => {
+    setRange((current) => (current.startIndex === next.startIndex && current.endIndex === next.endIndex ? current : next));
+  }, []);
+  useEffect(() => setRange(DEFAULT_RANGE), [ui.epgThreeColumn]);
+
+  // Scroll the selected row into view when the selection did not come from a click.
+  useEffect(() => {
+    if (!selected || fromClick.current) {
+      fromClick.current = false;
+      return;
+    }
+    const index = channels.findIndex((c) => c.stream_id === selected.stream_id);
+    if (index < 0) return;
+    const list = listRef.current;
+    if (!list) return;
+    if (index < range.startIndex || index > range.endIndex) list.scrollToIndex({ index, align: 'center' });
+    else if (index >= range.endIndex - 5 - 2) list.scrollToIndex({ index: Math.min(channels.length - 1, index + 2), align: 'end', behavior: 'smooth' });
+    else if (index <= range.startIndex + 5 + 2) list.scrollToIndex({ index: Math.max(0, index - 2), align: 'start', behavior: 'smooth' });
+  }, [selected]); // eslint-disable-line react-hooks/exhaustive-deps
+
+  const lastClick = useRef({ id: null, at: 0 });
+  const onChannelClick = useCallback((channel) => {
+    const now = Date.now();
+    const previous = lastClick.current;
+    lastClick.current = { id: channel.stream_id, at: now };
+    if (selected?.stream_id === channel.stream_id && previous.id === channel.stream_id && now - previous.at <= DOUBLE_CLICK_MS) {
+      onClose?.();
+      return;
+    }
+    fromClick.current = true;
+    setSelected(channel);
+    onPlayChannel?.(channel);
+  }, [selected, onClose, onPlayChannel]);
+  const onPlay = useCallback((channel) => onChannelClick(channel), [onChannelClick]);
+  const onCatchup = useCallback((channel, ...request) => {
+    fromClick.current = true;
+    setSelected(channel);
+    onPlayCatchup?.(channel, ...request);
+  }, [onPlayCatchup]);
+
+  // Hour steps with the arrow keys and the controller's scroll requests.
+  useEffect(() => {
+    if (!visible) return undefined;
+    const onKey = (event) => {
+      if (isTyping(event.target) || event.defaultPrevented) return;
+      if (event.key === 'ArrowLeft') time.goBack();
+      else if (event.key === 'ArrowRight') time.goForward();
+    };
+    const onScrollTo = (event) => {
+      const { surface, index } = event.detail ?? {};
+      if (surface === 'channel-list' && Number.isInteger(index) && index >= 0) listRef.current?.scrollToIndex({ index, align: 'center' });
+    };
+    window.addEventListener('keydown', onKey);
+    window.addEventListener('kemra:spatial-scroll-to-index', onScrollTo);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      window.removeEventListener('kemra:spatial-scroll-to-index', onScrollTo);
+    };
+  }, [visible, time]);
+
+  // Preview size and its resizer.
+  const [previewWidth, setPreviewWidth] = useState(readPreviewWidth);
+  const [previewHeight, setPreviewHeight] = useState(readPreviewHeight);
+  const onPreviewResize = (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    const { clientX: x0, clientY: y0 } = event;
+    const panel = panelRef.current?.getBoundingClientRect() ?? { width: window.innerWidth, height: window.innerHeight };
+    const startWidth = previewWidth;
+    const startHeight = previewHeight;
+    let value = stacked ? startHeight : startWidth;
+    const move = (e) => {
+      value = stacked
+        ? dragHeight(startHeight, e.clientY - y0, panel.height)
+        : dragWidth(startWidth, e.clientX - x0, e.clientY - y0, panel.width);
+      if (stacked) setPreviewHeight(value);
+      else setPreviewWidth(value);
+    };
+    const up = () => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      localStorage.setItem(stacked ? PREVIEW_HEIGHT_KEY : PREVIEW_WIDTH_KEY, String(Math.round(value)));
+    };
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+  };
+  const onPreviewReset = (event) => {
+    event.preventDefault();
+    if (stacked) {
+      setPreviewHeight(RESET_PREVIEW_HEIGHT);
+      localStorage.setItem(PREVIEW_HEIGHT_KEY, String(RESET_PREVIEW_HEIGHT));
+    } else {
+      setPreviewWidth(DEFAULT_PREVIEW_WIDTH);
+      localStorage.setItem(PREVIEW_WIDTH_KEY, String(DEFAULT_PREVIEW_WIDTH));
+    }
+  };
+
+  // Transparent overlay height.
+  const onTransparentResize = (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    let height = settings.transparentGuideHeight ?? 40;
+    const apply = (value) => {
+      height = value;
+      document.documentElement.style.setProperty('--transparent-guide-height', `${value}%`);
+      window.dispatchEvent(new CustomEvent('kemra:transparent-guide-height-changed', { detail: { height: value } }));
+    };
+    const move = (e) => apply(transparentHeight(window.innerHeight, e.clientY));
+    const up = () => {
+      window.removeEventListener('pointermove', move);
+      window.removeEventListener('pointerup', up);
+      settings.setTransparentGuideHeight?.(Number.isFinite(height) ? height : 40);
+    };
+    window.addEventListener('pointermove', move);
+    window.addEventListener('pointerup', up);
+  };
+  useEffect(() => {
+    document.documentElement.style.setProperty('--transparent-guide-height', `${settings.transparentGuideHeight ?? 40}%`);
+  }, [settings.transparentGuideHeight]);
+
+  // Mini bar volume.
+  const maxVolume = Number(settings.subtitleSettings?.audioMaxVolume) > 0 ? Number(settings.subtitleSettings.audioMaxVolume) : 100;
+  const [volume, setVolume] = useState(100);
+  const [muted, setMuted] = useState(false);
+  const applyVolume = (value) => {
+    const next = Math.min(maxVolume, Math.max(0, value));
+    setVolume(next);
+    Bridge.setProperty('volume', next).catch(() => {});
+    if (next > 0 && muted) {
+      setMuted(false);
+      Bridge.setProperty('mute', false).catch(() => {});
+    }
+  };
+  const toggleMute = () => {
+    const next = !muted;
+    setMuted(next);
+    Bridge.setProperty('mute', next).catch(() => {});
+    if (next && volume === 0) applyVolume(100);
+  };
+  const [hover, setHover] = useState(false);
+
+  useGuideGeometry({
+    videoRef, visible, layout: multiviewLayout, onPreviewRect,
+    restartKey: [categoriesOpen, selected?.stream_id, categoryId, ui.epgView, ui.epgThreeColumn, multiviewLayout,
+      playingChannel?.stream_id, transparent].join('|'),
+  });
+
+  const categoryNames = useCategoryNames();
+  const categoryName = categoryId ? (categoryNames?.get(String(categoryId).replace(/^__plcat_/, 'link:')) ?? '') : t('allChannels');
+  const selectedPrograms = selected ? programs.get(selected.stream_id) : null;
+  const catchupInfo = playback.isCatchup ? playback.catchupInfo : null;
+  const program = selected ? selectedProgram(selectedPrograms, clock, catchupInfo, selected.stream_id) : null;
+  const progress = programProgress(program, clock, catchupInfo
+    ? { position: playback.position, durationSeconds: Number(catchupInfo.duration) * 60 } : null);
+
+  let emptyState = { title: filter.trim() ? 'noChannelsFound' : 'noChannels' };
+  if (tooMany) emptyState = { title: 'tooManyChannels', hint: 'tooManyChannelsHint' };
+  else if (counting) emptyState = null;
+  const classes = ['guide-panel', visible ? 'visible' : 'hidden'];
+  if (categoriesOpen) classes.push('with-categories');
+  if (transparent) classes.push('guide-transparent-mode');
+  if (ui.epgThreeColumn) classes.push('alt-view-active');
+  const playingName = playingChannel?.alias || playingChannel?.name || t('channel');
+
+  const preview = (
+    <div
+      className="guide-preview-pane"
+      style={stacked ? { height: `${previewHeight}px` } : { flexBasis: `${previewWidth}%` }}
+      onMouseEnter={() => setHover(true)}
+      onMouseLeave={() => setHover(false)}
+      onWheel={(event) => applyVolume(volume + (event.deltaY < 0 ? 5 : -5))}
+    >
+      <div className="guide-preview-video" ref={videoRef} onDoubleClick={() => onClose?.()}>
+        {!selected && <div className="guide-preview-placeholder">{t('selectChannel')}</div>}
+        <PreviewOverlays
+          error={playback.error}
+          retryState={playback.retryState}
+          failoverState={playback.failoverState}
+          loadingState={playback.loadingState}
+          channelName={playingName}
+        />
+      </div>
+      {hover && selected && ui.epgView !== 'alternate' && (
+        <MiniBar
+          playing={playback.playing !== false && Boolean(playingChannel)}
+          volume={volume}
+          muted={muted}
+          maxVolume={maxVolume}
+          onTogglePlay={onTogglePlay}
+          onStop={onStop}
+          onChannelUp={onChannelUp}
+          onChannelDown={onChannelDown}
+          onVolume={applyVolume}
+          onMute={toggleMute}
+        />
+      )}
+    </div>
+  );
+
+  return (
+    <div className={classes.join(' ')} ref={panelRef}>
+      {!transparent && (
+        <div className={`guide-top-section${stacked ? ' alternate-view' : ''}`} style={{ '--preview-width': `${previewWidth}%` }}>
+          {preview}
+          <div
+            className={`guide-preview-resizer ${stacked ? 'vertical' : 'horizontal'}`}
+            title={t('resizePreview')}
+            onPointerDown={onPreviewResize}
+            onContextMenu={onPreviewReset}
+          />
+          {!stacked && (multiviewLayout === 'pip' || multiviewLayout === 'sbs'
+            ? <div id="epg-slot-container-2" className="guide-preview-split-cell" />
+            : <InfoPane channel={selected} program={program} progress={progress} categoryName={categoryName} clockFormat={ui.epgClockFormat} />)}
+        </div>
+      )}
+      {transparent && (
+        <div
+          className="guide-transparent-resizer"
+          title={t('resizeTransparent')}
+          onPointerDown={onTransparentResize}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            document.documentElement.style.setProperty('--transparent-guide-height', '40%');
+            window.dispatchEvent(new CustomEvent('kemra:transparent-guide-height-changed', { detail: { height: 40 } }));
+            settings.setTransparentGuideHeight?.(40);
+          }}
+        />
+      )}
+      <div className="guide-toolbar">
+        <button type="button" onClick={time.goBack} title={t('earlier')}>‹</button>
+        <button type="button" onClick={time.goToNow} disabled={time.isAtNow}>{t('now')}</button>
+        <button type="button" onClick={time.goForward} title={t('later')}>›</button>
+        <span className="guide-toolbar-category">{categoryName}</span>
+        {settings.epgCatchupFilterEnabled && (
+          <label className="guide-catchup-filter">
+            <input type="checkbox" checked={catchupOnly} onChange={(event) => setCatchupOnly(event.target.checked)} />
+            {t('onlyCatchup')}
+          </label>
+        )}
+        <span className="guide-toolbar-spacer" />
+        <button type="button" className="guide-close" onClick={() => onClose?.()}>{t('close')}</button>
+      </div>
+      <GuideGrid
+        channels={channels}
+        programs={programs}
+        time={time}
+        gridWidth={gridWidth}
+        clockFormat={ui.epgClockFormat}
+        showDate={ui.epgShowDate}
+        rowHeight={guideRowHeight({ bitrate: settings.epgMetadataBadgeBitrate || settings.epgMetadataBadgeAudioBitrate })}
+        playingId={(highlightedChannel ?? playingChannel)?.stream_id ?? null}
+        recordings={recordings}
+        isChannelRecording={isChannelRecording}
+        filter={filter}
+        onFilter={setFilter}
+        showFilter={!tooMany && !(ui.epgHiddenButtons ?? []).includes('channel-search')}
+        emptyState={emptyState}
+        listKey={`${categoryId ?? ''}|${filter}|${ui.epgThreeColumn}`}
+        listRef={listRef}
+        onRangeChange={onRangeChange}
+        onChannelClick={onChannelClick}
+        onPlay={onPlay}
+        onCatchup={onCatchup}
+        onColumnResized={measureGrid}
+        transparent={transparent}
+        onCloseTransparent={onToggleTransparent}
+      />
+    </div>
+  );
+}

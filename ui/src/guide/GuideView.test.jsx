@@ -1,0 +1,162 @@
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import '../i18n/index.js';
+import { setInvokeImplementation } from '../shell/core.js';
+import { SqlJsFile } from '../test/sqljsDatabase.js';
+import { db } from '../library/index.js';
+import { useSettingsStore } from '../settings/store.js';
+import { DataVersionProvider } from '../epg/dataVersion.jsx';
+import GuideView from './GuideView.jsx';
+import { classifyPlaybackError, FailoverOverlay, PreviewOverlays } from './overlays.jsx';
+
+const H = 3_600_000;
+let file;
+const commands = [];
+
+beforeAll(async () => {
+  // jsdom lays nothing out; the list's scrolling element gets a viewport so rows are drawn.
+  for (const [name, size] of [['offsetHeight', 600], ['offsetWidth', 1200], ['clientHeight', 600], ['clientWidth', 1200]]) {
+    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => size });
+  }
+  HTMLElement.prototype.getBoundingClientRect = () => ({ left: 0, top: 0, x: 0, y: 0, width: 1200, height: 600, right: 1200, bottom: 600 });
+  file = await SqlJsFile.create();
+  installSqlService();
+  window.storage = { getSources: async () => ({ success: true, data: [{ id: 's1', name: 'Loopback', type: 'm3u' }] }) };
+  useSettingsStore.setState({ layoutSettingsLoaded: true });
+  const now = Date.now();
+  for (const [id, name, archive] of [['s1_1', 'Alpha News', 1], ['s1_2', 'Beta Sport', 0]]) {
+    await db.execute("INSERT INTO channels (stream_id, source_id, name, category_ids, enabled, tv_archive, direct_url) VALUES (?, 's1', ?, '[\"c1\"]', 1, ?, ?)",
+      [id, name, archive, `http://127.0.0.1:9/${id}.ts`]);
+  }
+  const at = (ms) => new Date(ms).toISOString();
+  await db.execute('INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?)',
+    ['p_now', 's1_1', 'Morning Live', at(now - H / 2), at(now + H / 2), 's1']);
+  await db.execute('INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?)',
+    ['p_past', 's1_1', 'Early Edition', at(now - 2 * H), at(now - H / 2), 's1']);
+}, 60_000);
+
+// The page's SQL service on the test's file, and a shell that accepts every other command.
+function installSqlService() {
+  const connection = file.connect();
+  setInvokeImplementation(async (cmd, args) => {
+    commands.push({ cmd, args });
+    if (cmd === 'plugin:sql|load') return args.db;
+    if (cmd === 'plugin:sql|select') return connection.select(args.query, args.values);
+    if (cmd === 'plugin:sql|execute') return connection.execute(args.query, args.values);
+    if (cmd === 'plugin:event|listen') return 1;
+    return null;
+  });
+}
+
+beforeEach(() => installSqlService());
+afterEach(cleanup);
+
+const channelCell = (name) => screen.getAllByText(name).find((el) => el.classList.contains('guide-channel-label'));
+
+function renderGuide(props = {}) {
+  const handlers = { onPlayChannel: vi.fn(), onPlayCatchup: vi.fn(), onClose: vi.fn(), onPreviewRect: vi.fn() };
+  const view = render(<DataVersionProvider><GuideView visible {...handlers} {...props} /></DataVersionProvider>);
+  return { ...view, ...handlers };
+}
+
+// Queries of a real SQLite file take a while on a busy machine.
+const SLOW = { timeout: 15_000 };
+
+describe('GuideView', { timeout: 60_000 }, () => {
+  it('lists the channels with their programmes, plays a click and replays a past programme', async () => {
+    const { onPlayChannel, onPlayCatchup, container } = renderGuide();
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    await waitFor(() => expect(screen.getByText('Morning Live')).toBeTruthy(), SLOW);
+    expect(screen.getAllByText('No EPG Data')).toHaveLength(1);
+    expect(container.querySelector('.program-block.current')?.textContent).toContain('Morning Live');
+
+    fireEvent.click(channelCell('Beta Sport'));
+    expect(onPlayChannel).toHaveBeenCalledWith(expect.objectContaining({ stream_id: 's1_2' }));
+
+    // A running programme of a catch-up channel replays from its start.
+    fireEvent.click(screen.getByText('Morning Live'));
+    expect(onPlayCatchup).toHaveBeenCalledWith(expect.objectContaining({ stream_id: 's1_1' }), 'Morning Live',
+      expect.any(Number), 60, '');
+  });
+
+  it('closes on a second click of the selected channel within 500 ms, plays again after that', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      const { onPlayChannel, onClose } = renderGuide();
+      await waitFor(() => expect(screen.getByText('Beta Sport')).toBeTruthy(), SLOW);
+      fireEvent.click(channelCell('Beta Sport'));
+      vi.setSystemTime(Date.now() + 400);
+      fireEvent.click(channelCell('Beta Sport'));
+      expect(onClose).toHaveBeenCalledTimes(1);
+      vi.setSystemTime(Date.now() + 600);
+      fireEvent.click(channelCell('Beta Sport'));
+      expect(onPlayChannel).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('sends zeros when it hides in the main layout, nothing in a multiview layout', async () => {
+    const geometry = () => commands.filter((c) => c.cmd === 'mpv_set_geometry').map((c) => c.args);
+    const view = renderGuide();
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    commands.length = 0;
+    view.rerender(<DataVersionProvider><GuideView visible={false} /></DataVersionProvider>);
+    await act(async () => {});
+    expect(geometry()).toEqual([{ x: 0, y: 0, width: 0, height: 0 }]);
+    cleanup();
+    const other = renderGuide({ multiviewLayout: '2x2' });
+    commands.length = 0;
+    other.rerender(<DataVersionProvider><GuideView visible={false} multiviewLayout="2x2" /></DataVersionProvider>);
+    await act(async () => {});
+    expect(geometry()).toEqual([]);
+  });
+
+  it('filters by the typed text and says when nothing matches', async () => {
+    renderGuide();
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    fireEvent.change(screen.getByPlaceholderText('Search channels...'), { target: { value: 'zzz' } });
+    expect(await screen.findByText('No Channels Found', {}, SLOW)).toBeTruthy();
+  });
+});
+
+describe('GuideView on a large library', { timeout: 60_000 }, () => {
+  it('does not list all of more than 10,000 channels', async () => {
+    await db.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO channels (stream_id, source_id, name, category_ids, enabled) SELECT 'bulk_' || i, 's1', 'Bulk ' || i, '[]', 1 FROM n");
+    const { container } = renderGuide();
+    expect(await screen.findByText('Too Many Channels', {}, SLOW)).toBeTruthy();
+    expect(screen.getByText(/Pick a category from the sidebar/)).toBeTruthy();
+    expect(container.querySelector('.guide-channel-row')).toBeNull();
+  });
+});
+
+describe('playback overlays', () => {
+  it.each([
+    ['HTTP 403 from server', 'errorForbiddenTitle'],
+    ['401 and 404', 'errorUnauthorizedTitle'],
+    ['Network down', 'errorPlaybackTitle'],
+    ['network down', 'errorConnectionTitle'],
+    ['connection reset', 'errorConnectionTitle'],
+  ])('%s is %s', (text, title) => expect(classifyPlaybackError(text).title).toBe(title));
+
+  it('shows the error, retry and failover together, and loading only without retry or failover', () => {
+    const { container, rerender } = render(
+      <PreviewOverlays error="404 gone" retryState={{ isRetrying: true, countdown: 0, attempt: 2, maxRetries: 5 }}
+        failoverState={{ isFailingOver: false }} loadingState="loading" channelName="One" />,
+    );
+    expect(container.querySelector('.video-error-overlay.small')).toBeTruthy();
+    expect(screen.getByText('Reconnecting…')).toBeTruthy();
+    expect(screen.getByText('Attempt 2 of 5')).toBeTruthy();
+    expect(container.querySelector('.channel-loading-overlay')).toBeNull();
+    rerender(<PreviewOverlays loadingState="unavailable" channelName="One" />);
+    expect(container.querySelector('.channel-loading-overlay.state-unavailable')).toBeTruthy();
+    expect(screen.getByText("'One' is currently unavailable")).toBeTruthy();
+  });
+
+  it('numbers the backup only from the second one', () => {
+    const { rerender } = render(<FailoverOverlay failoverState={{ isFailingOver: true, toChannelName: 'B', attempt: 1 }} />);
+    expect(screen.queryByText(/Backup #/)).toBeNull();
+    rerender(<FailoverOverlay failoverState={{ isFailingOver: true, toChannelName: 'B', attempt: 2 }} />);
+    expect(screen.getByText('Backup #2')).toBeTruthy();
+  });
+});
