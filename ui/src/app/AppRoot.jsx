@@ -25,8 +25,8 @@ import { nowPlayingTitles } from './playback/titles.js';
 import TitleBar from './TitleBar.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
-import Icon from './icons.jsx';
 import BridgeStatus from './BridgeStatus.jsx';
+import ProductLogo from '../theme/ProductLogo.jsx';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
 const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-forest'];
@@ -79,7 +79,7 @@ function HomePlaceholder() {
   return (
     <div className="home-placeholder">
       <div className="home-logo" aria-hidden="true">
-        <Icon name="tv" size={44} />
+        <ProductLogo width={52} height={52} />
       </div>
       <h1 className="home-wordmark">Kemra</h1>
       <p className="home-hint">{t('homeHint')}</p>

@@ -1,0 +1,43 @@
+import { useTranslation } from 'react-i18next';
+import { FONT_CHOICES, fontFormatOf } from '../fonts.js';
+
+const readAsDataUrl = (file) => new Promise((resolve, reject) => {
+  const reader = new FileReader();
+  reader.onload = () => resolve(String(reader.result));
+  reader.onerror = () => reject(reader.error);
+  reader.readAsDataURL(file);
+});
+
+/** The application font: one of the named fonts or an uploaded font file. */
+export default function FontChoice({ family, fontName, onChange }) {
+  const { t } = useTranslation('settings');
+  const choice = FONT_CHOICES.includes(family) ? family : 'inter';
+  return (
+    <div className="theme-field font-choice">
+      <label className="theme-field-label" htmlFor="app-font-family">{t('ui.appFont')}</label>
+      <select id="app-font-family" value={choice} onChange={(event) => onChange(event.target.value)}>
+        {FONT_CHOICES.map((id) => <option key={id} value={id}>{t(`ui.fonts.${id}`)}</option>)}
+      </select>
+      {choice === 'custom' && (
+        <div className="font-upload">
+          <p className="theme-hint">{t('ui.customFontHint')}</p>
+          <label className="btn-secondary font-upload-button">
+            {t('ui.chooseFontFile')}
+            <input
+              type="file"
+              accept=".ttf,.otf,.woff,.woff2"
+              hidden
+              onChange={async (event) => {
+                const file = event.target.files?.[0];
+                if (!file) return;
+                const data = await readAsDataUrl(file);
+                onChange('custom', data, fontFormatOf(file.name), file.name);
+              }}
+            />
+          </label>
+          {fontName && <span className="font-upload-name">{fontName}</span>}
+        </div>
+      )}
+    </div>
+  );
+}
