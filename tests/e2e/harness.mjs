@@ -2,7 +2,9 @@
 // driver attach only when KEMRA_TEST_AUTOMATION=1 (a test-only switch).
 // Every request has a time-out: without automation the driver's session call
 // would hang.
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { join } from 'node:path';
 import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const REQUEST_TIMEOUT_MS = 30_000;
@@ -91,11 +93,21 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
         return result.value;
       });
 
+    const findElement = async (selector) => {
+      const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
+      return Object.values(found)[0];
+    };
+
     // A real pointer click on the first element matching a CSS selector.
     const click = async (selector) => {
-      const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
-      const element = Object.values(found)[0];
+      const element = await findElement(selector);
       await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
+    };
+
+    // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
+    const cssValue = async (selector, property) => {
+      const element = await findElement(selector);
+      return request(base, 'GET', `${sessionPath}/element/${element}/css/${encodeURIComponent(property)}`);
     };
 
     // A real key press (down and up) through the driver's input actions.
@@ -114,7 +126,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
+    return { execute, click, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });
@@ -122,3 +134,12 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
 }
 
 export { waitFor };
+
+/** Keeps a screenshot in KEMRA_E2E_SCREENSHOTS (else ./screenshots); answers its path. */
+export function keepScreenshot(name, png) {
+  const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
+  mkdirSync(folder, { recursive: true });
+  const file = join(folder, name);
+  writeFileSync(file, png);
+  return file;
+}
