@@ -1,5 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { FONT_CHOICES, fontFormatOf } from '../fonts.js';
+import { FileButton } from './controls.jsx';
 
 const readAsDataUrl = (file) => new Promise((resolve, reject) => {
   const reader = new FileReader();
@@ -21,20 +22,12 @@ export default function FontChoice({ family, fontName, onChange }) {
       {choice === 'custom' && (
         <div className="font-upload">
           <p className="theme-hint">{t('ui.customFontHint')}</p>
-          <label className="btn-secondary font-upload-button">
-            {t('ui.chooseFontFile')}
-            <input
-              type="file"
-              accept=".ttf,.otf,.woff,.woff2"
-              hidden
-              onChange={async (event) => {
-                const file = event.target.files?.[0];
-                if (!file) return;
-                const data = await readAsDataUrl(file);
-                onChange('custom', data, fontFormatOf(file.name), file.name);
-              }}
-            />
-          </label>
+          <FileButton
+            className="font-upload-button"
+            label={t('ui.chooseFontFile')}
+            accept=".ttf,.otf,.woff,.woff2"
+            onFile={async (file) => onChange('custom', await readAsDataUrl(file), fontFormatOf(file.name), file.name)}
+          />
           {fontName && <span className="font-upload-name">{fontName}</span>}
         </div>
       )}

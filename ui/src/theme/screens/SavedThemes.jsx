@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { FileButton } from './controls.jsx';
 import { checkThemeConfig, configOf, importedEntry, parseThemeImport } from '../savedThemes.js';
 
 const COPIED_MS = 2000;
@@ -103,26 +104,19 @@ export default function SavedThemes({ config, saved, onSave, onApply, onDelete, 
         >
           {t('theme.importFromText')}
         </button>
-        <label className="btn-secondary">
-          {t('theme.importFromFile')}
-          <input
-            type="file"
-            accept=".json,application/json"
-            hidden
-            onChange={async (event) => {
-              const file = event.target.files?.[0];
-              event.target.value = '';
-              if (!file) return;
-              try {
-                const result = checkThemeConfig(JSON.parse(await file.text()));
-                if (!result.config) throw new Error(errorText(result));
-                accept(result, file.name.replace(/\.json$/i, ''), t('theme.fileImported'));
-              } catch (error) {
-                window.alert(t('theme.importFailed', { message: error?.message ?? String(error) }));
-              }
-            }}
-          />
-        </label>
+        <FileButton
+          label={t('theme.importFromFile')}
+          accept=".json,application/json"
+          onFile={async (file) => {
+            try {
+              const result = checkThemeConfig(JSON.parse(await file.text()));
+              if (!result.config) throw new Error(errorText(result));
+              accept(result, file.name.replace(/\.json$/i, ''), t('theme.fileImported'));
+            } catch (error) {
+              window.alert(t('theme.importFailed', { message: error?.message ?? String(error) }));
+            }
+          }}
+        />
       </div>
       {importError && <p className="theme-error" role="alert">{importError}</p>}
       {imported && <p className="theme-success" role="status">{imported}</p>}

@@ -49,3 +49,22 @@ export function Choice({ label, value, options, onChange, id }) {
     </div>
   );
 }
+
+/** A button that opens a file chooser and hands over the chosen file. */
+export function FileButton({ label, accept, onFile, className = '' }) {
+  return (
+    <label className={`btn-secondary ${className}`.trim()}>
+      {label}
+      <input
+        type="file"
+        accept={accept}
+        hidden
+        onChange={(event) => {
+          const file = event.target.files?.[0];
+          event.target.value = '';
+          if (file) onFile(file);
+        }}
+      />
+    </label>
+  );
+}

@@ -8,6 +8,7 @@ import { importedEntry, parseThemeImport } from '../savedThemes.js';
 import ThemeScreen from './ThemeScreen.jsx';
 import OptimizationScreen from './OptimizationScreen.jsx';
 import SettingsTabHost from './SettingsTabHost.jsx';
+import UiScreen from './UiScreen.jsx';
 
 const reset = () => useSettingsStore.setState({
   theme: 'dark-cyan', customThemeConfig: SETTINGS_DEFAULTS.customThemeConfig, savedCustomThemes: [], modernUiEnabled: 'v3',
@@ -86,6 +87,17 @@ describe('theme screen', { timeout: 60_000 }, () => {
     fireEvent.change(screen.getAllByRole('slider')[0], { target: { value: '0.5' } });
     expect(commits).toEqual(['update']);
     expect(useSettingsStore.getState().customThemeConfig.surfaceOpacity).toBe(0.5);
+  });
+});
+
+describe('typography', () => {
+  it('stores an uploaded .ttf font as a data URL with the format truetype and its name', async () => {
+    const onFontChange = vi.fn();
+    render(<UiScreen settings={{ appFontFamily: 'custom' }} onChange={() => {}} onFontChange={onFontChange} />);
+    const file = new File([new Uint8Array([0, 1, 0, 0])], 'My.ttf', { type: 'font/ttf' });
+    fireEvent.change(document.querySelector('input[type="file"]'), { target: { files: [file] } });
+    await vi.waitFor(() => expect(onFontChange).toHaveBeenCalled());
+    expect(onFontChange).toHaveBeenCalledWith('custom', 'data:font/ttf;base64,AAEAAA==', 'truetype', 'My.ttf');
   });
 });
 
