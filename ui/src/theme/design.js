@@ -27,15 +27,21 @@ function linkFor(doc, name, href) {
   return link;
 }
 
-const loaded = (link) => new Promise((resolve) => {
-  if (link.sheet) resolve();
-  link.addEventListener('load', () => resolve(), { once: true });
-  link.addEventListener('error', () => resolve(), { once: true });
-});
+// One promise per link, settling when its sheet loaded or failed to.
+const loading = new WeakMap();
+function loaded(link) {
+  if (!loading.has(link)) {
+    loading.set(link, link.sheet ? Promise.resolve() : new Promise((resolve) => {
+      link.addEventListener('load', () => resolve(), { once: true });
+      link.addEventListener('error', () => resolve(), { once: true });
+    }));
+  }
+  return loading.get(link);
+}
 
 /**
  * Switches the document to design "v1", "v2" or "v3". Answers a promise that
- * settles when the sheets it added have loaded (or failed to).
+ * settles when the design's sheets have loaded (or failed to).
  */
 export function applyUiVersion(design, doc = document) {
   const d = DESIGNS.includes(design) ? design : designOf(design);
@@ -46,12 +52,9 @@ export function applyUiVersion(design, doc = document) {
   root.setAttribute('data-ui-version', d);
 
   const present = (name) => doc.head.querySelector(`link[data-ui-version-css="true"][data-sheet="${name}"]`);
-  const added = [];
   let overrides = present('light-theme-overrides');
-  if (!overrides) {
-    overrides = linkFor(doc, 'light-theme-overrides', lightOverridesUrl);
-    added.push(overrides);
-  }
+  if (!overrides) overrides = linkFor(doc, 'light-theme-overrides', lightOverridesUrl);
+  const kept = [overrides];
   if (doc.head.lastElementChild !== overrides) doc.head.appendChild(overrides);
   // Later sheets override earlier ones: each goes just before the next kept one.
   let anchor = overrides;
@@ -64,9 +67,9 @@ export function applyUiVersion(design, doc = document) {
     if (!link) {
       link = linkFor(doc, name, href);
       doc.head.insertBefore(link, anchor);
-      added.push(link);
     }
+    kept.push(link);
     anchor = link;
   }
-  return Promise.all(added.map(loaded));
+  return Promise.all(kept.map(loaded));
 }
