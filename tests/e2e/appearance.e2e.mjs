@@ -1,7 +1,8 @@
 // End to end: the look of a new user's first start (Dark Cyan, design v3,
 // Inter), then two presets chosen from the title bar's settings popup. For
 // each, the title bar, the backdrop and the text colour the driver reads are
-// those the root's theme variables give; the choice survives a restart.
+// those the root's theme variables give; the choice and a saved custom theme
+// survive a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -29,6 +30,9 @@ async function expectedLook() {
   };
 }
 
+// Two frames, so that the screen shows what the page just changed.
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+
 async function readLook(app) {
   return {
     titleBar: await app.cssValue('.title-bar', 'background-color'),
@@ -53,6 +57,7 @@ async function checkLook(app, theme) {
   // Not the browser's defaults: the variables gave something.
   assert.notEqual(seen.titleBar, 'rgba(0, 0, 0, 0)');
   assert.notEqual(`${seen.backdrop.backgroundColor} ${seen.backdrop.backgroundImage}`, 'rgba(0, 0, 0, 0) none');
+  await app.execute(painted);
   return seen;
 }
 
@@ -102,6 +107,33 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
     shots.push(await app.screenshot());
     console.log(`aurora kept at ${keepScreenshot('appearance_aurora.png', shots[2])}`);
 
+    // The custom theme tab: a custom theme saved under a name joins the saved list.
+    await app.click('.settings-host .pill-tab:nth-child(2)');
+    await app.execute(async () => {
+      const input = document.querySelector('.saved-themes input[type="text"]');
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'My Night');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    await app.click('.saved-themes .btn-primary');
+    await app.waitFor(() => app.execute(async () => document.querySelector('.saved-theme-name')?.textContent === 'My Night'), {
+      what: 'the saved custom theme',
+    });
+    await app.execute(painted);
+    console.log(`custom theme tab kept at ${keepScreenshot('appearance_custom_tab.png', await app.screenshot())}`);
+    for (const tab of ['ui', 'optimization']) {
+      await app.click(`.settings-host [data-tab="${tab}"]`);
+      await app.waitFor(() => app.execute(async (id) => Boolean(document.querySelector(`.settings-host .${id}-screen`)), tab), {
+        what: `the ${tab} tab`,
+      });
+      await app.execute(painted);
+      console.log(`${tab} tab kept at ${keepScreenshot(`appearance_${tab}_tab.png`, await app.screenshot())}`);
+      if (tab === 'ui') {
+        await app.click('.settings-host .ui-screen .pill-tab:nth-child(2)');
+        await app.execute(painted);
+        console.log(`player sub-tab kept at ${keepScreenshot('appearance_ui_player.png', await app.screenshot())}`);
+      }
+    }
+
     const titleBars = new Set(looks.map((look) => look.titleBar));
     const backdrops = new Set(looks.map((look) => JSON.stringify(look.backdrop)));
     assert.equal(titleBars.size, 3, 'three different title bars');
@@ -111,7 +143,8 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
     settings = await app.waitFor(() => {
       try {
         const stored = JSON.parse(readFileSync(settingsFile(app.xdg), 'utf8'));
-        return stored.settings?.theme === 'solid-aurora' ? stored : null;
+        const saved = stored.settings?.savedCustomThemes ?? [];
+        return stored.settings?.theme === 'solid-aurora' && saved.some((entry) => entry.themeName === 'My Night') ? stored : null;
       } catch {
         return null;
       }
@@ -132,6 +165,14 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
       what: 'the app root after the restart',
     });
     await checkLook(again, 'solid-aurora');
+    const saved = await again.waitFor(() => again.execute(async () => {
+      document.querySelector('.title-bar .settings-btn').click();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      document.querySelector('.settings-host .pill-tab:nth-child(2)')?.click();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return document.querySelector('.saved-theme-name')?.textContent ?? null;
+    }), { what: 'the saved custom theme after the restart' });
+    assert.equal(saved, 'My Night');
   } finally {
     await again.close();
   }
