@@ -9,16 +9,19 @@ import { holdSplash } from './splash.js';
 import SettingsTabHost from './screens/SettingsTabHost.jsx';
 import './styles/main.css';
 
+// The splash goes once the first design applied (by the applier or the
+// start-up seam, whichever runs first) has its sheets.
 let firstDesign;
 const designLoaded = new Promise((resolve) => { firstDesign = resolve; });
+const switchDesign = (design) => {
+  const loading = applyUiVersion(design);
+  firstDesign(loading);
+  return loading;
+};
 
 provideStartupSeams({
-  applyUiDesign: (design) => {
-    const loading = applyUiVersion(design);
-    firstDesign(loading);
-    return loading;
-  },
-  installThemeApplier: (store) => installThemeApplier(store),
+  applyUiDesign: switchDesign,
+  installThemeApplier: (store) => installThemeApplier(store, { switchDesign }),
 });
 if (!appSeams.SettingsPopup) provideAppSeams({ SettingsPopup: SettingsTabHost });
 
