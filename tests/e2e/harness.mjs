@@ -93,11 +93,21 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
         return result.value;
       });
 
+    const findElement = async (selector) => {
+      const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
+      return Object.values(found)[0];
+    };
+
     // A real pointer click on the first element matching a CSS selector.
     const click = async (selector) => {
-      const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
-      const element = Object.values(found)[0];
+      const element = await findElement(selector);
       await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
+    };
+
+    // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
+    const cssValue = async (selector, property) => {
+      const element = await findElement(selector);
+      return request(base, 'GET', `${sessionPath}/element/${element}/css/${encodeURIComponent(property)}`);
     };
 
     // A real key press (down and up) through the driver's input actions.
@@ -116,7 +126,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
+    return { execute, click, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });

@@ -18,9 +18,8 @@ test('a clicked web link goes to the desktop opener and the page stays', { timeo
   chmodSync(join(bin, 'xdg-open'), 0o755);
   const app = await startKemra({ binary, env: { PATH: `${bin}:${process.env.PATH}` } });
   try {
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('[data-testid="app-version"]'))), {
-      what: 'the page',
-    });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('[data-testid="app-version"]'))
+      && !document.getElementById('boot-splash')), { what: 'the page, with the splash gone' });
     await app.execute(async () => {
       for (const [id, href, target] of [['local', 'file:///etc/passwd', '_self'], ['web', 'https://provider.example/help', '_blank']]) {
         const link = document.createElement('a');

@@ -37,9 +37,8 @@ import TitleBarExtras from './TitleBarExtras.jsx';
 import { HostedDialogs, HostedNotices } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
-import Icon from './icons.jsx';
 import BridgeStatus from './BridgeStatus.jsx';
-import './appRoot.css';
+import ProductLogo from '../theme/ProductLogo.jsx';
 import './appRootOverlays.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
@@ -87,7 +86,7 @@ function HomePlaceholder() {
   return (
     <div className="home-placeholder">
       <div className="home-logo" aria-hidden="true">
-        <Icon name="tv" size={44} />
+        <ProductLogo width={52} height={52} />
       </div>
       <h1 className="home-wordmark">Kemra</h1>
       <p className="home-hint">{t('homeHint')}</p>

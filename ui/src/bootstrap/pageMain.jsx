@@ -1,12 +1,14 @@
 // Module start order: libraries and translations, the platform bridge
 // (window.storage, window.debug, window.mpv, window.fetchProxy), the settings
-// and UI stores from local storage, then the start-up steps and the render.
+// and UI stores from local storage, the appearance (which fills its start-up
+// seams), then the start-up steps and the render.
 import { createRoot } from 'react-dom/client';
 import '../i18n/index.js';
 import '../library/libraryDb.js';
 import '../platform/index.js';
 import '../settings/store.js';
 import '../app/uiStore.js';
+import '../theme/index.js';
 import '../player/appSeams.js';
 import '../epg/provide.js';
 import '../guide/provide.js';

@@ -1,7 +1,8 @@
 /**
  * Hands changed keys to the platform's settings storage: at once, or through
- * the 300 ms debounce. A failed write is ignored here; the store keeps the new
- * value and a later write of the same key tries again.
+ * the 300 ms debounce. A failed write does not throw: the store keeps the new
+ * value, a later write of the same key tries again, and a direct write answers
+ * { success: false, error } for the callers that must know.
  */
 export function persistSettings(partial, debounced = false) {
   const storage = typeof window === 'undefined' ? undefined : window.storage;
@@ -15,8 +16,9 @@ export function persistSettings(partial, debounced = false) {
     return undefined;
   }
   try {
-    return Promise.resolve(storage.updateSettings(partial)).catch(() => undefined);
-  } catch {
-    return undefined;
+    return Promise.resolve(storage.updateSettings(partial))
+      .catch((error) => ({ success: false, error: String(error?.message ?? error) }));
+  } catch (error) {
+    return Promise.resolve({ success: false, error: String(error?.message ?? error) });
   }
 }

@@ -107,7 +107,7 @@ describe('settings setters', () => {
     await expect(store.getState().setHardwareAcceleration(false)).resolves.toEqual({ success: true });
     expect(shell.disk(FILE).settings).toEqual({ hardwareAcceleration: false });
     shell.commands['plugin:store|save'] = () => { throw 'disk full'; };
-    await expect(store.getState().setPlayerEngine('libmpv')).resolves.toBeUndefined();
+    await expect(store.getState().setPlayerEngine('libmpv')).resolves.toEqual({ success: false, error: 'disk full' });
     expect(store.getState().playerEngine).toBe('libmpv');
   });
 

@@ -1,0 +1,33 @@
+import { hexChannels } from './colour.js';
+
+const SIX_OR_THREE = /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i;
+
+function luminance(hex) {
+  const [r, g, b] = hexChannels(hex).slice(0, 3)
+    .map((v) => v / 255)
+    .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/**
+ * The scroll bar's hover colour: the accent where it stands out from the
+ * background the text implies (contrast at least 3), else white or black.
+ * Null when either colour is not a 3- or 6-digit hex colour.
+ */
+export function scrollbarHoverColour(accent = '#00d4ff', text = '#ffffff') {
+  if (!SIX_OR_THREE.test(accent) || !SIX_OR_THREE.test(text)) return null;
+  const lightText = luminance(text) >= 0.5;
+  const background = lightText ? 0.02 : 0.98;
+  const accentLuminance = luminance(accent);
+  const contrast = (Math.max(accentLuminance, background) + 0.05) / (Math.min(accentLuminance, background) + 0.05);
+  if (contrast >= 3) return accent;
+  return lightText ? '#ffffff' : '#000000';
+}
+
+/** Recomputes `--scrollbar-hover-color` from the element's current accent and text colours. */
+export function applyScrollbarHover(root, view = window) {
+  const style = view.getComputedStyle(root);
+  const read = (name, fallback) => style.getPropertyValue(name).trim() || root.style.getPropertyValue(name).trim() || fallback;
+  const colour = scrollbarHoverColour(read('--accent-primary', '#00d4ff'), read('--text-primary', '#ffffff'));
+  if (colour) root.style.setProperty('--scrollbar-hover-color', colour);
+}
