@@ -7,7 +7,7 @@
 // - first paint of the guide after a category is chosen (list, window, render);
 // - the PSS of the process tree afterwards.
 import { spawnSync } from 'node:child_process';
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
 import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 
@@ -93,7 +93,9 @@ function cliWindowReads(file, sql, values, rounds) {
   return [...run.stdout.matchAll(/Run Time: real ([\d.]+)/g)].map((m) => Number(m[1]) * 1000);
 }
 
-function processTreePss(exe) {
+function processTreePss(binaryPath) {
+  // /proc names the executable by its resolved path; the binary may be given relative.
+  const exe = realpathSync(binaryPath);
   const parents = new Map();
   const roots = [];
   for (const name of readdirSync('/proc')) {
