@@ -2,7 +2,7 @@
 // 100,000 channels, the playing channel not in the shown list, so each step
 // reads the source's channels through the SQL service. Printed beside one
 // plain SELECT of the same rows through the same service.
-import { startKemra } from '../../tests/e2e/harness.mjs';
+import { startKemra, waitForLibrarySchema } from '../../tests/e2e/harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -15,13 +15,7 @@ const STEPS = 10;
 
 const app = await startKemra({ binary });
 try {
-  await app.waitFor(() => app.execute(async () => {
-    const post = (cmd, args) => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
-    const views = await post('plugin:sql|select', {
-      db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
-    });
-    return views[0].n >= 2 && Boolean(window.__kemraAutomation?.appRoot);
-  }), { what: 'the library schema and the app root', timeoutMs: 60_000 });
+  await waitForLibrarySchema(app, { appRoot: true });
 
   // Seeded in slices: each driver call has its own time limit.
   const SLICE = 10_000;

@@ -3,7 +3,7 @@
 // to the moment the player plays the new address with a position above 0.
 // Printed beside the same time for a plain `mpv_load` of the same streams in
 // the same run.
-import { startKemra } from '../../tests/e2e/harness.mjs';
+import { startKemra, waitForLibrarySchema } from '../../tests/e2e/harness.mjs';
 import { startMediaServer } from '../../tests/fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -18,13 +18,7 @@ const app = await startKemra({ binary });
 const streams = [['bench-north', media.hlsUrl('north')], ['bench-south', media.hlsUrl('south')]];
 
 try {
-  await app.waitFor(() => app.execute(async () => {
-    const post = (cmd, args) => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
-    const views = await post('plugin:sql|select', {
-      db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
-    });
-    return views[0].n >= 2 && Boolean(window.__kemraAutomation?.appRoot);
-  }), { what: 'the library schema and the app root', timeoutMs: 60_000 });
+  await waitForLibrarySchema(app, { appRoot: true });
 
   await app.execute(async (rows) => {
     const post = (cmd, args) => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);

@@ -155,13 +155,13 @@ export const withSettingsFile = (content) => (xdg) => {
   writeFileSync(join(folder, '.settings.dat'), JSON.stringify(content));
 };
 
-/** Waits until the page has made the library's schema (its views exist). */
-export function waitForLibrarySchema(app) {
+/** Waits until the page has made the library's schema (its views exist), and with `appRoot` the app root's hook. */
+export function waitForLibrarySchema(app, { appRoot = false } = {}) {
   return app.waitFor(() => app.execute(`async () => {
     const post = ${postFromPage.toString()};
     const views = await post('plugin:sql|select', {
       db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [],
     });
-    return views[0].n >= 2;
-  }`), { what: 'the library schema', timeoutMs: 60_000 });
+    return views[0].n >= 2 && (${appRoot} === false || Boolean(window.__kemraAutomation?.appRoot));
+  }`), { what: appRoot ? 'the library schema and the app root' : 'the library schema', timeoutMs: 60_000 });
 }

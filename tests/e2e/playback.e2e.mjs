@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startKemra } from './harness.mjs';
+import { startKemra, waitForLibrarySchema } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -49,12 +49,7 @@ test('a stalled channel fails over to the next member of its group', { timeout: 
   });
   const channels = { a: media.liveUrl('alpha'), b: media.liveUrl('beta') };
   try {
-    await app.waitFor(async () => {
-      const [views] = await app.execute(sql([
-        ['select', "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", []],
-      ]));
-      return views[0].n >= 2;
-    }, { what: 'the library schema', timeoutMs: 60_000 });
+    await waitForLibrarySchema(app);
 
     await app.execute(sql([
       ['execute', 'INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, $5, 1, $6)',

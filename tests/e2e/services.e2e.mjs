@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { startKemra } from './harness.mjs';
+import { startKemra, waitForLibrarySchema } from './harness.mjs';
 import { start as startPortal } from '../fakes/stalker_portal.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -44,17 +44,7 @@ test('the page cannot attach or vacuum kemra.db into a file outside the data fol
   const app = await startKemra({ binary });
   try {
     // After the page's own schema step, so nothing of it runs beside the VACUUM.
-    await app.waitFor(
-      () =>
-        app.execute(async () => {
-          const views = JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({
-            cmd: 'plugin:sql|select',
-            args: { db: 'sqlite:kemra.db', query: "SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'view'", values: [] },
-          })));
-          return views[0].n >= 2;
-        }),
-      { what: 'the library schema step' },
-    );
+    await waitForLibrarySchema(app);
     const attached = join(app.home, 'attached.db');
     const copy = join(app.home, 'copy.db');
     const outcomes = await app.execute(async (attachedPath, copyPath) => {
