@@ -170,7 +170,7 @@ function groups({ root, doc, view, loadFont, switchDesign, scrollTurbo, warn }) 
  * to date with the settings, touching only groups whose inputs changed.
  */
 export function createThemeApplier({
-  doc = document, view = window, loadFont = (spec) => doc.fonts?.load(spec), switchDesign = (d) => applyUiVersion(d, doc),
+  doc = document, view = window, loadFont = (font) => doc.fonts?.load(font), switchDesign = (d) => applyUiVersion(d, doc),
   warn = (message) => console.warn(message),
 } = {}) {
   const root = doc.documentElement;

@@ -57,12 +57,12 @@ describe('fonts', () => {
   it('sets the family when a load ends, the last load to end winning, also on failure', async () => {
     const ctx = setUp();
     const loads = [];
-    const loadFont = (spec) => new Promise((resolve, reject) => loads.push({ spec, resolve, reject }));
+    const loadFont = (font) => new Promise((resolve, reject) => loads.push({ font, resolve, reject }));
     const first = applyFont({ appFontFamily: 'fraunces' }, 'en', { ...ctx, loadFont });
     const second = applyFont({ appFontFamily: 'sentient' }, 'en', { ...ctx, loadFont });
     await Promise.resolve();
     await Promise.resolve();
-    expect(loads.map((load) => load.spec)).toEqual(["400 1em 'Fraunces'", "400 1em 'Sentient'"]);
+    expect(loads.map((load) => load.font)).toEqual(["400 1em 'Fraunces'", "400 1em 'Sentient'"]);
     expect(ctx.root.style.getPropertyValue('--font-family')).toBe('');
     loads[1].resolve();
     await second;
