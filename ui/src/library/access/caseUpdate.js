@@ -118,41 +118,26 @@ export const CUSTOM_GROUP_ORDER_BATCH = {
 // statements short.
 const storedJson = (value) => (typeof value === 'object' ? JSON.stringify(value) : value);
 
-export const CHANNEL_RESTORE = {
-  table: 'channels',
-  keyColumn: 'stream_id',
-  keyFrom: 'stream_id',
-  skipNull: true,
-  fields: [
-    { from: 'enabled', column: 'enabled', write: asFlag },
-    { from: 'is_favorite', column: 'is_favorite', write: asFlag },
-    { from: 'alias', column: 'alias' },
-    { from: 'fav_order', column: 'fav_order' },
-    { from: 'display_order', column: 'display_order' },
-  ],
-};
+/** A saved list's restore: rows found by their key, entries without one skipped. */
+const restoreOf = (table, keyColumn, fields) => ({ table, keyColumn, keyFrom: keyColumn, skipNull: true, fields });
 
-export const CATEGORY_RESTORE = {
-  table: 'categories',
-  keyColumn: 'category_id',
-  keyFrom: 'category_id',
-  skipNull: true,
-  fields: [
-    { from: 'enabled', column: 'enabled', write: asFlag },
-    { from: 'alias', column: 'alias' },
-    { from: 'display_order', column: 'display_order' },
-    { from: 'filter_words', column: 'filter_words', write: storedJson },
-    { from: 'folder_id', column: 'folder_id' },
-  ],
-};
+export const CHANNEL_RESTORE = restoreOf('channels', 'stream_id', [
+  { from: 'enabled', column: 'enabled', write: asFlag },
+  { from: 'is_favorite', column: 'is_favorite', write: asFlag },
+  { from: 'alias', column: 'alias' },
+  { from: 'fav_order', column: 'fav_order' },
+  { from: 'display_order', column: 'display_order' },
+]);
 
-export const VOD_CATEGORY_RESTORE = {
-  table: 'vodCategories',
-  keyColumn: 'category_id',
-  keyFrom: 'category_id',
-  skipNull: true,
-  fields: [
-    { from: 'enabled', column: 'enabled', write: asFlag },
-    { from: 'display_order', column: 'display_order' },
-  ],
-};
+export const CATEGORY_RESTORE = restoreOf('categories', 'category_id', [
+  { from: 'enabled', column: 'enabled', write: asFlag },
+  { from: 'alias', column: 'alias' },
+  { from: 'display_order', column: 'display_order' },
+  { from: 'filter_words', column: 'filter_words', write: storedJson },
+  { from: 'folder_id', column: 'folder_id' },
+]);
+
+export const VOD_CATEGORY_RESTORE = restoreOf('vodCategories', 'category_id', [
+  { from: 'enabled', column: 'enabled', write: asFlag },
+  { from: 'display_order', column: 'display_order' },
+]);
