@@ -3,7 +3,9 @@ import { useTranslation } from 'react-i18next';
 import { clipToNextStart } from './layout.js';
 import ChannelLogo from './ChannelLogo.jsx';
 import ProgramBlock, { EmptyGuideRow, hasArchive, RecordingIndicator } from './ProgramBlock.jsx';
-import FavoriteStar from './FavoriteStar.jsx';
+import FavoriteStar from '../player/FavoriteStar.jsx';
+
+const isFavorite = (channel) => channel?.is_favorite === true || channel?.is_favorite === 1 || channel?.is_favorite === '1';
 
 const isAdult = (channel) => channel.is_adult === true || channel.is_adult === 1 || channel.is_adult === '1';
 
@@ -37,7 +39,7 @@ function GuideChannelRow({
         }}
       >
         {channelRecording && <RecordingIndicator />}
-        <FavoriteStar channel={channel} />
+        <FavoriteStar streamId={channel.stream_id} isFavorite={isFavorite(channel)} />
         <ChannelLogo src={channel.stream_icon} name={name} className="guide-channel-logo" />
         <div className="guide-channel-text">
           <div className="guide-channel-name" title={tooltip}>
