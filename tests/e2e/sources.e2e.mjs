@@ -37,12 +37,12 @@ test('the page lists a Stalker portal and an Xtream account through the shell', 
     });
 
     // The request timer stops at the response head: a body the portal drips
-    // over 3 s arrives through a 1 s timer.
-    portal.portal.fail({ action: 'handshake', bodyDelayMs: 3000 });
+    // over 5 s arrives through a 2 s timer (room for the head on a busy machine).
+    portal.portal.fail({ action: 'handshake', bodyDelayMs: 5000 });
     const slowBody = await app.execute(async (baseUrl) => {
       const { StalkerClient } = await window.__kemraAutomation.sources();
       const client = new StalkerClient({ baseUrl, mac: '00:1A:79:00:00:01' }, 'stk-slow');
-      const answer = await client.fetchWithTimeout(`${client.config.baseUrl}?type=stb&action=handshake&JsHttpRequest=1-xml`, { timeout: 1000 });
+      const answer = await client.fetchWithTimeout(`${client.config.baseUrl}?type=stb&action=handshake&JsHttpRequest=1-xml`, { timeout: 2000 });
       return { status: answer.status, hasToken: Boolean(JSON.parse(answer.text).js.token) };
     }, portal.url);
     assert.deepEqual(slowBody, { status: 200, hasToken: true });
