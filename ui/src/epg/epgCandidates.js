@@ -60,5 +60,27 @@ export function createCandidateLists(ctx) {
     return rankCandidates(name, await loadEpgCandidates(sourceId, set), limit);
   }
 
-  return { loadEpgCandidates, searchEpgChannels, suggestEpgChannels };
+  /** The icon of a guide channel: from the library's guide channels, else from the cache files; empty when none. */
+  async function lookupEpgLogo(epgChannelId) {
+    const id = String(epgChannelId ?? '').trim();
+    if (!id) return '';
+    try {
+      const [row] = await ctx.query('SELECT icon_url FROM epg_channels WHERE id = $1', [id]);
+      if (row?.icon_url) return row.icon_url;
+    } catch {
+      // fall through to the cache files
+    }
+    for (const link of ctx.cachedLinks()) {
+      try {
+        const file = await ctx.openCache(link.id);
+        const [row] = await file.select('SELECT icon_url FROM epg_channels WHERE id = $1 LIMIT 1', [id]);
+        if (row?.icon_url) return row.icon_url;
+      } catch {
+        // an unreadable cache file is skipped
+      }
+    }
+    return '';
+  }
+
+  return { loadEpgCandidates, searchEpgChannels, suggestEpgChannels, lookupEpgLogo };
 }
