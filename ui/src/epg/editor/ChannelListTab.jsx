@@ -18,36 +18,38 @@ async function overriddenIds(query, rows) {
   return ids;
 }
 
-/** Loads the list's rows and their override marks: the given channel list, or all channels of a source. */
+/** The list's rows sorted by name and the ids of those with an override: a given channel list, or a source's channels. */
+export async function loadChannelListRows({ channelList, sourceId, query }) {
+  const rows = channelList
+    ? [...channelList].sort(byName)
+    : (await query('SELECT stream_id, name, stream_icon, epg_channel_id, source_id FROM channels WHERE source_id = $1', [sourceId]))
+      .sort(byName);
+  let marked;
+  try {
+    marked = channelList
+      ? await overriddenIds(query, rows)
+      : new Set((await query(
+        'SELECT o.stream_id FROM epg_channel_overrides o JOIN channels c ON c.stream_id = o.stream_id WHERE c.source_id = $1',
+        [sourceId],
+      )).map((row) => row.stream_id));
+  } catch {
+    marked = new Set();
+  }
+  return { rows, marked };
+}
+
 function useListRows({ channelList, sourceId, query }) {
-  const [rows, setRows] = useState(null);
-  const [marked, setMarked] = useState(null);
+  const [state, setState] = useState({ rows: null, marked: null });
   useEffect(() => {
     let current = true;
-    setRows(null);
-    setMarked(null);
-    const read = channelList
-      ? Promise.resolve([...channelList].sort(byName))
-      : query('SELECT stream_id, name, stream_icon, epg_channel_id, source_id FROM channels WHERE source_id = $1', [sourceId])
-        .then((list) => list.sort(byName));
-    read.then((list) => {
-      if (!current) return;
-      setRows(list);
-      const marks = channelList
-        ? overriddenIds(query, list)
-        : query(
-          'SELECT o.stream_id FROM epg_channel_overrides o JOIN channels c ON c.stream_id = o.stream_id WHERE c.source_id = $1',
-          [sourceId],
-        ).then((found) => new Set(found.map((row) => row.stream_id)));
-      marks.then((ids) => { if (current) setMarked(ids); }, () => { if (current) setMarked(new Set()); });
-    }, () => {
-      if (!current) return;
-      setRows([]);
-      setMarked(new Set());
-    });
+    setState({ rows: null, marked: null });
+    loadChannelListRows({ channelList, sourceId, query }).then(
+      (loaded) => { if (current) setState(loaded); },
+      () => { if (current) setState({ rows: [], marked: new Set() }); },
+    );
     return () => { current = false; };
   }, [channelList, sourceId, query]);
-  return { rows, marked };
+  return state;
 }
 
 /** The channels of a list or source, filtered by name; a click opens one in the Channel tab. */
