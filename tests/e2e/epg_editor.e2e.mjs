@@ -40,6 +40,11 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
     return post('plugin:sql|${operation}', { db: 'sqlite:kemra.db', query: ${JSON.stringify(query)}, values: ${JSON.stringify(values)} });
   }`);
   const inPage = (fn, ...args) => app.execute(`async () => (${fn.toString()})(...${JSON.stringify(args)})`);
+  // The screenshot after the page has painted what it holds now.
+  const keep = async (name) => {
+    await app.execute(async () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
+    return keepScreenshot(name, await app.screenshot());
+  };
   try {
     await waitForLibrarySchema(app);
     const now = Date.now();
@@ -70,9 +75,9 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
     });
     const [override] = await sql('select', "SELECT epg_channel_id, timeshift_hours FROM epg_channel_overrides WHERE stream_id = 'e2e-src_1'");
     assert.deepEqual(override, { epg_channel_id: 'e2e.news', timeshift_hours: 1 });
-    console.log(`editor kept at ${keepScreenshot('epg_editor_channel.png', await app.screenshot())}`);
+    console.log(`editor kept at ${await keep('epg_editor_channel.png')}`);
 
-    // Programs tab: hide "Market Watch", add a programme of our own.
+    // Programs tab: hide "Morning Report", add a programme of our own.
     const tab = await inPage(() => {
       const button = [...document.querySelectorAll('.epg-editor-tabs button')].find((b) => b.textContent.startsWith('Programs'));
       button?.click();
@@ -83,7 +88,7 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
       what: 'the six programmes',
     });
     assert.ok(await inPage(() => {
-      const row = [...document.querySelectorAll('.epg-program-row')].find((r) => r.textContent.includes('Market Watch'));
+      const row = [...document.querySelectorAll('.epg-program-row')].find((r) => r.textContent.includes('Morning Report'));
       const remove = [...row.querySelectorAll('button')].find((b) => b.textContent === 'Delete');
       remove.click();
       return Promise.resolve(true);
@@ -103,23 +108,23 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
     assert.ok(await inPage(clickButton, 'Add Program', '.epg-program-add'));
     await app.waitFor(() => app.execute(async () => [...document.querySelectorAll('.epg-program-row.custom')]
       .some((row) => row.textContent.includes('E2E Custom Show'))), { what: 'the added programme' });
-    console.log(`programmes kept at ${keepScreenshot('epg_editor_programs.png', await app.screenshot())}`);
+    console.log(`programmes kept at ${await keep('epg_editor_programs.png')}`);
 
     const edits = await sql('select', 'SELECT stream_id, title, is_deleted, is_custom FROM epg_program_overrides ORDER BY is_custom');
     assert.deepEqual(edits, [
-      { stream_id: 'e2e-src_1', title: 'Market Watch', is_deleted: 1, is_custom: 0 },
+      { stream_id: 'e2e-src_1', title: 'Morning Report', is_deleted: 1, is_custom: 0 },
       { stream_id: 'e2e-src_1', title: 'E2E Custom Show', is_deleted: 0, is_custom: 1 },
     ]);
 
     assert.ok(await inPage(clickButton, 'Close', '.epg-editor-footer'));
     await app.waitFor(() => app.execute(async () => {
       const titles = [...document.querySelectorAll('.guide-channel-row .program-title')].map((e) => e.textContent);
-      return !document.querySelector('.epg-editor-modal') && titles.includes('E2E Custom Show') && !titles.includes('Market Watch');
+      return !document.querySelector('.epg-editor-modal') && titles.includes('E2E Custom Show') && !titles.includes('Morning Report');
     }), { what: 'the guide showing the edits', timeoutMs: 30_000 });
     const shifted = await sql('select',
       "SELECT start FROM programs_effective WHERE id = 'e2e-src_1_0'");
     assert.equal(Date.parse(shifted[0].start), first + H, 'the +1 h offset moves the guide times');
-    console.log(`guide kept at ${keepScreenshot('epg_editor_guide.png', await app.screenshot())}`);
+    console.log(`guide kept at ${await keep('epg_editor_guide.png')}`);
   } finally {
     await app.close();
   }

@@ -140,7 +140,12 @@ export default function EpgEditorModal({
     <div className="epg-editor-overlay">
       <div className="epg-editor-modal" role="dialog" aria-modal="true" aria-label={t('editor.title')}>
         <header className="epg-editor-header">
-          <span className="epg-editor-icon" aria-hidden="true">📝</span>
+          <span className="epg-editor-icon" aria-hidden="true">
+            <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
+              <rect x="3" y="4" width="18" height="17" rx="2" />
+              <path d="M3 9h18M8 2v4M16 2v4M8 14h4M8 17h7" />
+            </svg>
+          </span>
           <h2>{t('editor.title')}</h2>
           {openChannel ? (
             <>
