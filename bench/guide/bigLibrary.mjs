@@ -3,6 +3,7 @@
 // programmes over 14 days, written through the real page; and the helpers
 // that time a statement in the sqlite3 tool on the same file.
 import { spawnSync } from 'node:child_process';
+import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 
 // One step per call, so no single call runs into the driver's time-out.
 const fillStep = `async (step, channels, guided, perChannel, now) => {
@@ -37,10 +38,26 @@ const fillStep = `async (step, channels, guided, perChannel, now) => {
   return true;
 }`;
 
-/** Fills the library of a started app (see the file's head). */
-export async function fillBigLibrary(app, { channels, guided, perChannel, now }) {
-  for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
-    await app.execute(fillStep, step, channels, guided, perChannel, now);
+/**
+ * Starts the program with the channels' source "b" enabled (so the guide lists
+ * them), fills its library (see the file's head) and answers the app.
+ */
+export async function startOnBigLibrary(binary, { channels = 100_000, guided = 10_000, perChannel = 50, now = Date.now() } = {}) {
+  const app = await startKemra({
+    binary,
+    prepare: withSettingsFile({
+      settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
+    }),
+  });
+  try {
+    await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
+    for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
+      await app.execute(fillStep, step, channels, guided, perChannel, now);
+    }
+    return app;
+  } catch (error) {
+    await app.close();
+    throw error;
   }
 }
 

@@ -5,8 +5,7 @@
 // - programme search, two words, the same way;
 // - the channel-list tab's rows of the 100,000-channel source.
 import { join } from 'node:path';
-import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
-import { cliWindowReads, fillBigLibrary, quantile } from './bigLibrary.mjs';
+import { cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -49,15 +48,8 @@ const channelListRows = `async (rounds) => {
   return { times, rows };
 }`;
 
-const app = await startKemra({
-  binary,
-  prepare: withSettingsFile({
-    settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
-  }),
-});
+const app = await startOnBigLibrary(binary);
 try {
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
-  await fillBigLibrary(app, { channels: 100_000, guided: 10_000, perChannel: 50, now: Date.now() });
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
 
   for (const [kind, text, target] of [['channels', 'channel 0009', 200], ['programmes', 'programme 12345', 400]]) {

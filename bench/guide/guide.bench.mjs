@@ -8,8 +8,7 @@
 // - the PSS of the process tree afterwards.
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
-import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
-import { cliWindowReads, fillBigLibrary, quantile } from './bigLibrary.mjs';
+import { cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -92,17 +91,9 @@ const firstPaint = `async (category, firstName, withBlocks) => {
   }
 }`;
 
-const app = await startKemra({
-  binary,
-  // The channels' source, enabled, so the guide lists them.
-  prepare: withSettingsFile({
-    settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
-  }),
-});
+const now = Date.now();
+const app = await startOnBigLibrary(binary, { channels: CHANNELS, guided: GUIDED_CHANNELS, perChannel: PER_CHANNEL, now });
 try {
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
-  const now = Date.now();
-  await fillBigLibrary(app, { channels: CHANNELS, guided: GUIDED_CHANNELS, perChannel: PER_CHANNEL, now });
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
 
   const ids = Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`);

@@ -14,6 +14,14 @@ const ENABLED = (alias) => `(${alias}.enabled IS NULL OR ${alias}.enabled NOT IN
 // instead of failing the whole statement.
 const CATEGORY_JOIN = "json_each(CASE WHEN json_valid(c.category_ids) THEN c.category_ids ELSE '[]' END) AS cat";
 
+// SQLite's LIKE ignores the case of ASCII letters, so spellings that differ
+// only there find the same rows; each is tested once.
+const asciiLower = (text) => text.replace(/[A-Z]/g, (ch) => ch.toLowerCase());
+const likeDistinctVariants = (word) => {
+  const seen = new Set();
+  return searchTermVariants(word).filter((variant) => !seen.has(asciiLower(variant)) && seen.add(asciiLower(variant)));
+};
+
 const marks = (list) => list.map(() => '?').join(',');
 const isPlaylist = (id) => String(id).startsWith('playlist:');
 
@@ -165,7 +173,7 @@ export async function searchPrograms({
   const params = [];
   for (const word of String(text).trim().split(/\s+/)) {
     const tests = [];
-    for (const variant of searchTermVariants(word)) {
+    for (const variant of likeDistinctVariants(word)) {
       tests.push('p.title LIKE ?', 'p.subtitle LIKE ?');
       params.push(`%${variant}%`, `%${variant}%`);
     }
@@ -175,13 +183,13 @@ export async function searchPrograms({
   const sql = alphabetical
     ? `SELECT p.*, c.name as channel_name FROM programs_effective p
 JOIN (${innerSql}) c ON c.stream_id = p.stream_id
-WHERE ${programCondition} AND p."end" > ?
+WHERE p."end" > ? AND ${programCondition}
 ORDER BY c.name COLLATE NOCASE ASC, p.start ASC
 LIMIT ?`
     : `SELECT p.* FROM programs_effective p
 INNER JOIN (${innerSql}) ec ON ec.stream_id = p.stream_id
-WHERE ${programCondition} AND p."end" > ?
+WHERE p."end" > ? AND ${programCondition}
 LIMIT ?`;
-  const rows = await query(sql, [...inner.params, ...params, new Date(now).toISOString(), limit * 2]);
+  const rows = await query(sql, [...inner.params, new Date(now).toISOString(), ...params, limit * 2]);
   return rows.slice(0, limit).map(withDecodedDescription);
 }

@@ -4,7 +4,9 @@ import ChannelLogo from '../../guide/ChannelLogo.jsx';
 import VirtualList from '../../guide/VirtualList.jsx';
 
 const IDS_PER_READ = 400;
-const byName = (a, b) => String(a.name ?? '').localeCompare(String(b.name ?? ''));
+// One collator for the whole sort: the same order as localeCompare, without its per-call set-up.
+const collator = new Intl.Collator();
+const byName = (a, b) => collator.compare(String(a.name ?? ''), String(b.name ?? ''));
 
 /** The stream ids among `rows` that have an override row. */
 async function overriddenIds(query, rows) {
