@@ -18,6 +18,7 @@ let db;
 let file;
 let store;
 let cache;
+let opened;
 
 async function insert(table, row) {
   const columns = Object.keys(row);
@@ -31,6 +32,7 @@ const program = (id, stream, start, extra = {}) => insert('programs', {
 
 beforeEach(async () => {
   ({ db, file } = await openLibrary());
+  opened = [];
   cache = await SqlJsFile.create(CACHE_SCRIPT);
   const links = [{ id: 'L1', name: 'World', saveEntireEpg: true, sourceIds: ['s1'] }, { id: 'L2', saveEntireEpg: false }];
   store = createEpgStore({
@@ -38,6 +40,7 @@ beforeEach(async () => {
     now: () => NOW,
     globalEpgLinks: () => links,
     openSql: async (connection) => {
+      opened.push(connection);
       if (connection !== 'sqlite:epg_cache_L1.db') throw new Error(`no file ${connection}`);
       return cache.connect();
     },
@@ -52,6 +55,14 @@ describe('guide channel search', () => {
     await insert('epg_channels', { id: 'x', display_name: '500 Off', source_id: 's1' });
     const found = await store.searchEpgChannels('50%', 's1', 50, 'epg');
     expect(found.map((row) => [row.display_name, row.source_id])).toEqual([['50% Off TV', 'global_epg_L1']]);
+  });
+
+  it('takes a logo from the library first, then from cache files of links that keep one', async () => {
+    expect(await store.lookupEpgLogo('bbc.uk')).toBe('http://logo/bbc.png');
+    await insert('epg_channels', { id: 'bbc.uk', display_name: 'BBC One', icon_url: 'http://own/bbc.png', source_id: 's1' });
+    expect(await store.lookupEpgLogo('bbc.uk')).toBe('http://own/bbc.png');
+    expect(await store.lookupEpgLogo('sale')).toBe('');
+    expect(opened.every((connection) => connection === 'sqlite:epg_cache_L1.db')).toBe(true);
   });
 
   it('lists library channels grouped by guide id', async () => {
