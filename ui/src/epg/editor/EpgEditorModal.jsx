@@ -78,11 +78,7 @@ export default function EpgEditorModal({
   }, [form.tvgId, store]);
 
   const countPins = useCallback(() => {
-    if (!effectiveSource) return;
-    const forSource = effectiveSource;
-    store.countSourceFeedPins(forSource).then((count) => {
-      if (forSource === effectiveSource) setSourcePins(count);
-    });
+    if (effectiveSource) store.countSourceFeedPins(effectiveSource).then(setSourcePins);
   }, [effectiveSource, store]);
   useEffect(() => {
     setArmed(false);
