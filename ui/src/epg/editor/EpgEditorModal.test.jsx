@@ -117,6 +117,21 @@ describe('the Programs tab', () => {
     expect(file.run("SELECT is_deleted FROM epg_program_overrides WHERE id = 'p_next'")[0].is_deleted).toBe(0);
   });
 
+  it('releases the channel\'s lock, then, after arming, all locks of its source', async () => {
+    await db.execute(`INSERT INTO epg_channel_overrides (stream_id, epg_channel_id, epg_source_id) VALUES
+      ('a', 'alpha.news', 's2'), ('b', 'beta', 's2')`);
+    await openPrograms();
+    fireEvent.click(await screen.findByRole('button', { name: 'Release lock' }));
+    await waitFor(() => expect(screen.queryByRole('button', { name: 'Release lock' })).toBeNull());
+    expect(overrideOf('a').epg_source_id).toBeNull();
+    const all = await screen.findByRole('button', { name: 'Release all locks' });
+    fireEvent.click(all);
+    expect(overrideOf('b').epg_source_id).toBe('s2');
+    fireEvent.click(await screen.findByRole('button', { name: 'Confirm release' }));
+    await waitFor(() => expect(screen.queryByText(/locked to an EPG source/)).toBeNull());
+    expect(overrideOf('b').epg_source_id).toBeNull();
+  });
+
   it('stores an emptied subtitle as empty text', async () => {
     await db.execute("UPDATE programs SET subtitle = 'Part 1' WHERE id = 'p_next'");
     await openPrograms();
