@@ -9,6 +9,7 @@ import { useAllPrograms, useProgramsInWindow } from '../epg/programHooks.js';
 import { useCategoryNames } from '../epg/categories.js';
 import { matchesSearch } from '../epg/search.js';
 import { toEpochMs } from '../epg/descriptions.js';
+import { useChannelEditorOnRightClick } from '../epg/editor/useChannelEditorOnRightClick.jsx';
 import { useGuideTimeWindow } from './timeWindow.js';
 import { formatClock, guideRowHeight } from './layout.js';
 import { hasArchive } from './ProgramBlock.jsx';
@@ -157,6 +158,7 @@ export default function GuideView({
     if (catchupOnly) list = list.filter(hasArchive);
     return list;
   }, [listed, filter, catchupOnly, tooMany]);
+  const channelEditor = useChannelEditorOnRightClick(panelRef, channels);
 
   // Selection: follows the highlighted, else the playing channel; clicks set it.
   const playingChannel = playback.currentChannel ?? null;
@@ -451,6 +453,7 @@ export default function GuideView({
         transparent={transparent}
         onCloseTransparent={onToggleTransparent}
       />
+      {channelEditor}
     </div>
   );
 }
