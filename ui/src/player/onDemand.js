@@ -278,7 +278,7 @@ export function createOnDemandPlayback(ctx) {
     }
   }
 
-  // Before a live channel or a catch-up programme replaces the item.
+  // Before another item, a live channel or a catch-up programme replaces the item.
   function savePreviousItem() {
     const item = view().vodInfo;
     const at = position();
@@ -303,6 +303,7 @@ export function createOnDemandPlayback(ctx) {
   async function handlePlayVod(descriptor, onLoaded) {
     if (!descriptor?.url) return false;
     const seq = beginRequest();
+    if (!pending.seekPending) savePreviousItem();
     set({ catchupInfo: null, vodLoadingInfo: descriptor });
     dropPendingSeeks();
     player().setPosition?.(0);

@@ -1,0 +1,109 @@
+// End to end: a film plays in the real program with the user's languages,
+// its progress is saved when the user stops, and the next play resumes there;
+// a catch-up programme asks the Xtream account's timeshift route for the
+// padded length from the padded start.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { keepScreenshot, postFromPage, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { startMediaServer } from '../fakes/media_server.mjs';
+import { start as startXtream } from '../fakes/xtream_server.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+
+const sql = (statements) => `async () => {
+  const post = ${postFromPage.toString()};
+  const answers = [];
+  for (const [kind, query, values] of ${JSON.stringify(statements)}) {
+    answers.push(await post('plugin:sql|' + kind, { db: 'sqlite:kemra.db', query, values }));
+  }
+  return answers;
+}`;
+
+test('a film plays with the preferred languages, saves its progress and resumes; catch-up asks for the padded window', { timeout: 300_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const media = await startMediaServer({ clips: [], seconds: 60, movie: true });
+  const xtream = await startXtream();
+  const { username, password } = xtream.xtream;
+  const app = await startKemra({
+    binary,
+    prepare: withSettingsFile({
+      settings: {
+        subtitleSettings: { defaultLanguage: 'fr', defaultAudioLanguage: 'de' },
+        catchupStartPadding: 2,
+        catchupEndPadding: 3,
+        overlayAutohideTimer: 120,
+      },
+      // The account's password travels in the channel's stored address, as the live sync writes it.
+      sources: [{ id: 'e2e-xt', name: 'Loopback Xtream', type: 'xtream', url: xtream.url, username, enabled: true }],
+    }),
+  });
+  const film = { url: media.movieUrl, title: 'Loopback Film', type: 'movie', source_id: 'local', mediaId: 'e2e-film' };
+  try {
+    await waitForLibrarySchema(app, { appRoot: true });
+    const property = (name) => app.execute(async (wanted) => {
+      try {
+        const answer = await window.mpv.getProperty(wanted);
+        return answer && typeof answer === 'object' && 'data' in answer ? answer.data : answer;
+      } catch (error) {
+        return `error: ${error?.message ?? error}`;
+      }
+    }, name);
+    const selectedLanguages = () => app.execute(async () => {
+      const tracks = await window.mpv.getTrackList();
+      const of = (type) => tracks.find((track) => track.type === type && track.selected)?.lang ?? null;
+      return { audio: of('audio'), sub: of('sub') };
+    });
+    const play = (item) => app.execute(async (wanted) => window.__kemraAutomation.appRoot.playVod(wanted), item);
+
+    assert.equal(await play(film), true);
+    await app.execute(async () => window.__kemraAutomation.appRoot.showView('none'));
+    await app.waitFor(async () => Number(await property('aid')) === 2 && Number(await property('sid')) === 2, {
+      what: 'the German audio and the French subtitle selected', timeoutMs: 30_000,
+    });
+    assert.deepEqual(await selectedLanguages(), { audio: 'ger', sub: 'fre' });
+    assert.equal(await property('path'), media.movieUrl);
+    const shot = keepScreenshot('vod_playback_languages.png', await app.screenshot());
+    console.log(`film playing with French subtitles, kept at ${shot}`);
+
+    await app.waitFor(async () => Number(await property('time-pos')) >= 12, { what: '12 s of the film', timeoutMs: 60_000 });
+    await app.execute(async () => window.__kemraAutomation.appRoot.stop());
+    const saved = await app.waitFor(async () => {
+      const [found] = await app.execute(sql([
+        ['select', 'SELECT progress_seconds, total_duration, source_id, title FROM vod_history WHERE media_id = $1 AND media_type = $2',
+          ['e2e-film', 'movie']],
+      ]));
+      return found[0]?.progress_seconds >= 12 ? found[0] : null;
+    }, { what: 'the saved progress row', timeoutMs: 20_000 });
+    assert.ok(saved.progress_seconds < 20, `saved at ${saved.progress_seconds} s`);
+    assert.equal(saved.total_duration, 60);
+    assert.equal(saved.source_id, 'local');
+
+    assert.equal(await play(film), true);
+    const resumedAt = await app.waitFor(async () => {
+      const at = Number(await property('time-pos'));
+      return at >= saved.progress_seconds - 1 ? at : null;
+    }, { what: 'the film resuming near where it stopped', timeoutMs: 30_000 });
+    assert.ok(resumedAt < saved.progress_seconds + 6, `resumed at ${resumedAt} s`);
+    await app.execute(async () => window.__kemraAutomation.appRoot.stop());
+
+    // A programme that started an hour ago, an hour long: the request starts 2 minutes earlier and lasts 65.
+    const stream = `${xtream.url}/live/${encodeURIComponent(username)}/${encodeURIComponent(password)}/101.ts`;
+    await app.execute(sql([
+      ['execute', 'INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, direct_url, xtream_stream_id, epg_channel_id, tv_archive) VALUES ($1, $2, $3, $4, 1, $5, $6, $7, 1)',
+        ['e2e-xt_101', 'e2e-xt', '["1"]', 'News 24', stream, '101', 'news24.example']],
+    ]));
+    const startMs = Math.floor((Date.now() - 3_600_000) / 60_000) * 60_000;
+    await app.execute(async (from) => window.__kemraAutomation.appRoot.playCatchup('e2e-xt_101', 'Morning News', from, 60), startMs);
+    const asked = await app.waitFor(() => xtream.xtream.requests.find((entry) => entry.path.startsWith('/timeshift/')), {
+      what: 'the timeshift request', timeoutMs: 30_000,
+    });
+    const begin = new Date(startMs - 2 * 60_000);
+    const pad = (n) => String(n).padStart(2, '0');
+    const utc = `${begin.getUTCFullYear()}-${pad(begin.getUTCMonth() + 1)}-${pad(begin.getUTCDate())}:${pad(begin.getUTCHours())}-${pad(begin.getUTCMinutes())}`;
+    assert.equal(asked.path, `/timeshift/${encodeURIComponent(username)}/${encodeURIComponent(password)}/65/${utc}/101.ts`);
+  } finally {
+    await app.close();
+    await Promise.all([media.close(), xtream.close()]);
+  }
+});
