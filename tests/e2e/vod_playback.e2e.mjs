@@ -90,7 +90,7 @@ test('a film plays with the preferred languages, saves its progress and resumes;
     // A programme that started an hour ago, an hour long: the request starts 2 minutes earlier and lasts 65.
     const stream = `${xtream.url}/live/${encodeURIComponent(username)}/${encodeURIComponent(password)}/101.ts`;
     await app.execute(sql([
-      ['execute', 'INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, direct_url, xtream_stream_id, epg_channel_id, tv_archive) VALUES ($1, $2, $3, $4, 1, $5, $6, $7, 1)',
+      ['execute', 'INSERT OR REPLACE INTO channels (stream_id, source_id, category_ids, name, enabled, direct_url, xtream_stream_id, epg_channel_id, tv_archive) VALUES ($1, $2, $3, $4, 1, $5, $6, $7, 1)',
         ['e2e-xt_101', 'e2e-xt', '["1"]', 'News 24', stream, '101', 'news24.example']],
     ]));
     const startMs = Math.floor((Date.now() - 3_600_000) / 60_000) * 60_000;

@@ -9,6 +9,8 @@ import { isJellyfinItem, isTrailerItem } from './watchProgress.js';
 
 const RETRY_EVENT = 'kemra:retry-settings-changed';
 const CATCHUP_EVENT = 'kemra:catchup-settings-changed';
+// The recorder's notices (a template literal: the text is an event name, not a translation key).
+const RECORDER_EVENT = `dvr:event`;
 const PLAYER_EVENTS = ['mpv-stream-ended', 'mpv-end-file-error', 'mpv-http-error', 'mpv-error'];
 const RETRY_KEYS = ['streamMaxRetries', 'streamWatchdogSeconds', 'useEventBasedReconnect', 'stallDetectionEnabled', 'showLoadingScreen'];
 const nothing = () => {};
@@ -192,7 +194,7 @@ export function usePlayback({
     let active = true;
     let release = null;
     Promise.resolve()
-      .then(() => listen('dvr:event', (event) => core.handleRecordingEvent(event?.payload)))
+      .then(() => listen(RECORDER_EVENT, (event) => core.handleRecordingEvent(event?.payload)))
       .then((stop) => {
         if (active) release = stop;
         else stop();
