@@ -2,6 +2,7 @@
 // driver attach only when KEMRA_TEST_AUTOMATION=1 (a test-only switch).
 // Every request has a time-out: without automation the driver's session call
 // would hang.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
@@ -145,6 +146,20 @@ export function keepScreenshot(name, png) {
   mkdirSync(folder, { recursive: true });
   const file = join(folder, name);
   writeFileSync(file, png);
+  return file;
+}
+
+/**
+ * Keeps a PNG of the whole X display, video included (the driver's screenshot
+ * holds only the web view, which lets the video beneath show through as
+ * black); answers its path.
+ */
+export function keepDisplayScreenshot(name) {
+  const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
+  mkdirSync(folder, { recursive: true });
+  const file = join(folder, name);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse', '0', '-i', process.env.DISPLAY ?? ':0',
+    '-frames:v', '1', file]);
   return file;
 }
 

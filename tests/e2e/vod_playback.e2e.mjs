@@ -4,7 +4,7 @@
 // padded length from the padded start.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { keepScreenshot, postFromPage, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { keepDisplayScreenshot, postFromPage, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
@@ -33,6 +33,8 @@ test('a film plays with the preferred languages, saves its progress and resumes;
         catchupStartPadding: 2,
         catchupEndPadding: 3,
         overlayAutohideTimer: 120,
+        // The sandbox has no sound server: without a null output the player drops the audio track.
+        mpvParams: '--ao=null',
       },
       // The account's password travels in the channel's stored address, as the live sync writes it.
       sources: [{ id: 'e2e-xt', name: 'Loopback Xtream', type: 'xtream', url: xtream.url, username, enabled: true }],
@@ -63,10 +65,10 @@ test('a film plays with the preferred languages, saves its progress and resumes;
     });
     assert.deepEqual(await selectedLanguages(), { audio: 'ger', sub: 'fre' });
     assert.equal(await property('path'), media.movieUrl);
-    const shot = keepScreenshot('vod_playback_languages.png', await app.screenshot());
-    console.log(`film playing with French subtitles, kept at ${shot}`);
 
     await app.waitFor(async () => Number(await property('time-pos')) >= 12, { what: '12 s of the film', timeoutMs: 60_000 });
+    const shot = keepDisplayScreenshot('vod_playback_languages.png');
+    console.log(`film playing with French subtitles, kept at ${shot}`);
     await app.execute(async () => window.__kemraAutomation.appRoot.stop());
     const saved = await app.waitFor(async () => {
       const [found] = await app.execute(sql([
