@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { openAccess, rows } from '../library/access/testing.js';
 import { clearUserSubtitleChoice } from '../platform/subtitleChoice.js';
-import { recordingAddress, SEEK_ATTEMPTS, SEEK_RETRY_MS, VOD_TEXTS } from './onDemand.js';
+import {
+  jellyfinStartSeconds, recordingAddress, SEEK_ATTEMPTS, SEEK_RETRY_MS, VOD_TEXTS, withJellyfinStreamIndexes,
+} from './onDemand.js';
 import { registerProgressSink } from './progressSinks.js';
 import { STARVED, channel, groupServices, makeCore, scriptedBridge } from './testing/scriptedPlayer.js';
 
@@ -311,4 +313,22 @@ describe('the newest play request wins', () => {
       expect(core.view().currentChannel).toEqual(shown.currentChannel);
     },
   );
+});
+
+describe('Jellyfin addresses', () => {
+  const base = 'http://127.0.0.1:8096/Videos/abc/stream.mkv?api_key=k%26y&SubtitleStreamIndex=9';
+  it.each([
+    ['both indexes, replacing one already there', { jellyfinSubtitleStreamId: 3, jellyfinAudioStreamId: 1 },
+      'http://127.0.0.1:8096/Videos/abc/stream.mkv?api_key=k%26y&SubtitleStreamIndex=3&AudioStreamIndex=1'],
+    ['subtitles off as -1', { jellyfinSubtitleStreamId: -1 },
+      'http://127.0.0.1:8096/Videos/abc/stream.mkv?api_key=k%26y&SubtitleStreamIndex=-1'],
+    ['nothing chosen', {}, base],
+  ])('carry %s', (name, ids, expected) => {
+    expect(withJellyfinStreamIndexes(base, { source_id: 'jellyfin', ...ids })).toBe(expected);
+  });
+
+  it('start at their ticks', () => {
+    expect(jellyfinStartSeconds('http://127.0.0.1:8096/v.mkv?startTimeTicks=1234500000')).toBe(123.45);
+    expect(jellyfinStartSeconds('http://127.0.0.1:8096/v.mkv')).toBe(0);
+  });
 });
