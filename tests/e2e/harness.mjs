@@ -140,6 +140,19 @@ export { waitFor };
 export const postFromPage = async (cmd, args = {}) =>
   JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
 
+/**
+ * The source of a page function running [kind, query, values] statements on
+ * the library ("select" or "execute"), answering their results in order.
+ */
+export const sqlInPage = (statements) => `async () => {
+  const post = ${postFromPage.toString()};
+  const answers = [];
+  for (const [kind, query, values] of ${JSON.stringify(statements)}) {
+    answers.push(await post('plugin:sql|' + kind, { db: 'sqlite:kemra.db', query, values }));
+  }
+  return answers;
+}`;
+
 /** Keeps a PNG under KEMRA_E2E_SCREENSHOTS (else ./screenshots); answers its path. */
 export function keepScreenshot(name, png) {
   const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');

@@ -4,21 +4,14 @@
 // padded length from the padded start.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { keepDisplayScreenshot, postFromPage, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import {
+  keepDisplayScreenshot, sqlInPage as sql, startKemra, waitForLibrarySchema, withSettingsFile,
+} from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
-
-const sql = (statements) => `async () => {
-  const post = ${postFromPage.toString()};
-  const answers = [];
-  for (const [kind, query, values] of ${JSON.stringify(statements)}) {
-    answers.push(await post('plugin:sql|' + kind, { db: 'sqlite:kemra.db', query, values }));
-  }
-  return answers;
-}`;
 
 test('a film plays with the preferred languages, saves its progress and resumes; catch-up asks for the padded window', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');

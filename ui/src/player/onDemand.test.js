@@ -186,13 +186,19 @@ describe('catch-up', () => {
 });
 
 describe('seek retry', () => {
-  it('tries 15 times 500 ms apart, then gives up and still finishes', async () => {
+  // A playing item whose seeks the player keeps refusing.
+  function failingSeeks() {
     vi.useFakeTimers();
     const { core, bridge, player } = makeCore();
     bridge.seek.mockRejectedValue(new Error('not seekable yet'));
     player.playing = true;
     const done = vi.fn();
     core.seekWithRetry(40, 'test', done);
+    return { bridge, player, done };
+  }
+
+  it('tries 15 times 500 ms apart, then gives up and still finishes', async () => {
+    const { bridge, player, done } = failingSeeks();
     await advance(SEEK_RETRY_MS * (SEEK_ATTEMPTS - 2));
     expect(bridge.seek).toHaveBeenCalledTimes(SEEK_ATTEMPTS - 1);
     expect(done).not.toHaveBeenCalled();
@@ -202,12 +208,7 @@ describe('seek retry', () => {
   });
 
   it('stops without finishing once the player is no longer active', async () => {
-    vi.useFakeTimers();
-    const { core, bridge, player } = makeCore();
-    bridge.seek.mockRejectedValue(new Error('not seekable yet'));
-    player.playing = true;
-    const done = vi.fn();
-    core.seekWithRetry(40, 'test', done);
+    const { bridge, player, done } = failingSeeks();
     await advance(SEEK_RETRY_MS);
     player.playing = false;
     await advance(SEEK_RETRY_MS * 10);
