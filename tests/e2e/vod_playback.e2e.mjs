@@ -58,10 +58,12 @@ test('a film plays with the preferred languages, saves its progress and resumes;
     });
     assert.deepEqual(await selectedLanguages(), { audio: 'ger', sub: 'fre' });
     assert.equal(await property('path'), media.movieUrl);
-
-    await app.waitFor(async () => Number(await property('time-pos')) >= 12, { what: '12 s of the film', timeoutMs: 60_000 });
+    await app.waitFor(async () => Number(await property('time-pos')) >= 2, { what: 'the film playing', timeoutMs: 30_000 });
     const shot = keepDisplayScreenshot('vod_playback_languages.png');
     console.log(`film playing with French subtitles, kept at ${shot}`);
+
+    await app.waitFor(async () => Number(await property('time-pos')) >= 12, { what: '12 s of the film', timeoutMs: 60_000 });
+    const beforeStop = Number(await property('time-pos'));
     await app.execute(async () => window.__kemraAutomation.appRoot.stop());
     const saved = await app.waitFor(async () => {
       const [found] = await app.execute(sql([
@@ -70,16 +72,22 @@ test('a film plays with the preferred languages, saves its progress and resumes;
       ]));
       return found[0]?.progress_seconds >= 12 ? found[0] : null;
     }, { what: 'the saved progress row', timeoutMs: 20_000 });
-    assert.ok(saved.progress_seconds < 20, `saved at ${saved.progress_seconds} s`);
+    // Saved where the user stopped: not before the last position seen while it played.
+    assert.ok(saved.progress_seconds >= Math.floor(beforeStop), `saved at ${saved.progress_seconds} s, seen at ${beforeStop} s`);
     assert.equal(saved.total_duration, 60);
     assert.equal(saved.source_id, 'local');
 
+    // A resumed film jumps from its first frames to the saved position; one played from the start
+    // would be seen on its way there.
     assert.equal(await play(film), true);
-    const resumedAt = await app.waitFor(async () => {
+    const seen = [];
+    await app.waitFor(async () => {
       const at = Number(await property('time-pos'));
-      return at >= saved.progress_seconds - 1 ? at : null;
-    }, { what: 'the film resuming near where it stopped', timeoutMs: 30_000 });
-    assert.ok(resumedAt < saved.progress_seconds + 6, `resumed at ${resumedAt} s`);
+      if (Number.isFinite(at)) seen.push(at);
+      return at >= saved.progress_seconds - 1;
+    }, { what: 'the film resuming where it stopped', timeoutMs: 30_000 });
+    const onTheWay = seen.filter((at) => at >= 3 && at < saved.progress_seconds - 1);
+    assert.deepEqual(onTheWay, [], `positions seen before the resume: ${seen.join(', ')}`);
     await app.execute(async () => window.__kemraAutomation.appRoot.stop());
 
     // A programme that started an hour ago, an hour long: the request starts 2 minutes earlier and lasts 65.
