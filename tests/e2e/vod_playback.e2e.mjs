@@ -11,11 +11,12 @@ import { startMediaServer } from '../fakes/media_server.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+// Long enough that a slow machine does not reach the end before the test stops it.
+const FILM_SECONDS = 120;
 
 test('a film plays with the preferred languages, saves its progress and resumes; catch-up asks for the padded window', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
-  const media = await startMediaServer({ clips: [], seconds: 60, movie: true });
+  const media = await startMediaServer({ clips: [], seconds: FILM_SECONDS, movie: true });
   const xtream = await startXtream();
   const { username, password } = xtream.xtream;
   const app = await startKemra({
@@ -70,11 +71,10 @@ test('a film plays with the preferred languages, saves its progress and resumes;
         ['select', 'SELECT progress_seconds, total_duration, source_id, title FROM vod_history WHERE media_id = $1 AND media_type = $2',
           ['e2e-film', 'movie']],
       ]));
-      return found[0]?.progress_seconds >= 12 ? found[0] : null;
-    }, { what: 'the saved progress row', timeoutMs: 20_000 });
-    // Saved where the user stopped: not before the last position seen while it played.
-    assert.ok(saved.progress_seconds >= Math.floor(beforeStop), `saved at ${saved.progress_seconds} s, seen at ${beforeStop} s`);
-    assert.equal(saved.total_duration, 60);
+      // The periodic save may have written an earlier position; the stop's save is not before the last one seen.
+      return found[0]?.progress_seconds >= Math.floor(beforeStop) ? found[0] : null;
+    }, { what: 'the progress saved at the stop', timeoutMs: 20_000 });
+    assert.equal(saved.total_duration, FILM_SECONDS);
     assert.equal(saved.source_id, 'local');
 
     // A resumed film jumps from its first frames to the saved position; one played from the start

@@ -504,12 +504,7 @@ export default function AppRoot() {
     stop: () => latest.current.player.handleStop(),
     showView: (name) => latest.current.changeView(name),
     selectCategory: (id) => setCategoryId(id ?? null),
-    state: () => ({
-      activeView: ctxRef.current.activeView,
-      currentChannel: latest.current.player.currentChannel?.stream_id ?? null,
-      vodInfo: latest.current.player.vodInfo ?? null,
-      catchupInfo: latest.current.player.catchupInfo ?? null,
-    }),
+    state: () => ({ activeView: ctxRef.current.activeView, currentChannel: latest.current.player.currentChannel?.stream_id ?? null }),
     // Sync and match status as a running sync sets it, for the status toast.
     setSyncStatus: (status) => useUIStore.setState(status),
   }), [router]);
