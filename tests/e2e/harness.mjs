@@ -140,6 +140,16 @@ export { waitFor };
 export const postFromPage = async (cmd, args = {}) =>
   JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
 
+/** A main player property read in the page; a failed read answers "error: " and the reason. */
+export const playerProperty = (app, name) => app.execute(async (wanted) => {
+  try {
+    const answer = await window.mpv.getProperty(wanted);
+    return answer && typeof answer === 'object' && 'data' in answer ? answer.data : answer;
+  } catch (error) {
+    return `error: ${error?.message ?? error}`;
+  }
+}, name);
+
 /**
  * The source of a page function running [kind, query, values] statements on
  * the library ("select" or "execute"), answering their results in order.

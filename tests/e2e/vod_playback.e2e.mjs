@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  keepDisplayScreenshot, sqlInPage as sql, startKemra, waitForLibrarySchema, withSettingsFile,
+  keepDisplayScreenshot, playerProperty, sqlInPage as sql, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
@@ -37,14 +37,7 @@ test('a film plays with the preferred languages, saves its progress and resumes;
   const film = { url: media.movieUrl, title: 'Loopback Film', type: 'movie', source_id: 'local', mediaId: 'e2e-film' };
   try {
     await waitForLibrarySchema(app, { appRoot: true });
-    const property = (name) => app.execute(async (wanted) => {
-      try {
-        const answer = await window.mpv.getProperty(wanted);
-        return answer && typeof answer === 'object' && 'data' in answer ? answer.data : answer;
-      } catch (error) {
-        return `error: ${error?.message ?? error}`;
-      }
-    }, name);
+    const property = (name) => playerProperty(app, name);
     const selectedLanguages = () => app.execute(async () => {
       const tracks = await window.mpv.getTrackList();
       const of = (type) => tracks.find((track) => track.type === type && track.selected)?.lang ?? null;
