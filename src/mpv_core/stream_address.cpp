@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kemra::mpv_core {
 
@@ -11,6 +12,8 @@ namespace {
 
 constexpr std::array STREAM_SCHEMES { "http", "https", "rtmp", "rtmps", "rtsp", "udp", "rtp", "file" };
 constexpr std::array SUBTITLE_SCHEMES { "http", "https", "file" };
+// A file still being written: the player keeps reading as it grows.
+constexpr std::string_view APPENDING_PREFIX = "appending://";
 
 bool is_scheme_char(char c, bool first)
 {
@@ -53,6 +56,14 @@ Result<void> check(std::string_view address, const std::array<const char*, N>& a
 
 Result<void> check_stream_address(std::string_view address)
 {
+    if (address.size() >= APPENDING_PREFIX.size()
+        && std::equal(APPENDING_PREFIX.begin(), APPENDING_PREFIX.end(), address.begin(),
+            [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); })) {
+        auto path = address.substr(APPENDING_PREFIX.size());
+        if (path.empty() || path.front() != '/')
+            return Error { "unsupported address: a growing file needs an absolute path" };
+        return {};
+    }
     return check(address, STREAM_SCHEMES);
 }
 

@@ -7,8 +7,8 @@
 namespace kemra::mpv_core {
 
 // Addresses the player may open: streams a channel can use (http, https,
-// rtmp, rtmps, rtsp, udp, rtp) and local files (an absolute path or a file
-// URL). Everything else, mpv's own protocols that read memory, run filters or
+// rtmp, rtmps, rtsp, udp, rtp) and local files (an absolute path, a file
+// URL, or "appending://" and an absolute path for a file still growing). Everything else, mpv's own protocols that read memory, run filters or
 // outside programs among them, is refused.
 Result<void> check_stream_address(std::string_view address);
 

@@ -2,6 +2,7 @@
 // driver attach only when KEMRA_TEST_AUTOMATION=1 (a test-only switch).
 // Every request has a time-out: without automation the driver's session call
 // would hang.
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
@@ -155,12 +156,49 @@ export { waitFor };
 export const postFromPage = async (cmd, args = {}) =>
   JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
 
+/** A main player property read in the page; a failed read answers "error: " and the reason. */
+export const playerProperty = (app, name) => app.execute(async (wanted) => {
+  try {
+    const answer = await window.mpv.getProperty(wanted);
+    return answer && typeof answer === 'object' && 'data' in answer ? answer.data : answer;
+  } catch (error) {
+    return `error: ${error?.message ?? error}`;
+  }
+}, name);
+
+/**
+ * The source of a page function running [kind, query, values] statements on
+ * the library ("select" or "execute"), answering their results in order.
+ */
+export const sqlInPage = (statements) => `async () => {
+  const post = ${postFromPage.toString()};
+  const answers = [];
+  for (const [kind, query, values] of ${JSON.stringify(statements)}) {
+    answers.push(await post('plugin:sql|' + kind, { db: 'sqlite:kemra.db', query, values }));
+  }
+  return answers;
+}`;
+
 /** Keeps a PNG under KEMRA_E2E_SCREENSHOTS (else ./screenshots); answers its path. */
 export function keepScreenshot(name, png) {
   const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
   mkdirSync(folder, { recursive: true });
   const file = join(folder, name);
   writeFileSync(file, png);
+  return file;
+}
+
+/**
+ * Keeps a PNG of the whole X display, video included (the driver's screenshot
+ * holds only the web view, which lets the video beneath show through as
+ * black); answers its path.
+ */
+export function keepDisplayScreenshot(name) {
+  const folder = process.env.KEMRA_E2E_SCREENSHOTS ?? join(process.cwd(), 'screenshots');
+  mkdirSync(folder, { recursive: true });
+  const file = join(folder, name);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse', '0', '-i', process.env.DISPLAY ?? ':0',
+    '-frames:v', '1', file]);
   return file;
 }
 

@@ -7,12 +7,15 @@
 //   /live/<name>.ts             the clip paced at real time, held open once `stall(name)` is called
 //   /hold/<name>.ts             a first piece of the clip, then the connection is held open
 //   /status/<code>/<anything>   an empty answer with that status (404, 403)
+//   /vod/movie.mkv              with `movie`: a Matroska film with English and German audio (in that
+//                               order, English the default) and English and French subtitles, served
+//                               with byte ranges so the player can seek
 // It has its own HTTP server so that bodies can be streamed and held; every
 // requested path is recorded.
 
 import { execFileSync } from 'node:child_process';
 import http from 'node:http';
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { runWhenMain } from './serve.mjs';
@@ -48,21 +51,70 @@ function makeHls(folder, name, index, seconds) {
   return new Map(readdirSync(dir).map((file) => [file, readFileSync(join(dir, file))]));
 }
 
-const TYPES = { ts: 'video/mp2t', m3u8: 'application/vnd.apple.mpegurl' };
+const TYPES = { ts: 'video/mp2t', m3u8: 'application/vnd.apple.mpegurl', mkv: 'video/x-matroska' };
+
+// One cue spanning the whole film, so a selected subtitle always shows.
+const srt = (text, seconds) => `1\n00:00:00,000 --> 00:${String(Math.floor(seconds / 60)).padStart(2, '0')}:${String(seconds % 60).padStart(2, '0')},000\n${text}\n\n`;
+
+function makeMovie(folder, seconds) {
+  const english = join(folder, 'eng.srt');
+  const french = join(folder, 'fre.srt');
+  writeFileSync(english, srt('English subtitle', seconds));
+  writeFileSync(french, srt('Sous-titre français', seconds));
+  const file = join(folder, 'movie.mkv');
+  execFileSync('ffmpeg', [
+    '-hide_banner', '-loglevel', 'error', '-y',
+    '-f', 'lavfi', '-i', `testsrc2=size=320x180:rate=25:duration=${seconds}`,
+    '-f', 'lavfi', '-i', `sine=frequency=440:duration=${seconds}`,
+    '-f', 'lavfi', '-i', `sine=frequency=660:duration=${seconds}`,
+    '-i', english, '-i', french,
+    '-map', '0:v', '-map', '1:a', '-map', '2:a', '-map', '3:s', '-map', '4:s',
+    '-c:v', 'mpeg2video', '-q:v', '8', '-g', '25', '-c:a', 'mp2', '-b:a', '64k', '-c:s', 'srt',
+    '-metadata:s:a:0', 'language=eng', '-metadata:s:a:1', 'language=ger',
+    '-metadata:s:s:0', 'language=eng', '-metadata:s:s:1', 'language=fre',
+    '-disposition:a:0', 'default', '-disposition:a:1', '0', '-disposition:s:0', '0', '-disposition:s:1', '0',
+    file,
+  ]);
+  return readFileSync(file);
+}
+
+// A whole body, or the part a "bytes=a-b" range asks for.
+function sendRange(req, res, body, type) {
+  const match = /^bytes=(\d*)-(\d*)$/.exec(req.headers.range ?? '');
+  if (!match || (match[1] === '' && match[2] === '')) {
+    res.writeHead(200, { 'Content-Type': type, 'Content-Length': String(body.length), 'Accept-Ranges': 'bytes' });
+    res.end(body);
+    return;
+  }
+  const start = match[1] === '' ? Math.max(0, body.length - Number(match[2])) : Number(match[1]);
+  const end = match[1] === '' || match[2] === '' ? body.length - 1 : Math.min(body.length - 1, Number(match[2]));
+  if (start >= body.length || start > end) {
+    res.writeHead(416, { 'Content-Range': `bytes */${body.length}` });
+    res.end();
+    return;
+  }
+  res.writeHead(206, {
+    'Content-Type': type, 'Content-Length': String(end - start + 1), 'Accept-Ranges': 'bytes',
+    'Content-Range': `bytes ${start}-${end}/${body.length}`,
+  });
+  res.end(body.subarray(start, end + 1));
+}
 
 /**
  * Serves the named clips -> {url, clipUrl(name), hlsUrl(name), liveUrl(name), holdUrl(name),
- * statusUrl(code, name), stall(name), requests, close()}.
+ * statusUrl(code, name), movieUrl, stall(name), requests, close()}.
  */
-export async function startMediaServer({ clips = ['one', 'two'], seconds = 30, hls = false } = {}) {
+export async function startMediaServer({ clips = ['one', 'two'], seconds = 30, hls = false, movie = false } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'kemra-media-'));
   const bodies = new Map();
   const playlists = new Map();
+  let movieBody = null;
   try {
     clips.forEach((name, index) => {
       bodies.set(name, makeClip(folder, name, index, seconds));
       if (hls) playlists.set(name, makeHls(folder, name, index, seconds));
     });
+    if (movie) movieBody = makeMovie(folder, seconds);
   } finally {
     rmSync(folder, { recursive: true, force: true });
   }
@@ -119,6 +171,8 @@ export async function startMediaServer({ clips = ['one', 'two'], seconds = 30, h
     } else if ((match = /^\/hold\/([\w-]+)\.ts$/.exec(path)) && bodies.has(match[1])) {
       res.writeHead(200, { 'Content-Type': TYPES.ts });
       res.write(bodies.get(match[1]).subarray(0, HOLD_BYTES));
+    } else if (path === '/vod/movie.mkv' && movieBody) {
+      sendRange(req, res, movieBody, TYPES.mkv);
     } else if ((match = /^\/status\/(\d{3})\//.exec(path)) && ALLOWED_STATUS.has(Number(match[1]))) {
       res.writeHead(Number(match[1]), { 'Content-Type': 'text/plain' });
       res.end(http.STATUS_CODES[match[1]]);
@@ -143,6 +197,7 @@ export async function startMediaServer({ clips = ['one', 'two'], seconds = 30, h
     liveUrl: (name) => `${url}/live/${name}.ts`,
     holdUrl: (name) => `${url}/hold/${name}.ts`,
     statusUrl: (code, name = 'stream') => `${url}/status/${code}/${name}.ts`,
+    movieUrl: `${url}/vod/movie.mkv`,
     stall: (name) => stalled.add(name),
     close: () => new Promise((resolve) => {
       for (const timer of timers) clearInterval(timer);

@@ -136,10 +136,12 @@ TEST(PropertyValue, JsonKindsMapToPlayerFormats)
 TEST(StreamAddress, OnlyStreamSchemesAndAbsolutePathsPlay)
 {
     for (const char* allowed : { "http://h/live/1.ts", "HTTPS://h/x.m3u8", "rtmp://h/app", "rtmps://h/app",
-             "rtsp://cam/1", "udp://@239.0.0.1:1234", "rtp://239.0.0.1:5004", "file:///home/u/rec.ts", "/home/u/rec.ts" })
+             "rtsp://cam/1", "udp://@239.0.0.1:1234", "rtp://239.0.0.1:5004", "file:///home/u/rec.ts", "/home/u/rec.ts",
+             "appending:///home/u/rec.ts", "APPENDING:///rec.ts" })
         EXPECT_TRUE(check_stream_address(allowed).has_value()) << allowed;
     for (const char* refused : { "av://lavfi:sine", "ytdl://x", "memory://abc", "edl://a;b", "lavf://x", "fd://0",
-             "smb://h/s", "rec.ts", "-", "", "ht tp://x", "c:relative" })
+             "smb://h/s", "rec.ts", "-", "", "ht tp://x", "c:relative",
+             "appending://", "appending://rec.ts", "appending://file:///rec.ts", "appending://http://h/x.ts" })
         EXPECT_FALSE(check_stream_address(refused).has_value()) << refused;
     EXPECT_TRUE(check_subtitle_address("https://h/Videos/1/subtitles/0/Stream.srt").has_value());
     EXPECT_TRUE(check_subtitle_address("/tmp/sub.srt").has_value());

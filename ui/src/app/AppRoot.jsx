@@ -496,6 +496,13 @@ export default function AppRoot() {
       return channel ? router.playChannel(channel) : false;
     },
     stepChannel: (step) => (step > 0 ? router.playNext() : router.playPrevious()),
+    playVod: (item) => router.playVod(item),
+    playCatchup: async (streamId, title, startMs, durationMinutes) => {
+      const channel = await lookupChannel(streamId);
+      return channel ? latest.current.player.handlePlayCatchup?.(channel, title, startMs, durationMinutes, '') ?? false : false;
+    },
+    stop: () => latest.current.player.handleStop(),
+    showView: (name) => latest.current.changeView(name),
     selectCategory: (id) => setCategoryId(id ?? null),
     state: () => ({ activeView: ctxRef.current.activeView, currentChannel: latest.current.player.currentChannel?.stream_id ?? null }),
     // Sync and match status as a running sync sets it, for the status toast.

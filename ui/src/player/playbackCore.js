@@ -1,4 +1,6 @@
 import { assessHealth, readHealthProperties } from './healthCheck.js';
+import { createOnDemandPlayback } from './onDemand.js';
+import { createTrackAutoSelect } from './trackAutoSelect.js';
 import { alternativeStreamUrls, isLocalNetworkUrl, isYouTubeUrl } from './streamUrls.js';
 
 export const HEALTH_INTERVAL_MS = 1000;
@@ -26,11 +28,17 @@ const loaded = (answer) => answer === undefined || answer === null || answer?.su
  * The live playback road and its failure machinery, free of React: the hook
  * wraps it and mirrors `view` into component state.
  *
+ * The on-demand, catch-up and recording road (onDemand.js) and the track
+ * auto-selection (trackAutoSelect.js) share its play request sequence.
+ *
  * deps: bridge (the player bridge), player() (the latest player state hook
  * result), services {resolvePlayUrl, getFailoverCandidates,
  * getFailoverPrimary, addToRecentChannels, getSource, captureAndSaveMetadata,
- * translateBackendError, clearSubtitleChoice}, readSetting(key), publish(view),
- * notifyMainLoaded(name, url, sourceName), log {info, warn, error}.
+ * translateBackendError, clearSubtitleChoice; for on-demand items
+ * resolveItemUrl(sourceId, url, catchup?), history (the watch-history
+ * functions), getDvrRecording(id), progressSinks, invoke(command, args)},
+ * readSetting(key), publish(view), notifyMainLoaded(name, url, sourceName),
+ * log {info, warn, error}.
  */
 export function createPlaybackCore(deps) {
   const { bridge, player, services, readSetting = () => undefined, publish = () => {}, log } = deps;
@@ -40,8 +48,8 @@ export function createPlaybackCore(deps) {
 
   const config = { ...DEFAULT_RETRY_CONFIG };
   const view = {
-    currentChannel: null, vodInfo: null, catchupInfo: null, loadingState: 'idle', retryState: null, failoverState: null,
-    loadingChannel: false,
+    currentChannel: null, vodInfo: null, vodLoadingInfo: null, catchupInfo: null, loadingState: 'idle', retryState: null,
+    failoverState: null, loadingChannel: false,
   };
   const r = {
     lastHealthPosition: 0, lastPosition: 0, lastCacheEnd: null, lastForwardBytes: null, lastProgressAt: now(),
@@ -257,6 +265,7 @@ export function createPlaybackCore(deps) {
       player().setPlaying?.(true);
       resetHealthBaseline();
       r.playbackEstablished = true;
+      quietly(() => tracks.applySubtitleStyle());
       if (!casting()) await quietly(() => bridge.play());
       await restoreAudioDelay(channel);
       notifyMainLoaded(channel.name, result.url, resolved?.sourceName ?? null);
@@ -273,6 +282,9 @@ export function createPlaybackCore(deps) {
 
   async function handlePlayChannel(channel, isRecovery = false, skipPrimary = false) {
     if (!channel) return false;
+    onDemand.savePreviousItem();
+    onDemand.dropPendingSeeks();
+    tracks.reset();
     services.clearSubtitleChoice?.();
     clearCountdown();
     stopHealthPoll();
@@ -286,7 +298,7 @@ export function createPlaybackCore(deps) {
     r.playbackEstablished = isRecovery;
     resetFailoverWalk();
     resetHealthBaseline();
-    set({ retryState: null, failoverState: null, vodInfo: null, catchupInfo: null });
+    set({ retryState: null, failoverState: null, vodInfo: null, vodLoadingInfo: null, catchupInfo: null });
 
     const seq = ++r.playRequestSeq;
     let target = channel;
@@ -296,7 +308,9 @@ export function createPlaybackCore(deps) {
     }
     if (stale(seq)) return false;
     if (!isRecovery) Promise.resolve().then(() => services.addToRecentChannels?.(target)).catch(() => {});
-    return handleLoadStream(target);
+    const started = await handleLoadStream(target);
+    if (started && !stale(seq)) tracks.start();
+    return started;
   }
 
   function giveUp() {
@@ -532,6 +546,7 @@ export function createPlaybackCore(deps) {
       log.info('[Retry] Ignoring mpv-http-error event for current stream');
       return Promise.resolve();
     }
+    if (name === 'mpv-stream-ended' && view.vodInfo) return onDemand.retryTrailer();
     log.info(`[Retry] Received ${name} event`);
     return handleStreamFailure();
   }
@@ -555,6 +570,7 @@ export function createPlaybackCore(deps) {
       r.userPaused = true;
       resetHealthBaseline(0);
       await quietly(() => bridge.pause());
+      await onDemand.syncNuvioProgress(view.vodInfo, Number(player().position) || 0, Number(player().duration) || 0);
     } else {
       r.userPaused = false;
       r.intentionalStop = false;
@@ -563,35 +579,53 @@ export function createPlaybackCore(deps) {
     }
   }
 
-  // The plain load of an on-demand item until its own road exists.
-  async function handlePlayVod(info, onStarted) {
-    if (!info?.url) return false;
-    clearCountdown();
-    const seq = ++r.playRequestSeq;
-    r.retryInProgress = false;
-    set({ retryState: null, failoverState: null, catchupInfo: null, vodInfo: info,
-      currentChannel: { stream_id: 'vod', name: info.title ?? '', direct_url: info.url } });
-    syncHealthPoll();
-    player().setError?.(null);
-    r.userPaused = false;
-    const result = await loadUrlWithFallback(info.url, false, info.userAgent);
-    if (stale(seq)) return false;
-    if (!result.success) {
-      player().setError?.(translate(result.error) || TEXTS.loadFailed);
-      return false;
-    }
-    onStarted?.();
-    return true;
-  }
+  const tracks = createTrackAutoSelect({
+    bridge,
+    invoke: (...args) => services.invoke?.(...args),
+    subtitleSettings: () => readSetting('subtitleSettings'),
+    item: () => view.vodInfo,
+    log,
+  });
 
+  const onDemand = createOnDemandPlayback({
+    bridge, player, services, readSetting, log, translate, casting, view: () => view, set, r, stale, now, tracks,
+    loadUrlWithFallback,
+    syncHealthPoll: () => syncHealthPoll(),
+    stopLive() {
+      clearCountdown();
+      stopHealthPoll();
+      polledKey = null;
+      resetFailoverWalk();
+    },
+  });
+
+  // Stopping ends every kind of playback; a live retry countdown does not bring the channel back.
   async function handleStop() {
+    onDemand.leaveItem();
     r.playRequestSeq += 1;
-    clearCountdown();
-    r.retryInProgress = false;
-    resetFailoverWalk();
-    set({ currentChannel: null, vodInfo: null, catchupInfo: null, retryState: null, failoverState: null, loadingChannel: false });
+    onDemand.cancelLiveRetry();
+    r.handlingFailure = false;
+    r.failureDuringRetry = false;
+    r.playbackEstablished = false;
+    r.userPaused = false;
+    tracks.stop();
+    tracks.reset();
+    services.clearSubtitleChoice?.();
+    player().setPlaying?.(false);
+    player().setError?.(null);
+    set({
+      currentChannel: null, vodInfo: null, vodLoadingInfo: null, catchupInfo: null, retryState: null, failoverState: null,
+      loadingChannel: false, loadingState: 'idle',
+    });
     syncHealthPoll();
     await quietly(() => bridge.stop());
+  }
+
+  function patchVodInfo(patch, accepts = () => true) {
+    const current = view.vodInfo;
+    if (!current || !accepts(current)) return;
+    if (!Object.entries(patch ?? {}).some(([key, value]) => current[key] !== value)) return;
+    set({ vodInfo: { ...current, ...patch } });
   }
 
   return {
@@ -611,11 +645,23 @@ export function createPlaybackCore(deps) {
     handleIntentionalStop,
     handlePopoutClosed,
     handleTogglePlay,
-    handlePlayVod,
+    handlePlayVod: onDemand.handlePlayVod,
+    handlePlayCatchup: onDemand.handlePlayCatchup,
+    handleCatchupSeek: onDemand.handleCatchupSeek,
+    handlePlayRecording: onDemand.handlePlayRecording,
+    handleRecordingEvent: onDemand.handleRecordingEvent,
+    handleSeek: onDemand.handleSeek,
     handleStop,
-    patchVodInfo(patch, accepts = () => true) {
-      if (view.vodInfo && accepts(view.vodInfo)) set({ vodInfo: { ...view.vodInfo, ...patch } });
-    },
+    patchVodInfo,
+    seekWithRetry: onDemand.seekWithRetry,
+    firePendingSeeks: onDemand.firePendingSeeks,
+    saveWatchProgress: onDemand.saveWatchProgress,
+    pending: onDemand.pending,
+    tracks,
+    autoSelectSubtitle: tracks.autoSelectSubtitle,
+    autoSelectAudio: tracks.autoSelectAudio,
+    applySubtitleStyle: tracks.applySubtitleStyle,
+    clearVodLoadingInfo: () => { if (view.vodLoadingInfo) set({ vodLoadingInfo: null }); },
     setLoadingState: (state) => set({ loadingState: state }),
     setCurrentChannel: (channel) => set({ currentChannel: channel }),
     isIgnoringHttpErrors: () => r.ignoreHttpErrors,
@@ -623,6 +669,8 @@ export function createPlaybackCore(deps) {
       disposed = true;
       clearCountdown();
       stopHealthPoll();
+      onDemand.dropPendingSeeks();
+      tracks.dispose();
     },
   };
 }

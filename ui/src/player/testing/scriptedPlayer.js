@@ -12,11 +12,38 @@ export const STARVED = Object.freeze({
   'core-idle': 'no', 'idle-active': 'no',
 });
 
-export function scriptedBridge({ refuse = () => false } = {}) {
+/**
+ * `tracks` is the player's track list; subtitle and audio selections mark
+ * the track selected and are recorded in `subtitleCalls` and `audioCalls`.
+ */
+export function scriptedBridge({ refuse = () => false, tracks = [] } = {}) {
+  const select = (type, id) => {
+    for (const track of bridge.tracks) if (track.type === type) track.selected = track.id === id;
+  };
   const bridge = {
     loads: [],
     props: { ...STARVED },
     casting: false,
+    tracks,
+    subtitleCalls: [],
+    audioCalls: [],
+    subtitleTrackId: null,
+    getTrackList: vi.fn(async () => bridge.tracks.map((track) => ({ ...track }))),
+    setSubtitleTrack: vi.fn(async (id) => {
+      bridge.subtitleTrackId = id;
+      bridge.subtitleCalls.push(id);
+      select('sub', id);
+    }),
+    getSubtitleTrackId: () => bridge.subtitleTrackId,
+    setAudioTrack: vi.fn(async (id) => {
+      bridge.audioCalls.push(id);
+      select('audio', id);
+    }),
+    addSubtitleFile: vi.fn(async (path) => path),
+    seek: vi.fn(async () => {}),
+    ...Object.fromEntries(['setSubtitleSize', 'setSubAssOverride', 'setSubtitleAlign', 'setSubtitleColor',
+      'setSubtitleBackColor', 'setSubtitleBorderStyle', 'setSubtitleBorderColor', 'setSubtitleDelay', 'setSubtitlePos']
+      .map((name) => [name, vi.fn(async () => {})])),
     getProperty: vi.fn(async (name) => bridge.props[name]),
     loadVideo: vi.fn(async (url) => {
       bridge.loads.push(url);
@@ -35,10 +62,12 @@ export function scriptedBridge({ refuse = () => false } = {}) {
 
 export function playerStub() {
   const stub = {
-    position: 0, playing: false, error: null, ignoreHttpErrors: false,
+    position: 0, duration: 0, coreIdle: false, playing: false, error: null, ignoreHttpErrors: false,
+    seekingRef: { current: false },
     setError: (text) => { stub.error = text; },
     setPlaying: (on) => { stub.playing = on; },
     setPosition: (value) => { stub.position = value; },
+    setDuration: (value) => { stub.duration = value; },
     setIgnoreHttpErrors: (on) => { stub.ignoreHttpErrors = on; },
     suppressStatusUpdates: vi.fn(),
   };
