@@ -12,7 +12,7 @@ import { StalkerClient } from '../stalker/client.js';
 import { XtreamClient } from '../xtream/client.js';
 import { parseM3U } from '../m3u/parse.js';
 import { isLocalHostUrl } from './localHost.js';
-import { DEFAULT_SOURCE_USER_AGENT, recordFromForm, validateForm } from './sourceForm.js';
+import { DEFAULT_SOURCE_USER_AGENT, IMPORTED_PREFIX, recordFromForm, validateForm } from './sourceForm.js';
 
 const BACKUP_TEST_TIMEOUT_MS = 10_000;
 export const SWAP_SYNC_DELAY_MS = 100;
@@ -89,10 +89,11 @@ export function createSourceActions(overrides = {}) {
      * {key, url} (a message of the form) or {text} (the store's message).
      */
     async save(form, { editingId = null, imported = null, allowLanSources = false, syncSource = null } = {}) {
-      const invalid = validateForm(form, { imported: Boolean(imported), allowLanSources });
+      const fromFile = Boolean(imported) || form.url.startsWith(IMPORTED_PREFIX);
+      const invalid = validateForm(form, { imported: fromFile, allowLanSources });
       if (invalid) return { ok: false, error: invalid };
       try {
-        const record = recordFromForm(form, { id: editingId ?? deps.newId(), imported: Boolean(imported) });
+        const record = recordFromForm(form, { id: editingId ?? deps.newId(), imported: fromFile });
         if (record.type === 'stalker') deps.clearStalkerToken(record.id);
         const saved = await deps.storage.saveSource(record);
         if (!saved?.success) return { ok: false, error: { text: errorText(saved?.error) } };

@@ -93,7 +93,7 @@ const cleanList = (values) => values.map((value) => text(value).trim()).filter(B
 export function formUrls(form, { imported = false } = {}) {
   return [
     imported ? '' : form.url,
-    ...(form.type === 'm3u' ? [] : form.backupUrls),
+    ...form.backupUrls,
     ...(form.autoLoadEpg ? [] : [form.epgUrl]),
     ...form.additionalEpgUrls,
     form.type === 'm3u' ? form.xtreamCatchupUrl : '',
