@@ -158,8 +158,8 @@ export default function SourceEditor({ source, meta, plainStorage, onSave, onCan
               </div>
             ))}
             <div className="source-field-row">
-              <input type="text" aria-label={t('sources.username')} placeholder={t('sources.username')} value={backupAccount.username} onChange={(event) => setBackupAccount((c) => ({ ...c, username: event.target.value }))} />
-              <input type="password" aria-label={t('sources.password')} placeholder={t('sources.password')} value={backupAccount.password} onChange={(event) => setBackupAccount((c) => ({ ...c, password: event.target.value }))} />
+              <input type="text" aria-label={t('sources.backupUsername')} placeholder={t('sources.username')} value={backupAccount.username} onChange={(event) => setBackupAccount((c) => ({ ...c, username: event.target.value }))} />
+              <input type="password" aria-label={t('sources.backupPassword')} placeholder={t('sources.password')} value={backupAccount.password} onChange={(event) => setBackupAccount((c) => ({ ...c, password: event.target.value }))} />
               <button
                 type="button"
                 className="btn-secondary source-small-btn"

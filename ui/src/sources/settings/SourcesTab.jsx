@@ -18,6 +18,7 @@ import ToastStack from './ToastStack.jsx';
 import { createSourceActions } from './actions.js';
 import { isEnabledSource, sortSources } from './display.js';
 import { useSourceSync, vodSync } from './useSourceSync.js';
+import './sourceSettings.css';
 
 const REFRESH_AFTER_DELETE_MS = 100;
 
