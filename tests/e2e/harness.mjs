@@ -104,6 +104,12 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
     };
 
+    // Real key presses typing `text` into the first element matching a selector.
+    const type = async (selector, text) => {
+      const element = await findElement(selector);
+      await request(base, 'POST', `${sessionPath}/element/${element}/value`, { text });
+    };
+
     // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
     const cssValue = async (selector, property) => {
       const element = await findElement(selector);
@@ -126,7 +132,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
+    return { execute, click, type, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });
