@@ -7,6 +7,7 @@ import { dbEvents } from '../../library/events.js';
 import { useLiveQuery } from '../../library/useLiveQuery.js';
 import { logToShell } from '../../platform/debug.js';
 import { useSettingsStore } from '../../settings/store.js';
+import BulkFolderEditor from './BulkFolderEditor.jsx';
 import ChannelManager from './ChannelManager.jsx';
 import EditableName from './EditableName.jsx';
 import FolderDialogs from './FolderDialogs.jsx';
@@ -42,6 +43,7 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
   const [selected, setSelected] = useState(() => new Set());
   const [collapsed, setCollapsed] = useState(() => new Set());
   const [folderDialog, setFolderDialog] = useState(null);
+  const [bulkFolder, setBulkFolder] = useState(null);
   const [confirmLink, setConfirmLink] = useState(null);
   const [channelsOf, setChannelsOf] = useState(null);
   const [saveError, setSaveError] = useState(null);
@@ -256,6 +258,7 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
                   </button>
                   <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderUp')} aria-label={t('categoryManager.moveFolderUp')} disabled={index === 0} onClick={() => moveFolder(index, -1)}>↑</button>
                   <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderDown')} aria-label={t('categoryManager.moveFolderDown')} disabled={index === sortedFolders.length - 1} onClick={() => moveFolder(index, 1)}>↓</button>
+                  <button type="button" className="btn-secondary source-small-btn" title={t('categoryManager.bulkAddRemoveHint')} disabled={multiOn} onClick={() => setBulkFolder(folder)}>{t('categoryManager.bulkAddRemove')}</button>
                   <button type="button" className="manager-icon-btn" title={t('categoryManager.renameFolderHint')} aria-label={t('categoryManager.renameFolderHint')} onClick={() => setFolderDialog({ kind: 'rename', folder })}>✎</button>
                   <button type="button" className="manager-icon-btn" title={t('categoryManager.deleteFolderHint')} aria-label={t('categoryManager.deleteFolderHint')} onClick={() => setFolderDialog({ kind: 'delete', folder })}>🗑</button>
                 </header>
@@ -274,7 +277,23 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
         </footer>
       </div>
       {folderDialog && (
-        <FolderDialogs dialog={folderDialog} ownerName={displayName} access={access} ownerId={ownerId} onClose={() => setFolderDialog(null)} />
+        <FolderDialogs
+          dialog={folderDialog}
+          ownerName={displayName}
+          access={access}
+          ownerId={ownerId}
+          onCreated={(folderId, name) => setBulkFolder({ folder_id: folderId, name })}
+          onClose={() => setFolderDialog(null)}
+        />
+      )}
+      {bulkFolder && (
+        <BulkFolderEditor
+          folder={bulkFolder}
+          list={list}
+          folderIds={new Set([...folderIds, bulkFolder.folder_id])}
+          onAssign={(ids, folderId) => setList((current) => current.map((entry) => (ids.includes(entry.id) ? { ...entry, folderId } : entry)))}
+          onDone={() => setBulkFolder(null)}
+        />
       )}
       {confirmLink && (
         <ConfirmDialog

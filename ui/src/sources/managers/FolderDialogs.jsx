@@ -36,7 +36,7 @@ function NameDialog({ title, prompt, initial, placeholder, buttonLabel, onSubmit
 }
 
 /** Creating, renaming and deleting a folder; each is written at once. */
-export default function FolderDialogs({ dialog, ownerId, ownerName, access, onClose }) {
+export default function FolderDialogs({ dialog, ownerId, ownerName, access, onCreated, onClose }) {
   const { t } = useTranslation('settings');
   const { t: tc } = useTranslation('common');
   const done = (work) => async (...args) => {
@@ -51,7 +51,7 @@ export default function FolderDialogs({ dialog, ownerId, ownerName, access, onCl
         initial=""
         placeholder={t('categoryManager.folderNamePlaceholder')}
         buttonLabel={t('categoryManager.createFolder')}
-        onSubmit={done((name) => access.createCategoryFolder(ownerId, name))}
+        onSubmit={done(async (name) => onCreated?.(await access.createCategoryFolder(ownerId, name), name))}
         onClose={onClose}
       />
     );

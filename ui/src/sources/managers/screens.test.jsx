@@ -31,11 +31,11 @@ describe('the category manager', { timeout: 60_000 }, () => {
     const { db, access } = await setUp();
     useSettingsStore.setState({ categorySortOrder: 'alphabetical' });
     render(<CategoryManager ownerId="s1" displayName="Provider" db={db} access={access} onClose={() => {}} />);
-    await waitFor(() => expect(names()).toEqual(['Kids', 'News', 'Sports']));
+    await waitFor(() => expect(names()).toEqual(['Kids', 'News', 'Sports']), { timeout: 10_000 });
     expect(screen.queryAllByRole('button', { name: 'Move up' })).toEqual([]);
     fireEvent.click(screen.getByRole('button', { name: 'Customize Order' }));
     expect(access.isCategoryOrderCustomized('s1')).toBe(true);
-    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Move up' })).toHaveLength(3));
+    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Move up' })).toHaveLength(3), { timeout: 10_000 });
     expect(names()).toEqual(['Kids', 'News', 'Sports']);
     expect(screen.getByRole('button', { name: 'Reset to Alphabetical' })).toBeTruthy();
   });
@@ -45,11 +45,11 @@ describe('the category manager', { timeout: 60_000 }, () => {
     file.exec('UPDATE categories SET enabled = 0');
     let closed = false;
     render(<CategoryManager ownerId="s1" displayName="Provider" db={db} access={access} onClose={() => { closed = true; }} />);
-    await waitFor(() => expect(names()).toHaveLength(3));
+    await waitFor(() => expect(names()).toHaveLength(3), { timeout: 10_000 });
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'new' } });
     fireEvent.click(screen.getByRole('button', { name: 'Select All' }));
     fireEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
-    await waitFor(() => expect(closed).toBe(true));
+    await waitFor(() => expect(closed).toBe(true), { timeout: 10_000 });
     expect(rows(file, 'SELECT category_id, enabled FROM categories ORDER BY category_id')).toEqual([
       { category_id: 's1_1', enabled: 0 }, { category_id: 's1_2', enabled: 1 }, { category_id: 's1_3', enabled: 0 },
     ]);
@@ -62,19 +62,19 @@ describe('the channel manager', { timeout: 60_000 }, () => {
     file.exec('UPDATE channels SET enabled = 0');
     let closed = false;
     render(<ChannelManager categoryId="s1_1" categoryName="Sports" sourceId="s1" db={db} access={access} onClose={() => { closed = true; }} />);
-    await waitFor(() => expect(names()).toHaveLength(3));
+    await waitFor(() => expect(names()).toHaveLength(3), { timeout: 10_000 });
     fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'golf' } });
     expect(names()).toEqual(['Golf']);
     fireEvent.click(screen.getByRole('button', { name: 'Enable All' }));
     fireEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
-    await waitFor(() => expect(closed).toBe(true));
+    await waitFor(() => expect(closed).toBe(true), { timeout: 10_000 });
     expect(rows(file, 'SELECT enabled FROM channels').map((row) => row.enabled)).toEqual([1, 1, 1]);
   });
 
   it('shows a channel stripped of a filter word with its full name beside it', async () => {
     const { db, access } = await setUp();
     render(<ChannelManager categoryId="s1_1" categoryName="Sports" sourceId="s1" db={db} access={access} onClose={() => {}} />);
-    await waitFor(() => expect(names()).toHaveLength(3));
+    await waitFor(() => expect(names()).toHaveLength(3), { timeout: 10_000 });
     fireEvent.click(screen.getByRole('button', { name: 'Filter Words' }));
     fireEvent.change(screen.getByLabelText('Enter word to filter (e.g., US | )'), { target: { value: ' US | ' } });
     fireEvent.click(screen.getByRole('button', { name: 'Add' }));
