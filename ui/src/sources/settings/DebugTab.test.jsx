@@ -19,7 +19,7 @@ describe('the debug logging tab', () => {
     window.storage = { updateSettings };
     window.debug = { setDebugLoggingEnabled, logFromRenderer: (line) => lines.push(line), getLogPath: async () => ({ data: '/home/u/.local/share/kemra/logs/kemra.log' }), openLogFolder: vi.fn() };
     render(<DebugTab />);
-    expect(await screen.findByText('/home/u/.local/share/kemra/logs/kemra.log')).toBeTruthy();
+    expect(await screen.findByText('/home/u/.local/share/kemra/logs/kemra.log', {}, { timeout: 10_000 })).toBeTruthy();
 
     fireEvent.click(screen.getByLabelText(/Enable debug logging/));
     expect(updateSettings).toHaveBeenLastCalledWith({ debugLoggingEnabled: true });

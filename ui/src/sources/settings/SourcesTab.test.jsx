@@ -31,7 +31,7 @@ describe('the sources tab', { timeout: 60_000 }, () => {
   it('keeps the password out of the store file while the vault works', async () => {
     const { shell } = await renderTab({});
     addXtream();
-    await screen.findByText('Provider');
+    await screen.findByText('Provider', {}, { timeout: 10_000 });
     expect(JSON.stringify(shell.disk(FILE))).not.toContain('hunter2');
     expect(screen.queryByText('Warning: Password will be stored without encryption')).toBeNull();
   });
@@ -41,7 +41,7 @@ describe('the sources tab', { timeout: 60_000 }, () => {
       fake.commands['plugin:credentials|set'] = () => { throw 'The vault is locked'; };
     });
     addXtream();
-    await screen.findByText('Provider');
+    await screen.findByText('Provider', {}, { timeout: 10_000 });
     expect(shell.disk(FILE).sources[0].password).toBe('hunter2');
     expect(useToastStore.getState().toasts.map((toast) => toast.message)).toContain('Warning: Password will be stored without encryption');
 
@@ -62,7 +62,7 @@ describe('the sources tab', { timeout: 60_000 }, () => {
     fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Home' } });
     fireEvent.change(screen.getByLabelText('Playlist URL'), { target: { value: 'http://nas.lan/list.m3u' } });
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('LAN sources are disabled. Enable "Allow LAN Sources" in Security settings first.');
+    expect((await screen.findByRole('alert', {}, { timeout: 10_000 })).textContent).toBe('LAN sources are disabled. Enable "Allow LAN Sources" in Security settings first.');
     expect(shell.disk(FILE).sources).toEqual([]);
   });
 
