@@ -9,7 +9,11 @@ import { logToShell } from '../../platform/debug.js';
 import { useSettingsStore } from '../../settings/store.js';
 import BulkFolderEditor from './BulkFolderEditor.jsx';
 import ChannelManager from './ChannelManager.jsx';
+import { DndContext, closestCenter } from '@dnd-kit/core';
+import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import { CSS } from '@dnd-kit/utilities';
 import EditableName from './EditableName.jsx';
+import SortableRow, { useRowSensors } from './SortableRow.jsx';
 import FolderDialogs from './FolderDialogs.jsx';
 import MoveButtons from './MoveButtons.jsx';
 import {
@@ -22,7 +26,23 @@ import './managers.css';
 
 const SETTLE_MS = 300;
 const TABLES = ['categories', 'playlist_category_links', 'category_folders'];
+const FOLDER_DRAG = 'folder:';
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A folder card, dragged by its header among the other folders.
+function FolderCard({ id, disabled, children }) {
+  const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id, disabled });
+  const [head, ...rest] = Array.isArray(children) ? children : [children];
+  const onKeyDown = (event) => {
+    if (event.target === event.currentTarget) listeners?.onKeyDown?.(event);
+  };
+  return (
+    <section ref={setNodeRef} className={`manager-folder${isDragging ? ' dragging' : ''}`} style={{ transform: CSS.Transform.toString(transform), transition }}>
+      <div className="manager-folder-grip" {...attributes} {...listeners} onKeyDown={onKeyDown}>{head}</div>
+      {rest}
+    </section>
+  );
+}
 
 /** The modal that shapes one source's (or custom playlist's) categories. */
 export default function CategoryManager({ ownerId: givenOwner, displayName, onClose, onChange, db = libraryDb, access = libraryAccess }) {
@@ -141,8 +161,10 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
     const index = list.findIndex((e) => e.id === entry.id);
     const isSelected = selected.has(entry.id);
     return (
-      <li
+      <SortableRow
         key={entry.id}
+        id={entry.id}
+        disabled={!reorderable}
         className={`manager-row${entry.enabled ? '' : ' off'}${isSelected ? ' selected' : ''}`}
         data-category-id={entry.id}
         onClick={multiOn ? () => setSelected((current) => {
@@ -187,16 +209,33 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
         {entry.kind === 'link' && (
           <button type="button" className="manager-icon-btn" title={t('categoryManager.removeLinkHint')} aria-label={t('categoryManager.removeLinkHint')} disabled={multiOn} onClick={() => setConfirmLink(entry)}>✕</button>
         )}
-      </li>
+      </SortableRow>
     );
   };
 
   const rootEntries = shown.filter((entry) => !folderIds.has(entry.folderId));
   const sortedFolders = [...folders].sort((a, b) => Number(a.display_order) - Number(b.display_order));
+  const writeFolderOrder = (next) => access.reorderCategoryFolders(next.map((folder, order) => ({ folderId: folder.folder_id, displayOrder: order })));
   const moveFolder = (index, step) => {
     const next = [...sortedFolders];
     [next[index], next[index + step]] = [next[index + step], next[index]];
-    access.reorderCategoryFolders(next.map((folder, order) => ({ folderId: folder.folder_id, displayOrder: order })));
+    writeFolderOrder(next);
+  };
+  const sensors = useRowSensors();
+  // A category lands only on a category, a folder only on a folder.
+  const drop = ({ active, over }) => {
+    if (!over || active.id === over.id) return;
+    const folderDrag = String(active.id).startsWith(FOLDER_DRAG);
+    if (folderDrag !== String(over.id).startsWith(FOLDER_DRAG)) return;
+    if (folderDrag) {
+      const ids = sortedFolders.map((folder) => `${FOLDER_DRAG}${folder.folder_id}`);
+      const next = [...sortedFolders];
+      const [moved] = next.splice(ids.indexOf(active.id), 1);
+      next.splice(ids.indexOf(over.id), 0, moved);
+      writeFolderOrder(next);
+      return;
+    }
+    setList((current) => moveTo(current, current.findIndex((e) => e.id === active.id), current.findIndex((e) => e.id === over.id)));
   };
 
   return (
@@ -242,34 +281,40 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
         <input className="manager-search" type="search" placeholder={t('categoryManager.searchPlaceholder')} aria-label={t('categoryManager.searchPlaceholder')} value={search} onChange={(event) => setSearch(event.target.value)} />
         {saveError && <p className="source-error manager-error" role="alert">{saveError}</p>}
         <div className="manager-body">
-          {sortedFolders.map((folder, index) => {
-            const inside = shown.filter((entry) => entry.folderId === folder.folder_id);
-            const isCollapsed = collapsed.has(folder.folder_id);
-            return (
-              <section key={folder.folder_id} className="manager-folder">
-                <header className="manager-folder-head">
-                  <button type="button" className="manager-folder-toggle" aria-expanded={!isCollapsed} onClick={() => setCollapsed((current) => {
-                    const next = new Set(current);
-                    if (next.has(folder.folder_id)) next.delete(folder.folder_id);
-                    else next.add(folder.folder_id);
-                    return next;
-                  })}>
-                    {isCollapsed ? '▸' : '▾'} 📁 {folder.name} <span className="theme-hint">{t('categoryManager.folderCategoriesCount', { count: inside.length })}</span>
-                  </button>
-                  <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderUp')} aria-label={t('categoryManager.moveFolderUp')} disabled={index === 0} onClick={() => moveFolder(index, -1)}>↑</button>
-                  <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderDown')} aria-label={t('categoryManager.moveFolderDown')} disabled={index === sortedFolders.length - 1} onClick={() => moveFolder(index, 1)}>↓</button>
-                  <button type="button" className="btn-secondary source-small-btn" title={t('categoryManager.bulkAddRemoveHint')} disabled={multiOn} onClick={() => setBulkFolder(folder)}>{t('categoryManager.bulkAddRemove')}</button>
-                  <button type="button" className="manager-icon-btn" title={t('categoryManager.renameFolderHint')} aria-label={t('categoryManager.renameFolderHint')} onClick={() => setFolderDialog({ kind: 'rename', folder })}>✎</button>
-                  <button type="button" className="manager-icon-btn" title={t('categoryManager.deleteFolderHint')} aria-label={t('categoryManager.deleteFolderHint')} onClick={() => setFolderDialog({ kind: 'delete', folder })}>🗑</button>
-                </header>
-                {!isCollapsed && (inside.length === 0
-                  ? <p className="theme-hint manager-empty">{t('categoryManager.folderEmpty')}</p>
-                  : <ul className="manager-rows">{inside.map(row)}</ul>)}
-              </section>
-            );
-          })}
-          {folders.length > 0 && <h4 className="manager-root-title">{t('categoryManager.rootCategories')}</h4>}
-          <ul className="manager-rows">{rootEntries.map(row)}</ul>
+          <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={drop}>
+            <SortableContext items={sortedFolders.map((folder) => `${FOLDER_DRAG}${folder.folder_id}`)} strategy={verticalListSortingStrategy}>
+              <SortableContext items={shown.map((entry) => entry.id)} strategy={verticalListSortingStrategy}>
+                {sortedFolders.map((folder, index) => {
+                  const inside = shown.filter((entry) => entry.folderId === folder.folder_id);
+                  const isCollapsed = collapsed.has(folder.folder_id);
+                  return (
+                    <FolderCard key={folder.folder_id} id={`${FOLDER_DRAG}${folder.folder_id}`} disabled={multiOn}>
+                      <header className="manager-folder-head">
+                        <button type="button" className="manager-folder-toggle" aria-expanded={!isCollapsed} onClick={() => setCollapsed((current) => {
+                          const next = new Set(current);
+                          if (next.has(folder.folder_id)) next.delete(folder.folder_id);
+                          else next.add(folder.folder_id);
+                          return next;
+                        })}>
+                          {isCollapsed ? '▸' : '▾'} 📁 {folder.name} <span className="theme-hint">{t('categoryManager.folderCategoriesCount', { count: inside.length })}</span>
+                        </button>
+                        <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderUp')} aria-label={t('categoryManager.moveFolderUp')} disabled={index === 0} onClick={() => moveFolder(index, -1)}>↑</button>
+                        <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderDown')} aria-label={t('categoryManager.moveFolderDown')} disabled={index === sortedFolders.length - 1} onClick={() => moveFolder(index, 1)}>↓</button>
+                        <button type="button" className="btn-secondary source-small-btn" title={t('categoryManager.bulkAddRemoveHint')} disabled={multiOn} onClick={() => setBulkFolder(folder)}>{t('categoryManager.bulkAddRemove')}</button>
+                        <button type="button" className="manager-icon-btn" title={t('categoryManager.renameFolderHint')} aria-label={t('categoryManager.renameFolderHint')} onClick={() => setFolderDialog({ kind: 'rename', folder })}>✎</button>
+                        <button type="button" className="manager-icon-btn" title={t('categoryManager.deleteFolderHint')} aria-label={t('categoryManager.deleteFolderHint')} onClick={() => setFolderDialog({ kind: 'delete', folder })}>🗑</button>
+                      </header>
+                      {!isCollapsed && (inside.length === 0
+                        ? <p className="theme-hint manager-empty">{t('categoryManager.folderEmpty')}</p>
+                        : <ul className="manager-rows">{inside.map(row)}</ul>)}
+                    </FolderCard>
+                  );
+                })}
+                {folders.length > 0 && <h4 className="manager-root-title">{t('categoryManager.rootCategories')}</h4>}
+                <ul className="manager-rows">{rootEntries.map(row)}</ul>
+              </SortableContext>
+            </SortableContext>
+          </DndContext>
         </div>
         <footer className="manager-foot">
           <button type="button" className="btn-secondary" onClick={onClose}>{tc('cancel')}</button>

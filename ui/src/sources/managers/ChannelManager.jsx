@@ -5,7 +5,10 @@ import { db as libraryDb } from '../../library/libraryDb.js';
 import { dbEvents } from '../../library/events.js';
 import { useLiveQuery } from '../../library/useLiveQuery.js';
 import { logToShell } from '../../platform/debug.js';
+import { DndContext, closestCenter } from '@dnd-kit/core';
+import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import EditableName from './EditableName.jsx';
+import SortableRow, { useRowSensors } from './SortableRow.jsx';
 import MoveButtons from './MoveButtons.jsx';
 import { addFilterWord, buildChannelEntries, channelLabel, shownChannels } from './channelList.js';
 import { committedName, moveTo, renumber, sortByName, swapWithShownNeighbour } from './sorting.js';
@@ -50,6 +53,12 @@ export default function ChannelManager({
   const shownIds = shown.map(idOf);
   const enabledCount = list.filter((entry) => entry.enabled).length;
   const isLink = rows?.isLink ?? String(categoryId).startsWith('link:');
+  const sensors = useRowSensors();
+  const drop = ({ active, over }) => {
+    if (!over || active.id === over.id) return;
+    const indexOf = (id) => list.findIndex((entry) => entry.streamId === id);
+    edit(moveTo(list, indexOf(active.id), indexOf(over.id)), { order: true });
+  };
 
   const edit = (next, { order = false } = {}) => {
     setList(next);
@@ -147,35 +156,39 @@ export default function ChannelManager({
           {shown.length === 0 ? (
             <p className="theme-hint manager-empty">{t(list.length === 0 ? 'channelManager.noChannels' : 'channelManager.noSearchResults')}</p>
           ) : (
-            <ul className="manager-rows">
-              {shown.map((entry, at) => {
-                const label = channelLabel(entry, words);
-                return (
-                  <li key={entry.streamId} className={`manager-row${entry.enabled ? '' : ' off'}`} data-stream-id={entry.streamId}>
-                    <input type="checkbox" aria-label={entry.name} checked={entry.enabled} onChange={() => update(entry.streamId, { enabled: !entry.enabled })} />
-                    <EditableName
-                      name={label.text}
-                      initial={entry.alias || entry.name}
-                      original={label.original}
-                      sourceName={entry.name}
-                      editHint={t('channelManager.editNameHint')}
-                      nameHint={t('channelManager.nameHint')}
-                      resetHint={t('channelManager.resetNameHint', { name: entry.name })}
-                      hasOwnName={Boolean(entry.alias)}
-                      onCommit={(text) => commitName(entry, text)}
-                      onReset={() => commitName(entry, '')}
-                    />
-                    <MoveButtons
-                      canUp={at > 0}
-                      canDown={at < shown.length - 1}
-                      onTop={() => edit(moveTo(list, list.findIndex((e) => e.streamId === entry.streamId), 0), { order: true })}
-                      onUp={() => edit(swapWithShownNeighbour(list, shownIds, entry.streamId, -1, idOf), { order: true })}
-                      onDown={() => edit(swapWithShownNeighbour(list, shownIds, entry.streamId, 1, idOf), { order: true })}
-                    />
-                  </li>
-                );
-              })}
-            </ul>
+            <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={drop}>
+              <SortableContext items={shownIds} strategy={verticalListSortingStrategy}>
+                <ul className="manager-rows">
+                  {shown.map((entry, at) => {
+                    const label = channelLabel(entry, words);
+                    return (
+                      <SortableRow key={entry.streamId} id={entry.streamId} className={`manager-row${entry.enabled ? '' : ' off'}`} data-stream-id={entry.streamId}>
+                        <input type="checkbox" aria-label={entry.name} checked={entry.enabled} onChange={() => update(entry.streamId, { enabled: !entry.enabled })} />
+                        <EditableName
+                          name={label.text}
+                          initial={entry.alias || entry.name}
+                          original={label.original}
+                          sourceName={entry.name}
+                          editHint={t('channelManager.editNameHint')}
+                          nameHint={t('channelManager.nameHint')}
+                          resetHint={t('channelManager.resetNameHint', { name: entry.name })}
+                          hasOwnName={Boolean(entry.alias)}
+                          onCommit={(text) => commitName(entry, text)}
+                          onReset={() => commitName(entry, '')}
+                        />
+                        <MoveButtons
+                          canUp={at > 0}
+                          canDown={at < shown.length - 1}
+                          onTop={() => edit(moveTo(list, list.findIndex((e) => e.streamId === entry.streamId), 0), { order: true })}
+                          onUp={() => edit(swapWithShownNeighbour(list, shownIds, entry.streamId, -1, idOf), { order: true })}
+                          onDown={() => edit(swapWithShownNeighbour(list, shownIds, entry.streamId, 1, idOf), { order: true })}
+                        />
+                      </SortableRow>
+                    );
+                  })}
+                </ul>
+              </SortableContext>
+            </DndContext>
           )}
         </div>
         <footer className="manager-foot">
