@@ -29,6 +29,15 @@ const TABLES = ['categories', 'playlist_category_links', 'category_folders'];
 const FOLDER_DRAG = 'folder:';
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// One group of rows (a folder's or the root's), each row draggable.
+function RowGroup({ entries, row }) {
+  return (
+    <SortableContext items={entries.map((entry) => entry.id)} strategy={verticalListSortingStrategy}>
+      <ul className="manager-rows">{entries.map(row)}</ul>
+    </SortableContext>
+  );
+}
+
 // A folder card, dragged by its header among the other folders.
 function FolderCard({ id, disabled, children }) {
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id, disabled });
@@ -283,36 +292,34 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
         <div className="manager-body">
           <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={drop}>
             <SortableContext items={sortedFolders.map((folder) => `${FOLDER_DRAG}${folder.folder_id}`)} strategy={verticalListSortingStrategy}>
-              <SortableContext items={shown.map((entry) => entry.id)} strategy={verticalListSortingStrategy}>
-                {sortedFolders.map((folder, index) => {
-                  const inside = shown.filter((entry) => entry.folderId === folder.folder_id);
-                  const isCollapsed = collapsed.has(folder.folder_id);
-                  return (
-                    <FolderCard key={folder.folder_id} id={`${FOLDER_DRAG}${folder.folder_id}`} disabled={multiOn}>
-                      <header className="manager-folder-head">
-                        <button type="button" className="manager-folder-toggle" aria-expanded={!isCollapsed} onClick={() => setCollapsed((current) => {
-                          const next = new Set(current);
-                          if (next.has(folder.folder_id)) next.delete(folder.folder_id);
-                          else next.add(folder.folder_id);
-                          return next;
-                        })}>
-                          {isCollapsed ? '▸' : '▾'} 📁 {folder.name} <span className="theme-hint">{t('categoryManager.folderCategoriesCount', { count: inside.length })}</span>
-                        </button>
-                        <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderUp')} aria-label={t('categoryManager.moveFolderUp')} disabled={index === 0} onClick={() => moveFolder(index, -1)}>↑</button>
-                        <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderDown')} aria-label={t('categoryManager.moveFolderDown')} disabled={index === sortedFolders.length - 1} onClick={() => moveFolder(index, 1)}>↓</button>
-                        <button type="button" className="btn-secondary source-small-btn" title={t('categoryManager.bulkAddRemoveHint')} disabled={multiOn} onClick={() => setBulkFolder(folder)}>{t('categoryManager.bulkAddRemove')}</button>
-                        <button type="button" className="manager-icon-btn" title={t('categoryManager.renameFolderHint')} aria-label={t('categoryManager.renameFolderHint')} onClick={() => setFolderDialog({ kind: 'rename', folder })}>✎</button>
-                        <button type="button" className="manager-icon-btn" title={t('categoryManager.deleteFolderHint')} aria-label={t('categoryManager.deleteFolderHint')} onClick={() => setFolderDialog({ kind: 'delete', folder })}>🗑</button>
-                      </header>
-                      {!isCollapsed && (inside.length === 0
-                        ? <p className="theme-hint manager-empty">{t('categoryManager.folderEmpty')}</p>
-                        : <ul className="manager-rows">{inside.map(row)}</ul>)}
-                    </FolderCard>
-                  );
-                })}
-                {folders.length > 0 && <h4 className="manager-root-title">{t('categoryManager.rootCategories')}</h4>}
-                <ul className="manager-rows">{rootEntries.map(row)}</ul>
-              </SortableContext>
+              {sortedFolders.map((folder, index) => {
+                const inside = shown.filter((entry) => entry.folderId === folder.folder_id);
+                const isCollapsed = collapsed.has(folder.folder_id);
+                return (
+                  <FolderCard key={folder.folder_id} id={`${FOLDER_DRAG}${folder.folder_id}`} disabled={multiOn}>
+                    <header className="manager-folder-head">
+                      <button type="button" className="manager-folder-toggle" aria-expanded={!isCollapsed} onClick={() => setCollapsed((current) => {
+                        const next = new Set(current);
+                        if (next.has(folder.folder_id)) next.delete(folder.folder_id);
+                        else next.add(folder.folder_id);
+                        return next;
+                      })}>
+                        {isCollapsed ? '▸' : '▾'} 📁 {folder.name} <span className="theme-hint">{t('categoryManager.folderCategoriesCount', { count: inside.length })}</span>
+                      </button>
+                      <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderUp')} aria-label={t('categoryManager.moveFolderUp')} disabled={index === 0} onClick={() => moveFolder(index, -1)}>↑</button>
+                      <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderDown')} aria-label={t('categoryManager.moveFolderDown')} disabled={index === sortedFolders.length - 1} onClick={() => moveFolder(index, 1)}>↓</button>
+                      <button type="button" className="btn-secondary source-small-btn" title={t('categoryManager.bulkAddRemoveHint')} disabled={multiOn} onClick={() => setBulkFolder(folder)}>{t('categoryManager.bulkAddRemove')}</button>
+                      <button type="button" className="manager-icon-btn" title={t('categoryManager.renameFolderHint')} aria-label={t('categoryManager.renameFolderHint')} onClick={() => setFolderDialog({ kind: 'rename', folder })}>✎</button>
+                      <button type="button" className="manager-icon-btn" title={t('categoryManager.deleteFolderHint')} aria-label={t('categoryManager.deleteFolderHint')} onClick={() => setFolderDialog({ kind: 'delete', folder })}>🗑</button>
+                    </header>
+                    {!isCollapsed && (inside.length === 0
+                      ? <p className="theme-hint manager-empty">{t('categoryManager.folderEmpty')}</p>
+                      : <RowGroup entries={inside} row={row} />)}
+                  </FolderCard>
+                );
+              })}
+              {folders.length > 0 && <h4 className="manager-root-title">{t('categoryManager.rootCategories')}</h4>}
+              <RowGroup entries={rootEntries} row={row} />
             </SortableContext>
           </DndContext>
         </div>
