@@ -14,6 +14,16 @@ const binary = process.env.KEMRA_BINARY;
 const USERNAME = 'anna@example.com';
 const PASSWORD = 'pa#ss word';
 
+// Six channels in three categories, each field of the type the provider API documents.
+const liveStreams = () => [
+  { num: 1, name: 'News 24', stream_type: 'live', stream_id: 101, stream_icon: '', epg_channel_id: 'news24.example', category_id: '1', tv_archive: 1, tv_archive_duration: 3 },
+  { num: 2, name: 'World News', stream_type: 'live', stream_id: 102, stream_icon: '', epg_channel_id: 'world.example', category_id: '1', tv_archive: 0 },
+  { num: 3, name: 'Sport One', stream_type: 'live', stream_id: 103, stream_icon: '', epg_channel_id: 'sport1.example', category_id: '2', tv_archive: 1 },
+  { num: 4, name: 'Sport Two', stream_type: 'live', stream_id: 104, stream_icon: '', epg_channel_id: '', category_id: '2', tv_archive: 0 },
+  { num: 5, name: 'Cartoons', stream_type: 'live', stream_id: 105, stream_icon: '', epg_channel_id: '', category_id: '3', tv_archive: 0 },
+  { num: 6, name: 'Toons Plus', stream_type: 'live', stream_id: 106, stream_icon: '', epg_channel_id: '', category_id: '3', tv_archive: 0 },
+];
+
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 
 function sql(app, query, values = []) {
@@ -38,7 +48,7 @@ const text = (app, selector) => app.execute(`async () => document.querySelector(
 
 test('an Xtream source is added, synced, one category hidden and the source deleted', { timeout: 240_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
-  const xtream = await startXtream({ username: USERNAME, password: PASSWORD });
+  const xtream = await startXtream({ username: USERNAME, password: PASSWORD, liveStreams: liveStreams() });
   const app = await startKemra({ binary });
   const settingsFile = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
   const fileText = () => (existsSync(settingsFile) ? readFileSync(settingsFile, 'utf8') : '');
@@ -76,6 +86,11 @@ test('an Xtream source is added, synced, one category hidden and the source dele
     await app.click(`.source-item[data-source-id="${sourceId}"] .source-sync`);
     await app.waitFor(async () => (await text(app, `.source-item[data-source-id="${sourceId}"] [data-chip="channels"]`)) === '6 channels', {
       what: 'the "6 channels" chip', timeoutMs: 60_000,
+    }).catch(async (error) => {
+      const seen = await text(app, '.sources-tab');
+      const meta = await sql(app, 'SELECT * FROM sourcesMeta');
+      keepScreenshot('source_settings_sync_failed.png', await app.screenshot());
+      throw new Error(`${error.message}; the tab shows: ${seen}; sourcesMeta: ${JSON.stringify(meta)}`);
     });
     await app.execute(painted);
     console.log(`synced list kept at ${keepScreenshot('source_settings_list.png', await app.screenshot())}`);

@@ -185,7 +185,7 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
       >
         {entry.kind === 'native' ? (
           <input type="checkbox" aria-label={entry.name} checked={entry.enabled} disabled={multiOn} onChange={() => update(entry.id, { enabled: !entry.enabled })} />
-        ) : <span className="manager-link-mark">🔗</span>}
+        ) : <span className="manager-link-mark">↪</span>}
         <EditableName
           name={entry.name}
           sourceName={entry.sourceName}
@@ -213,7 +213,7 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
           </select>
         )}
         <button type="button" className="btn-secondary manager-channels" title={t('categoryManager.manageChannelsHint')} disabled={multiOn} onClick={() => setChannelsOf(entry)}>
-          📺 {t('categoryManager.channels')}
+          ▸ {t('categoryManager.channels')}
         </button>
         {entry.kind === 'link' && (
           <button type="button" className="manager-icon-btn" title={t('categoryManager.removeLinkHint')} aria-label={t('categoryManager.removeLinkHint')} disabled={multiOn} onClick={() => setConfirmLink(entry)}>✕</button>
@@ -304,13 +304,13 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
                         else next.add(folder.folder_id);
                         return next;
                       })}>
-                        {isCollapsed ? '▸' : '▾'} 📁 {folder.name} <span className="theme-hint">{t('categoryManager.folderCategoriesCount', { count: inside.length })}</span>
+                        {isCollapsed ? '▸' : '▾'} {folder.name} <span className="theme-hint">{t('categoryManager.folderCategoriesCount', { count: inside.length })}</span>
                       </button>
                       <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderUp')} aria-label={t('categoryManager.moveFolderUp')} disabled={index === 0} onClick={() => moveFolder(index, -1)}>↑</button>
                       <button type="button" className="manager-icon-btn" title={t('categoryManager.moveFolderDown')} aria-label={t('categoryManager.moveFolderDown')} disabled={index === sortedFolders.length - 1} onClick={() => moveFolder(index, 1)}>↓</button>
                       <button type="button" className="btn-secondary source-small-btn" title={t('categoryManager.bulkAddRemoveHint')} disabled={multiOn} onClick={() => setBulkFolder(folder)}>{t('categoryManager.bulkAddRemove')}</button>
                       <button type="button" className="manager-icon-btn" title={t('categoryManager.renameFolderHint')} aria-label={t('categoryManager.renameFolderHint')} onClick={() => setFolderDialog({ kind: 'rename', folder })}>✎</button>
-                      <button type="button" className="manager-icon-btn" title={t('categoryManager.deleteFolderHint')} aria-label={t('categoryManager.deleteFolderHint')} onClick={() => setFolderDialog({ kind: 'delete', folder })}>🗑</button>
+                      <button type="button" className="manager-icon-btn" title={t('categoryManager.deleteFolderHint')} aria-label={t('categoryManager.deleteFolderHint')} onClick={() => setFolderDialog({ kind: 'delete', folder })}>✕</button>
                     </header>
                     {!isCollapsed && (inside.length === 0
                       ? <p className="theme-hint manager-empty">{t('categoryManager.folderEmpty')}</p>

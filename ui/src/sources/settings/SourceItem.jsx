@@ -54,7 +54,7 @@ export default function SourceItem({ source, meta, now, syncing, status, canSync
         {canSyncVod && <button type="button" className="btn-secondary" onClick={onSyncVod}>{t('sources.syncVod')}</button>}
         <button type="button" className="btn-secondary source-categories" onClick={onCategories}>{t('sources.categories')}</button>
         <button type="button" className="btn-secondary source-icon-btn source-edit" title={t('sources.edit')} aria-label={t('sources.edit')} onClick={onEdit}>✎</button>
-        <button type="button" className="btn-secondary source-icon-btn source-delete" title={t('sources.delete')} aria-label={t('sources.delete')} onClick={onDelete}>🗑</button>
+        <button type="button" className="btn-secondary source-icon-btn source-delete" title={t('sources.delete')} aria-label={t('sources.delete')} onClick={onDelete}>✕</button>
       </div>
     </li>
   );
