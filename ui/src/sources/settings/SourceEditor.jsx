@@ -1,7 +1,8 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import ConfirmDialog from '../../app/ConfirmDialog.jsx';
-import { CheckField, PlainWarning, TextField, TextList } from './fields.jsx';
+import { Toggle as CheckField } from '../../theme/screens/controls.jsx';
+import { PlainWarning, TextField, TextList } from './fields.jsx';
 import { splitPastedXtreamUrl } from './pastedAccount.js';
 import {
   IMPORTED_PREFIX, USER_AGENT_PRESETS, emptyForm, formFromSource, providerEpgUrl, swapWithBackup,

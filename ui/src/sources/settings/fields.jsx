@@ -23,18 +23,6 @@ export function TextField({ id, label, value, onChange, type = 'text', placehold
   );
 }
 
-export function CheckField({ id, label, hint, checked, onChange }) {
-  return (
-    <label className="theme-toggle source-check" htmlFor={id}>
-      <input id={id} type="checkbox" checked={Boolean(checked)} onChange={(event) => onChange(event.target.checked)} />
-      <span className="theme-toggle-text">
-        <span>{label}</span>
-        {hint && <small className="theme-hint">{hint}</small>}
-      </span>
-    </label>
-  );
-}
-
 export function PlainWarning({ show, text }) {
   return show ? <p className="source-warning" role="note">{text}</p> : null;
 }
