@@ -64,6 +64,12 @@ test('an Xtream source is added, synced, one category hidden and the source dele
     await app.click('.settings-host [data-tab="security"]');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#allow-lan-sources'))), { what: 'the security tab' });
     await app.click('#allow-lan-sources');
+    await app.execute(painted);
+    console.log(`security tab kept at ${keepScreenshot('source_settings_security.png', await app.screenshot())}`);
+    await app.click('.settings-host [data-tab="debug"]');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.debug-tab'))), { what: 'the debug tab' });
+    await app.execute(painted);
+    console.log(`debug tab kept at ${keepScreenshot('source_settings_debug.png', await app.screenshot())}`);
     await app.click('.settings-host [data-tab="sources"]');
 
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.sources-add'))), { what: 'the add button' });
