@@ -93,6 +93,11 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
     console.log(`first screen kept at ${keepScreenshot('appearance_dark_cyan.png', shots[0])}`);
 
     await app.click('.title-bar .settings-btn');
+    // The popup opens on the sources; the theme is a tab further down.
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-tab="theme"]'))), {
+      what: 'the settings popup',
+    });
+    await app.click('.settings-host [data-tab="theme"]');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-theme-id="light"]'))), {
       what: 'the theme tab',
     });
@@ -167,6 +172,8 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
     await checkLook(again, 'solid-aurora');
     const saved = await again.waitFor(() => again.execute(async () => {
       document.querySelector('.title-bar .settings-btn').click();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      document.querySelector('.settings-host [data-tab="theme"]')?.click();
       await new Promise((resolve) => setTimeout(resolve, 100));
       document.querySelector('.settings-host .pill-tab:nth-child(2)')?.click();
       await new Promise((resolve) => setTimeout(resolve, 100));

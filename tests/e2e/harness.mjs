@@ -121,6 +121,12 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       });
     };
 
+    // Real key presses typing `text` into the first element matching a selector.
+    const type = async (selector, text) => {
+      const element = await findElement(selector);
+      await request(base, 'POST', `${sessionPath}/element/${element}/value`, { text });
+    };
+
     // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
     const cssValue = async (selector, property) => {
       const element = await findElement(selector);
@@ -143,7 +149,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, contextClick, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
+    return { execute, click, contextClick, type, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });

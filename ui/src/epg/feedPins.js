@@ -1,6 +1,7 @@
 // Feed pins: a stream's `epg_source_id` names the one guide feed allowed to
 // fill it. These release them one stream, one source or one feed at a time.
 
+import { dbEvents } from '../library/events.js';
 import { chunk } from '../library/sqlText.js';
 import { createEpgContext } from './epgContext.js';
 import { createOverrideStore } from './overrideStore.js';
@@ -8,6 +9,32 @@ import { createOverrideStore } from './overrideStore.js';
 const PIN_SET = "epg_source_id IS NOT NULL AND TRIM(epg_source_id) != ''";
 const STREAMS_PER_STATEMENT = 400;
 const numbered = (count, first = 1) => Array.from({ length: count }, (_, i) => `$${first + i}`).join(', ');
+
+/**
+ * Clears the pins naming one feed (only on streams of `sourceIds` when given)
+ * and answers how many. Throws on a failed statement, so that a caller's
+ * transaction rolls back, and sends no notice: see notifyPinsReleased.
+ */
+export async function clearFeedPins(database, feedRef, sourceIds = undefined) {
+  const feed = String(feedRef ?? '').trim();
+  if (!feed) return 0;
+  const sources = [...new Set((sourceIds ?? []).map((id) => String(id ?? '').trim()).filter(Boolean))];
+  let condition = 'epg_source_id = $1';
+  if (sources.length) {
+    condition += ` AND stream_id IN (SELECT stream_id FROM channels WHERE source_id IN (${numbered(sources.length, 2)}))`;
+  }
+  const params = [feed, ...sources];
+  const [row] = await database.query(`SELECT COUNT(*) AS count FROM epg_channel_overrides WHERE ${condition}`, params);
+  const count = Number(row?.count ?? 0);
+  if (count > 0) await database.execute(`UPDATE epg_channel_overrides SET epg_source_id = NULL WHERE ${condition}`, params);
+  return count;
+}
+
+/** Tells the guide and the channel lists that pins changed. */
+export function notifyPinsReleased() {
+  dbEvents.notify('epg_channel_overrides', 'update');
+  dbEvents.notify('channels', 'update');
+}
 
 export function createFeedPins(ctx, { getChannelOverride, saveChannelOverride }) {
   const announce = () => {
@@ -53,19 +80,9 @@ export function createFeedPins(ctx, { getChannelOverride, saveChannelOverride })
 
   /** Clears the pins naming one feed, optionally only for streams of the given sources (0 on error). */
   async function releaseFeedPinsOfFeed(feedRef, sourceIds = undefined) {
-    const feed = String(feedRef ?? '').trim();
-    if (!feed) return 0;
     try {
-      const sources = [...new Set((sourceIds ?? []).map((id) => String(id ?? '').trim()).filter(Boolean))];
-      let condition = 'epg_source_id = $1';
-      if (sources.length) {
-        condition += ` AND stream_id IN (SELECT stream_id FROM channels WHERE source_id IN (${numbered(sources.length, 2)}))`;
-      }
-      const params = [feed, ...sources];
-      const count = await countOf(`SELECT COUNT(*) AS count FROM epg_channel_overrides WHERE ${condition}`, params);
-      if (count === 0) return 0;
-      await ctx.execute(`UPDATE epg_channel_overrides SET epg_source_id = NULL WHERE ${condition}`, params);
-      announce();
+      const count = await clearFeedPins(ctx, feedRef, sourceIds);
+      if (count > 0) announce();
       return count;
     } catch {
       return 0;

@@ -58,7 +58,11 @@ export async function getSource(id) {
   return { success: true, data: data.find((source) => source?.id === id) };
 }
 
-/** Replaces the source with the same id or appends it. */
+/**
+ * Replaces the source with the same id or appends it. When the vault could not
+ * take the passwords they are in the file, and the answer says so with
+ * `plainPasswords: true`.
+ */
 export function saveSource(source) {
   return enqueueWrite(async () => {
     const record = await recordForFile(source);
@@ -67,7 +71,7 @@ export function saveSource(source) {
     if (index >= 0) list[index] = record;
     else list.push(record);
     await writeKey('sources', list);
-    return { success: true };
+    return sourceHasPlainPassword(record) ? { success: true, plainPasswords: true } : { success: true };
   }).catch((error) => ({ success: false, error: errorText(error) }));
 }
 

@@ -50,8 +50,16 @@ describe('the source list', () => {
 
   it('stores passwords in the record only while the vault is unavailable', async () => {
     const { shell, sources } = await setUp({ files: { [FILE]: {} }, vaultAvailable: false });
-    await expect(sources.saveSource(xtream)).resolves.toEqual({ success: true });
+    await expect(sources.saveSource(xtream)).resolves.toEqual({ success: true, plainPasswords: true });
     expect(shell.disk(FILE).sources).toEqual([xtream]);
+  });
+
+  it('says so when the vault refuses a write and the passwords stay in the file', async () => {
+    const { shell, sources } = await setUp({ files: { [FILE]: {} } });
+    shell.commands['plugin:credentials|set'] = () => { throw 'The vault is locked'; };
+    await expect(sources.saveSource(xtream)).resolves.toEqual({ success: true, plainPasswords: true });
+    expect(shell.disk(FILE).sources).toEqual([xtream]);
+    await expect(sources.saveSource({ id: 'plain', name: 'No secrets' })).resolves.toEqual({ success: true });
   });
 
   it('removes the vault entry with the source', async () => {

@@ -338,6 +338,9 @@ const KEYS = {
   stalkerVodPageConcurrency: [4],
   stalkerCategoryCacheMinutes: [5],
 
+  // Diagnostics
+  logRetentionDays: [7],
+
   // Subtitles and audio
   subtitleSettings: [DEFAULT_SUBTITLE_SETTINGS, 'D'],
 

@@ -164,6 +164,20 @@ export function createMaintenance(ctx) {
       });
     },
 
+    /**
+     * A removed source's live and on-demand data in one transaction, with
+     * `alsoInside(db)` (other clean-ups of the same removal) run inside it;
+     * answers what `alsoInside` answers. A failure leaves everything.
+     */
+    clearAllSourceData(sourceId, alsoInside = async () => undefined) {
+      return unit(async (announce) => {
+        for (const sql of [...SOURCE_LIVE_CLEANUP, ...SOURCE_VOD_CLEANUP]) await db.execute(sql, [sourceId]);
+        const result = await alsoInside(db);
+        for (const table of [...SOURCE_LIVE_TABLES, ...SOURCE_VOD_TABLES]) announce(table, 'delete');
+        return result;
+      });
+    },
+
     clearVodData(sourceId) {
       return unit(async (announce) => {
         for (const sql of SOURCE_VOD_CLEANUP) await db.execute(sql, [sourceId]);

@@ -6,8 +6,11 @@ import { setterName } from '../../settings/defaults.js';
 import ThemeScreen from './ThemeScreen.jsx';
 import UiScreen from './UiScreen.jsx';
 import OptimizationScreen from './OptimizationScreen.jsx';
+import SourcesTab from '../../sources/settings/SourcesTab.jsx';
+import SecurityTab from '../../sources/settings/SecurityTab.jsx';
+import DebugTab from '../../sources/settings/DebugTab.jsx';
 
-export const HOSTED_TABS = ['theme', 'ui', 'optimization'];
+export const HOSTED_TABS = ['sources', 'security', 'debug', 'theme', 'ui', 'optimization'];
 
 // Stores one changed key through its setter.
 const change = (key, value) => useSettingsStore.getState()[setterName(key)]?.(value);
@@ -35,12 +38,14 @@ function OptimizationTab() {
   return <OptimizationScreen settings={settings} onChange={change} setHardwareAcceleration={settings.setHardwareAcceleration} />;
 }
 
-const SCREENS = { theme: ThemeTab, ui: UiTab, optimization: OptimizationTab };
+const SCREENS = {
+  sources: SourcesTab, security: SecurityTab, debug: DebugTab, theme: ThemeTab, ui: UiTab, optimization: OptimizationTab,
+};
 
-/** A small settings popup holding the appearance tabs. */
+/** A small settings popup holding the source and appearance tabs. */
 export default function SettingsTabHost({ tab, onClose }) {
   const { t } = useTranslation('settings');
-  const [active, setActive] = useState(HOSTED_TABS.includes(tab) ? tab : 'theme');
+  const [active, setActive] = useState(HOSTED_TABS.includes(tab) ? tab : HOSTED_TABS[0]);
   const Screen = SCREENS[active];
   return (
     <div className={`modal-backdrop settings-host-backdrop${active === 'theme' ? ' settings-overlay--no-blur' : ''}`} role="presentation" onMouseDown={onClose}>

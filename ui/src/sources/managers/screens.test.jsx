@@ -1,0 +1,85 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import '../../i18n/index.js';
+import { openAccess, rows } from '../../library/access/testing.js';
+import { useSettingsStore } from '../../settings/store.js';
+import CategoryManager from './CategoryManager.jsx';
+import ChannelManager from './ChannelManager.jsx';
+
+const LIBRARY = `
+  INSERT INTO categories (category_id, source_id, category_name, display_order) VALUES
+    ('s1_1', 's1', 'Sports', 0), ('s1_2', 's1', 'News', 1), ('s1_3', 's1', 'Kids', 2);
+  INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num) VALUES
+    ('s1_a', 's1', '["s1_1"]', 'US | CNN', 1), ('s1_b', 's1', '["s1_1"]', 'Golf', 2), ('s1_c', 's1', '["s1_1"]', 'Tennis', 3);
+`;
+
+async function setUp() {
+  const opened = await openAccess({ storage: localStorage, events: window });
+  opened.file.exec(LIBRARY);
+  return opened;
+}
+
+const names = () => screen.getAllByRole('listitem').map((item) => item.querySelector('.manager-name-text').textContent);
+
+afterEach(() => {
+  localStorage.clear();
+  useSettingsStore.setState({ categorySortOrder: 'default' });
+});
+
+describe('the category manager', { timeout: 60_000 }, () => {
+  it('locked alphabetical offers no reordering until "Customize Order" unlocks the owner', async () => {
+    const { db, access } = await setUp();
+    useSettingsStore.setState({ categorySortOrder: 'alphabetical' });
+    render(<CategoryManager ownerId="s1" displayName="Provider" db={db} access={access} onClose={() => {}} />);
+    await waitFor(() => expect(names()).toEqual(['Kids', 'News', 'Sports']), { timeout: 10_000 });
+    expect(screen.queryAllByRole('button', { name: 'Move up' })).toEqual([]);
+    fireEvent.click(screen.getByRole('button', { name: 'Customize Order' }));
+    expect(access.isCategoryOrderCustomized('s1')).toBe(true);
+    await waitFor(() => expect(screen.getAllByRole('button', { name: 'Move up' })).toHaveLength(3), { timeout: 10_000 });
+    expect(names()).toEqual(['Kids', 'News', 'Sports']);
+    expect(screen.getByRole('button', { name: 'Reset to Alphabetical' })).toBeTruthy();
+  });
+
+  it('"Select All" under a search enables the matching categories and saves them', async () => {
+    const { db, access, file } = await setUp();
+    file.exec('UPDATE categories SET enabled = 0');
+    let closed = false;
+    render(<CategoryManager ownerId="s1" displayName="Provider" db={db} access={access} onClose={() => { closed = true; }} />);
+    await waitFor(() => expect(names()).toHaveLength(3), { timeout: 10_000 });
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'new' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Select All' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
+    await waitFor(() => expect(closed).toBe(true), { timeout: 10_000 });
+    expect(rows(file, 'SELECT category_id, enabled FROM categories ORDER BY category_id')).toEqual([
+      { category_id: 's1_1', enabled: 0 }, { category_id: 's1_2', enabled: 1 }, { category_id: 's1_3', enabled: 0 },
+    ]);
+  });
+});
+
+describe('the channel manager', { timeout: 60_000 }, () => {
+  it('"Enable All" with a search active enables hidden channels too', async () => {
+    const { db, access, file } = await setUp();
+    file.exec('UPDATE channels SET enabled = 0');
+    let closed = false;
+    render(<ChannelManager categoryId="s1_1" categoryName="Sports" sourceId="s1" db={db} access={access} onClose={() => { closed = true; }} />);
+    await waitFor(() => expect(names()).toHaveLength(3), { timeout: 10_000 });
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: 'golf' } });
+    expect(names()).toEqual(['Golf']);
+    fireEvent.click(screen.getByRole('button', { name: 'Enable All' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save Changes' }));
+    await waitFor(() => expect(closed).toBe(true), { timeout: 10_000 });
+    expect(rows(file, 'SELECT enabled FROM channels').map((row) => row.enabled)).toEqual([1, 1, 1]);
+  });
+
+  it('shows a channel stripped of a filter word with its full name beside it', async () => {
+    const { db, access } = await setUp();
+    render(<ChannelManager categoryId="s1_1" categoryName="Sports" sourceId="s1" db={db} access={access} onClose={() => {}} />);
+    await waitFor(() => expect(names()).toHaveLength(3), { timeout: 10_000 });
+    fireEvent.click(screen.getByRole('button', { name: 'Filter Words' }));
+    fireEvent.change(screen.getByLabelText('Enter word to filter (e.g., US | )'), { target: { value: ' US | ' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Add' }));
+    const row = screen.getAllByRole('listitem')[0];
+    expect(within(row).getByText('CNN')).toBeTruthy();
+    expect(within(row).getByText('(US | CNN)')).toBeTruthy();
+  });
+});
