@@ -24,6 +24,13 @@ function stripTrailingSlashes(text) {
   return String(text ?? '').replace(/\/+$/, '');
 }
 
+// Providers send numbers as numbers or as text ("3"); the library stores an
+// integer or nothing.
+function wholeNumber(value) {
+  const number = typeof value === 'string' && /^\s*-?\d+\s*$/.test(value) ? Number(value) : value;
+  return Number.isSafeInteger(number) ? number : null;
+}
+
 function isObject(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
@@ -273,7 +280,7 @@ export class XtreamClient {
       direct_url: this.buildStreamUrl('live', record.stream_id),
       source_id: this.sourceId,
       tv_archive: record.tv_archive === 1,
-      channel_num: record.num,
+      channel_num: wholeNumber(record.num),
       provider_order: index,
     }));
   }

@@ -117,9 +117,10 @@ describe('lists', () => {
       channel_num: 1,
       provider_order: 0,
     });
-    // A numeric category id is used as it comes; only the number 1 is archive.
+    // A numeric category id is used as it comes; only the number 1 is archive; a channel number sent as text is
+    // still a number (the library's writer refuses text there).
     expect(streams[1]).toMatchObject({ stream_icon: '', epg_channel_id: '' });
-    expect(streams[2]).toMatchObject({ category_ids: ['src1_2'], tv_archive: false, channel_num: '3', stream_icon: '' });
+    expect(streams[2]).toMatchObject({ category_ids: ['src1_2'], tv_archive: false, channel_num: 3, stream_icon: '' });
     expect(streams[5]).toMatchObject({ category_ids: [], provider_order: 5 });
   });
 
