@@ -8,6 +8,7 @@ import {
   IMPORTED_PREFIX, USER_AGENT_PRESETS, emptyForm, formFromSource, providerEpgUrl, swapWithBackup,
 } from './sourceForm.js';
 import { previewPlaylistFile } from './actions.js';
+import { redactText } from '../redact.js';
 
 const TYPES = [['m3u', 'typeM3u'], ['xtream', 'typeXtream'], ['stalker', 'typeStalker']];
 const AUTO_LOAD_HINTS = { xtream: 'autoLoadHintXtream', stalker: 'autoLoadHintStalker', m3u: 'autoLoadHintM3u' };
@@ -228,7 +229,7 @@ export default function SourceEditor({ source, meta, plainStorage, onSave, onCan
           <TextField id="source-epg-url" label={t('sources.epgUrlOptional')} value={form.epgUrl} onChange={(epgUrl) => set({ epgUrl })} />
         )}
         {guideUrl && (
-          <TextField id="source-provider-epg" label={t('sources.providerEpgUrl')} value={guideUrl} readOnly>
+          <TextField id="source-provider-epg" label={t('sources.providerEpgUrl')} value={redactText(guideUrl)} readOnly>
             <button type="button" className="btn-secondary source-small-btn" onClick={() => navigator.clipboard?.writeText(guideUrl).catch(() => {})}>{t('sources.copyUrl')}</button>
           </TextField>
         )}
