@@ -20,7 +20,7 @@ import MiniBar from './MiniBar.jsx';
 import GuideToolbar from './GuideToolbar.jsx';
 import ThreeColumnPane from './ThreeColumnPane.jsx';
 import { filterByResolution, useQualityLabels } from './resolutionFilter.js';
-import { useStalkerShortGuide } from './useStalkerShortGuide.js';
+import { useShortGuideSources, useStalkerShortGuide } from './useStalkerShortGuide.js';
 import { usePreviewControls } from './usePreviewControls.js';
 import OverlayControls from '../player/OverlayControls.jsx';
 import { useTimeshift } from '../player/useTimeshift.js';
@@ -175,7 +175,8 @@ export default function GuideView({
   const programs = lazy ? windowed : all;
   const { recordings, isChannelRecording } = useActiveRecordings();
 
-  const shortGuide = useStalkerShortGuide({ active: visible, channels, range, categoryId });
+  const shortGuideSources = useShortGuideSources();
+  const shortGuide = useStalkerShortGuide({ active: visible, channels, range, categoryId, sources: shortGuideSources });
 
   const onRangeChange = useCallback((next) => {
     setRange((current) => (current.startIndex === next.startIndex && current.endIndex === next.endIndex ? current : next));

@@ -8,7 +8,7 @@ export const SHORT_GUIDE_DELAY_MS = 300;
 export const SHORT_GUIDE_MARGIN = 5;
 export const STATUS_CLEAR_MS = 1_000;
 
-const takesShortGuide = (source) => source?.type === 'stalker' && Boolean(String(source.mac ?? '').trim())
+export const takesShortGuide = (source) => source?.type === 'stalker' && Boolean(String(source.mac ?? '').trim())
   && !source.disable_short_epg;
 
 /** The Stalker sources that take per-channel short guides, by id. */
@@ -36,8 +36,7 @@ export function shortGuideBatches(channels, range, sources) {
  * 300 ms after the range settles; answers the progress ({ completed, total })
  * while calls run, else null. A newer range drops the older calls' progress.
  */
-export function useStalkerShortGuide({ active, channels, range, categoryId, sync = appSeams.syncStalkerShortEpg }) {
-  const sources = useShortGuideSources();
+export function useStalkerShortGuide({ active, channels, range, categoryId, sources, sync = appSeams.syncStalkerShortEpg }) {
   const [status, setStatus] = useState(null);
   const generation = useRef(0);
   const wanted = active && sources.size > 0 && channels.some((c) => sources.has(String(c.source_id)));
