@@ -5,7 +5,10 @@
 //   no time shift and with a 2 h source shift, beside the same statement in
 //   the sqlite3 tool on the file;
 // - first paint of the guide after a category is chosen (list, window, render);
-// - the PSS of the process tree afterwards.
+// - a steady scroll through 1,000 rows of the 10,000 category: frame intervals
+//   beside the idle page's, the page's work per scroll step, and how long the
+//   visible rows take to fill after it stops;
+// - the PSS of the process tree afterwards, per process.
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
@@ -93,6 +96,7 @@ function cliWindowReads(file, sql, values, rounds) {
   return [...run.stdout.matchAll(/Run Time: real ([\d.]+)/g)].map((m) => Number(m[1]) * 1000);
 }
 
+/** PSS of the process tree in MiB, in all and per process (command name and pid). */
 function processTreePss(binaryPath) {
   // /proc names the executable by its resolved path; the binary may be given relative.
   const exe = realpathSync(binaryPath);
@@ -119,15 +123,17 @@ function processTreePss(binaryPath) {
       }
     }
   }
-  let kib = 0;
+  const parts = [];
   for (const pid of tree) {
     try {
-      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      const kib = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      parts.push({ pid, name: readFileSync(`/proc/${pid}/comm`, 'utf8').trim(), mib: kib / 1024 });
     } catch {
       // ended meanwhile
     }
   }
-  return kib / 1024;
+  parts.sort((a, b) => b.mib - a.mib);
+  return { total: parts.reduce((sum, part) => sum + part.mib, 0), parts };
 }
 
 // From choosing the category until its first rows (and, with a guide, their blocks) are drawn.
@@ -142,6 +148,53 @@ const firstPaint = `async (category, firstName, withBlocks) => {
     if (rows.length > 5 && first === firstName && (!withBlocks || blocks.length > 0)) return performance.now() - started;
     if (performance.now() - started > 30000) return -1;
   }
+}`;
+
+// Frame intervals of the idle page, then of a steady scroll of `rows` rows over
+// `steps` frames; the work of each step is timed on its own: the scroll, the
+// list's synchronous re-render and the layout it forces. Then the time until
+// every row in view shows its programmes.
+const SCROLL_ROWS = 1_000;
+const SCROLL_FRAMES = 300;
+const steadyScroll = `async (rows, steps) => {
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const intervals = async (count, each) => {
+    const out = [];
+    let last = await frame();
+    for (let i = 0; i < count; i += 1) {
+      each?.(i);
+      const at = await frame();
+      out.push(at - last);
+      last = at;
+    }
+    return out;
+  };
+  const body = document.querySelector('.guide-grid-body');
+  const rowHeight = document.querySelector('.guide-channel-row')?.getBoundingClientRect().height || 57;
+  const idle = await intervals(120);
+  body.scrollTop = 0;
+  await frame();
+  const perStep = (rows * rowHeight) / steps;
+  const work = [];
+  const frames = await intervals(steps, (i) => {
+    performance.mark('scroll-step-start');
+    body.scrollTop = (i + 1) * perStep;
+    body.dispatchEvent(new Event('scroll'));
+    void body.querySelector('.virtual-list__inner')?.offsetHeight;
+    performance.mark('scroll-step-end');
+    work.push(performance.measure('scroll-step', 'scroll-step-start', 'scroll-step-end').duration);
+  });
+  const stopped = performance.now();
+  const filled = () => {
+    const view = body.getBoundingClientRect();
+    const shown = [...body.querySelectorAll('.guide-channel-row')].filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.bottom > view.top && r.top < view.bottom;
+    });
+    return shown.length > 0 && shown.every((row) => row.querySelector('.program-block:not(.empty)'));
+  };
+  while (!filled() && performance.now() - stopped < 10000) await frame();
+  return { idle, frames, work, filledMs: performance.now() - stopped };
 }`;
 
 const app = await startKemra({
@@ -196,8 +249,21 @@ try {
     const size = category === 'big' ? '10,000' : '2,000';
     console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
   }
-  console.log(`process tree PSS: ${processTreePss(binary).toFixed(0)} MiB (target: below 450 MiB)`);
-  console.log('steady scroll frame intervals: not measured by this benchmark yet');
+  const scroll = await app.execute(steadyScroll, SCROLL_ROWS, SCROLL_FRAMES);
+  const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
+  const idleMedian = quantile(scroll.idle, 0.5);
+  if (idleMedian > 20) {
+    console.log(`steady scroll: the idle page ticks frames unsteadily under this display (idle ${frames(scroll.idle)}), ` +
+      'so frame intervals say little here; the page\'s work per scroll step instead:');
+  } else {
+    console.log(`steady scroll through ${SCROLL_ROWS} rows: frames ${frames(scroll.frames)}; idle ${frames(scroll.idle)} ` +
+      `(targets: median <= ${(1.2 * idleMedian).toFixed(1)} ms, p95 <= 33 ms)`);
+  }
+  console.log(`work per scroll step (${scroll.work.length} steps of ${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): ${frames(scroll.work)}`);
+  console.log(`visible rows filled ${scroll.filledMs.toFixed(0)} ms after the scroll stopped (target: at most 300 ms)`);
+  const pss = processTreePss(binary);
+  console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB (target: below 450 MiB)`);
+  for (const part of pss.parts) console.log(`  ${part.name} (${part.pid}): ${part.mib.toFixed(0)} MiB`);
 } finally {
   await app.close();
 }

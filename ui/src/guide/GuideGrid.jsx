@@ -70,17 +70,21 @@ function ChannelSearch({ filter, onFilter }) {
   );
 }
 
-function TimeHeader({ time, gridWidth, clockFormat, showDate, now, filter, onFilter, showFilter, transparent, onCloseTransparent }) {
+export function TransparentClose({ onClose, floating = false }) {
   const { t } = useTranslation('epg');
+  return (
+    <button type="button" className={`guide-transparent-close${floating ? ' floating' : ''}`} title={t('closeTransparentGuide')} onClick={onClose}>✕</button>
+  );
+}
+
+function TimeHeader({ time, gridWidth, clockFormat, showDate, now, filter, onFilter, showFilter, transparent, onCloseTransparent }) {
   const markers = hourMarkers(time.windowStart, time.windowEnd, time.visibleHours, time.pixelsPerHour, gridWidth);
   const nowX = ((now - toEpochMs(time.windowStart)) / HOUR_MS) * time.pixelsPerHour;
   return (
     <div className="guide-time-header">
       <div className="guide-time-header-channels">
         {showFilter && <ChannelSearch filter={filter} onFilter={onFilter} />}
-        {transparent && (
-          <button type="button" className="guide-transparent-close" title={t('closeTransparentGuide')} onClick={onCloseTransparent}>✕</button>
-        )}
+        {transparent && <TransparentClose onClose={onCloseTransparent} />}
       </div>
       <div className="guide-time-axis" style={{ width: `${gridWidth}px` }}>
         {markers.map((marker) => (
@@ -100,7 +104,8 @@ function TimeHeader({ time, gridWidth, clockFormat, showDate, now, filter, onFil
 export default function GuideGrid({
   channels, programs, time, gridWidth, clockFormat = '12h', showDate = false, rowHeight, playingId, recordings,
   isChannelRecording, filter, onFilter, showFilter = true, emptyState, listKey, listRef, onRangeChange,
-  onChannelClick, onPlay, onCatchup, onColumnResized, transparent = false, onCloseTransparent, threeColumn = false, clock,
+  onChannelClick, onPlay, onCatchup, onColumnResized, transparent = false, onCloseTransparent, threeColumn = false,
+  floatingClose = false, clock,
 }) {
   const { t } = useTranslation('epg');
   const now = useClock();
@@ -137,7 +142,12 @@ export default function GuideGrid({
 
   return (
     <div className={`guide-grid${threeColumn ? ' alt-mode' : ''}`}>
-      {threeColumn ? (showFilter && <div className="guide-alt-list-header"><ChannelSearch filter={filter} onFilter={onFilter} /></div>) : (
+      {threeColumn ? ((showFilter || (transparent && !floatingClose)) && (
+        <div className="guide-alt-list-header">
+          {showFilter && <ChannelSearch filter={filter} onFilter={onFilter} />}
+          {transparent && !floatingClose && <TransparentClose onClose={onCloseTransparent} />}
+        </div>
+      )) : (
       <TimeHeader
         time={time}
         gridWidth={gridWidth}
@@ -151,6 +161,7 @@ export default function GuideGrid({
         onCloseTransparent={onCloseTransparent}
       />
       )}
+      {threeColumn && transparent && floatingClose && <TransparentClose onClose={onCloseTransparent} floating />}
       <div className="guide-grid-body" ref={scrollRef}>
         {!threeColumn && <ChannelColumnResizer onResized={onColumnResized} />}
         {channels.length === 0 ? emptyState && (

@@ -482,6 +482,7 @@ export default function GuideView({
         onFilter={setFilter}
         showFilter={!tooMany && !hidden.includes('channel-search')}
         threeColumn={ui.epgThreeColumn}
+        floatingClose={Boolean(settings.transparentGuideHideHeader)}
         clock={clock}
         emptyState={emptyState}
         listKey={`${categoryId ?? ''}|${filter}|${ui.epgThreeColumn}`}
