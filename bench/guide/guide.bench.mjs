@@ -150,40 +150,34 @@ const firstPaint = `async (category, firstName, withBlocks) => {
   }
 }`;
 
-// Frame intervals of the idle page, then of a steady scroll of `rows` rows over
-// `steps` frames; the work of each step is timed on its own: the scroll, the
-// list's synchronous re-render and the layout it forces. Then the time until
-// every row in view shows its programmes.
+// Frame intervals of the idle page, then of a steady scroll of 1,000 rows over
+// 300 frames, in calls of 50 frames so none runs into the driver's time-out;
+// the work of each step is timed on its own: the scroll, the list's
+// synchronous re-render and the layout it forces. Then the time until every
+// row in view shows its programmes.
 const SCROLL_ROWS = 1_000;
 const SCROLL_FRAMES = 300;
-const steadyScroll = `async (rows, steps) => {
+const SCROLL_CHUNK = 50;
+const frameIntervals = `async (count, firstStep, perStep, untilFilled) => {
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
-  const intervals = async (count, each) => {
-    const out = [];
-    let last = await frame();
-    for (let i = 0; i < count; i += 1) {
-      each?.(i);
-      const at = await frame();
-      out.push(at - last);
-      last = at;
-    }
-    return out;
-  };
   const body = document.querySelector('.guide-grid-body');
-  const rowHeight = document.querySelector('.guide-channel-row')?.getBoundingClientRect().height || 57;
-  const idle = await intervals(120);
-  body.scrollTop = 0;
-  await frame();
-  const perStep = (rows * rowHeight) / steps;
+  const frames = [];
   const work = [];
-  const frames = await intervals(steps, (i) => {
-    performance.mark('scroll-step-start');
-    body.scrollTop = (i + 1) * perStep;
-    body.dispatchEvent(new Event('scroll'));
-    void body.querySelector('.virtual-list__inner')?.offsetHeight;
-    performance.mark('scroll-step-end');
-    work.push(performance.measure('scroll-step', 'scroll-step-start', 'scroll-step-end').duration);
-  });
+  let last = await frame();
+  for (let i = 0; i < count; i += 1) {
+    if (perStep > 0) {
+      performance.mark('scroll-step-start');
+      body.scrollTop = (firstStep + i + 1) * perStep;
+      body.dispatchEvent(new Event('scroll'));
+      void body.querySelector('.virtual-list__inner')?.offsetHeight;
+      performance.mark('scroll-step-end');
+      work.push(performance.measure('scroll-step', 'scroll-step-start', 'scroll-step-end').duration);
+    }
+    const at = await frame();
+    frames.push(at - last);
+    last = at;
+  }
+  if (!untilFilled) return { frames, work };
   const stopped = performance.now();
   const filled = () => {
     const view = body.getBoundingClientRect();
@@ -193,9 +187,31 @@ const steadyScroll = `async (rows, steps) => {
     });
     return shown.length > 0 && shown.every((row) => row.querySelector('.program-block:not(.empty)'));
   };
-  while (!filled() && performance.now() - stopped < 10000) await frame();
-  return { idle, frames, work, filledMs: performance.now() - stopped };
+  while (!filled() && performance.now() - stopped < 20000) await frame();
+  return { frames, work, filledMs: performance.now() - stopped };
 }`;
+const rowHeightAndTop = `async () => {
+  const body = document.querySelector('.guide-grid-body');
+  body.scrollTop = 0;
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+  return document.querySelector('.guide-channel-row')?.getBoundingClientRect().height || 57;
+}`;
+async function steadyScroll(app) {
+  const idle = [];
+  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, 60, 0, 0, false)).frames);
+  const rowHeight = await app.execute(rowHeightAndTop);
+  const perStep = (SCROLL_ROWS * rowHeight) / SCROLL_FRAMES;
+  const frames = [];
+  const work = [];
+  let filledMs = 0;
+  for (let step = 0; step < SCROLL_FRAMES; step += SCROLL_CHUNK) {
+    const part = await app.execute(frameIntervals, SCROLL_CHUNK, step, perStep, step + SCROLL_CHUNK >= SCROLL_FRAMES);
+    frames.push(...part.frames);
+    work.push(...part.work);
+    filledMs = part.filledMs ?? filledMs;
+  }
+  return { idle, frames, work, filledMs };
+}
 
 const app = await startKemra({
   binary,
@@ -249,7 +265,7 @@ try {
     const size = category === 'big' ? '10,000' : '2,000';
     console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
   }
-  const scroll = await app.execute(steadyScroll, SCROLL_ROWS, SCROLL_FRAMES);
+  const scroll = await steadyScroll(app);
   const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
   const idleMedian = quantile(scroll.idle, 0.5);
   if (idleMedian > 20) {
