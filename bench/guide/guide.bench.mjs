@@ -159,12 +159,18 @@ const SCROLL_ROWS = 1_000;
 const SCROLL_FRAMES = 300;
 const SCROLL_CHUNK = 50;
 const frameIntervals = `async (count, firstStep, perStep, untilFilled) => {
-  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  // A frame that does not come within a second counts as a second; the call
+  // gives up after 20 s so the driver's request never times out.
+  const frame = () => new Promise((resolve) => {
+    const timer = setTimeout(() => { cancelAnimationFrame(id); resolve(performance.now()); }, 1000);
+    const id = requestAnimationFrame((at) => { clearTimeout(timer); resolve(at); });
+  });
+  const began = performance.now();
   const body = document.querySelector('.guide-grid-body');
   const frames = [];
   const work = [];
   let last = await frame();
-  for (let i = 0; i < count; i += 1) {
+  for (let i = 0; i < count && performance.now() - began < 20000; i += 1) {
     if (perStep > 0) {
       performance.mark('scroll-step-start');
       body.scrollTop = (firstStep + i + 1) * perStep;
@@ -187,7 +193,7 @@ const frameIntervals = `async (count, firstStep, perStep, untilFilled) => {
     });
     return shown.length > 0 && shown.every((row) => row.querySelector('.program-block:not(.empty)'));
   };
-  while (!filled() && performance.now() - stopped < 20000) await frame();
+  while (!filled() && performance.now() - stopped < 8000) await frame();
   return { frames, work, filledMs: performance.now() - stopped };
 }`;
 const rowHeightAndTop = `async () => {
