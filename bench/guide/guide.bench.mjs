@@ -12,6 +12,7 @@
 import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
+import { availableParallelism, loadavg } from 'node:os';
 import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -219,6 +220,10 @@ async function steadyScroll(app) {
   return { idle, frames, work, filledMs };
 }
 
+// Figures taken on a machine busy with other work say little; the load is printed beside them.
+const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;
+console.log(`started at ${load()}`);
+
 const app = await startKemra({
   binary,
   // The channels' source, enabled, so the guide lists them.
@@ -271,18 +276,23 @@ try {
     const size = category === 'big' ? '10,000' : '2,000';
     console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
   }
-  const scroll = await steadyScroll(app);
-  const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
-  const idleMedian = quantile(scroll.idle, 0.5);
-  if (idleMedian > 20) {
-    console.log(`steady scroll: the idle page ticks frames unsteadily under this display (idle ${frames(scroll.idle)}), ` +
-      'so frame intervals say little here; the page\'s work per scroll step instead:');
-  } else {
-    console.log(`steady scroll through ${SCROLL_ROWS} rows: frames ${frames(scroll.frames)}; idle ${frames(scroll.idle)} ` +
-      `(targets: median <= ${(1.2 * idleMedian).toFixed(1)} ms, p95 <= 33 ms)`);
+  try {
+    const scroll = await steadyScroll(app);
+    const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
+    const idleMedian = quantile(scroll.idle, 0.5);
+    if (idleMedian > 20) {
+      console.log(`steady scroll: the idle page ticks frames unsteadily under this display (idle ${frames(scroll.idle)}), ` +
+        'so frame intervals say little here; the page\'s work per scroll step instead:');
+    } else {
+      console.log(`steady scroll through ${SCROLL_ROWS} rows: frames ${frames(scroll.frames)}; idle ${frames(scroll.idle)} ` +
+        `(targets: median <= ${(1.2 * idleMedian).toFixed(1)} ms, p95 <= 33 ms)`);
+    }
+    console.log(`work per scroll step (${scroll.work.length} steps of ${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): ${frames(scroll.work)}`);
+    console.log(`visible rows filled ${scroll.filledMs.toFixed(0)} ms after the scroll stopped (target: at most 300 ms)`);
+  } catch (error) {
+    console.log(`steady scroll: not measured (${error?.message ?? error})`);
   }
-  console.log(`work per scroll step (${scroll.work.length} steps of ${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): ${frames(scroll.work)}`);
-  console.log(`visible rows filled ${scroll.filledMs.toFixed(0)} ms after the scroll stopped (target: at most 300 ms)`);
+  console.log(`measured until ${load()}`);
   const pss = processTreePss(binary);
   console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB (target: below 450 MiB)`);
   for (const part of pss.parts) console.log(`  ${part.name} (${part.pid}): ${part.mib.toFixed(0)} MiB`);
