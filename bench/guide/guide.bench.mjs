@@ -97,6 +97,23 @@ function cliWindowReads(file, sql, values, rounds) {
   return [...run.stdout.matchAll(/Run Time: real ([\d.]+)/g)].map((m) => Number(m[1]) * 1000);
 }
 
+/** The largest kinds of mapping of a process by PSS in MiB: files by name, anonymous memory, shared memory. */
+function mappingKinds(pid, top = 5) {
+  const kinds = new Map();
+  let kind = null;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      const name = head[1].trim();
+      kind = name === '' ? '[anonymous]' : name.replace(/ \(deleted\)$/, '').replace(/^\/memfd:([^ ]*).*/, 'memfd:$1');
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+)/.exec(line);
+    if (pss && kind) kinds.set(kind, (kinds.get(kind) ?? 0) + Number(pss[1]) / 1024);
+  }
+  return [...kinds].sort((a, b) => b[1] - a[1]).slice(0, top);
+}
+
 /** PSS of the process tree in MiB, in all and per process (command name and pid). */
 function processTreePss(binaryPath) {
   // /proc names the executable by its resolved path; the binary may be given relative.
@@ -295,7 +312,16 @@ try {
   console.log(`measured until ${load()}`);
   const pss = processTreePss(binary);
   console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB (target: below 450 MiB)`);
-  for (const part of pss.parts) console.log(`  ${part.name} (${part.pid}): ${part.mib.toFixed(0)} MiB`);
+  for (const part of pss.parts) {
+    if (part.mib < 1) continue;
+    console.log(`  ${part.name} (${part.pid}): ${part.mib.toFixed(0)} MiB`);
+    if (part.mib < 100) continue;
+    try {
+      for (const [kind, mib] of mappingKinds(part.pid)) console.log(`    ${kind}: ${mib.toFixed(0)} MiB`);
+    } catch {
+      // ended meanwhile
+    }
+  }
 } finally {
   await app.close();
 }
