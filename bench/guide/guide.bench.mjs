@@ -255,6 +255,7 @@ try {
     await app.execute(fillStep, step, CHANNELS, GUIDED_CHANNELS, PER_CHANNEL, now);
   }
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
+  const stages = [['after the library was filled', processTreePss(binary)]];
 
   const ids = Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`);
   const hour = Math.floor(now / H) * H;
@@ -293,6 +294,7 @@ try {
     const size = category === 'big' ? '10,000' : '2,000';
     console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
   }
+  stages.push(['after the first paints', processTreePss(binary)]);
   try {
     const scroll = await steadyScroll(app);
     const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
@@ -312,6 +314,10 @@ try {
   console.log(`measured until ${load()}`);
   const pss = processTreePss(binary);
   console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB (target: below 450 MiB)`);
+  for (const [when, earlier] of stages) {
+    const parts = earlier.parts.filter((part) => part.mib >= 10).map((part) => `${part.name} ${part.mib.toFixed(0)}`);
+    console.log(`  ${when}: ${earlier.total.toFixed(0)} MiB (${parts.join(', ')})`);
+  }
   for (const part of pss.parts) {
     if (part.mib < 1) continue;
     console.log(`  ${part.name} (${part.pid}): ${part.mib.toFixed(0)} MiB`);
