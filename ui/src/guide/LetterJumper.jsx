@@ -21,7 +21,7 @@ export default function LetterJumper({ channels, onJump }) {
   const first = useMemo(() => firstIndexByLetter(channels), [channels]);
   return (
     <div className="guide-letter-jumper" onMouseEnter={() => setOpen(true)} onMouseLeave={() => setOpen(false)}>
-      <button type="button" title={t('jumpToLetterHint')} aria-expanded={open} onClick={() => setOpen((value) => !value)}>
+      <button type="button" title={t('jumpToLetterHint')} aria-expanded={open} onClick={() => setOpen(true)}>
         {t('letterJumper')}
       </button>
       {open && (
