@@ -115,16 +115,39 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
     assert.deepEqual(running, ['World Today', 'Running'], 'the schedule starts with the running programme');
     keepScreenshot('guide-three-column.png', await app.screenshot());
 
+    // The pointer over the preview, moving until `stillPointing` clears, so the controls stay up for the picture.
+    const pointAtPreview = () => app.execute(async () => {
+      clearInterval(window.__e2eMoving);
+      const move = () => {
+        const pane = document.querySelector('.guide-preview-pane');
+        pane?.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+        pane?.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
+      };
+      move();
+      window.__e2eMoving = setInterval(move, 300);
+      return true;
+    });
+    const stopPointing = () => app.execute(async () => {
+      clearInterval(window.__e2eMoving);
+      document.querySelector('.guide-preview-pane')?.dispatchEvent(new MouseEvent('mouseout', { bubbles: true }));
+      return true;
+    });
+
+    // The mini bar with the time-shift seek row of the playing clip.
+    await setView({ epgThreeColumn: false });
+    await pointAtPreview();
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-preview-minibar .guide-seek-row'))), {
+      what: 'the seek row of the time-shift cache', timeoutMs: 30_000,
+    });
+    keepScreenshot('guide-minibar.png', await app.screenshot());
+
     // The alternate view: the player's overlay controls over the preview.
-    await setView({ epgThreeColumn: false, epgView: 'alternate' });
-    await app.waitFor(() => app.execute(async () => {
-      const pane = document.querySelector('.guide-top-section.alternate-view .guide-preview-pane');
-      if (!pane) return false;
-      pane.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
-      pane.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
-      return Boolean(document.querySelector('.guide-preview-pane .player-overlay-controls'));
-    }), { what: 'the overlay controls in the alternate view' });
+    await setView({ epgView: 'alternate' });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-top-section.alternate-view .player-overlay-controls'))), {
+      what: 'the overlay controls in the alternate view',
+    });
     keepScreenshot('guide-alternate-controls.png', await app.screenshot());
+    await stopPointing();
 
     // Sorted by name, the letter jumper offers the letters the list starts with.
     await setView({ epgView: 'traditional', channelSortOrder: 'alphabetical' });

@@ -22,14 +22,19 @@ export default function GuideToolbar({
       )}
       <span className="guide-toolbar-category">{categoryName}</span>
       {onResolution && (
-        <select
-          className="guide-resolution-filter"
-          value={resolution}
-          aria-label={t('resolutionFilter')}
-          onChange={(event) => onResolution(event.target.value)}
-        >
-          {RESOLUTION_FILTERS.map((value) => <option key={value} value={value}>{t(`resolution.${value}`)}</option>)}
-        </select>
+        <div className="guide-resolution-filter" role="group" aria-label={t('resolutionFilter')}>
+          {RESOLUTION_FILTERS.map((value) => (
+            <button
+              key={value}
+              type="button"
+              className={value === resolution ? 'active' : undefined}
+              aria-pressed={value === resolution}
+              onClick={() => onResolution(value)}
+            >
+              {t(`resolution.${value}`)}
+            </button>
+          ))}
+        </div>
       )}
       {onCatchupOnly && (
         <label className="guide-catchup-filter">

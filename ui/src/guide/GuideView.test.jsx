@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../i18n/index.js';
 import { setInvokeImplementation } from '../shell/core.js';
 import { SqlJsFile } from '../test/sqljsDatabase.js';
@@ -133,14 +133,15 @@ describe('GuideView modes and tools', { timeout: 60_000 }, () => {
   it('keeps only channels whose probed label matches the resolution, and resets when the filter is switched off', async () => {
     const { container } = renderGuide();
     await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
-    fireEvent.change(screen.getByLabelText('Resolution'), { target: { value: 'hd' } });
+    const resolution = (name) => within(screen.getByRole('group', { name: 'Resolution' })).getByRole('button', { name });
+    fireEvent.click(resolution('HD'));
     await waitFor(() => expect(screen.queryByText('Alpha News')).toBeNull(), SLOW);
     expect(channelCell('Beta Sport')).toBeTruthy();
-    fireEvent.change(screen.getByLabelText('Resolution'), { target: { value: 'fhd' } });
+    fireEvent.click(resolution('FHD'));
     expect(await screen.findByText('No Channels', {}, SLOW)).toBeTruthy();
     act(() => useSettingsStore.setState({ epgResolutionFilterEnabled: false }));
     await waitFor(() => expect(container.querySelectorAll('.guide-channel-row')).toHaveLength(2), SLOW);
-    expect(screen.queryByLabelText('Resolution')).toBeNull();
+    expect(screen.queryByRole('group', { name: 'Resolution' })).toBeNull();
   });
 
   it('offers the letters of the listed names when sorted alphabetically', async () => {

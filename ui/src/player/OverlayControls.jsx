@@ -1,6 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import SeekRow from './SeekRow.jsx';
 import VolumeControls from './VolumeControls.jsx';
+import Icon from '../app/icons.jsx';
 import './overlayControls.css';
 
 /**
@@ -16,9 +17,9 @@ export default function OverlayControls({
       {seekWindow && onSeek && <SeekRow window={seekWindow} onSeek={onSeek} />}
       <div className="player-overlay-buttons">
         {onTogglePlay && (
-          <button type="button" title={t(playing ? 'pause' : 'play')} onClick={onTogglePlay}>{playing ? '⏸' : '▶'}</button>
+          <button type="button" title={t(playing ? 'pause' : 'play')} onClick={onTogglePlay}><Icon name={playing ? 'pause' : 'play'} /></button>
         )}
-        {onReplay && <button type="button" title={t('replayStream')} onClick={onReplay}>↻</button>}
+        {onReplay && <button type="button" title={t('replayStream')} onClick={onReplay}><Icon name="replay" /></button>}
         {onGoLive && <button type="button" className="player-go-live" title={t('goLive')} onClick={onGoLive}>{t('live')}</button>}
         <span className="player-overlay-spacer" />
         <VolumeControls muted={muted} volume={volume} maxVolume={maxVolume} onMute={onMute} onVolume={onVolume} />
