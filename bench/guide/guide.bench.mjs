@@ -278,7 +278,10 @@ const app = await startKemra({
   },
 });
 try {
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
+  // A start on a library of this size takes a while on a busy machine.
+  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), {
+    what: 'the page on the generated library', timeoutMs: 180_000,
+  });
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
   const stages = [['a fresh session on the library, before the guide', processTreePss(binary)]];
 
