@@ -10,9 +10,9 @@
 //   visible rows take to fill after it stops;
 // - the PSS of the process tree afterwards, per process.
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, realpathSync, rmSync } from 'node:fs';
+import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
-import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { availableParallelism, loadavg } from 'node:os';
 import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -241,49 +241,21 @@ async function steadyScroll(app) {
 const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;
 console.log(`started at ${load()}`);
 
-// The channels' source, enabled, so the guide lists them.
-const settingsFile = withSettingsFile({
-  settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
-});
-const now = Date.now();
-
-// The library is generated in a session of its own: the page's two statements
-// of 250,000 rows leave memory behind that a user's program, which imports in
-// batches and starts on a library already on disk, never holds. Its figure is
-// printed, and the rest runs in a fresh session on the same file.
-const kept = mkdtempSync(join(tmpdir(), 'kemra-guide-bench-'));
-{
-  const filler = await startKemra({ binary, prepare: settingsFile });
-  try {
-    await filler.waitFor(() => filler.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
-    for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
-      await filler.execute(fillStep, step, CHANNELS, GUIDED_CHANNELS, PER_CHANNEL, now);
-    }
-    const pss = processTreePss(binary);
-    console.log(`process tree PSS right after generating the library in the page: ${pss.total.toFixed(0)} MiB ` +
-      `(${pss.parts.filter((part) => part.mib >= 10).map((part) => `${part.name} ${part.mib.toFixed(0)}`).join(', ')})`);
-    copyFileSync(join(filler.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db'), join(kept, 'kemra.db'));
-  } finally {
-    await filler.close();
-  }
-}
-
 const app = await startKemra({
   binary,
-  prepare: (xdg) => {
-    settingsFile(xdg);
-    const folder = join(xdg.XDG_DATA_HOME, 'com.kemra.app');
-    mkdirSync(folder, { recursive: true });
-    copyFileSync(join(kept, 'kemra.db'), join(folder, 'kemra.db'));
-  },
+  // The channels' source, enabled, so the guide lists them.
+  prepare: withSettingsFile({
+    settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
+  }),
 });
 try {
-  // A start on a library of this size takes a while on a busy machine.
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), {
-    what: 'the page on the generated library', timeoutMs: 180_000,
-  });
+  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
+  const now = Date.now();
+  for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
+    await app.execute(fillStep, step, CHANNELS, GUIDED_CHANNELS, PER_CHANNEL, now);
+  }
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
-  const stages = [['a fresh session on the library, before the guide', processTreePss(binary)]];
+  const stages = [['after the library was filled', processTreePss(binary)]];
 
   const ids = Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`);
   const hour = Math.floor(now / H) * H;
@@ -358,5 +330,4 @@ try {
   }
 } finally {
   await app.close();
-  rmSync(kept, { recursive: true, force: true });
 }
