@@ -9,11 +9,10 @@
 //   beside the idle page's, the page's work per scroll step, and how long the
 //   visible rows take to fill after it stops;
 // - the PSS of the process tree afterwards, per process.
-import { spawnSync } from 'node:child_process';
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
 import { availableParallelism, loadavg } from 'node:os';
-import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
+import { cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -34,39 +33,6 @@ const WINDOW_SQL = (n) => [
   'ORDER BY start ASC',
 ].join('\n');
 
-// One step per call, so no single call runs into the driver's time-out.
-const fillStep = `async (step, channels, guided, perChannel, now) => {
-  const { db } = await window.__kemraAutomation.library();
-  const series = (n) => 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ' + n + ') ';
-  // Channel i is in "big" (1..10,000), "mid" (10,001..12,000) or "c<k>" of 2,000 each.
-  const category = "CASE WHEN i <= 10000 THEN 'big' WHEN i <= 12000 THEN 'mid' ELSE 'c' || ((i - 12001) / 2000) END";
-  // 14 days from a week ago: each guided channel gets perChannel programmes of equal length.
-  const start = Math.floor((now - 7 * 86400000) / 1000);
-  const length = Math.floor(14 * 86400 / perChannel);
-  const programmes = (from, to) => 'WITH RECURSIVE n(i) AS (SELECT ' + from + ' UNION ALL SELECT i + 1 FROM n WHERE i < ' + to + ') ' +
-    'INSERT INTO programs (id, stream_id, title, start, "end", source_id) ' +
-    "SELECT 'p' || i, 'b_' || ((i - 1) % " + guided + " + 1), 'Programme ' || i, " +
-    "strftime('%Y-%m-%dT%H:%M:%SZ', " + start + " + ((i - 1) / " + guided + ") * " + length + ", 'unixepoch'), " +
-    "strftime('%Y-%m-%dT%H:%M:%SZ', " + start + " + ((i - 1) / " + guided + " + 1) * " + length + ", 'unixepoch'), 'b' FROM n";
-  const total = guided * perChannel;
-  const steps = {
-    channels: () => db.execute(series(channels) + "INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, live, provider_order) " +
-      "SELECT 'b_' || i, 'b', json_array(" + category + "), 'Channel ' || printf('%06d', i), 1, 1, i FROM n"),
-    links: () => db.execute("INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) " +
-      "SELECT stream_id, source_id, json_extract(category_ids, '$[0]') FROM channels"),
-    categories: () => db.execute("INSERT OR IGNORE INTO categories (category_id, source_id, category_name) " +
-      "SELECT DISTINCT category_id, 'b', 'Category ' || category_id FROM channel_categories"),
-    programmes1: () => db.execute(programmes(1, total / 2)),
-    programmes2: () => db.execute(programmes(total / 2 + 1, total)),
-    meta: async () => {
-      await db.execute("INSERT OR REPLACE INTO sourcesMeta (source_id, epg_timeshift_hours) VALUES ('b', 0)");
-      await db.checkpoint('TRUNCATE');
-    },
-  };
-  await steps[step]();
-  return true;
-}`;
-
 const pageWindowReads = `async (sql, ids, from, to, rounds) => {
   const { db } = await window.__kemraAutomation.library();
   const times = [];
@@ -77,25 +43,6 @@ const pageWindowReads = `async (sql, ids, from, to, rounds) => {
   }
   return times;
 }`;
-
-const quantile = (list, q) => {
-  const sorted = [...list].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
-
-function literal(value) {
-  return typeof value === 'number' ? String(value) : `'${String(value).replaceAll("'", "''")}'`;
-}
-
-/** Times of the statement in one sqlite3 run (".timer on", wall clock), in ms. */
-function cliWindowReads(file, sql, values, rounds) {
-  let next = 0;
-  const text = sql.replace(/\?/g, () => literal(values[next++]));
-  const script = ['.timer on', ...Array.from({ length: rounds }, () => `${text};`)].join('\n');
-  const run = spawnSync('sqlite3', ['-batch', '-readonly', file], { input: script, encoding: 'utf8' });
-  if (run.status !== 0) throw new Error(`sqlite3 failed: ${run.stderr}`);
-  return [...run.stdout.matchAll(/Run Time: real ([\d.]+)/g)].map((m) => Number(m[1]) * 1000);
-}
 
 /** The largest kinds of mapping of a process by PSS in MiB: files by name, anonymous memory, shared memory. */
 function mappingKinds(pid, top = 5) {
@@ -241,19 +188,9 @@ async function steadyScroll(app) {
 const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;
 console.log(`started at ${load()}`);
 
-const app = await startKemra({
-  binary,
-  // The channels' source, enabled, so the guide lists them.
-  prepare: withSettingsFile({
-    settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
-  }),
-});
+const now = Date.now();
+const app = await startOnBigLibrary(binary, { channels: CHANNELS, guided: GUIDED_CHANNELS, perChannel: PER_CHANNEL, now });
 try {
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
-  const now = Date.now();
-  for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
-    await app.execute(fillStep, step, CHANNELS, GUIDED_CHANNELS, PER_CHANNEL, now);
-  }
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
   const stages = [['after the library was filled', processTreePss(binary)]];
 

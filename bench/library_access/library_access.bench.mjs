@@ -8,8 +8,14 @@ import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startKemra } from '../../tests/e2e/harness.mjs';
-import { CATEGORY_RESTORE, CHANNEL_RESTORE, caseUpdateStatements } from '../../ui/src/library/access/caseUpdate.js';
 import { CUSTOMIZATIONS_BACKUP_KEY, SOURCE_LIVE_CLEANUP } from '../../ui/src/library/access/maintenance.js';
+import {
+  CATEGORY_RESTORE,
+  CHANNEL_RESTORE,
+  VOD_CATEGORY_RESTORE,
+  restoreCountSql,
+  restoreUpdateSql,
+} from '../../ui/src/library/access/restoreSql.js';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -76,7 +82,6 @@ const fillCustomised = (channels, categories, key) => `async () => {
   };
   await db.execute('INSERT OR REPLACE INTO prefs (key, value) VALUES (?, ?)', ['${key}', JSON.stringify(backup)]);
   await db.checkpoint('TRUNCATE');
-  return backup;
 }`;
 
 const timed = (call) => `async () => {
@@ -121,27 +126,21 @@ function cliMs(file, statements) {
   return ms;
 }
 
-// What the restore runs: the backup read, per list the places whose row is
-// missing (SQLite reads the stored backup), the CASE updates, the row's removal.
-function restoreStatements(backup) {
-  const statements = [inline('SELECT value FROM prefs WHERE key = ?', [CUSTOMIZATIONS_BACKUP_KEY])];
+// What the restore runs: the backup's presence, per list the count of rows
+// back and waiting and the update, then the backup's removal (every entry is
+// back in this fill). The sqlite3 tool reads the same stored backup.
+function restoreStatements() {
+  const key = [CUSTOMIZATIONS_BACKUP_KEY];
+  const statements = [inline('SELECT 1 AS found FROM prefs WHERE key = ?', key)];
   for (const [list, shape] of [
     ['categories', CATEGORY_RESTORE],
     ['channels', CHANNEL_RESTORE],
+    ['vodCategories', VOD_CATEGORY_RESTORE],
   ]) {
-    const key = shape.keyColumn;
-    statements.push(
-      inline(
-        `SELECT entry.key AS place FROM json_each((SELECT value FROM prefs WHERE key = ?), '$.${list}') AS entry ` +
-          `WHERE NOT EXISTS (SELECT 1 FROM ${shape.table} WHERE ${key} = json_extract(entry.value, '$.${key}'))`,
-        [CUSTOMIZATIONS_BACKUP_KEY],
-      ),
-    );
-    for (const { sql, values } of caseUpdateStatements({ ...shape, items: backup[list] })) {
-      statements.push(inline(sql, values));
-    }
+    statements.push(inline(restoreCountSql(list, shape), key));
+    if (list !== 'vodCategories') statements.push(inline(restoreUpdateSql(list, shape), key));
   }
-  statements.push(inline('DELETE FROM prefs WHERE key = ?', [CUSTOMIZATIONS_BACKUP_KEY]));
+  statements.push(inline('DELETE FROM prefs WHERE key = ?', key));
   return statements;
 }
 
@@ -173,12 +172,10 @@ try {
     removal.cli.push(cliMs(copy, SOURCE_LIVE_CLEANUP.map((sql) => inline(sql, [SOURCE]))));
     await app.execute(dropAll);
 
-    const backup = await app.execute(
-      fillCustomised(CUSTOMISED_CHANNELS, CUSTOMISED_CATEGORIES, CUSTOMIZATIONS_BACKUP_KEY),
-    );
+    await app.execute(fillCustomised(CUSTOMISED_CHANNELS, CUSTOMISED_CATEGORIES, CUSTOMIZATIONS_BACKUP_KEY));
     copyFileSync(file, copy);
     restore.page.push(await app.execute(timed('restoreUserCustomizations()')));
-    restore.cli.push(cliMs(copy, restoreStatements(backup)));
+    restore.cli.push(cliMs(copy, restoreStatements()));
     await app.execute(dropAll);
   }
 

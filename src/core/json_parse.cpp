@@ -1,6 +1,7 @@
 #include "core/json_parse.h"
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include <cstring>
 
@@ -60,9 +61,73 @@ Result<void> check_json_depth(std::string_view text, std::size_t max_depth)
     return {};
 }
 
+namespace {
+
+    // Builds the value the way nlohmann's own parser would: a non-negative
+    // integer is unsigned, a negative one signed, a later duplicate key wins.
+    template <typename T>
+    T scalar(simdjson::dom::element element)
+    {
+        T value {};
+        if (element.get(value) != simdjson::SUCCESS)
+            return T {};
+        return value;
+    }
+
+    Json to_json(simdjson::dom::element element)
+    {
+        using Type = simdjson::dom::element_type;
+        switch (element.type()) {
+        case Type::ARRAY: {
+            Json array = Json::array();
+            simdjson::dom::array items;
+            if (element.get(items) == simdjson::SUCCESS)
+                for (simdjson::dom::element item : items)
+                    array.push_back(to_json(item));
+            return array;
+        }
+        case Type::OBJECT: {
+            Json object = Json::object();
+            simdjson::dom::object fields;
+            if (element.get(fields) == simdjson::SUCCESS)
+                for (simdjson::dom::key_value_pair field : fields)
+                    object[std::string(field.key)] = to_json(field.value);
+            return object;
+        }
+        case Type::STRING:
+            return std::string(scalar<std::string_view>(element));
+        case Type::INT64: {
+            auto number = scalar<std::int64_t>(element);
+            if (number >= 0)
+                return static_cast<std::uint64_t>(number);
+            return number;
+        }
+        case Type::UINT64:
+            return scalar<std::uint64_t>(element);
+        case Type::DOUBLE:
+            return scalar<double>(element);
+        case Type::BOOL:
+            return scalar<bool>(element);
+        case Type::NULL_VALUE:
+            return nullptr;
+        }
+        return nullptr;
+    }
+
+}
+
 Result<Json> parse_json(std::string_view text, std::size_t max_depth)
 {
     KEMRA_TRY(check_json_depth(text, max_depth));
+    // Large messages (saved lists, bulk rows) are mostly strings, which
+    // nlohmann's parser copies a character at a time; simdjson reads them many
+    // times faster. Whatever simdjson refuses (numbers past 64 bits, a byte
+    // order mark) gets nlohmann's answer, so what is accepted stays the same.
+    simdjson::dom::parser parser;
+    simdjson::padded_string padded(text);
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root) == simdjson::SUCCESS)
+        return to_json(root);
     auto parsed = Json::parse(text, nullptr, false);
     if (parsed.is_discarded())
         return Error { "not JSON text" };

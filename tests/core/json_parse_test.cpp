@@ -44,6 +44,36 @@ TEST(JsonParse, RefusesNestingPastTheLimit)
     EXPECT_EQ(parse_json("[1]", 0).error().message, "nested deeper than 0 levels");
 }
 
+// The fast reader must build exactly what nlohmann's parser builds, number
+// kinds included: callers test is_number_unsigned() and compare values.
+TEST(JsonParse, BuildsWhatNlohmannBuilds)
+{
+    const char* cases[] = {
+        R"({"cmd": "sql|execute", "args": {"values": [1, -1, 0, 2.5, -0.0, 1e3, true, false, null]}})",
+        R"([9223372036854775807, 9223372036854775808, 18446744073709551615, -9223372036854775808])",
+        R"([123456789012345678901234567890, 1.7976931348623157e308])",
+        R"({"a": 1, "a": 2, "b": {"a": [3]}})",
+        R"(["caf\u00e9 \ud83d\ude00", "line\nbreak \"quoted\" \\ slash \/", "Первый канал", ""])",
+        "\xEF\xBB\xBF[1]",
+        R"("text")",
+        "  42  ",
+    };
+    for (const char* text : cases) {
+        auto expected = Json::parse(text);
+        auto parsed = parse_json(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(parsed.value().dump(), expected.dump()) << text;
+        EXPECT_EQ(parsed.value(), expected) << text;
+    }
+    auto kinds = parse_json("[5, -5, 5.0]").release_value();
+    EXPECT_TRUE(kinds[0].is_number_unsigned());
+    EXPECT_TRUE(kinds[1].is_number_integer() && !kinds[1].is_number_unsigned());
+    EXPECT_TRUE(kinds[2].is_number_float());
+
+    for (const char* text : { "[1,]", "{\"a\" 1}", "\"\xff\"", "nul", "[1] [2]", "" })
+        EXPECT_EQ(parse_json(text).error().message, "not JSON text") << text;
+}
+
 TEST(JsonParse, PrunedParseNamesWhereTheTextIsTooDeep)
 {
     auto message = [](const std::string& value) {

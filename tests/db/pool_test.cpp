@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace kemra::db {
@@ -37,15 +38,20 @@ TEST(ConnectionPool, ExhaustedPoolTimesOutThenServesAReturnedConnection)
     ASSERT_FALSE(extra);
     EXPECT_EQ(extra.error().message, "Failed to get database connection: timed out waiting for connection");
 
-    // A waiter is served as soon as a borrower gives its connection back.
+    // A waiter is served as soon as a borrower gives its connection back. Its
+    // time-out is long so that a busy machine cannot turn this into a time-out.
+    testing::TestDatabase waiting({ .connections = 1, .connection_timeout = 30s });
+    auto only = waiting.db->get_connection();
+    ASSERT_TRUE(only) << only.error().message;
+    std::optional<PooledConnection> held(only.release_value());
     std::thread giver([&] {
         std::this_thread::sleep_for(50ms);
-        taken.pop_back();
+        held.reset();
     });
-    auto served = database.db->get_connection();
+    auto served = waiting.db->get_connection();
     giver.join();
     EXPECT_TRUE(served) << (served ? "" : served.error().message);
-    EXPECT_EQ(database.db->pool().counts().open, 3u);
+    EXPECT_EQ(waiting.db->pool().counts().open, 1u);
 }
 
 TEST(ConnectionPool, BuildingOpensEveryConnectionAndCustomisesEach)

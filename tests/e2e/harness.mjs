@@ -104,6 +104,22 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
     };
 
+    // A real right-button click in the middle of the first element matching a CSS selector.
+    const contextClick = async (selector) => {
+      const element = await findElement(selector);
+      const origin = { 'element-6066-11e4-a52e-4f735466cecf': element };
+      await request(base, 'POST', `${sessionPath}/actions`, {
+        actions: [{
+          type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+          actions: [
+            { type: 'pointerMove', origin, x: 0, y: 0 },
+            { type: 'pointerDown', button: 2 },
+            { type: 'pointerUp', button: 2 },
+          ],
+        }],
+      });
+    };
+
     // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
     const cssValue = async (selector, property) => {
       const element = await findElement(selector);
@@ -126,7 +142,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
+    return { execute, click, contextClick, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });

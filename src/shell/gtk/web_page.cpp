@@ -191,9 +191,10 @@ void WebPage::on_message(JSCValue* value, WebKitScriptMessageReply* reply)
         pending->answer(too_deep_message(text));
         return;
     }
-    auto message = Json::parse(text, nullptr, false);
+    auto parsed = parse_json(text, MESSAGE_DEPTH);
     raw.reset();
-    if (message.is_discarded() || !message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
+    Json message = parsed ? std::move(parsed).value() : Json();
+    if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
         pending->answer(Error { "invalid bridge message: expected {cmd, args}" });
         return;
     }

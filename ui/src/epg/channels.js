@@ -224,6 +224,11 @@ async function applyOverrides(ctx, channels, settings, openSql) {
   }
 }
 
+/** The logo and icon overrides of `useChannels` applied to any channel rows. */
+export function applyChannelOverrides(channels, { query = db.query.bind(db), settings = {}, openSql = null } = {}) {
+  return applyOverrides(makeContext(query, null), channels, settings, openSql);
+}
+
 /**
  * The channel list of a live-TV selection (null for all channels) in a sort
  * order: chosen by the selection's form, filter words stripped, logo overrides

@@ -11,6 +11,19 @@ export { useCategories, useCategoriesBySource, useCategoryNames } from './catego
 export { useChannels, useSelectedCategory } from './channelHooks.js';
 export { loadChannels, sortChannels } from './channels.js';
 export { parseCategoryIdList, stripFilterWords, applyFilterWords, applyCategoryFilterWords } from './filterWords.js';
-export { matchesSearch, normalizeSearchText, transliterateCyrillic, transliterateLatin } from './search.js';
+export {
+  matchesSearch, normalizeSearchText, transliterateCyrillic, transliterateLatin, searchTermVariants, buildLikeCondition,
+} from './search.js';
+export { resolveSearchScope } from './searchScope.js';
+export { searchChannels, searchPrograms } from './librarySearch.js';
+export { useChannelSearch, useProgramSearch } from './searchHooks.js';
+export {
+  cleanChannelName, cleanKey, extractCountryTags, epgNameSimilarity, buildCandidateIndex, automatchEpgChannel,
+  bestScoredCandidate, parseStripTags,
+} from './matching.js';
+export { createEpgStore, epgStore } from './epgStore.js';
+export { snapshotOverride } from './overrideStore.js';
+export { releaseFeedPinsOfFeed } from './feedPins.js';
+export { loadChannelListRows } from './editor/ChannelListTab.jsx';
 export { epgCacheConnection } from './cacheFiles.js';
 export { useToastStore } from './toasts.js';

@@ -61,3 +61,63 @@ export function matchesSearch(text, query) {
     return n.includes(ql) || nl.includes(ql);
   });
 }
+
+const CYRILLIC = /[\u0400-\u04ff]/;
+const LATIN = /[a-zA-Z]/;
+
+const capitalise = (text) => (text ? text[0].toUpperCase() + text.slice(1).toLowerCase() : text);
+
+/** The spellings a LIKE search tries for one word: its cases, "ё"/"е" and the other alphabet. */
+export function searchTermVariants(word) {
+  const trimmed = String(word ?? '').trim();
+  if (!trimmed) return [];
+  const lower = trimmed.toLowerCase();
+  const variants = [trimmed, lower, trimmed.toUpperCase(), capitalise(trimmed)];
+  const addSpelling = (text) => {
+    if (text && text !== lower) variants.push(text, capitalise(text), text.toUpperCase());
+  };
+  if (CYRILLIC.test(trimmed)) {
+    const plain = lower.replace(/ё/g, 'е');
+    variants.push(plain, lower.replace(/е/g, 'ё'), capitalise(plain), plain.toUpperCase());
+    addSpelling(transliterateCyrillic(lower));
+  } else if (LATIN.test(trimmed)) {
+    addSpelling(transliterateLatin(lower));
+  }
+  return [...new Set(variants.filter(Boolean))];
+}
+
+const queryWords = (query) => String(query ?? '').trim().split(/\s+/).filter(Boolean);
+
+/**
+ * `column LIKE ?` over every variant of each word: OR within a word, AND
+ * between words. The user's "%" and "_" stay wildcards.
+ */
+export function buildLikeCondition(column, query) {
+  const groups = [];
+  const params = [];
+  for (const word of queryWords(query)) {
+    const variants = searchTermVariants(word);
+    if (variants.length === 0) continue;
+    groups.push(`(${variants.map(() => `${column} LIKE ?`).join(' OR ')})`);
+    params.push(...variants.map((variant) => `%${variant}%`));
+  }
+  return { sql: groups.join(' AND '), params };
+}
+
+/** Like buildLikeCondition over several columns per variant, with "%" and "_" matched literally. */
+export function buildEscapedLikeCondition(columns, query) {
+  const groups = [];
+  const params = [];
+  for (const word of queryWords(query)) {
+    const tests = [];
+    for (const variant of searchTermVariants(word)) {
+      const pattern = `%${variant.replace(/[\\%_]/g, (ch) => `\\${ch}`)}%`;
+      for (const column of columns) {
+        tests.push(`${column} LIKE ? ESCAPE '\\'`);
+        params.push(pattern);
+      }
+    }
+    if (tests.length) groups.push(`(${tests.join(' OR ')})`);
+  }
+  return { sql: groups.join(' AND '), params };
+}

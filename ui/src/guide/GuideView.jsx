@@ -9,6 +9,7 @@ import { useAllPrograms, useProgramsInWindow } from '../epg/programHooks.js';
 import { useCategoryNames } from '../epg/categories.js';
 import { matchesSearch } from '../epg/search.js';
 import { toEpochMs } from '../epg/descriptions.js';
+import { useChannelEditorOnRightClick } from '../epg/editor/useChannelEditorOnRightClick.jsx';
 import { useGuideTimeWindow } from './timeWindow.js';
 import { formatClock, guideRowHeight } from './layout.js';
 import { hasArchive } from './ProgramBlock.jsx';
@@ -148,6 +149,7 @@ export default function GuideView({
     const list = filterByResolution(textFiltered, resolution, qualityLabels);
     return catchupOnly ? list.filter(hasArchive) : list;
   }, [textFiltered, resolution, qualityLabels, catchupOnly]);
+  const channelEditor = useChannelEditorOnRightClick(panelRef, channels);
 
   // Selection: follows the highlighted, else the playing channel; clicks set it.
   const playingChannel = playback.currentChannel ?? null;
@@ -495,6 +497,7 @@ export default function GuideView({
         transparent={transparent}
         onCloseTransparent={onToggleTransparent}
       />
+      {channelEditor}
     </div>
   );
 }

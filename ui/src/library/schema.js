@@ -497,7 +497,7 @@ const SHIFT_HOURS = 'IFNULL(sm.epg_timeshift_hours, 0) + IFNULL(co.timeshift_hou
 // An override's own time wins and is never shifted; without a shift the stored
 // text is shown as it is; otherwise it moves by the shift in whole minutes
 // (truncated toward zero) and is rendered with whole seconds and a "Z".
-const shifted = (column) => `CASE
+export const shiftedProgramTime = (column) => `CASE
       WHEN o."${column}" IS NOT NULL THEN o."${column}"
       WHEN (${SHIFT_HOURS}) = 0 THEN p."${column}"
       ELSE strftime('%Y-%m-%dT%H:%M:%SZ', p."${column}",
@@ -510,8 +510,8 @@ export const VIEWS = {
     COALESCE(o.title, p.title) AS title,
     COALESCE(o.subtitle, p.subtitle) AS subtitle,
     COALESCE(o.description, p.description) AS description,
-    ${shifted('start')} AS start,
-    ${shifted('end')} AS "end",
+    ${shiftedProgramTime('start')} AS start,
+    ${shiftedProgramTime('end')} AS "end",
     p.start AS raw_start, p.source_id AS source_id, 0 AS is_custom
   FROM programs p
   LEFT JOIN sourcesMeta sm ON sm.source_id = p.source_id

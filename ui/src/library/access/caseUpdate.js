@@ -111,33 +111,3 @@ export const CUSTOM_GROUP_ORDER_BATCH = {
   keyFrom: 'id',
   fields: [{ from: 'displayOrder', column: 'display_order' }],
 };
-
-// Restored customisations are written back as they were read: flags as 1 and
-// 0, filter words as JSON. A saved null was no customisation, and the row that
-// came back holds none either: it is left alone, which also keeps the
-// statements short.
-const storedJson = (value) => (typeof value === 'object' ? JSON.stringify(value) : value);
-
-/** A saved list's restore: rows found by their key, entries without one skipped. */
-const restoreOf = (table, keyColumn, fields) => ({ table, keyColumn, keyFrom: keyColumn, skipNull: true, fields });
-
-export const CHANNEL_RESTORE = restoreOf('channels', 'stream_id', [
-  { from: 'enabled', column: 'enabled', write: asFlag },
-  { from: 'is_favorite', column: 'is_favorite', write: asFlag },
-  { from: 'alias', column: 'alias' },
-  { from: 'fav_order', column: 'fav_order' },
-  { from: 'display_order', column: 'display_order' },
-]);
-
-export const CATEGORY_RESTORE = restoreOf('categories', 'category_id', [
-  { from: 'enabled', column: 'enabled', write: asFlag },
-  { from: 'alias', column: 'alias' },
-  { from: 'display_order', column: 'display_order' },
-  { from: 'filter_words', column: 'filter_words', write: storedJson },
-  { from: 'folder_id', column: 'folder_id' },
-]);
-
-export const VOD_CATEGORY_RESTORE = restoreOf('vodCategories', 'category_id', [
-  { from: 'enabled', column: 'enabled', write: asFlag },
-  { from: 'display_order', column: 'display_order' },
-]);

@@ -3,7 +3,14 @@
 
 import { normalizeRow } from '../conversions.js';
 import { dbDebugLog } from '../debugLog.js';
-import { CATEGORY_RESTORE, CHANNEL_RESTORE, VOD_CATEGORY_RESTORE } from './caseUpdate.js';
+import {
+  CATEGORY_RESTORE,
+  CHANNEL_RESTORE,
+  VOD_CATEGORY_RESTORE,
+  keepWaitingSql,
+  restoreCountSql,
+  restoreUpdateSql,
+} from './restoreSql.js';
 
 export const CUSTOMIZATIONS_BACKUP_KEY = 'clear_cache_user_customizations_backup';
 
@@ -117,45 +124,30 @@ export function createMaintenance(ctx) {
   }
 
   /**
-   * Places in a saved list whose row does not exist (yet). SQLite reads the
-   * stored backup itself, so only those places cross the bridge.
+   * Writes back the saved customisations of rows that exist again, inside
+   * SQLite: the backup may hold tens of thousands of entries and none of them
+   * needs to reach the page. Entries whose row is not back yet stay saved.
    */
-  async function missingPlaces(list, restore) {
-    const key = restore.keyColumn;
-    const found = await db.query(
-      `SELECT entry.key AS place FROM json_each((SELECT value FROM prefs WHERE key = ?), '$.${list}') AS entry ` +
-        `WHERE NOT EXISTS (SELECT 1 FROM ${restore.table} WHERE ${key} = json_extract(entry.value, '$.${key}'))`,
-      [CUSTOMIZATIONS_BACKUP_KEY],
-    );
-    return new Set(found.map((row) => Number(row.place)));
-  }
-
-  /** Writes back the saved customisations of rows that exist again. */
   async function applyCustomizations(announce) {
-    const backup = await readBackup();
-    if (!backup) return;
-    const kept = {};
+    const stored = await db.query('SELECT 1 AS found FROM prefs WHERE key = ?', [CUSTOMIZATIONS_BACKUP_KEY]);
+    if (stored.length === 0) return;
     let applied = 0;
     let remaining = 0;
     for (const { list, restore } of CUSTOMIZED) {
-      const key = restore.keyColumn;
-      const entries = listOf(backup, list);
-      const missing = entries.length > 0 ? await missingPlaces(list, restore) : new Set();
-      const usable = (entry) => entry?.[key] !== undefined && entry[key] !== null;
-      const back = entries.filter((entry, place) => usable(entry) && !missing.has(place));
-      kept[list] = entries.filter((entry, place) => usable(entry) && missing.has(place));
-      if (back.length > 0) {
-        await ctx.runBatch(restore, back);
+      const [counts] = await db.query(restoreCountSql(list, restore), [CUSTOMIZATIONS_BACKUP_KEY]);
+      const back = Number(counts?.back ?? 0);
+      if (back > 0) {
+        await db.execute(restoreUpdateSql(list, restore), [CUSTOMIZATIONS_BACKUP_KEY]);
         announce(restore.table, 'update');
       }
-      applied += back.length;
-      remaining += kept[list].length;
+      applied += back;
+      remaining += Number(counts?.waiting ?? 0);
     }
     if (remaining === 0) {
       await db.execute('DELETE FROM prefs WHERE key = ?', [CUSTOMIZATIONS_BACKUP_KEY]);
       announce('prefs', 'delete');
     } else if (applied > 0) {
-      await writeBackup(kept);
+      await db.execute(keepWaitingSql(CUSTOMIZED), [CUSTOMIZATIONS_BACKUP_KEY]);
       announce('prefs', 'update');
     }
   }

@@ -177,7 +177,7 @@ describe('clearing the cache and restoring the customisations', () => {
     expect(rows(file, "SELECT alias FROM categories WHERE category_id = 'c1'")).toEqual([{ alias: 'My News' }]);
   });
 
-  it('writes restored channels with one CASE statement per chunk, not one per row', async () => {
+  it('writes restored channels with one statement, not one per row or chunk', async () => {
     const { access, file } = await openAccess();
     const entries = Array.from({ length: 200 }, (_, i) => ({
       stream_id: `ch${i}`,
@@ -195,8 +195,7 @@ describe('clearing the cache and restoring the customisations', () => {
     file.statements.length = 0;
 
     await access.restoreUserCustomizations();
-    // Five columns: 900 / 11 gives 81 channels a statement.
-    expect(file.statements.filter((sql) => sql.startsWith('UPDATE channels'))).toHaveLength(3);
+    expect(file.statements.filter((sql) => sql.startsWith('UPDATE channels'))).toHaveLength(1);
     expect(rows(file, "SELECT * FROM channels WHERE stream_id IN ('ch150', 'ch151') ORDER BY stream_id")).toEqual([
       expect.objectContaining({ enabled: 0, is_favorite: 1, alias: 'A150', fav_order: 150, display_order: 150 }),
       expect.objectContaining({ enabled: 0, is_favorite: 0, alias: 'since the sync', fav_order: null, display_order: 151 }),

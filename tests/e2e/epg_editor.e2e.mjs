@@ -1,0 +1,131 @@
+// End to end: the EPG editor of the real program on a seeded library. A
+// right-click on a guide channel opens it; the user maps a TVG-ID with a
+// one-hour offset, hides a programme and adds one; kemra.db holds the
+// override rows and the guide shows the result.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+const H = 3_600_000;
+
+// Sets a form field the way typing does, so the page's controlled inputs see it.
+function typeInto(selector, value) {
+  const field = document.querySelector(selector);
+  const prototype = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  Object.getOwnPropertyDescriptor(prototype, 'value').set.call(field, value);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  return Promise.resolve(true);
+}
+
+function clickButton(text, within = document) {
+  const root = typeof within === 'string' ? document.querySelector(within) : within;
+  const button = [...root.querySelectorAll('button')].find((candidate) => candidate.textContent.trim() === text);
+  if (!button) return Promise.resolve(false);
+  button.click();
+  return Promise.resolve(true);
+}
+
+test('the EPG editor maps a channel, shifts it and edits its programmes', { timeout: 240_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const app = await startKemra({
+    binary,
+    prepare: withSettingsFile({
+      settings: {},
+      sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
+    }),
+  });
+  const sql = (operation, query, values = []) => app.execute(`async () => {
+    const post = ${post.toString()};
+    return post('plugin:sql|${operation}', { db: 'sqlite:kemra.db', query: ${JSON.stringify(query)}, values: ${JSON.stringify(values)} });
+  }`);
+  const inPage = (fn, ...args) => app.execute(`async () => (${fn.toString()})(...${JSON.stringify(args)})`);
+  // The screenshot after the page has painted what it holds now.
+  const keep = async (name) => {
+    await app.execute(async () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
+    return keepScreenshot(name, await app.screenshot());
+  };
+  try {
+    await waitForLibrarySchema(app);
+    const now = Date.now();
+    const first = Math.floor(now / H) * H - 2 * H;
+    await sql('execute', `INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, epg_channel_id, direct_url)
+      VALUES ('e2e-src_1', 'e2e-src', '["e2e-cat"]', 'Loopback News', 1, 1, 'old.news', 'http://127.0.0.1:9/1.ts')`);
+    const titles = ['Night Desk', 'Early Brief', 'Morning Report', 'World Today', 'Market Watch', 'Evening Round-up'];
+    for (const [i, title] of titles.entries()) {
+      await sql('execute', 'INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES ($1, $2, $3, $4, $5, $6)',
+        [`e2e-src_1_${i}`, 'e2e-src_1', title, new Date(first + i * H).toISOString(), new Date(first + (i + 1) * H).toISOString(), 'e2e-src']);
+    }
+
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), { what: 'the title bar' });
+    await app.pressKey('g');
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 1), {
+      what: 'the guide row', timeoutMs: 30_000,
+    });
+
+    await app.contextClick('.guide-channel-info[data-stream-id="e2e-src_1"]');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]'))), {
+      what: 'the EPG editor', timeoutMs: 15_000,
+    });
+    await inPage(typeInto, '.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]', 'e2e.news');
+    assert.ok(await inPage(clickButton, '+1h', '.epg-editor-modal'), 'the +1h preset');
+    assert.ok(await inPage(clickButton, 'Save Channel Override', '.epg-editor-modal'), 'the save button');
+    await app.waitFor(() => app.execute(async () => document.querySelector('.epg-editor-saved')?.textContent === '✓ Saved'), {
+      what: 'the saved notice',
+    });
+    const [override] = await sql('select', "SELECT epg_channel_id, timeshift_hours FROM epg_channel_overrides WHERE stream_id = 'e2e-src_1'");
+    assert.deepEqual(override, { epg_channel_id: 'e2e.news', timeshift_hours: 1 });
+    console.log(`editor kept at ${await keep('epg_editor_channel.png')}`);
+
+    // Programs tab: hide "Morning Report", add a programme of our own.
+    const tab = await inPage(() => {
+      const button = [...document.querySelectorAll('.epg-editor-tabs button')].find((b) => b.textContent.startsWith('Programs'));
+      button?.click();
+      return Promise.resolve(Boolean(button));
+    });
+    assert.ok(tab, 'the Programs tab');
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.epg-program-row').length === 6), {
+      what: 'the six programmes',
+    });
+    assert.ok(await inPage(() => {
+      const row = [...document.querySelectorAll('.epg-program-row')].find((r) => r.textContent.includes('Morning Report'));
+      const remove = [...row.querySelectorAll('button')].find((b) => b.textContent === 'Delete');
+      remove.click();
+      return Promise.resolve(true);
+    }));
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.epg-program-row.hidden'))), { what: 'the hidden row' });
+
+    assert.ok(await inPage(clickButton, 'Add Program', '.epg-editor-programs-toolbar'));
+    const local = (ms) => {
+      const d = new Date(ms);
+      const p = (n) => String(n).padStart(2, '0');
+      return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}`;
+    };
+    const customStart = Math.floor(now / 60_000) * 60_000 + 5 * 60_000;
+    await inPage(typeInto, '.epg-program-add input[placeholder="Program title"]', 'E2E Custom Show');
+    await inPage(typeInto, '.epg-program-add input[aria-label="Start *"]', local(customStart));
+    await inPage(typeInto, '.epg-program-add input[aria-label="End *"]', local(customStart + 40 * 60_000));
+    assert.ok(await inPage(clickButton, 'Add Program', '.epg-program-add'));
+    await app.waitFor(() => app.execute(async () => [...document.querySelectorAll('.epg-program-row.custom')]
+      .some((row) => row.textContent.includes('E2E Custom Show'))), { what: 'the added programme' });
+    console.log(`programmes kept at ${await keep('epg_editor_programs.png')}`);
+
+    const edits = await sql('select', 'SELECT stream_id, title, is_deleted, is_custom FROM epg_program_overrides ORDER BY is_custom');
+    assert.deepEqual(edits, [
+      { stream_id: 'e2e-src_1', title: 'Morning Report', is_deleted: 1, is_custom: 0 },
+      { stream_id: 'e2e-src_1', title: 'E2E Custom Show', is_deleted: 0, is_custom: 1 },
+    ]);
+
+    assert.ok(await inPage(clickButton, 'Close', '.epg-editor-footer'));
+    await app.waitFor(() => app.execute(async () => {
+      const titles = [...document.querySelectorAll('.guide-channel-row .program-title')].map((e) => e.textContent);
+      return !document.querySelector('.epg-editor-modal') && titles.includes('E2E Custom Show') && !titles.includes('Morning Report');
+    }), { what: 'the guide showing the edits', timeoutMs: 30_000 });
+    const shifted = await sql('select',
+      "SELECT start FROM programs_effective WHERE id = 'e2e-src_1_0'");
+    assert.equal(Date.parse(shifted[0].start), first + H, 'the +1 h offset moves the guide times');
+    console.log(`guide kept at ${await keep('epg_editor_guide.png')}`);
+  } finally {
+    await app.close();
+  }
+});
