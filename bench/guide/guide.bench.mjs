@@ -5,9 +5,13 @@
 //   no time shift and with a 2 h source shift, beside the same statement in
 //   the sqlite3 tool on the file;
 // - first paint of the guide after a category is chosen (list, window, render);
-// - the PSS of the process tree afterwards.
+// - a steady scroll through 1,000 rows of the 10,000 category: frame intervals
+//   beside the idle page's, the page's work per scroll step, and how long the
+//   visible rows take to fill after it stops;
+// - the PSS of the process tree afterwards, per process.
 import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
+import { availableParallelism, loadavg } from 'node:os';
 import { cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -40,6 +44,24 @@ const pageWindowReads = `async (sql, ids, from, to, rounds) => {
   return times;
 }`;
 
+/** The largest kinds of mapping of a process by PSS in MiB: files by name, anonymous memory, shared memory. */
+function mappingKinds(pid, top = 5) {
+  const kinds = new Map();
+  let kind = null;
+  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (head) {
+      const name = head[1].trim();
+      kind = name === '' ? '[anonymous]' : name.replace(/ \(deleted\)$/, '').replace(/^\/memfd:([^ ]*).*/, 'memfd:$1');
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+)/.exec(line);
+    if (pss && kind) kinds.set(kind, (kinds.get(kind) ?? 0) + Number(pss[1]) / 1024);
+  }
+  return [...kinds].sort((a, b) => b[1] - a[1]).slice(0, top);
+}
+
+/** PSS of the process tree in MiB, in all and per process (command name and pid). */
 function processTreePss(binaryPath) {
   // /proc names the executable by its resolved path; the binary may be given relative.
   const exe = realpathSync(binaryPath);
@@ -66,15 +88,17 @@ function processTreePss(binaryPath) {
       }
     }
   }
-  let kib = 0;
+  const parts = [];
   for (const pid of tree) {
     try {
-      kib += Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      const kib = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
+      parts.push({ pid, name: readFileSync(`/proc/${pid}/comm`, 'utf8').trim(), mib: kib / 1024 });
     } catch {
       // ended meanwhile
     }
   }
-  return kib / 1024;
+  parts.sort((a, b) => b.mib - a.mib);
+  return { total: parts.reduce((sum, part) => sum + part.mib, 0), parts };
 }
 
 // From choosing the category until its first rows (and, with a guide, their blocks) are drawn.
@@ -91,10 +115,84 @@ const firstPaint = `async (category, firstName, withBlocks) => {
   }
 }`;
 
+// Frame intervals of the idle page, then of a steady scroll of 1,000 rows over
+// 300 frames, in calls of 50 frames so none runs into the driver's time-out;
+// the work of each step is timed on its own: the scroll, the list's
+// synchronous re-render and the layout it forces. Then the time until every
+// row in view shows its programmes.
+const SCROLL_ROWS = 1_000;
+const SCROLL_FRAMES = 300;
+const SCROLL_CHUNK = 50;
+const frameIntervals = `async (count, firstStep, perStep, untilFilled) => {
+  // A frame that does not come within a second counts as a second; the call
+  // gives up after 20 s so the driver's request never times out.
+  const frame = () => new Promise((resolve) => {
+    const timer = setTimeout(() => { cancelAnimationFrame(id); resolve(performance.now()); }, 1000);
+    const id = requestAnimationFrame((at) => { clearTimeout(timer); resolve(at); });
+  });
+  const began = performance.now();
+  const body = document.querySelector('.guide-grid-body');
+  const frames = [];
+  const work = [];
+  let last = await frame();
+  for (let i = 0; i < count && performance.now() - began < 20000; i += 1) {
+    if (perStep > 0) {
+      performance.mark('scroll-step-start');
+      body.scrollTop = (firstStep + i + 1) * perStep;
+      body.dispatchEvent(new Event('scroll'));
+      void body.querySelector('.virtual-list__inner')?.offsetHeight;
+      performance.mark('scroll-step-end');
+      work.push(performance.measure('scroll-step', 'scroll-step-start', 'scroll-step-end').duration);
+    }
+    const at = await frame();
+    frames.push(at - last);
+    last = at;
+  }
+  if (!untilFilled) return { frames, work };
+  const stopped = performance.now();
+  const filled = () => {
+    const view = body.getBoundingClientRect();
+    const shown = [...body.querySelectorAll('.guide-channel-row')].filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.bottom > view.top && r.top < view.bottom;
+    });
+    return shown.length > 0 && shown.every((row) => row.querySelector('.program-block:not(.empty)'));
+  };
+  while (!filled() && performance.now() - stopped < 8000) await frame();
+  return { frames, work, filledMs: performance.now() - stopped };
+}`;
+const rowHeightAndTop = `async () => {
+  const body = document.querySelector('.guide-grid-body');
+  body.scrollTop = 0;
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+  return document.querySelector('.guide-channel-row')?.getBoundingClientRect().height || 57;
+}`;
+async function steadyScroll(app) {
+  const idle = [];
+  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, 60, 0, 0, false)).frames);
+  const rowHeight = await app.execute(rowHeightAndTop);
+  const perStep = (SCROLL_ROWS * rowHeight) / SCROLL_FRAMES;
+  const frames = [];
+  const work = [];
+  let filledMs = 0;
+  for (let step = 0; step < SCROLL_FRAMES; step += SCROLL_CHUNK) {
+    const part = await app.execute(frameIntervals, SCROLL_CHUNK, step, perStep, step + SCROLL_CHUNK >= SCROLL_FRAMES);
+    frames.push(...part.frames);
+    work.push(...part.work);
+    filledMs = part.filledMs ?? filledMs;
+  }
+  return { idle, frames, work, filledMs };
+}
+
+// Figures taken on a machine busy with other work say little; the load is printed beside them.
+const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;
+console.log(`started at ${load()}`);
+
 const now = Date.now();
 const app = await startOnBigLibrary(binary, { channels: CHANNELS, guided: GUIDED_CHANNELS, perChannel: PER_CHANNEL, now });
 try {
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
+  const stages = [['after the library was filled', processTreePss(binary)]];
 
   const ids = Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`);
   const hour = Math.floor(now / H) * H;
@@ -133,8 +231,40 @@ try {
     const size = category === 'big' ? '10,000' : '2,000';
     console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
   }
-  console.log(`process tree PSS: ${processTreePss(binary).toFixed(0)} MiB (target: below 450 MiB)`);
-  console.log('steady scroll frame intervals: not measured by this benchmark yet');
+  stages.push(['after the first paints', processTreePss(binary)]);
+  try {
+    const scroll = await steadyScroll(app);
+    const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
+    const idleMedian = quantile(scroll.idle, 0.5);
+    if (idleMedian > 20) {
+      console.log(`steady scroll: the idle page ticks frames unsteadily under this display (idle ${frames(scroll.idle)}), ` +
+        'so frame intervals say little here; the page\'s work per scroll step instead:');
+    } else {
+      console.log(`steady scroll through ${SCROLL_ROWS} rows: frames ${frames(scroll.frames)}; idle ${frames(scroll.idle)} ` +
+        `(targets: median <= ${(1.2 * idleMedian).toFixed(1)} ms, p95 <= 33 ms)`);
+    }
+    console.log(`work per scroll step (${scroll.work.length} steps of ${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): ${frames(scroll.work)}`);
+    console.log(`visible rows filled ${scroll.filledMs.toFixed(0)} ms after the scroll stopped (target: at most 300 ms)`);
+  } catch (error) {
+    console.log(`steady scroll: not measured (${error?.message ?? error})`);
+  }
+  console.log(`measured until ${load()}`);
+  const pss = processTreePss(binary);
+  console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB (target: below 450 MiB)`);
+  for (const [when, earlier] of stages) {
+    const parts = earlier.parts.filter((part) => part.mib >= 10).map((part) => `${part.name} ${part.mib.toFixed(0)}`);
+    console.log(`  ${when}: ${earlier.total.toFixed(0)} MiB (${parts.join(', ')})`);
+  }
+  for (const part of pss.parts) {
+    if (part.mib < 1) continue;
+    console.log(`  ${part.name} (${part.pid}): ${part.mib.toFixed(0)} MiB`);
+    if (part.mib < 100) continue;
+    try {
+      for (const [kind, mib] of mappingKinds(part.pid)) console.log(`    ${kind}: ${mib.toFixed(0)} MiB`);
+    } catch {
+      // ended meanwhile
+    }
+  }
 } finally {
   await app.close();
 }

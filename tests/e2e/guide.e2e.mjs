@@ -99,6 +99,63 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
 
     const file = keepScreenshot('guide.png', await app.screenshot());
     console.log(`guide kept at ${file}`);
+
+    const setView = (changes) => app.execute(async (state) => {
+      const { useUIStore } = await window.__kemraAutomation.ui();
+      useUIStore.setState(state);
+      return true;
+    }, changes);
+
+    // Three columns: the channel list, and the preview over the selected channel's schedule.
+    await setView({ epgThreeColumn: true });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-alt-right-pane .guide-alt-schedule-row.running'))
+      && document.querySelectorAll('.guide-channel-row.alt-mode').length === 2), { what: 'the three-column guide' });
+    const running = await app.execute(async () => [...document.querySelectorAll('.guide-alt-schedule-row.running .guide-alt-schedule-title span')]
+      .map((e) => e.textContent));
+    assert.deepEqual(running, ['World Today', 'Running'], 'the schedule starts with the running programme');
+    keepScreenshot('guide-three-column.png', await app.screenshot());
+
+    // The pointer over the preview, moving until `stillPointing` clears, so the controls stay up for the picture.
+    const pointAtPreview = () => app.execute(async () => {
+      clearInterval(window.__e2eMoving);
+      const move = () => {
+        const pane = document.querySelector('.guide-preview-pane');
+        pane?.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+        pane?.dispatchEvent(new MouseEvent('mousemove', { bubbles: true }));
+      };
+      move();
+      window.__e2eMoving = setInterval(move, 300);
+      return true;
+    });
+    const stopPointing = () => app.execute(async () => {
+      clearInterval(window.__e2eMoving);
+      document.querySelector('.guide-preview-pane')?.dispatchEvent(new MouseEvent('mouseout', { bubbles: true }));
+      return true;
+    });
+
+    // The mini bar with the time-shift seek row of the playing clip.
+    await setView({ epgThreeColumn: false });
+    await pointAtPreview();
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-preview-minibar .guide-seek-row'))), {
+      what: 'the seek row of the time-shift cache', timeoutMs: 30_000,
+    });
+    keepScreenshot('guide-minibar.png', await app.screenshot());
+
+    // The alternate view: the player's overlay controls over the preview.
+    await setView({ epgView: 'alternate' });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-top-section.alternate-view .player-overlay-controls'))), {
+      what: 'the overlay controls in the alternate view',
+    });
+    keepScreenshot('guide-alternate-controls.png', await app.screenshot());
+    await stopPointing();
+
+    // Sorted by name, the letter jumper offers the letters the list starts with.
+    await setView({ epgView: 'traditional', channelSortOrder: 'alphabetical' });
+    await app.click('.guide-letter-jumper > button');
+    const letters = await app.execute(async () => [...document.querySelectorAll('.guide-letter-menu button:not(:disabled)')]
+      .map((b) => b.textContent));
+    assert.deepEqual(letters, ['L'], 'only the letter of the two channels is enabled');
+    keepScreenshot('guide-letter-jumper.png', await app.screenshot());
   } finally {
     await app.close();
     await media.close();

@@ -1,4 +1,4 @@
-// Line icons of the title bar, drawn with the current text colour.
+// Line icons of the title bar and the player controls, drawn with the current text colour.
 const PATHS = {
   tv: 'M3 7h18v11H3zM8 21h8M12 18v3M8 3l4 4 4-4',
   film: 'M4 4h16v16H4zM8 4v16M16 4v16M4 9h4M4 15h4M16 9h4M16 15h4',
@@ -17,6 +17,15 @@ const PATHS = {
   maximize: 'M5 5h14v14H5z',
   restore: 'M8 8h11v11H8zM5 16V5h11',
   close: 'M6 6l12 12M18 6L6 18',
+  play: 'M7 5l12 7-12 7z',
+  pause: 'M7 5h3v14H7zM14 5h3v14h-3z',
+  previous: 'M6 5v14M18 5L9 12l9 7z',
+  next: 'M18 5v14M6 5l9 7-9 7z',
+  stop: 'M6 6h12v12H6z',
+  volume: 'M4 9h4l5-4v14l-5-4H4zM16 9a4 4 0 0 1 0 6M18.5 6.5a8 8 0 0 1 0 11',
+  muted: 'M4 9h4l5-4v14l-5-4H4zM17 9l5 6M22 9l-5 6',
+  replay: 'M4 12a8 8 0 1 0 2.3-5.7M4 4v4h4',
+  pip: 'M3 5h18v14H3zM12 12h7v5h-7z',
 };
 
 export default function Icon({ name, size = 16 }) {

@@ -54,6 +54,8 @@ export const appSeams = {
   resolvePlaybackUrl: unavailable('stream resolver'),
   addRecentChannel: unavailable('recent channels'),
   getCurrentProgram: unavailable('guide programmes'),
+  // Short guides of Stalker channels: (source, channels, categoryId, onProgress(done, total)) -> rows stored.
+  syncStalkerShortEpg: unavailable('stalker short guide'),
   openChannelProbe: nothing,
   useEnabledSourceIds: () => null,
   // Advanced search: ({ initialQuery, onSearch(query, choice), onClose }).

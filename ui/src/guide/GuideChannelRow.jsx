@@ -1,6 +1,8 @@
 import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { clipToNextStart } from './layout.js';
+import { findCurrentProgram } from '../epg/programs.js';
+import { programProgress } from './selectedProgram.js';
 import ChannelLogo from './ChannelLogo.jsx';
 import ProgramBlock, { EmptyGuideRow, hasArchive, RecordingIndicator } from './ProgramBlock.jsx';
 import FavoriteStar from '../player/FavoriteStar.jsx';
@@ -11,7 +13,7 @@ const isAdult = (channel) => channel.is_adult === true || channel.is_adult === 1
 
 function GuideChannelRow({
   index, channel, programs, playing, windowStart, windowEnd, pixelsPerHour, visibleHours, clockFormat, recordings,
-  channelRecording, showNameLine, onChannelClick, onPlay, onCatchup,
+  channelRecording, showNameLine, threeColumn = false, clock, onChannelClick, onPlay, onCatchup,
 }) {
   const { t } = useTranslation('epg');
   const name = channel.alias || channel.name || '';
@@ -20,10 +22,11 @@ function GuideChannelRow({
   const cellClasses = ['guide-channel-info', 'guide-channel-item'];
   if (channelRecording) cellClasses.push('is-recording');
   if (showNameLine) cellClasses.push('has-playlist-name');
-  const drawn = clipToNextStart(programs ?? []);
+  const drawn = threeColumn ? [] : clipToNextStart(programs ?? []);
+  const running = threeColumn ? findCurrentProgram(programs, clock) : null;
   const activate = () => onChannelClick(channel);
   return (
-    <div className={`guide-channel-row${playing ? ' currently-playing' : ''}`}>
+    <div className={`guide-channel-row${threeColumn ? ' alt-mode' : ''}${playing ? ' currently-playing' : ''}`}>
       <div
         className={cellClasses.join(' ')}
         data-stream-id={channel.stream_id}
@@ -51,8 +54,10 @@ function GuideChannelRow({
           {showNameLine && (
             <div className="guide-channel-source">{channel.source_category_display || channel.source_name || channel.source_id}</div>
           )}
+          {threeColumn && <AltProgramLine program={running} clock={clock} />}
         </div>
       </div>
+      {!threeColumn && (
       <div className="guide-programs">
         {drawn.length === 0
           ? <EmptyGuideRow width={pixelsPerHour * visibleHours} />
@@ -71,7 +76,19 @@ function GuideChannelRow({
             />
           ))}
       </div>
+      )}
     </div>
+  );
+}
+
+/** Three-column rows: the running programme's title and how far it has run. */
+function AltProgramLine({ program, clock }) {
+  const { t } = useTranslation('epg');
+  return (
+    <>
+      <div className="guide-alt-program-title">{program?.title || t('noProgramInformation')}</div>
+      <div className="guide-alt-progress"><div style={{ width: `${programProgress(program, clock)}%` }} /></div>
+    </>
   );
 }
 
@@ -83,7 +100,8 @@ export function sameRow(a, b) {
     && a.windowEnd?.getTime?.() === b.windowEnd?.getTime?.() && a.pixelsPerHour === b.pixelsPerHour
     && a.visibleHours === b.visibleHours && a.showNameLine === b.showNameLine && a.channelRecording === b.channelRecording
     && a.programs === b.programs && a.clockFormat === b.clockFormat && a.recordings === b.recordings
-    && a.onChannelClick === b.onChannelClick && a.onCatchup === b.onCatchup;
+    && a.onChannelClick === b.onChannelClick && a.onCatchup === b.onCatchup
+    && a.threeColumn === b.threeColumn && a.clock === b.clock;
 }
 
 export default memo(GuideChannelRow, sameRow);

@@ -45,37 +45,46 @@ function useListContentHeight(containerRef, key) {
   return height;
 }
 
-function TimeHeader({ time, gridWidth, clockFormat, showDate, now, filter, onFilter, showFilter, transparent, onCloseTransparent }) {
+function ChannelSearch({ filter, onFilter }) {
   const { t } = useTranslation('epg');
   const inputRef = useRef(null);
+  return (
+    <div className="guide-channel-search">
+      <input
+        ref={inputRef}
+        type="text"
+        value={filter}
+        placeholder={t('searchChannels')}
+        onChange={(event) => onFilter(event.target.value)}
+        onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            onFilter('');
+            inputRef.current?.blur();
+          }
+        }}
+      />
+      {filter && (
+        <button type="button" className="guide-channel-search-clear" title={t('clearSearch')} onClick={() => onFilter('')}>✕</button>
+      )}
+    </div>
+  );
+}
+
+export function TransparentClose({ onClose, floating = false }) {
+  const { t } = useTranslation('epg');
+  return (
+    <button type="button" className={`guide-transparent-close${floating ? ' floating' : ''}`} title={t('closeTransparentGuide')} onClick={onClose}>✕</button>
+  );
+}
+
+function TimeHeader({ time, gridWidth, clockFormat, showDate, now, filter, onFilter, showFilter, transparent, onCloseTransparent }) {
   const markers = hourMarkers(time.windowStart, time.windowEnd, time.visibleHours, time.pixelsPerHour, gridWidth);
   const nowX = ((now - toEpochMs(time.windowStart)) / HOUR_MS) * time.pixelsPerHour;
   return (
     <div className="guide-time-header">
       <div className="guide-time-header-channels">
-        {showFilter && (
-          <div className="guide-channel-search">
-            <input
-              ref={inputRef}
-              type="text"
-              value={filter}
-              placeholder={t('searchChannels')}
-              onChange={(event) => onFilter(event.target.value)}
-              onKeyDown={(event) => {
-                if (event.key === 'Escape') {
-                  onFilter('');
-                  inputRef.current?.blur();
-                }
-              }}
-            />
-            {filter && (
-              <button type="button" className="guide-channel-search-clear" title={t('clearSearch')} onClick={() => onFilter('')}>✕</button>
-            )}
-          </div>
-        )}
-        {transparent && (
-          <button type="button" className="guide-transparent-close" title={t('closeTransparentGuide')} onClick={onCloseTransparent}>✕</button>
-        )}
+        {showFilter && <ChannelSearch filter={filter} onFilter={onFilter} />}
+        {transparent && <TransparentClose onClose={onCloseTransparent} />}
       </div>
       <div className="guide-time-axis" style={{ width: `${gridWidth}px` }}>
         {markers.map((marker) => (
@@ -95,7 +104,8 @@ function TimeHeader({ time, gridWidth, clockFormat, showDate, now, filter, onFil
 export default function GuideGrid({
   channels, programs, time, gridWidth, clockFormat = '12h', showDate = false, rowHeight, playingId, recordings,
   isChannelRecording, filter, onFilter, showFilter = true, emptyState, listKey, listRef, onRangeChange,
-  onChannelClick, onPlay, onCatchup, onColumnResized, transparent = false, onCloseTransparent,
+  onChannelClick, onPlay, onCatchup, onColumnResized, transparent = false, onCloseTransparent, threeColumn = false,
+  floatingClose = false, clock,
 }) {
   const { t } = useTranslation('epg');
   const now = useClock();
@@ -122,14 +132,22 @@ export default function GuideGrid({
       recordings={recordings}
       channelRecording={isChannelRecording(channel.stream_id)}
       showNameLine={false}
+      threeColumn={threeColumn}
+      clock={threeColumn ? clock : undefined}
       onChannelClick={onChannelClick}
       onPlay={onPlay}
       onCatchup={onCatchup}
     />
-  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup]);
+  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup, threeColumn, clock]);
 
   return (
-    <div className="guide-grid">
+    <div className={`guide-grid${threeColumn ? ' alt-mode' : ''}`}>
+      {threeColumn ? ((showFilter || (transparent && !floatingClose)) && (
+        <div className="guide-alt-list-header">
+          {showFilter && <ChannelSearch filter={filter} onFilter={onFilter} />}
+          {transparent && !floatingClose && <TransparentClose onClose={onCloseTransparent} />}
+        </div>
+      )) : (
       <TimeHeader
         time={time}
         gridWidth={gridWidth}
@@ -142,8 +160,10 @@ export default function GuideGrid({
         transparent={transparent}
         onCloseTransparent={onCloseTransparent}
       />
+      )}
+      {threeColumn && transparent && floatingClose && <TransparentClose onClose={onCloseTransparent} floating />}
       <div className="guide-grid-body" ref={scrollRef}>
-        <ChannelColumnResizer onResized={onColumnResized} />
+        {!threeColumn && <ChannelColumnResizer onResized={onColumnResized} />}
         {channels.length === 0 ? emptyState && (
           <div className="guide-empty-state">
             <div className="guide-empty-title">{t(emptyState.title)}</div>
@@ -164,7 +184,7 @@ export default function GuideGrid({
             onVirtualItemsChange={onVirtualItemsChange}
           />
         )}
-        {channels.length > 0 && nowX >= 0 && nowX <= gridWidth && (
+        {!threeColumn && channels.length > 0 && nowX >= 0 && nowX <= gridWidth && (
           <div
             className="guide-now-line"
             style={{ left: `calc(${nowX}px + var(--epg-channel-column-width, 264px))`, height: `${contentHeight}px` }}

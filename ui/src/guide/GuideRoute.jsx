@@ -37,6 +37,7 @@ export default function GuideRoute({ player = {}, categoryId, onPlayChannel, ...
       onPlayCatchup={playCatchup}
       onTogglePlay={player.handleTogglePlay}
       onStop={player.handleStop}
+      onSeek={player.handleSeek}
     />
   );
 }

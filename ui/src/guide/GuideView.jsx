@@ -17,6 +17,15 @@ import { useActiveRecordings } from './activeRecordings.js';
 import GuideGrid, { useClock } from './GuideGrid.jsx';
 import { restoreColumnWidth } from './ChannelColumnResizer.jsx';
 import { PreviewOverlays } from './overlays.jsx';
+import MiniBar from './MiniBar.jsx';
+import GuideToolbar from './GuideToolbar.jsx';
+import ThreeColumnPane from './ThreeColumnPane.jsx';
+import { filterByResolution, useQualityLabels } from './resolutionFilter.js';
+import { useShortGuideSources, useStalkerShortGuide } from './useStalkerShortGuide.js';
+import { usePreviewControls } from './usePreviewControls.js';
+import OverlayControls from '../player/OverlayControls.jsx';
+import { useTimeshift } from '../player/useTimeshift.js';
+import { seekWindow } from '../player/timeshift.js';
 import { useGuideGeometry } from './useGuideGeometry.js';
 import { programProgress, selectedProgram } from './selectedProgram.js';
 import {
@@ -46,29 +55,6 @@ function pageZoom() {
 const isTyping = (target) => target instanceof HTMLElement
   && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable);
 
-function MiniBar({ playing, volume, muted, maxVolume, onTogglePlay, onStop, onChannelUp, onChannelDown, onVolume, onMute }) {
-  const { t } = useTranslation('epg');
-  const silent = muted || volume === 0;
-  return (
-    <div className="guide-preview-minibar" onDoubleClick={(event) => event.stopPropagation()}>
-      {onChannelUp && <button type="button" title={t('previousChannel')} onClick={onChannelUp}>⏮</button>}
-      <button type="button" title={t(playing ? 'pause' : 'play')} onClick={onTogglePlay}>{playing ? '⏸' : '▶'}</button>
-      {onChannelDown && <button type="button" title={t('nextChannel')} onClick={onChannelDown}>⏭</button>}
-      {onStop && <button type="button" title={t('stop')} onClick={onStop}>⏹</button>}
-      <button type="button" title={t(muted ? 'unmute' : 'mute')} onClick={onMute}>{silent ? '🔇' : '🔊'}</button>
-      <input
-        type="range"
-        min={0}
-        max={maxVolume}
-        value={volume}
-        title={t('volume')}
-        aria-label={t('volume')}
-        onChange={(event) => onVolume(Number(event.target.value))}
-      />
-    </div>
-  );
-}
-
 function InfoPane({ channel, program, progress, categoryName, clockFormat }) {
   const { t } = useTranslation('epg');
   if (!channel) return <div className="guide-info-pane empty">{t('selectChannel')}</div>;
@@ -94,7 +80,7 @@ function InfoPane({ channel, program, progress, categoryName, clockFormat }) {
 export default function GuideView({
   categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
-  onPreviewRect, onToggleTransparent,
+  onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
@@ -147,17 +133,22 @@ export default function GuideView({
   const listed = useChannels(categoryId, ui.channelSortOrder, { skip: tooMany || counting });
   const [filter, setFilter] = useState('');
   const [catchupOnly, setCatchupOnly] = useState(false);
+  const [resolution, setResolution] = useState('all');
+  const resolutionShown = settings.epgResolutionFilterEnabled !== false;
   useEffect(() => setFilter(''), [categoryId]);
   useEffect(() => { if (!settings.epgCatchupFilterEnabled) setCatchupOnly(false); }, [settings.epgCatchupFilterEnabled]);
+  useEffect(() => { if (!resolutionShown) setResolution('all'); }, [resolutionShown]);
+  const textFiltered = useMemo(() => {
+    const list = tooMany ? EMPTY_LIST : listed;
+    if (!filter.trim()) return list;
+    return list.filter((c) => matchesSearch(c.name, filter) || matchesSearch(c.alias, filter)
+      || matchesSearch(c.channel_num === null || c.channel_num === undefined ? '' : String(c.channel_num), filter));
+  }, [listed, filter, tooMany]);
+  const qualityLabels = useQualityLabels(textFiltered, resolution !== 'all');
   const channels = useMemo(() => {
-    let list = tooMany ? EMPTY_LIST : listed;
-    if (filter.trim()) {
-      list = list.filter((c) => matchesSearch(c.name, filter) || matchesSearch(c.alias, filter)
-        || matchesSearch(c.channel_num === null || c.channel_num === undefined ? '' : String(c.channel_num), filter));
-    }
-    if (catchupOnly) list = list.filter(hasArchive);
-    return list;
-  }, [listed, filter, catchupOnly, tooMany]);
+    const list = filterByResolution(textFiltered, resolution, qualityLabels);
+    return catchupOnly ? list.filter(hasArchive) : list;
+  }, [textFiltered, resolution, qualityLabels, catchupOnly]);
   const channelEditor = useChannelEditorOnRightClick(panelRef, channels);
 
   // Selection: follows the highlighted, else the playing channel; clicks set it.
@@ -185,6 +176,9 @@ export default function GuideView({
   const all = useAllPrograms(ids, { skip: lazy || waiting });
   const programs = lazy ? windowed : all;
   const { recordings, isChannelRecording } = useActiveRecordings();
+
+  const shortGuideSources = useShortGuideSources();
+  const shortGuide = useStalkerShortGuide({ active: visible, channels, range, categoryId, sources: shortGuideSources });
 
   const onRangeChange = useCallback((next) => {
     setRange((current) => (current.startIndex === next.startIndex && current.endIndex === next.endIndex ? current : next));
@@ -327,6 +321,14 @@ export default function GuideView({
   };
   const [hover, setHover] = useState(false);
 
+  // Time-shift: the root's reading when it keeps one, else our own.
+  const timeshiftOn = settings.timeshiftEnabled !== false;
+  const ownTimeshift = useTimeshift(timeshiftOn && playback.timeshift === undefined);
+  const cache = timeshiftOn && onSeek ? seekWindow(playback.timeshift ?? ownTimeshift) : null;
+  const alternate = ui.epgView === 'alternate';
+  const controls = usePreviewControls(alternate);
+  const replaySelected = selected && onPlayChannel ? () => onPlayChannel(selected) : undefined;
+
   useGuideGeometry({
     videoRef, visible, layout: multiviewLayout, onPreviewRect,
     restartKey: [categoriesOpen, selected?.stream_id, categoryId, ui.epgView, ui.epgThreeColumn, multiviewLayout,
@@ -349,13 +351,29 @@ export default function GuideView({
   if (transparent) classes.push('guide-transparent-mode');
   if (ui.epgThreeColumn) classes.push('alt-view-active');
   const playingName = playingChannel?.alias || playingChannel?.name || t('channel');
+  const hidden = ui.epgHiddenButtons ?? [];
+  const toolbarProps = {
+    time,
+    categoryName,
+    resolution,
+    onResolution: resolutionShown ? setResolution : undefined,
+    catchupOnly,
+    onCatchupOnly: settings.epgCatchupFilterEnabled ? setCatchupOnly : undefined,
+    letterChannels: ui.channelSortOrder === 'alphabetical' && !hidden.includes('alphabet-jumper') ? channels : null,
+    onJump: (index) => listRef.current?.scrollToIndex({ index, align: 'start' }),
+    shortGuide,
+  };
 
   const preview = (
     <div
       className="guide-preview-pane"
       style={stacked ? { height: `${previewHeight}px` } : { flexBasis: `${previewWidth}%` }}
       onMouseEnter={() => setHover(true)}
-      onMouseLeave={() => setHover(false)}
+      onMouseMove={controls.onMove}
+      onMouseLeave={() => {
+        setHover(false);
+        controls.onLeave();
+      }}
       onWheel={(event) => applyVolume(volume + (event.deltaY < 0 ? 5 : -5))}
     >
       <div className="guide-preview-video" ref={videoRef} onDoubleClick={() => onClose?.()}>
@@ -368,12 +386,31 @@ export default function GuideView({
           channelName={playingName}
         />
       </div>
-      {hover && selected && ui.epgView !== 'alternate' && (
+      {controls.shown && (
+        <OverlayControls
+          playing={playback.playing !== false && Boolean(playingChannel)}
+          muted={muted}
+          volume={volume}
+          maxVolume={maxVolume}
+          seekWindow={cache}
+          onTogglePlay={onTogglePlay}
+          onGoLive={replaySelected}
+          onReplay={replaySelected}
+          onMute={toggleMute}
+          onVolume={applyVolume}
+          onSeek={onSeek}
+        />
+      )}
+      {hover && selected && !alternate && (
         <MiniBar
           playing={playback.playing !== false && Boolean(playingChannel)}
           volume={volume}
           muted={muted}
           maxVolume={maxVolume}
+          seekWindow={cache}
+          pipActive={pipActive}
+          onSeek={onSeek}
+          onTogglePip={onTogglePip}
           onTogglePlay={onTogglePlay}
           onStop={onStop}
           onChannelUp={onChannelUp}
@@ -396,6 +433,17 @@ export default function GuideView({
             onPointerDown={onPreviewResize}
             onContextMenu={onPreviewReset}
           />
+          {ui.epgThreeColumn && (
+            <ThreeColumnPane
+              channel={selected}
+              programs={selectedPrograms}
+              clock={clock}
+              clockFormat={ui.epgClockFormat}
+              toolbar={<GuideToolbar {...toolbarProps} hourSteps={false} />}
+              onCatchup={onPlayCatchup ? onCatchup : undefined}
+              onClose={onClose}
+            />
+          )}
           {!stacked && (multiviewLayout === 'pip' || multiviewLayout === 'sbs'
             ? <div id="epg-slot-container-2" className="guide-preview-split-cell" />
             : <InfoPane channel={selected} program={program} progress={progress} categoryName={categoryName} clockFormat={ui.epgClockFormat} />)}
@@ -414,20 +462,13 @@ export default function GuideView({
           }}
         />
       )}
-      <div className="guide-toolbar">
-        <button type="button" onClick={time.goBack} title={t('earlier')}>‹</button>
-        <button type="button" onClick={time.goToNow} disabled={time.isAtNow}>{t('now')}</button>
-        <button type="button" onClick={time.goForward} title={t('later')}>›</button>
-        <span className="guide-toolbar-category">{categoryName}</span>
-        {settings.epgCatchupFilterEnabled && (
-          <label className="guide-catchup-filter">
-            <input type="checkbox" checked={catchupOnly} onChange={(event) => setCatchupOnly(event.target.checked)} />
-            {t('onlyCatchup')}
-          </label>
-        )}
-        <span className="guide-toolbar-spacer" />
-        <button type="button" className="guide-close" onClick={() => onClose?.()}>{t('close')}</button>
-      </div>
+      {(transparent || !ui.epgThreeColumn) && (
+        <div className="guide-toolbar">
+          <GuideToolbar {...toolbarProps} hourSteps={!ui.epgThreeColumn} />
+          <span className="guide-toolbar-spacer" />
+          <button type="button" className="guide-close" onClick={() => onClose?.()}>{t('close')}</button>
+        </div>
+      )}
       <GuideGrid
         channels={channels}
         programs={programs}
@@ -441,7 +482,10 @@ export default function GuideView({
         isChannelRecording={isChannelRecording}
         filter={filter}
         onFilter={setFilter}
-        showFilter={!tooMany && !(ui.epgHiddenButtons ?? []).includes('channel-search')}
+        showFilter={!tooMany && !hidden.includes('channel-search')}
+        threeColumn={ui.epgThreeColumn}
+        floatingClose={Boolean(settings.transparentGuideHideHeader)}
+        clock={clock}
         emptyState={emptyState}
         listKey={`${categoryId ?? ''}|${filter}|${ui.epgThreeColumn}`}
         listRef={listRef}

@@ -1,10 +1,11 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../i18n/index.js';
 import { setInvokeImplementation } from '../shell/core.js';
 import { SqlJsFile } from '../test/sqljsDatabase.js';
 import { db } from '../library/index.js';
 import { useSettingsStore } from '../settings/store.js';
+import { useUIStore } from '../app/uiStore.js';
 import { DataVersionProvider } from '../epg/dataVersion.jsx';
 import GuideView from './GuideView.jsx';
 import { classifyPlaybackError, FailoverOverlay, PreviewOverlays } from './overlays.jsx';
@@ -33,6 +34,9 @@ beforeAll(async () => {
     ['p_now', 's1_1', 'Morning Live', at(now - H / 2), at(now + H / 2), 's1']);
   await db.execute('INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?)',
     ['p_past', 's1_1', 'Early Edition', at(now - 2 * H), at(now - H / 2), 's1']);
+  await db.execute('INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?)',
+    ['p_next', 's1_1', 'Midday Talk', at(now + H / 2), at(now + 2 * H), 's1']);
+  await db.execute("INSERT INTO channelMetadata (stream_id, source_id, quality_label) VALUES ('s1_2', 's1', '1280x720')");
 }, 60_000);
 
 // The page's SQL service on the test's file, and a shell that accepts every other command.
@@ -117,6 +121,96 @@ describe('GuideView', { timeout: 60_000 }, () => {
     await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
     fireEvent.change(screen.getByPlaceholderText('Search channels...'), { target: { value: 'zzz' } });
     expect(await screen.findByText('No Channels Found', {}, SLOW)).toBeTruthy();
+  });
+});
+
+describe('GuideView modes and tools', { timeout: 60_000 }, () => {
+  afterEach(() => {
+    useUIStore.setState({ epgThreeColumn: false, epgView: 'traditional', channelSortOrder: 'provider' });
+    useSettingsStore.setState({ epgResolutionFilterEnabled: true });
+  });
+
+  it('keeps only channels whose probed label matches the resolution, and resets when the filter is switched off', async () => {
+    const { container } = renderGuide();
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    const resolution = (name) => within(screen.getByRole('group', { name: 'Resolution' })).getByRole('button', { name });
+    fireEvent.click(resolution('HD'));
+    await waitFor(() => expect(screen.queryByText('Alpha News')).toBeNull(), SLOW);
+    expect(channelCell('Beta Sport')).toBeTruthy();
+    fireEvent.click(resolution('FHD'));
+    expect(await screen.findByText('No Channels', {}, SLOW)).toBeTruthy();
+    act(() => useSettingsStore.setState({ epgResolutionFilterEnabled: false }));
+    await waitFor(() => expect(container.querySelectorAll('.guide-channel-row')).toHaveLength(2), SLOW);
+    expect(screen.queryByRole('group', { name: 'Resolution' })).toBeNull();
+  });
+
+  it('offers the letters of the listed names when sorted alphabetically', async () => {
+    useUIStore.setState({ channelSortOrder: 'alphabetical' });
+    renderGuide();
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    fireEvent.click(screen.getByTitle('Jump to letter (#-Z)'));
+    expect(screen.getByRole('menuitem', { name: 'A' }).disabled).toBe(false);
+    expect(screen.getByRole('menuitem', { name: 'B' }).title).toBe('Jump to B');
+    const c = screen.getByRole('menuitem', { name: 'C' });
+    expect(c.disabled).toBe(true);
+    expect(c.title).toBe('No channels starting with C');
+    expect(screen.getAllByRole('menuitem')).toHaveLength(27);
+  });
+
+  it('shows three columns: rows with the running title, and the schedule that replays past and running programmes', async () => {
+    useUIStore.setState({ epgThreeColumn: true });
+    const alpha = { stream_id: 's1_1', source_id: 's1', name: 'Alpha News', tv_archive: 1 };
+    const { container, onPlayCatchup } = renderGuide({ playback: { currentChannel: alpha } });
+    await waitFor(() => expect(container.querySelector('.guide-alt-schedule-row.running')).toBeTruthy(), SLOW);
+    await waitFor(() => expect(container.querySelectorAll('.guide-channel-row.alt-mode')).toHaveLength(2), SLOW);
+    expect(container.querySelector('.guide-panel.alt-view-active')).toBeTruthy();
+    expect(container.querySelector('.program-block')).toBeNull();
+    const rows = [...container.querySelectorAll('.guide-channel-row.alt-mode')];
+    expect(rows.map((row) => row.querySelector('.guide-alt-program-title').textContent)).toEqual(['Morning Live', 'No program information']);
+
+    const pane = container.querySelector('.guide-alt-right-pane');
+    expect(pane.querySelector('.guide-alt-live-title').textContent).toBe('Morning Live');
+    expect([...pane.querySelectorAll('.guide-alt-schedule-title > span:first-child')].map((e) => e.textContent))
+      .toEqual(['Morning Live', 'Midday Talk']);
+    expect(pane.querySelector('.guide-alt-day-header').textContent).toBe('Today');
+
+    // The running programme replays; the coming one is not clickable.
+    const [running, next] = pane.querySelectorAll('.guide-alt-schedule-row');
+    expect(next.classList.contains('clickable')).toBe(false);
+    fireEvent.click(running);
+    expect(onPlayCatchup).toHaveBeenCalledWith(expect.objectContaining({ stream_id: 's1_1' }), 'Morning Live',
+      expect.any(Number), 60, '');
+  });
+
+  it('seeks inside the time-shift cache from the mini bar', async () => {
+    const onSeek = vi.fn();
+    const alpha = { stream_id: 's1_1', source_id: 's1', name: 'Alpha News' };
+    const timeshift = { cacheStart: 100, cacheEnd: 400, timePos: 250, behindLive: 150, cachedDuration: 300 };
+    const { container } = renderGuide({ playback: { currentChannel: alpha, timeshift }, onSeek });
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    fireEvent.mouseEnter(container.querySelector('.guide-preview-pane'));
+    expect(container.querySelector('.guide-seek-elapsed').textContent).toBe('2:30');
+    expect(container.querySelector('.guide-seek-behind').textContent).toBe('-2:30');
+    // The bar spans 1,200 px from 0: a press at 300 px is a quarter of the cache.
+    fireEvent.pointerDown(container.querySelector('.guide-seek-bar'), { button: 0, clientX: 300 });
+    expect(onSeek).not.toHaveBeenCalled();
+    fireEvent.pointerUp(window, { clientX: 300 });
+    expect(onSeek).toHaveBeenCalledWith(175);
+  });
+
+  it('shows the overlay controls in the alternate view, where going live plays the selected channel again', async () => {
+    useUIStore.setState({ epgView: 'alternate' });
+    const alpha = { stream_id: 's1_1', source_id: 's1', name: 'Alpha News' };
+    const { container, onPlayChannel } = renderGuide({ playback: { currentChannel: alpha } });
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    const pane = container.querySelector('.guide-preview-pane');
+    fireEvent.mouseEnter(pane);
+    expect(container.querySelector('.guide-preview-minibar')).toBeNull();
+    fireEvent.mouseMove(pane);
+    fireEvent.click(screen.getByTitle('Go to live'));
+    expect(onPlayChannel).toHaveBeenCalledWith(alpha);
+    fireEvent.mouseLeave(pane);
+    expect(container.querySelector('.player-overlay-controls')).toBeNull();
   });
 });
 
