@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useShallow } from 'zustand/react/shallow';
 import { useStartupWork } from '../bootstrap/startupWork.js';
 import { provideStartupSeams, seams as startupSeams } from '../bootstrap/seams.js';
 import { registerAutomation } from '../bootstrap/automation.js';
@@ -68,9 +69,51 @@ async function findChannelByName(name) {
   return rows[0] ?? null;
 }
 
+// The settings the app root draws with. It reads every other setting when it
+// needs it, so a change elsewhere (a theme, a font) does not render it again.
+const pickDrawnSettings = (s) => ({
+  layoutSettingsLoaded: s.layoutSettingsLoaded,
+  overlayAutohideTimer: s.overlayAutohideTimer,
+  overlayOnClickOnly: s.overlayOnClickOnly,
+  jellyfinEnabled: s.jellyfinEnabled,
+  categoriesHidden: s.categoriesHidden,
+  categoriesHiddenTransparent: s.categoriesHiddenTransparent,
+  categorySidebarAutohide: s.categorySidebarAutohide,
+  transparentGuideOnZap: s.transparentGuideOnZap,
+  shortcuts: s.shortcuts,
+  channelInfoOverlayEnabled: s.channelInfoOverlayEnabled,
+  channelInfoOverlayHideDescription: s.channelInfoOverlayHideDescription,
+  channelInfoOverlayHideMetaBadge: s.channelInfoOverlayHideMetaBadge,
+  channelInfoOverlayHideLogo: s.channelInfoOverlayHideLogo,
+  channelInfoOverlayHideTimer: s.channelInfoOverlayHideTimer,
+  channelInfoOverlayPosition: s.channelInfoOverlayPosition,
+  channelInfoOverlayLogoShape: s.channelInfoOverlayLogoShape,
+  castEnabled: s.castEnabled,
+  modernUiEnabled: s.modernUiEnabled,
+});
+const pickDrawnUi = (s) => ({
+  navHiddenTabs: s.navHiddenTabs,
+  nuvioView: s.nuvioView,
+  nuvioHasUnsavedHomeLayout: s.nuvioHasUnsavedHomeLayout,
+});
+const pickDiscordSettings = (s) => ({
+  discordRichPresence: s.discordRichPresence,
+  discordHideTitle: s.discordHideTitle,
+  discordShowWhenPaused: s.discordShowWhenPaused,
+  discordShowWhenBrowsing: s.discordShowWhenBrowsing,
+  discordShowPoster: s.discordShowPoster,
+  discordShowTimestamp: s.discordShowTimestamp,
+});
+const pickBadgeSources = (s) => ({ badgeSources: s.badgeSources, nuvioBadgeSources: s.nuvioBadgeSources });
+
+// Every setting as it is now, the app root's own copies last.
+const currentSettings = () => ({ ...useSettingsStore.getState(), ...useAppRootSettings.getState() });
+
 function SyncStatus() {
   const { t } = useTranslation('nav');
-  const { channelSyncing, vodSyncing, tmdbMatching, syncStatusMessage } = useUIStore();
+  const { channelSyncing, vodSyncing, tmdbMatching, syncStatusMessage } = useUIStore(useShallow((s) => ({
+    channelSyncing: s.channelSyncing, vodSyncing: s.vodSyncing, tmdbMatching: s.tmdbMatching, syncStatusMessage: s.syncStatusMessage,
+  })));
   if (!channelSyncing && !vodSyncing && !tmdbMatching) return null;
   const text = syncStatusText({ channelSyncing, vodSyncing, syncStatusMessage }, t);
   return (
@@ -98,15 +141,22 @@ function HomePlaceholder() {
   );
 }
 
-function NowPlayingBar({ titles, onBack }) {
+function NowPlayingBar({ titles, onBack, onOpenDetails }) {
   const { t } = useTranslation('nav');
+  const text = (
+    <>
+      <strong>{titles.title}</strong>
+      {titles.subtitle && <span>{titles.subtitle}</span>}
+    </>
+  );
   return (
     <div className="now-playing-bar" role="region" aria-label={t('nowPlaying')}>
       <button type="button" className="now-playing-back" onClick={() => onBack()}>{t('back')}</button>
-      <div className="now-playing-titles">
-        <strong>{titles.title}</strong>
-        {titles.subtitle && <span>{titles.subtitle}</span>}
-      </div>
+      {onOpenDetails ? (
+        <button type="button" className="now-playing-titles now-playing-details" title={t('aboutThisTitle')} onClick={onOpenDetails}>
+          {text}
+        </button>
+      ) : <div className="now-playing-titles">{text}</div>}
     </div>
   );
 }
@@ -114,9 +164,9 @@ function NowPlayingBar({ titles, onBack }) {
 /** The page's one top-level component: title bar, video area, views, dialogs and global input. */
 export default function AppRoot() {
   const { t } = useTranslation(['nav', 'player']);
-  const settings = useSettingsStore();
-  const ui = useUIStore();
-  const rootSettings = useAppRootSettings();
+  const settings = useSettingsStore(useShallow(pickDrawnSettings));
+  const ui = useUIStore(useShallow(pickDrawnUi));
+  const rootSettings = useAppRootSettings(useShallow(pickBadgeSources));
   const [categoryId, setCategoryId] = useState(null);
   const [guideTransparent, setGuideTransparent] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
@@ -135,6 +185,9 @@ export default function AppRoot() {
   const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
   const [liveGameSidebarOpen, setLiveGameSidebarOpen] = useState(false);
   const [chooserChannel, setChooserChannel] = useState(null);
+  const [detailsOpen, setDetailsOpen] = useState(false);
+  // The series a Jellyfin page shows after Back, when the details overlay asked for it.
+  const detailsSeries = useRef(null);
   const searchHistory = useSearchHistory('titlebar');
   const routerRef = useRef(null);
 
@@ -157,6 +210,8 @@ export default function AppRoot() {
   });
   const windowControls = useWindowControls();
   const { activeView, categoriesOpen, showSettingsPopup } = view;
+  // The presence tells what the user looks at; the settings popup counts as a place of its own.
+  appSeams.useDiscordPresence(useSettingsStore(useShallow(pickDiscordSettings)), showSettingsPopup ? 'settings' : activeView);
 
   // Unsaved Nuvio home layout changes are asked about before `proceed` runs.
   const askAboutNuvioLayout = useCallback((proceed) => {
@@ -203,13 +258,13 @@ export default function AppRoot() {
   // Handlers registered once read the latest state through these references.
   const latest = useRef({});
   latest.current = {
-    player, settings: { ...settings, ...rootSettings }, activeView, categoryId, sourceView, highlightedChannel,
+    player, activeView, categoryId, sourceView, highlightedChannel,
   };
 
   if (!routerRef.current) {
     routerRef.current = createPlaybackRouter({
       core: () => latest.current.player,
-      settings: () => latest.current.settings,
+      settings: currentSettings,
       nav: {
         getActiveView: () => latest.current.activeView,
         setActiveView: (next) => latest.current.changeView(next),
@@ -244,6 +299,13 @@ export default function AppRoot() {
   latest.current.t = t;
   latest.current.addToSearchHistory = searchHistory.addToHistory;
   latest.current.shownChannels = [];
+  useEffect(() => router.configure({
+    closeDetails: () => {
+      setDetailsOpen(false);
+      detailsSeries.current = null;
+    },
+    detailsTargetItemId: () => detailsSeries.current,
+  }), [router]);
 
   useEffect(() => () => router.dispose(), [router]);
 
@@ -274,7 +336,7 @@ export default function AppRoot() {
   }, [view.titleBarSearchRef]);
 
   const services = usePlaybackServices({
-    router, player, settings, activeView, searchQuery: view.searchQuery, categoryId, setCategoryId, multiview,
+    router, player, castEnabled: Boolean(settings.castEnabled), activeView, searchQuery: view.searchQuery, categoryId, setCategoryId, multiview,
   });
   const zap = useZapFlashes({
     enabled: Boolean(settings.transparentGuideOnZap),
@@ -333,7 +395,10 @@ export default function AppRoot() {
     },
     isFullscreen: () => quietly(() => window.mpv.isFullscreen()).then(Boolean),
     leaveFullscreen: () => quietly(() => window.mpv.setFullscreen(false)),
-    toggleEpgView: () => ui.setEpgView(ui.epgView === 'alternate' ? 'traditional' : 'alternate'),
+    toggleEpgView: () => {
+      const store = useUIStore.getState();
+      store.setEpgView(store.epgView === 'alternate' ? 'traditional' : 'alternate');
+    },
     focusSearch,
     switchLayout: multiview.switchLayout,
     focusGuideRow: () => {
@@ -360,7 +425,7 @@ export default function AppRoot() {
 
   // Window events of the controller, the phone remote and other features.
   useEffect(() => {
-    const clampVolume = (value) => Math.min(maximumVolume(latest.current.settings), Math.max(0, Number(value) || 0));
+    const clampVolume = (value) => Math.min(maximumVolume(useSettingsStore.getState()), Math.max(0, Number(value) || 0));
     const handlers = {
       'kemra:navigate-view': (detail) => {
         const focusDefault = navigateView(ctxRef.current, detail?.view);
@@ -451,7 +516,8 @@ export default function AppRoot() {
     const onWheel = (event) => {
       if (ctxRef.current.activeView !== 'none' || wheelBelongsToPage(event.target)) return;
       event.preventDefault();
-      const { player: core, settings: current } = latest.current;
+      const { player: core } = latest.current;
+      const current = useSettingsStore.getState();
       const vod = core.currentChannel?.stream_id === 'vod' || String(core.currentChannel?.stream_id ?? '').startsWith('recording_');
       if (current.useScrollwheelSeek && vod) {
         core.handleSeek(stepSeek(core.position, core.duration, event.deltaY, current.useScrollwheelSeekInvert));
@@ -529,7 +595,7 @@ export default function AppRoot() {
     ? backdropClipPath(previewRect, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
   const badgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.badgeSources), [rootSettings.badgeSources]);
   const nuvioBadgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.nuvioBadgeSources), [rootSettings.nuvioBadgeSources]);
-  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
+  const dialogOpen = showSettingsPopup || shortcutsOpen || detailsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
     || Boolean(confirmation) || Boolean(chooserChannel);
   const playFromWidget = (channel) => {
     if (multiview.layout !== 'main' && appSeams.MultiviewChooser) setChooserChannel(channel);
@@ -567,6 +633,7 @@ export default function AppRoot() {
     zapActive: zap.zapActive,
   });
   const Widgets = appSeams.widgets;
+  const DetailsOverlay = appSeams.PlaybackDetailsOverlay;
   const showWidgets = Widgets && !pip.pipMode && activeView === 'none' && !isVodPlaying
     && !['sbs', 'bigbottom', '2x2'].includes(multiview.layout);
 
@@ -576,7 +643,26 @@ export default function AppRoot() {
   return (
     <div className={rootClasses.join(' ')} onMouseMove={view.handleMouseMove}>
       {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
-        <NowPlayingBar titles={titles} onBack={(target) => router.back(target)} />
+        <NowPlayingBar
+          titles={titles}
+          onBack={(target) => router.back(target)}
+          onOpenDetails={DetailsOverlay && isVodPlaying ? () => setDetailsOpen(true) : undefined}
+        />
+      )}
+      {DetailsOverlay && isVodPlaying && (
+        <DetailsOverlay
+          open={detailsOpen}
+          onClose={() => setDetailsOpen(false)}
+          playbackSourceView={sourceView}
+          vodInfo={player.vodInfo}
+          onOpenAppDetails={() => {
+            const item = player.vodInfo;
+            detailsSeries.current = item?.source_id === 'jellyfin' ? item.jellyfinSeriesId ?? item.jellyfinItemId ?? null : null;
+            return router.back();
+          }}
+          onPlayVodInfo={(info) => router.playVod(info)}
+          onPlayJellyfinEpisode={(request) => router.playJellyfin(request)}
+        />
       )}
       {!isVodPlaying && (
         <ChannelOverlay

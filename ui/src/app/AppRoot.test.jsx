@@ -1,5 +1,6 @@
+import { Profiler } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeShell } from '../test/fakeShell.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from './uiStore.js';
@@ -138,5 +139,102 @@ describe('the app root', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Discard Changes' }));
     expect(document.querySelector('.settings-modal')).toBeNull();
     expect(useUIStore.getState().nuvioHasUnsavedHomeLayout).toBe(false);
+  });
+
+  it('renders again for the settings it draws with and for no other', () => {
+    const commits = [];
+    render(<Profiler id="root" onRender={(id, phase) => commits.push(phase)}><AppRoot /></Profiler>);
+    commits.length = 0;
+    act(() => {
+      const store = useSettingsStore.getState();
+      store.setTheme('light');
+      store.setAppFontFamily('system');
+      store.setUiScale(120);
+    });
+    expect(commits).toEqual([]);
+    act(() => useSettingsStore.getState().setJellyfinEnabled(true));
+    expect(commits.length).toBeGreaterThan(0);
+    expect(document.querySelector('.segmented-btn[data-view="jellyfin"]')).not.toBeNull();
+  });
+});
+
+describe('the app root\'s neighbours', () => {
+  const provided = (names) => {
+    const before = Object.fromEntries(names.map((name) => [name, appSeams[name]]));
+    return () => {
+      cleanup();
+      provideAppSeams(before);
+    };
+  };
+
+  it('closes the details overlay at Back, telling Jellyfin the series the overlay asked for', async () => {
+    const restore = provided(['usePlayerCore', 'PlaybackDetailsOverlay']);
+    const shell = installFakeShell({ commands: { mpv_set_geometry: () => null, jellyfin_embed_notify_playback_ended: () => null } });
+    const handleStop = vi.fn(async () => {});
+    const overlay = vi.fn(({ open, onOpenAppDetails }) => (open
+      ? <div role="dialog" aria-label="About"><button type="button" onClick={onOpenAppDetails}>All episodes</button></div> : null));
+    provideAppSeams({
+      PlaybackDetailsOverlay: overlay,
+      usePlayerCore: () => ({
+        currentChannel: { stream_id: 'vod', name: 'Episode' },
+        vodInfo: { source_id: 'jellyfin', title: 'Episode', jellyfinItemId: 'e1', jellyfinSeriesId: 's9' },
+        playing: true, position: 2, handleStop,
+      }),
+    });
+    try {
+      render(<AppRoot />);
+      const openDetails = () => fireEvent.click(screen.getByTitle('About this title'));
+      openDetails();
+      expect(screen.getByRole('dialog', { name: 'About' })).not.toBeNull();
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Back' })));
+      expect(screen.queryByRole('dialog', { name: 'About' })).toBeNull();
+      expect(shell.callsOf('jellyfin_embed_notify_playback_ended')).toEqual([{ positionTicks: 20_000_000 }]);
+
+      openDetails();
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'All episodes' })));
+      expect(screen.queryByRole('dialog', { name: 'About' })).toBeNull();
+      expect(shell.callsOf('jellyfin_embed_notify_playback_ended')[1]).toEqual({ positionTicks: 20_000_000, targetItemId: 's9' });
+      expect(handleStop).toHaveBeenCalledTimes(2);
+    } finally {
+      restore();
+    }
+  });
+
+  it('keeps the Discord presence in step with its settings and the view, and hands it the now-playing record', async () => {
+    const restore = provided(['useDiscordPresence', 'setDiscordNowPlaying']);
+    const presence = vi.fn();
+    const setDiscordNowPlaying = vi.fn(async () => {});
+    provideAppSeams({ useDiscordPresence: presence, setDiscordNowPlaying });
+    try {
+      render(<AppRoot />);
+      const last = () => presence.mock.calls.at(-1);
+      expect(last()).toEqual([{
+        discordRichPresence: false, discordHideTitle: false, discordShowWhenPaused: true, discordShowWhenBrowsing: true,
+        discordShowPoster: true, discordShowTimestamp: true,
+      }, 'none']);
+      navigate('dvr');
+      expect(last()[1]).toBe('dvr');
+      navigate('settings');
+      expect(last()[1]).toBe('settings');
+      act(() => useSettingsStore.getState().setDiscordRichPresence(true));
+      expect(last()[0].discordRichPresence).toBe(true);
+      await vi.waitFor(() => expect(setDiscordNowPlaying).toHaveBeenCalledWith(null));
+    } finally {
+      restore();
+      useSettingsStore.setState({ discordRichPresence: false });
+    }
+  });
+
+  it('hands the phone remote the category list', () => {
+    const restore = provided(['useRemoteSync', 'useCategories']);
+    const categories = [{ category_id: 'c1', category_name: 'News' }];
+    const remote = vi.fn(() => ({ isRemoteClientConnected: false }));
+    provideAppSeams({ useRemoteSync: remote, useCategories: () => categories });
+    try {
+      render(<AppRoot />);
+      expect(remote.mock.calls.at(-1)[0].categories).toBe(categories);
+    } finally {
+      restore();
+    }
   });
 });

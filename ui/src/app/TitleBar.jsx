@@ -127,7 +127,7 @@ export default function TitleBar({
             title={tooltip ? t(tooltip) : undefined}
             onClick={() => (id === 'guide' ? onLiveTv() : onToggleView(id))}
           >
-            <Icon name={icon} />
+            <Icon name={icon} size={14} />
             <span>{t(label)}</span>
           </button>
         ))}

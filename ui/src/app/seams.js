@@ -25,6 +25,9 @@ export const appSeams = {
     layout: 'main', slots: [], switchLayout: nothing, sendToSlot: nothing, syncMpvGeometry: nothing,
     notifyMainLoaded: nothing, isRestoring: false, engineMode: 'hls', setEngineMode: nothing,
   }),
+  // "About this title" over an on-demand item: ({ open, onClose, playbackSourceView, vodInfo, onOpenAppDetails,
+  // onPlayVodInfo, onPlayJellyfinEpisode }).
+  PlaybackDetailsOverlay: null,
   usePictureInPicture: () => ({ pipMode: false, pipControlsVisible: false, togglePip: nothing, showPipControls: nothing }),
   // Chooser for a widget's channel while a multiview layout is on: ({ channel, onPlayMain, onSendToSlot, onClose }).
   MultiviewChooser: null,
@@ -38,8 +41,8 @@ export const appSeams = {
   // Cast manager.
   castLoad: unavailable('cast'),
 
-  // Remote control and controllers: the bridge is handed the app root's state and callbacks.
-  useRemoteBridge: () => ({ isRemoteClientConnected: false }),
+  // Remote control and controllers: the phone remote is handed the app root's state and callbacks.
+  useRemoteSync: () => ({ isRemoteClientConnected: false }),
   useLiveSports: () => ({ refresh: nothing }),
   // Remote-editable text fields by id, each with setValue(text) and commit(text).
   getRemoteField: () => null,
@@ -58,6 +61,8 @@ export const appSeams = {
   syncStalkerShortEpg: unavailable('stalker short guide'),
   openChannelProbe: nothing,
   useEnabledSourceIds: () => null,
+  // The category list the guide shows (with its virtual entries); empty until the guide's data layer provides it.
+  useCategories: () => [],
   // Advanced search: ({ initialQuery, onSearch(query, choice), onClose }).
   AdvancedSearchDialog: null,
   WatchlistNotifications: null,
@@ -80,7 +85,9 @@ export const appSeams = {
   ]),
   lookupTmdbPoster: unavailable('tmdb'),
   lookupTmdbId: unavailable('tmdb'),
-  setNowPlaying: nothing,
+  // Discord presence: follows the Discord settings and the view (settings, activeView), and the now-playing record.
+  useDiscordPresence: nothing,
+  setDiscordNowPlaying: unavailable('discord presence'),
 
   // Title bar indicators and pickers: DVR status (polled at the given interval), downloads, layouts, cast.
   useRecordingStatus: () => ({ isRecording: false }),

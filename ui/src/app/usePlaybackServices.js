@@ -6,6 +6,7 @@ import { getCurrentWindow } from '../shell/window.js';
 import { db } from '../library/index.js';
 import { lazyLibraryAccess } from '../library/access/lazy.js';
 import { useUIStore } from './uiStore.js';
+import { useSettingsStore } from '../settings/store.js';
 import { appSeams } from './seams.js';
 import { useCurrentProgramme } from '../player/useCurrentProgramme.js';
 import { castsOnConnect, INITIAL_CAST_STATE, mirrorCastStatus } from './playback/castStatus.js';
@@ -61,11 +62,11 @@ const isVodChannel = (channel) => channel?.stream_id === 'vod' || String(channel
  * scrobbling, the now-playing record, the cast device mirror and discovery,
  * and the phone-remote bridge.
  */
-export function usePlaybackServices({ router, player, settings, activeView, searchQuery, categoryId, setCategoryId, multiview }) {
+export function usePlaybackServices({ router, player, castEnabled, activeView, searchQuery, categoryId, setCategoryId, multiview }) {
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const item = isVodChannel(player.currentChannel) ? player.vodInfo : null;
   const latest = useRef({});
-  latest.current = { player, settings, multiview, categoryId };
+  latest.current = { player, multiview, categoryId };
   const [cast, setCast] = useState(INITIAL_CAST_STATE);
 
   const tracking = useMemo(() => createPlaybackTracking({
@@ -80,7 +81,7 @@ export function usePlaybackServices({ router, player, settings, activeView, sear
       history,
       prepareAddonPage,
       loadSubtitles: ({ stream, meta, episode }) => loadAddonSubtitles({
-        stream, meta, episode, language: latest.current.settings.subtitleSettings?.defaultLanguage, deps: subtitleDeps,
+        stream, meta, episode, language: useSettingsStore.getState().subtitleSettings?.defaultLanguage, deps: subtitleDeps,
       }),
       dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
       focusWindow: () => getCurrentWindow().setFocus(),
@@ -102,7 +103,7 @@ export function usePlaybackServices({ router, player, settings, activeView, sear
   useEffect(() => {
     if (!item || ownTmdbPoster(item) || posters.current.has(posterKey)) return;
     posters.current.set(posterKey, null);
-    appSeams.lookupTmdbPoster(item, latest.current.settings.tmdbApiKey).then((url) => {
+    appSeams.lookupTmdbPoster(item, useSettingsStore.getState().tmdbApiKey).then((url) => {
       if (!url) return;
       posters.current.set(posterKey, url);
       setPosterVersion((version) => version + 1);
@@ -120,7 +121,7 @@ export function usePlaybackServices({ router, player, settings, activeView, sear
   });
   const recordKey = JSON.stringify(record);
   useEffect(() => {
-    quietly(() => appSeams.setNowPlaying(recordKey === 'null' ? null : JSON.parse(recordKey)));
+    quietly(() => appSeams.setDiscordNowPlaying(recordKey === 'null' ? null : JSON.parse(recordKey)));
   }, [recordKey]);
 
   // The cast device: discovery follows the setting, reports are mirrored, a new session takes over.
@@ -139,17 +140,18 @@ export function usePlaybackServices({ router, player, settings, activeView, sear
     },
   });
   useEffect(() => {
-    if (!settings.castEnabled) return undefined;
+    if (!castEnabled) return undefined;
     quietly(() => invoke('cast_start_discovery'));
     return () => { quietly(() => invoke('cast_stop_discovery')); };
-  }, [settings.castEnabled]);
+  }, [castEnabled]);
   // Turning casting off also ends a session that is still connected.
   useEffect(() => {
-    if (!settings.castEnabled && castRef.current.connected) quietly(() => invoke('cast_disconnect'));
-  }, [settings.castEnabled]);
+    if (!castEnabled && castRef.current.connected) quietly(() => invoke('cast_disconnect'));
+  }, [castEnabled]);
 
   // The phone remote: mirrored state, its commands, and live sports while it is connected.
   const sports = useRef(null);
+  const categories = appSeams.useCategories();
   const callbacks = useMemo(() => remoteCallbacks({
     router,
     multiview: () => latest.current.multiview,
@@ -157,10 +159,11 @@ export function usePlaybackServices({ router, player, settings, activeView, sear
     setCategoryId,
     setVolume: (volume) => latest.current.player.handleSetVolume?.(volume),
   }), [router, setCategoryId]);
-  const remote = appSeams.useRemoteBridge({
+  const remote = appSeams.useRemoteSync({
     currentChannel: player.currentChannel,
     viewChannel: player.currentChannel,
     currentProgram: program,
+    categories,
     activeView,
     searchQuery,
     multiviewLayout: multiview.layout,

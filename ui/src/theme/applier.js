@@ -75,7 +75,7 @@ function groups({ root, doc, view, loadFont, switchDesign, scrollTurbo, warn }) 
         } else {
           for (const name of CUSTOM_VARIABLES) root.style.removeProperty(name);
         }
-        applyScrollbarHover(root, view);
+        applyScrollbarHover(root, theme);
       },
     },
     {

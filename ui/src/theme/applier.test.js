@@ -52,6 +52,11 @@ describe('theme applier', () => {
     expect(root.style.getPropertyValue('--scrollbar-hover-color')).toBe('#ffffff');
     apply({ ...base, theme: 'custom', customThemeConfig: { accentColor: '#00d4ff', backgroundType: 'solid' } });
     expect(root.style.getPropertyValue('--scrollbar-hover-color')).toBe('#00d4ff');
+    // A preset's colours come from its own rule, an unknown id's from the default look.
+    apply({ ...base, theme: 'light', customThemeConfig: null });
+    expect(root.style.getPropertyValue('--scrollbar-hover-color')).toBe('#0071e3');
+    apply({ ...base, theme: 'retired-theme', customThemeConfig: null });
+    expect(root.style.getPropertyValue('--scrollbar-hover-color')).toBe('#00d4ff');
   });
 
   it('turns sizes, switches and the scale into document state', () => {

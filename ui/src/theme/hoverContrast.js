@@ -1,4 +1,5 @@
 import { hexChannels } from './colour.js';
+import { presetVariables } from './styles/presetRules.js';
 
 const SIX_OR_THREE = /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i;
 
@@ -24,10 +25,15 @@ export function scrollbarHoverColour(accent = '#00d4ff', text = '#ffffff') {
   return lightText ? '#ffffff' : '#000000';
 }
 
-/** Recomputes `--scrollbar-hover-color` from the element's current accent and text colours. */
-export function applyScrollbarHover(root, view = window) {
-  const style = view.getComputedStyle(root);
-  const read = (name, fallback) => style.getPropertyValue(name).trim() || root.style.getPropertyValue(name).trim() || fallback;
+/**
+ * Recomputes `--scrollbar-hover-color` from the accent and text colours the
+ * element has under `theme`: its inline values, else the theme's own. Reading
+ * them back from the computed style instead would make every theme switch
+ * resolve the whole document's style twice.
+ */
+export function applyScrollbarHover(root, theme) {
+  const variables = presetVariables(theme);
+  const read = (name, fallback) => root.style.getPropertyValue(name).trim() || variables[name] || fallback;
   const colour = scrollbarHoverColour(read('--accent-primary', '#00d4ff'), read('--text-primary', '#ffffff'));
   if (colour) root.style.setProperty('--scrollbar-hover-color', colour);
 }

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { memo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { PRESETS } from '../styles/presetRules.js';
 import { extractCurrentTheme } from '../extractor.js';
@@ -9,16 +9,17 @@ const nameOf = (id) => PRESETS.find((preset) => preset.id === id)?.name ?? id;
 const oledOffered = (design, theme) => (design === 'v3' || design === undefined || design === null)
   && (theme === 'dark' || String(theme).startsWith('dark-'));
 
-function Tile({ active, name, description, preview, onChoose, id }) {
+// A switch renders again only the tiles whose active mark changes.
+const Tile = memo(function Tile({ active, name, description, preview, onChoose, id }) {
   return (
-    <button type="button" className={`theme-tile${active ? ' active' : ''}`} data-theme-id={id} aria-pressed={active} onClick={onChoose}>
+    <button type="button" className={`theme-tile${active ? ' active' : ''}`} data-theme-id={id} aria-pressed={active} onClick={() => onChoose(id)}>
       <span className="theme-tile-preview" style={{ background: preview }} />
       <span className="theme-tile-name">{name}</span>
       <span className="theme-tile-description">{description}</span>
       {active && <span className="theme-tile-tick" aria-hidden="true">✓</span>}
     </button>
   );
-}
+});
 
 function PresetTab({ theme, customThemeConfig, onThemeChange, onCustomize, oledBlack, setOledBlack, modernUiEnabled }) {
   const { t } = useTranslation('settings');
@@ -49,11 +50,11 @@ function PresetTab({ theme, customThemeConfig, onThemeChange, onCustomize, oledB
             name={t('theme.customTile')}
             description={t('theme.customTileDescription')}
             preview="var(--accent-primary)"
-            onChoose={() => onThemeChange('custom')}
+            onChoose={onThemeChange}
           />
         )}
         {PRESETS.map((preset) => (
-          <Tile key={preset.id} {...preset} active={theme === preset.id} onChoose={() => onThemeChange(preset.id)} />
+          <Tile key={preset.id} {...preset} active={theme === preset.id} onChoose={onThemeChange} />
         ))}
       </div>
     </div>

@@ -144,6 +144,10 @@ function build() {
 export const PRESETS = build();
 const DEFAULT_PRESET = 'dark-cyan';
 export const PRESET_IDS = PRESETS.map((preset) => preset.id);
+const VARIABLES_BY_ID = new Map(PRESETS.map((preset) => [preset.id, preset.variables]));
+
+/** The variables a theme id gets from the sheet: its preset's, else the default look's. */
+export const presetVariables = (id) => VARIABLES_BY_ID.get(id) ?? VARIABLES_BY_ID.get(DEFAULT_PRESET);
 
 /** The text of themes.css: one rule per preset on its `data-theme` value. */
 export function themeSheetText() {
