@@ -2,24 +2,18 @@
 
 #include "dvr/store_support.h"
 
-#include <array>
 
 namespace kemra::dvr {
 
 namespace {
 
-struct StatusTexts {
-    RecordingStatus status;
-    std::string_view text;
-    std::string_view name;
-};
-
-constexpr std::array<StatusTexts, 4> STATUSES = { {
+// In the order of the enumeration.
+constexpr store::StatusText<RecordingStatus> STATUSES[] = {
     { RecordingStatus::Recording, "recording", "Recording" },
     { RecordingStatus::Completed, "completed", "Completed" },
     { RecordingStatus::Failed, "failed", "Failed" },
     { RecordingStatus::Partial, "partial", "Partial" },
-} };
+};
 
 Result<DvrRecording> read_recording(const db::RowReader& row)
 {
@@ -62,20 +56,18 @@ Result<DvrChannel> read_channel(const db::RowReader& row)
 
 std::string_view recording_status_text(RecordingStatus status)
 {
-    return STATUSES[static_cast<std::size_t>(status)].text;
+    return store::status_entry(STATUSES, status).text;
 }
 
 std::string_view recording_status_name(RecordingStatus status)
 {
-    return STATUSES[static_cast<std::size_t>(status)].name;
+    return store::status_entry(STATUSES, status).name;
 }
 
 Result<RecordingStatus> parse_recording_status(std::string_view text)
 {
-    for (const auto& entry : STATUSES) {
-        if (entry.text == text)
-            return entry.status;
-    }
+    if (auto status = store::status_from_text(STATUSES, text))
+        return *status;
     return Error::format("Unknown recording status: {}", text);
 }
 
@@ -97,10 +89,7 @@ Result<std::int64_t> add_recording(const DvrDatabase& database, const NewRecordi
 
 Result<std::optional<DvrRecording>> get_recording(const DvrDatabase& database, std::int64_t id)
 {
-    auto connection = KEMRA_TRY(database.get_connection());
-    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), "SELECT * FROM dvr_recordings WHERE id = ?1"));
-    statement.bind_all(id);
-    return store::read_one<DvrRecording>(statement, read_recording);
+    return store::query_one<DvrRecording>(database, "SELECT * FROM dvr_recordings WHERE id = ?1", read_recording, id);
 }
 
 Result<std::vector<DvrRecording>> get_completed_recordings(const DvrDatabase& database)
@@ -194,10 +183,7 @@ Result<DeletedRecordingPaths> delete_recording_record(const DvrDatabase& databas
 
 Result<std::optional<DvrChannel>> get_channel(const DvrDatabase& database, std::string_view stream_id)
 {
-    auto connection = KEMRA_TRY(database.get_connection());
-    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), "SELECT stream_id, name, alias FROM channels WHERE stream_id = ?1"));
-    statement.bind_all(stream_id);
-    return store::read_one<DvrChannel>(statement, read_channel);
+    return store::query_one<DvrChannel>(database, "SELECT stream_id, name, alias FROM channels WHERE stream_id = ?1", read_channel, stream_id);
 }
 
 }

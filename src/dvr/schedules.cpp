@@ -2,25 +2,19 @@
 
 #include "dvr/store_support.h"
 
-#include <array>
 
 namespace kemra::dvr {
 
 namespace {
 
-struct StatusTexts {
-    ScheduleStatus status;
-    std::string_view text;
-    std::string_view name;
-};
-
-constexpr std::array<StatusTexts, 5> STATUSES = { {
+// In the order of the enumeration.
+constexpr store::StatusText<ScheduleStatus> STATUSES[] = {
     { ScheduleStatus::Scheduled, "scheduled", "Scheduled" },
     { ScheduleStatus::Recording, "recording", "Recording" },
     { ScheduleStatus::Completed, "completed", "Completed" },
     { ScheduleStatus::Failed, "failed", "Failed" },
     { ScheduleStatus::Canceled, "canceled", "Canceled" },
-} };
+};
 
 Result<DvrSchedule> read_schedule(const db::RowReader& row)
 {
@@ -118,21 +112,17 @@ Result<void> print_waiting(sqlite3* handle)
 
 std::string_view schedule_status_text(ScheduleStatus status)
 {
-    return STATUSES[static_cast<std::size_t>(status)].text;
+    return store::status_entry(STATUSES, status).text;
 }
 
 std::string_view schedule_status_name(ScheduleStatus status)
 {
-    return STATUSES[static_cast<std::size_t>(status)].name;
+    return store::status_entry(STATUSES, status).name;
 }
 
 ScheduleStatus schedule_status_from_text(std::string_view text)
 {
-    for (const auto& entry : STATUSES) {
-        if (entry.text == text)
-            return entry.status;
-    }
-    return ScheduleStatus::Scheduled;
+    return store::status_from_text(STATUSES, text).value_or(ScheduleStatus::Scheduled);
 }
 
 Json schedule_to_json(const DvrSchedule& schedule)
@@ -182,10 +172,7 @@ Result<std::int64_t> add_schedule(const DvrDatabase& database, const ScheduleReq
 
 Result<std::optional<DvrSchedule>> get_schedule(const DvrDatabase& database, std::int64_t id)
 {
-    auto connection = KEMRA_TRY(database.get_connection());
-    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), "SELECT * FROM dvr_schedules WHERE id = ?1"));
-    statement.bind_all(id);
-    return store::read_one<DvrSchedule>(statement, read_schedule);
+    return store::query_one<DvrSchedule>(database, "SELECT * FROM dvr_schedules WHERE id = ?1", read_schedule, id);
 }
 
 Result<void> cancel_schedule(const DvrDatabase& database, std::int64_t id)

@@ -7,6 +7,7 @@
 #include "db/transaction.h"
 #include "dvr/database.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,6 +53,41 @@ Result<std::optional<Record>> read_one(db::Statement& statement, Read read)
     if (!KEMRA_TRY(statement.step()))
         return std::optional<Record>();
     return std::optional<Record>(KEMRA_TRY(read(row)));
+}
+
+// Prepares and binds a query, then reads its one row by `read`, or none.
+template <typename Record, typename Read, typename... Values>
+Result<std::optional<Record>> query_one(const DvrDatabase& database, std::string_view sql, Read read, const Values&... values)
+{
+    auto connection = KEMRA_TRY(database.get_connection());
+    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), sql));
+    statement.bind_all(values...);
+    return read_one<Record>(statement, read);
+}
+
+// A status kept as text: its stored text and the name log lines show.
+template <typename Status>
+struct StatusText {
+    Status status;
+    std::string_view text;
+    std::string_view name;
+};
+
+template <typename Status, std::size_t N>
+const StatusText<Status>& status_entry(const StatusText<Status> (&table)[N], Status status)
+{
+    return table[static_cast<std::size_t>(status)];
+}
+
+// Exact, case-sensitive.
+template <typename Status, std::size_t N>
+std::optional<Status> status_from_text(const StatusText<Status> (&table)[N], std::string_view text)
+{
+    for (const auto& entry : table) {
+        if (entry.text == text)
+            return entry.status;
+    }
+    return std::nullopt;
 }
 
 // Every row, read by `read`; the first row that cannot be read fails the list.

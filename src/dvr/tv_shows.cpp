@@ -182,10 +182,8 @@ Result<void> upsert_episodes(const DvrDatabase& database, std::int64_t tvmaze_id
 
 Result<std::optional<std::string>> get_show_channel_id(const DvrDatabase& database, std::int64_t tvmaze_id)
 {
-    auto connection = KEMRA_TRY(database.get_connection());
-    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), "SELECT channel_id FROM tv_favorites WHERE tvmaze_id = ?1"));
-    statement.bind_all(tvmaze_id);
-    return store::read_one<std::string>(statement, [](const db::RowReader& row) { return row.get<std::string>("channel_id"); });
+    return store::query_one<std::string>(database, "SELECT channel_id FROM tv_favorites WHERE tvmaze_id = ?1",
+        [](const db::RowReader& row) { return row.get<std::string>("channel_id"); }, tvmaze_id);
 }
 
 Result<std::vector<RunningShow>> get_running_shows(const DvrDatabase& database)
@@ -229,11 +227,8 @@ Result<std::vector<CalendarEpisode>> get_calendar_episodes(const DvrDatabase& da
 
 Result<std::optional<ShowWatchlistSettings>> get_watchlist_settings(const DvrDatabase& database, std::int64_t tvmaze_id)
 {
-    auto connection = KEMRA_TRY(database.get_connection());
-    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(),
-        fmt::format("SELECT {} FROM tv_favorites WHERE tvmaze_id = ?1", WATCHLIST_COLUMNS)));
-    statement.bind_all(tvmaze_id);
-    return store::read_one<ShowWatchlistSettings>(statement, read_watchlist);
+    return store::query_one<ShowWatchlistSettings>(
+        database, fmt::format("SELECT {} FROM tv_favorites WHERE tvmaze_id = ?1", WATCHLIST_COLUMNS), read_watchlist, tvmaze_id);
 }
 
 Result<void> update_watchlist_settings(const DvrDatabase& database, std::int64_t tvmaze_id, const ShowWatchlistSettings& settings)
