@@ -43,6 +43,7 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, const std::string& text) { bind(index, std::string_view(text)); }
     void bind(int index, const char* text) { bind(index, std::string_view(text)); }
+    void bind(int index, bool value) { bind(index, static_cast<std::int64_t>(value ? 1 : 0)); }
     // A text SQLite copies, for values that do not outlive the call.
     void bind_copy(int index, std::string_view text);
     template <typename T>
@@ -52,6 +53,14 @@ public:
             bind(index, *value);
         else
             bind_null(index);
+    }
+
+    // Binds the values to ?1, ?2, ... in order.
+    template <typename... Values>
+    void bind_all(const Values&... values)
+    {
+        int index = 0;
+        (bind(++index, values), ...);
     }
 
     // One step: true when a row is ready, false when the statement is done.

@@ -8,6 +8,7 @@
 #include "platform/private_files.h"
 #include "shell/app_handle.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace kemra::dvr {
@@ -55,6 +56,11 @@ Result<void> configure_wal_mode(const DvrDatabase& database)
 
 }
 
+std::int64_t system_unix_seconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 db::PoolSettings DvrDatabase::standard_pool_settings(const std::filesystem::path& path, std::chrono::milliseconds busy_timeout)
 {
     db::PoolSettings settings;
@@ -73,7 +79,7 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open(shell::AppHandle& app)
 }
 
 Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open_at(
-    const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry)
+    const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry, UnixClock clock)
 {
     logger()->info("Initializing DVR database at: \"{}\"", path.string());
     if (auto folder = platform::create_private_folder(path.parent_path()); !folder)
@@ -86,7 +92,7 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open_at(
     auto pool = db::ConnectionPool::create(std::move(settings));
     if (!pool)
         return Error::format("Failed to create database pool: {}", pool.error().message);
-    auto database = std::make_shared<DvrDatabase>(path, pool.release_value(), std::move(retry));
+    auto database = std::make_shared<DvrDatabase>(path, pool.release_value(), std::move(retry), std::move(clock));
 
     // Write-ahead logging first: the schema statements then cost no sync each.
     KEMRA_TRY(configure_wal_mode(*database));

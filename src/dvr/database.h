@@ -5,7 +5,9 @@
 #include "db/pool.h"
 #include "db/transaction.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace kemra::shell {
@@ -13,6 +15,10 @@ class AppHandle;
 }
 
 namespace kemra::dvr {
+
+// The current UTC time in whole Unix seconds; tests hand in their own.
+using UnixClock = std::function<std::int64_t()>;
+std::int64_t system_unix_seconds();
 
 // The native side's handle on kemra.db: it owns the one connection pool that
 // every native writer draws from.
@@ -22,7 +28,7 @@ public:
     static Result<std::shared_ptr<DvrDatabase>> open(shell::AppHandle& app);
     // Any file with any pool settings (their path is replaced by `path`).
     static Result<std::shared_ptr<DvrDatabase>> open_at(
-        const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry = {});
+        const std::filesystem::path& path, db::PoolSettings settings, db::RetryPolicy retry = {}, UnixClock clock = {});
 
     // 32 connections with a 30 s busy time-out each, all kept open.
     static db::PoolSettings standard_pool_settings(
@@ -42,12 +48,15 @@ public:
     // How the retrying writers wait between attempts.
     const db::RetryPolicy& retry_policy() const { return m_retry; }
     const std::filesystem::path& path() const { return m_path; }
+    // "Now" for every store operation that stamps a row.
+    std::int64_t now() const { return m_clock ? m_clock() : system_unix_seconds(); }
     db::ConnectionPool& pool() const { return *m_pool; }
 
-    DvrDatabase(std::filesystem::path path, std::unique_ptr<db::ConnectionPool> pool, db::RetryPolicy retry)
+    DvrDatabase(std::filesystem::path path, std::unique_ptr<db::ConnectionPool> pool, db::RetryPolicy retry, UnixClock clock = {})
         : m_path(std::move(path))
         , m_pool(std::move(pool))
         , m_retry(std::move(retry))
+        , m_clock(std::move(clock))
     {
     }
 
@@ -55,6 +64,7 @@ private:
     std::filesystem::path m_path;
     std::unique_ptr<db::ConnectionPool> m_pool;
     db::RetryPolicy m_retry;
+    UnixClock m_clock;
 };
 
 }

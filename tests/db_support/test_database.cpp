@@ -17,9 +17,12 @@ TestDatabase::TestDatabase(TestDatabaseOptions options)
     : dir("kemra-db")
     , path(dir / "kemra.db")
 {
-    if (options.library_schema) {
+    if (options.library_schema || !options.page_fixtures.empty()) {
         auto connection = raw_connection();
-        load_fixture(connection.handle(), "library_schema.sql");
+        if (options.library_schema)
+            load_fixture(connection.handle(), "library_schema.sql");
+        for (const auto& fixture : options.page_fixtures)
+            load_fixture(connection.handle(), fixture);
     }
     auto settings = dvr::DvrDatabase::standard_pool_settings(path, options.busy_timeout);
     settings.max_size = options.connections;
@@ -32,12 +35,16 @@ TestDatabase::TestDatabase(TestDatabaseOptions options)
     };
     db::RetryPolicy retry;
     if (options.record_sleeps) {
-        retry.sleep = [sleeps = sleeps](std::chrono::milliseconds duration) {
-            std::lock_guard lock(sleeps->mutex);
-            sleeps->sleeps.push_back(duration);
+        retry.sleep = [sleeps = sleeps, then = options.on_retry_sleep](std::chrono::milliseconds duration) {
+            {
+                std::lock_guard lock(sleeps->mutex);
+                sleeps->sleeps.push_back(duration);
+            }
+            if (then)
+                then(duration);
         };
     }
-    auto opened = dvr::DvrDatabase::open_at(path, std::move(settings), std::move(retry));
+    auto opened = dvr::DvrDatabase::open_at(path, std::move(settings), std::move(retry), std::move(options.clock));
     if (!opened)
         throw std::runtime_error("open test database: " + opened.error().message);
     db = opened.release_value();

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ struct TestDatabaseOptions {
     bool library_schema = true;          // the page's tables the writers need
     bool record_sleeps = true;           // retry sleeps recorded, not slept
     db::ConnectionCustomizer extra_setup; // run after the busy time-out on each connection
+    std::vector<std::string> page_fixtures; // loaded after the library schema, before the native open
+    dvr::UnixClock clock;                   // none: the system clock
+    std::function<void(std::chrono::milliseconds)> on_retry_sleep; // called, after recording, instead of sleeping
 };
 
 // A kemra.db in its own temporary folder, opened like the real one but with a

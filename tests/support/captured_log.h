@@ -7,26 +7,35 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kemra::testing {
 
-// Every line the named loggers write while this object lives.
+// Every line the named loggers write while this object lives; with a level,
+// the loggers let lines of that level through until it is dropped.
 class CapturedLog {
 public:
-    explicit CapturedLog(std::initializer_list<const char*> names)
+    explicit CapturedLog(std::initializer_list<const char*> names, std::optional<spdlog::level::level_enum> level = std::nullopt)
         : m_names(names.begin(), names.end())
         , m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(10'000))
     {
-        for (const auto& name : m_names)
-            log::logger(name)->sinks().push_back(m_sink);
+        for (const auto& name : m_names) {
+            auto logger = log::logger(name);
+            logger->sinks().push_back(m_sink);
+            m_levels.push_back(logger->level());
+            if (level)
+                logger->set_level(*level);
+        }
     }
     ~CapturedLog()
     {
-        for (const auto& name : m_names) {
-            auto& sinks = log::logger(name)->sinks();
+        for (std::size_t i = 0; i < m_names.size(); ++i) {
+            auto logger = log::logger(m_names[i]);
+            auto& sinks = logger->sinks();
             sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
+            logger->set_level(m_levels[i]);
         }
     }
     CapturedLog(const CapturedLog&) = delete;
@@ -42,6 +51,7 @@ public:
 
 private:
     std::vector<std::string> m_names;
+    std::vector<spdlog::level::level_enum> m_levels;
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
 };
 
