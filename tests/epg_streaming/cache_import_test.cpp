@@ -1,5 +1,7 @@
 #include "epg_test_support.h"
 
+#include "core/redact.h"
+
 #include "db/connection.h"
 #include "db/statement.h"
 #include "epg_streaming/cache_file.h"
@@ -136,19 +138,19 @@ TEST_F(CacheImport, AFailedImportKeepsTheCacheAndTheGuides)
     for (int i = 0; i < 400; ++i)
         long_guide.insert(long_guide.find("</tv>"),
             fmt::format("<programme start=\"20990502{:02}0000\" channel=\"one.uk\"><title>{}</title></programme>\n", i % 24, i));
-    server.route("/html", GuideRoute { .content_type = "text/html", .body = "<html>Down</html>" });
+    server.route("/html?password=secret", GuideRoute { .content_type = "text/html", .body = "<html>Down</html>" });
     server.route("/tvshow", GuideRoute { .content_type = "text/html", .body = "<html><tvshow>not a guide</tvshow></html>" });
     server.route("/empty-guide", GuideRoute { .body = "<tv></tv>" });
     server.route("/short", GuideRoute { .body = long_guide, .delivery = GuideDelivery::ShortLength });
-    server.route("/reset", GuideRoute { .body = long_guide + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
+    server.route("/reset?password=secret", GuideRoute { .body = long_guide + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
     server.route("/broken", GuideRoute { .body = long_guide.substr(0, long_guide.size() - 400) });
     server.route("/gone", GuideRoute { .status = 404, .body = "" });
     const std::pair<const char*, std::string> cases[] = {
-        { "/html", "EPG response from " + server.url("/html") + " contained no XMLTV data; preserving existing cache" },
+        { "/html?password=secret", "EPG response from " + redact_url(server.url("/html?password=secret")) + " contained no XMLTV data; preserving existing cache" },
         { "/tvshow", "EPG response from " + server.url("/tvshow") + " contained no channels or programmes; preserving existing cache" },
         { "/empty-guide", "EPG response from " + server.url("/empty-guide") + " contained no channels or programmes" },
         { "/short", "Incomplete EPG download: expected " },
-        { "/reset", "EPG download for " + server.url("/reset") + " was interrupted by a network error; preserving existing cache" },
+        { "/reset?password=secret", "EPG download for " + redact_url(server.url("/reset?password=secret")) + " was interrupted by a network error; preserving existing cache" },
         { "/broken", "EPG data from " + server.url("/broken") + " is incomplete or malformed" },
         { "/gone", "HTTP error from EPG URL " + server.url("/gone") + ": HTTP status 404" },
     };
@@ -157,6 +159,7 @@ TEST_F(CacheImport, AFailedImportKeepsTheCacheAndTheGuides)
         auto results = import(request(path));
         ASSERT_FALSE(results);
         EXPECT_EQ(results.error().message.rfind(error_start, 0), 0u) << results.error().message;
+        EXPECT_EQ(results.error().message.find("secret"), std::string::npos);
         EXPECT_EQ(cached(), cache_before);
         EXPECT_EQ(library(), library_before);
     }

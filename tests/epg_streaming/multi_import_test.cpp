@@ -1,5 +1,7 @@
 #include "epg_test_support.h"
 
+#include "core/redact.h"
+
 #include "epg_streaming/multi_import.h"
 #include "fakes/xmltv_server.h"
 #include "support/temp_dir.h"
@@ -187,17 +189,17 @@ TEST_F(MultiImport, NoTargetsSendNoRequest)
 TEST_F(MultiImport, AnUnverifiedDownloadChangesNothing)
 {
     std::string whole = feed(40);
-    server.route("/html", GuideRoute { .content_type = "text/html", .body = "<html><body>Down</body></html>" });
+    server.route("/html?password=secret", GuideRoute { .content_type = "text/html", .body = "<html><body>Down</body></html>" });
     server.route("/short", GuideRoute { .body = whole, .delivery = GuideDelivery::ShortLength });
-    server.route("/reset", GuideRoute { .body = whole + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
+    server.route("/reset?password=secret", GuideRoute { .body = whole + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
     server.route("/cut", GuideRoute { .body = whole.substr(0, whole.size() - 300) });
     server.route("/broken", GuideRoute { .body = "<tv><programme start=\"20990501000000\" channel=\"one.uk\"><title>x</desc></programme></tv>" });
     server.route("/missing-status", GuideRoute { .status = 404, .body = "gone" });
     const std::string before = stored();
     const std::pair<const char*, std::string> cases[] = {
-        { "/html", "EPG response from " + server.url("/html") + " contained no XMLTV data (channels/programmes); keeping existing EPG data" },
+        { "/html?password=secret", "EPG response from " + redact_url(server.url("/html?password=secret")) + " contained no XMLTV data (channels/programmes); keeping existing EPG data" },
         { "/short", "Incomplete EPG download: expected " },
-        { "/reset", "EPG download for " + server.url("/reset") + " was interrupted by a network error; keeping existing EPG data" },
+        { "/reset?password=secret", "EPG download for " + redact_url(server.url("/reset?password=secret")) + " was interrupted by a network error; keeping existing EPG data" },
         { "/cut", "EPG data from " + server.url("/cut") + " is incomplete or malformed" },
         { "/broken", "EPG data from " + server.url("/broken") + " is incomplete or malformed" },
         { "/missing-status", "HTTP error from EPG URL " + server.url("/missing-status") + ": HTTP status 404" },
@@ -207,6 +209,7 @@ TEST_F(MultiImport, AnUnverifiedDownloadChangesNothing)
         auto results = import(request(path));
         ASSERT_FALSE(results);
         EXPECT_EQ(results.error().message.rfind(error_start, 0), 0u) << results.error().message;
+        EXPECT_EQ(results.error().message.find("secret"), std::string::npos);
         EXPECT_EQ(stored(), before);
     }
     EXPECT_TRUE(std::filesystem::is_empty(spool_dir.path()));
