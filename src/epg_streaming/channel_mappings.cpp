@@ -19,8 +19,9 @@ constexpr const char* ALIAS_STREAMS = "SELECT stream_id FROM epg_channel_overrid
                                       "         WHERE match_by_alias IS NOT NULL AND match_by_alias != 0";
 constexpr const char* SOURCE_CHANNELS = "SELECT stream_id, epg_channel_id, name, alias FROM channels WHERE source_id = ?";
 // One stream's latest end through the stream index, which stays during a bulk
-// load, so that no source costs a scan of the whole table.
-constexpr const char* LATEST_END = "SELECT COUNT(*), MAX(end) FROM programs WHERE stream_id = ?1 AND source_id = ?2";
+// load, so that no source costs a scan of the whole table ("+" keeps the
+// source index, when there is one, out of the plan).
+constexpr const char* LATEST_END = "SELECT COUNT(*), MAX(end) FROM programs WHERE stream_id = ?1 AND +source_id = ?2";
 
 auto logger()
 {

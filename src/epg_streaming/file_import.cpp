@@ -19,6 +19,8 @@ namespace kemra::epg_streaming {
 
 namespace {
 
+constexpr const char* READ_FAILED = "Failed to read EPG file";
+
 auto logger()
 {
     return log::logger("kemra::epg_streaming");
@@ -38,7 +40,7 @@ Result<std::size_t> FileSource::read(std::span<char> buffer)
         if (count >= 0)
             return static_cast<std::size_t>(count);
         if (errno != EINTR)
-            return Error::format("Failed to read EPG file: {}", std::strerror(errno));
+            return Error::format("{}: {}", READ_FAILED, std::strerror(errno));
     }
 }
 
@@ -61,11 +63,13 @@ Result<SampledEpgFile> sample_epg_file(const std::string& path)
     sampled.size = static_cast<std::uint64_t>(info.st_size);
 
     sampled.guide = std::make_unique<SampledGuide>(*sampled.file);
-    if (sampled.guide->probe_error()) {
-        logger()->warn("[EPG] Could not read EPG file {}: {}", path, sampled.guide->probe_error()->message);
-        return Error { "Failed to read EPG file" };
+    // The file itself failing to read stops the import before anything is
+    // deleted; a gzip error in the sample only shortens it.
+    const auto& failure = sampled.guide->probe_error() ? sampled.guide->probe_error() : sampled.guide->sample_error();
+    if (failure && failure->message.starts_with(READ_FAILED)) {
+        logger()->warn("[EPG] Could not read EPG file {}: {}", path, failure->message);
+        return Error { READ_FAILED };
     }
-    // A gzip error in the sample only shortens it; the marker test decides.
     if (!sampled.guide->has_xmltv_markup())
         return Error::format(
             "EPG file {} contained no XMLTV data (channels/programmes); keeping existing EPG data", path);

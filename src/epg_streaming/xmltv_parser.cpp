@@ -48,17 +48,6 @@ std::optional<std::string> first_attribute(std::string_view area, std::string_vi
     return std::nullopt;
 }
 
-// What a pass counts and keeps whatever it matches against.
-struct PassState {
-    std::vector<ParsedChannel> channels;
-    std::uint64_t total_programs = 0;
-    std::uint64_t matched_programs = 0;
-    std::uint64_t dropped_programs = 0;
-    bool complete = false;
-    std::optional<std::string> xml_error;
-    bool sink_refused = false;
-};
-
 // A channel reference to its targets: the exact key, then its normalised form.
 // Misses repeat for every programme of an unmapped channel, so they are remembered.
 template <typename Targets>
@@ -146,18 +135,12 @@ public:
         return keep_going;
     }
 
-    XmltvParseResult finish(PassState pass)
+    XmltvParseResult finish(GuidePass pass)
     {
         if (!m_batch.empty())
             (void)m_sink(std::move(m_batch));
         XmltvParseResult result;
-        result.channels = std::move(pass.channels);
-        result.total_programs = pass.total_programs;
-        result.matched_programs = pass.matched_programs;
-        result.dropped_programs = pass.dropped_programs;
-        result.complete = pass.complete;
-        result.xml_error = std::move(pass.xml_error);
-        result.sink_refused = pass.sink_refused;
+        static_cast<GuidePass&>(result) = std::move(pass);
         result.unmatched_channels = m_unmatched.size();
         result.matched_channels = m_matched_streams.size();
         log::logger("kemra::epg_streaming")
@@ -257,20 +240,14 @@ public:
         return true;
     }
 
-    MultiParseResult finish(PassState pass)
+    MultiParseResult finish(GuidePass pass)
     {
         for (std::size_t i = 0; i < m_batches.size(); ++i) {
             if (!m_batches[i].empty())
                 (void)m_sink(m_ids[i], std::move(m_batches[i]));
         }
         MultiParseResult result;
-        result.channels = std::move(pass.channels);
-        result.total_programs = pass.total_programs;
-        result.matched_programs = pass.matched_programs;
-        result.dropped_programs = pass.dropped_programs;
-        result.complete = pass.complete;
-        result.xml_error = std::move(pass.xml_error);
-        result.sink_refused = pass.sink_refused;
+        static_cast<GuidePass&>(result) = std::move(pass);
         for (std::size_t i = 0; i < m_stats.size(); ++i) {
             // A source named twice shares one entry.
             auto& stats = result.sources[m_ids[i]];
@@ -309,7 +286,7 @@ public:
     {
     }
 
-    PassState run(ByteSource& input);
+    GuidePass run(ByteSource& input);
 
 private:
     void start_element(std::string_view name, std::string_view attributes, bool empty);
@@ -362,12 +339,12 @@ private:
     std::uint64_t m_unknown_zone_times = 0;
     std::set<std::string> m_unknown_zones;
     bool m_more_unknown_zones = false;
-    PassState m_result;
+    GuidePass m_result;
     bool m_stopped = false;
 };
 
 template <typename Matching>
-PassState Parser<Matching>::run(ByteSource& input)
+GuidePass Parser<Matching>::run(ByteSource& input)
 {
     auto log = log::logger("kemra::epg_streaming");
     XmlTokenizer reader(input);
@@ -679,7 +656,7 @@ bool Parser<Matching>::release_open_ended()
 }
 
 template <typename Matching>
-PassState run_pass(ByteSource& input, Matching& matching, const ParseProgressCallback& progress)
+GuidePass run_pass(ByteSource& input, Matching& matching, const ParseProgressCallback& progress)
 {
     GuideTextSource text(input);
     Parser<Matching> parser(matching, progress);

@@ -19,12 +19,12 @@ using BatchSink = std::function<bool(ProgramBatch&&)>;
 // Called with (programmes read, programmes matched) every 125,000 programmes.
 using ParseProgressCallback = std::function<void(std::uint64_t, std::uint64_t)>;
 
-struct XmltvParseResult {
+// What every pass over a guide counts and keeps.
+struct GuidePass {
     std::vector<ParsedChannel> channels;
     std::uint64_t total_programs = 0;
+    // Programmes matched (once each, however many copies they made).
     std::uint64_t matched_programs = 0;
-    std::uint64_t unmatched_channels = 0;
-    std::uint64_t matched_channels = 0;
     // Matched programmes left out because a start or stop could not be read as a time.
     std::uint64_t dropped_programs = 0;
     // Whether the guide's root element closed before any XML error: a guide cut
@@ -32,6 +32,11 @@ struct XmltvParseResult {
     bool complete = false;
     std::optional<std::string> xml_error;
     bool sink_refused = false;
+};
+
+struct XmltvParseResult : GuidePass {
+    std::uint64_t unmatched_channels = 0;
+    std::uint64_t matched_channels = 0;
 };
 
 // Reads an XMLTV guide once, from first byte to last, matching every programme
@@ -56,15 +61,8 @@ struct SourceMatchStats {
     std::uint64_t matched_programs = 0; // copies delivered to the source
 };
 
-struct MultiParseResult {
-    std::vector<ParsedChannel> channels;
+struct MultiParseResult : GuidePass {
     std::map<std::string, SourceMatchStats> sources;
-    std::uint64_t total_programs = 0;
-    std::uint64_t matched_programs = 0;
-    std::uint64_t dropped_programs = 0;
-    bool complete = false;
-    std::optional<std::string> xml_error;
-    bool sink_refused = false;
 };
 
 // Takes one source's batch; answers false when the consumer has gone away.

@@ -138,11 +138,11 @@ TEST_F(CacheImport, AFailedImportKeepsTheCacheAndTheGuides)
     for (int i = 0; i < 400; ++i)
         long_guide.insert(long_guide.find("</tv>"),
             fmt::format("<programme start=\"20990502{:02}0000\" channel=\"one.uk\"><title>{}</title></programme>\n", i % 24, i));
-    server.route("/html?password=secret", GuideRoute { .content_type = "text/html", .body = "<html>Down</html>" });
+    server.route("/html", GuideRoute { .content_type = "text/html", .body = "<html>Down</html>" });
     server.route("/tvshow", GuideRoute { .content_type = "text/html", .body = "<html><tvshow>not a guide</tvshow></html>" });
     server.route("/empty-guide", GuideRoute { .body = "<tv></tv>" });
     server.route("/short", GuideRoute { .body = long_guide, .delivery = GuideDelivery::ShortLength });
-    server.route("/reset?password=secret", GuideRoute { .body = long_guide + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
+    server.route("/reset", GuideRoute { .body = long_guide + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
     server.route("/broken", GuideRoute { .body = long_guide.substr(0, long_guide.size() - 400) });
     server.route("/gone", GuideRoute { .status = 404, .body = "" });
     const std::pair<const char*, std::string> cases[] = {

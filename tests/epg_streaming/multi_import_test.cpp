@@ -189,9 +189,9 @@ TEST_F(MultiImport, NoTargetsSendNoRequest)
 TEST_F(MultiImport, AnUnverifiedDownloadChangesNothing)
 {
     std::string whole = feed(40);
-    server.route("/html?password=secret", GuideRoute { .content_type = "text/html", .body = "<html><body>Down</body></html>" });
+    server.route("/html", GuideRoute { .content_type = "text/html", .body = "<html><body>Down</body></html>" });
     server.route("/short", GuideRoute { .body = whole, .delivery = GuideDelivery::ShortLength });
-    server.route("/reset?password=secret", GuideRoute { .body = whole + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
+    server.route("/reset", GuideRoute { .body = whole + std::string(2 << 20, ' '), .delivery = GuideDelivery::Reset });
     server.route("/cut", GuideRoute { .body = whole.substr(0, whole.size() - 300) });
     server.route("/broken", GuideRoute { .body = "<tv><programme start=\"20990501000000\" channel=\"one.uk\"><title>x</desc></programme></tv>" });
     server.route("/missing-status", GuideRoute { .status = 404, .body = "gone" });
