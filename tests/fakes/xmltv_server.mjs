@@ -18,7 +18,7 @@ export function guideXml({ channels = 3, programmes = 4, now = Date.now() } = {}
     for (let p = 0; p < programmes; p += 1) {
       const start = first + p * H;
       lines.push(`<programme start="${stamp(start)}" stop="${stamp(start + H)}" channel="ch${c}.tv">`
-        + `<title>Show ${p + 1} on ${c}</title><desc>Part ${p + 1} &amp; more</desc></programme>`);
+        + `<title>Show ${p + 1} on ${c}</title><desc>Episode ${p + 1} &amp; more</desc></programme>`);
     }
   }
   lines.push('</tv>', '');
