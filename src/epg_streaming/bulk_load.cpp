@@ -26,12 +26,36 @@ auto logger()
     return log::logger("kemra::epg_streaming");
 }
 
-Result<void> run_locked(const dvr::DvrDatabase& database, const std::string& sql)
+// Building an index sorts the whole table: with SQLite's defaults the sort
+// and its page cache grow with the table. A bounded cache and a file-backed
+// temporary store keep the memory flat; the pooled connection gets its own
+// settings back afterwards.
+constexpr const char* BOUNDED_BUILD = "PRAGMA cache_size = -16384; PRAGMA temp_store = FILE";
+
+int integer_pragma(sqlite3* handle, const char* sql, int fallback)
+{
+    sqlite3_stmt* statement = nullptr;
+    int value = fallback;
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+Result<void> run_locked(const dvr::DvrDatabase& database, const std::string& sql, bool bounded = false)
 {
     return with_busy_retry(database, [&]() -> Result<void> {
         std::lock_guard lock(epg_write_lock());
         auto connection = KEMRA_TRY(epg_connection(database));
-        return db::exec(connection.handle(), sql);
+        sqlite3* handle = connection.handle();
+        if (!bounded)
+            return db::exec(handle, sql);
+        int cache_size = integer_pragma(handle, "PRAGMA cache_size", -2000);
+        int temp_store = integer_pragma(handle, "PRAGMA temp_store", 0);
+        (void)db::exec(handle, BOUNDED_BUILD);
+        auto built = db::exec(handle, sql);
+        (void)db::exec(handle, fmt::format("PRAGMA cache_size = {}; PRAGMA temp_store = {}", cache_size, temp_store));
+        return built;
     });
 }
 
@@ -53,7 +77,7 @@ Result<void> drop_programs_secondary_indexes(const dvr::DvrDatabase& database)
 
 Result<void> rebuild_programs_indexes(const dvr::DvrDatabase& database)
 {
-    KEMRA_TRY(run_locked(database, CREATE_INDEXES));
+    KEMRA_TRY(run_locked(database, CREATE_INDEXES, true));
     logger()->info("[EPG] Recreated secondary indexes on programs (all 4 present)");
     return {};
 }

@@ -3,7 +3,10 @@
 #include "core/log.h"
 #include "dvr/dvr_state.h"
 #include "epg_streaming/bulk_load.h"
+#include "epg_streaming/cache_import.h"
 #include "epg_streaming/epg_database.h"
+#include "epg_streaming/file_import.h"
+#include "epg_streaming/multi_import.h"
 #include "epg_streaming/stream_import.h"
 #include "epg_streaming/timing_log.h"
 #include "shell/app_handle.h"
@@ -21,11 +24,37 @@ namespace {
 using shell::CommandContext;
 
 constexpr const char* STREAM_PARSE_FAILED = "Stream parse EPG failed: {}";
+constexpr const char* MULTI_PARSE_FAILED = "Stream parse EPG multi failed: {}";
+constexpr const char* FILE_PARSE_FAILED = "Parse EPG file failed: {}";
+constexpr const char* CACHE_FAILED = "Cache entire EPG failed: {}";
+constexpr std::chrono::milliseconds CACHE_CONNECT_TIMEOUT { 30'000 };
 constexpr const char* BULK_START_FAILED = "EPG bulk load start failed: {}";
 constexpr const char* BULK_START_TASK_FAILED = "EPG bulk load start task failed: {}";
 constexpr const char* BULK_FINISH_SPAWN_FAILED = "EPG bulk load finish spawn failed: {}";
 constexpr const char* TIMING_RUN_END_FAILED = "EPG timing run end failed: {}";
 constexpr const char* REBUILD_THREAD_NAME = "epg-index-rebuild";
+
+// What every import takes from the managed state and the application.
+Result<ImportContext> import_context(CommandContext& ctx, const char* failure)
+{
+    auto state = KEMRA_TRY(ctx.state<dvr::DvrState>("state"));
+    if (!state->db)
+        return Error::format(fmt::runtime(failure), GET_CONNECTION_FAILED);
+    ImportContext context;
+    context.database = state->db;
+    context.emit = app_progress_emitter(ctx.app());
+    context.spool_folder = ctx.app().paths().cache / "epg-spool";
+    context.app = &ctx.app();
+    return context;
+}
+
+Json to_json(const std::vector<EpgImportResult>& results)
+{
+    Json list = Json::array();
+    for (const auto& result : results)
+        list.push_back(to_json(result));
+    return list;
+}
 
 Result<Json> stream_parse_epg_command(CommandContext& ctx)
 {
@@ -40,19 +69,63 @@ Result<Json> stream_parse_epg_command(CommandContext& ctx)
     request.clear_existing = KEMRA_TRY(args.required<bool>("clearExisting"));
     request.user_agent = KEMRA_TRY(args.optional<std::string>("userAgent"));
 
-    auto state = KEMRA_TRY(ctx.state<dvr::DvrState>("state"));
-    auto database = state->db;
-    if (!database)
-        return Error::format(STREAM_PARSE_FAILED, GET_CONNECTION_FAILED);
-    ImportContext context;
-    context.database = database;
-    context.emit = app_progress_emitter(ctx.app());
-    context.spool_folder = ctx.app().paths().cache / "epg-spool";
-    context.app = &ctx.app();
+    auto context = KEMRA_TRY(import_context(ctx, STREAM_PARSE_FAILED));
     auto result = stream_parse_epg(context, std::move(request));
     if (!result)
         return Error::format(STREAM_PARSE_FAILED, result.error().message);
     return to_json(result.value());
+}
+
+Result<Json> stream_parse_epg_multi_command(CommandContext& ctx)
+{
+    const auto& args = ctx.args();
+    MultiParseRequest request;
+    request.epg_url = KEMRA_TRY(args.required<std::string>("epgUrl"));
+    request.sources = KEMRA_TRY(args.required<std::vector<EpgSourceRef>>("sources"));
+    request.user_agent = KEMRA_TRY(args.optional<std::string>("userAgent"));
+    request.feed_ref = KEMRA_TRY(args.optional<std::string>("feedRef"));
+    request.unservable_feeds
+        = KEMRA_TRY(args.optional<std::vector<std::string>>("unservableFeeds")).value_or(std::vector<std::string> {});
+    auto context = KEMRA_TRY(import_context(ctx, MULTI_PARSE_FAILED));
+    auto results = stream_parse_epg_multi(context, std::move(request));
+    if (!results)
+        return Error::format(MULTI_PARSE_FAILED, results.error().message);
+    return to_json(results.value());
+}
+
+Result<Json> parse_epg_file_command(CommandContext& ctx)
+{
+    const auto& args = ctx.args();
+    FileParseRequest request;
+    request.source_id = KEMRA_TRY(args.required<std::string>("sourceId"));
+    request.file_path = KEMRA_TRY(args.required<std::string>("filePath"));
+    request.channel_mappings = KEMRA_TRY(args.required<std::vector<ChannelMapping>>("channelMappings"));
+    request.advanced_epg_matching = KEMRA_TRY(args.required<bool>("advancedEpgMatching"));
+    request.timeshift_hours = KEMRA_TRY(args.optional<double>("timeshiftHours")).value_or(0);
+    request.clear_existing = KEMRA_TRY(args.required<bool>("clearExisting"));
+    auto context = KEMRA_TRY(import_context(ctx, FILE_PARSE_FAILED));
+    auto result = parse_epg_file(context, std::move(request));
+    if (!result)
+        return Error::format(FILE_PARSE_FAILED, result.error().message);
+    return to_json(result.value());
+}
+
+Result<Json> cache_entire_epg_db_command(CommandContext& ctx)
+{
+    const auto& args = ctx.args();
+    CacheImportRequest request;
+    request.epg_url = KEMRA_TRY(args.required<std::string>("epgUrl"));
+    request.epg_link_id = KEMRA_TRY(args.required<std::string>("epgLinkId"));
+    request.user_agent = KEMRA_TRY(args.optional<std::string>("userAgent"));
+    request.sources = KEMRA_TRY(args.required<std::vector<EpgSourceRef>>("sources"));
+    request.unservable_feeds
+        = KEMRA_TRY(args.optional<std::vector<std::string>>("unservableFeeds")).value_or(std::vector<std::string> {});
+    auto context = KEMRA_TRY(import_context(ctx, CACHE_FAILED));
+    context.connect_timeout = CACHE_CONNECT_TIMEOUT;
+    auto results = cache_entire_epg_db(context, ctx.app().paths().data, std::move(request));
+    if (!results)
+        return Error::format(CACHE_FAILED, results.error().message);
+    return to_json(results.value());
 }
 
 Result<Json> bulk_load_start_command(CommandContext& ctx)
@@ -120,6 +193,9 @@ std::vector<shell::CommandBinding> commands()
 {
     return {
         { "stream_parse_epg", stream_parse_epg_command },
+        { "stream_parse_epg_multi", stream_parse_epg_multi_command },
+        { "parse_epg_file", parse_epg_file_command },
+        { "cache_entire_epg_db", cache_entire_epg_db_command },
         { "epg_bulk_load_start", bulk_load_start_command },
         { "epg_bulk_load_finish", bulk_load_finish_command },
         { "epg_timing_run_end", timing_run_end_command },

@@ -41,6 +41,17 @@ constexpr const char* PIN_KEPT_PROGRAMS = "SELECT c.name,\n"
                                           "AND TRIM(eco.epg_source_id) != ''\n"
                                           "AND eco.epg_source_id != ?1";
 
+constexpr const char* FEED_PINNED_STREAMS = "SELECT stream_id FROM epg_channel_overrides WHERE epg_source_id = ?1";
+constexpr const char* DELETE_STREAM_PROGRAMS = "DELETE FROM programs WHERE stream_id = ?1";
+
+constexpr const char* PIN_OVERRIDE = "INSERT INTO epg_channel_overrides (stream_id, epg_channel_id, epg_source_id)\n"
+                                     "VALUES (?1, ?2, ?3)\n"
+                                     "ON CONFLICT(stream_id) DO UPDATE SET epg_source_id = excluded.epg_source_id\n"
+                                     "WHERE epg_channel_overrides.epg_source_id IS NULL\n"
+                                     "OR TRIM(epg_channel_overrides.epg_source_id) = ''";
+constexpr const char* PLAIN_OVERRIDE
+    = "INSERT OR IGNORE INTO epg_channel_overrides (stream_id, epg_channel_id) VALUES (?1, ?2)";
+
 constexpr std::string_view EMPTY_TEXT = "";
 
 auto logger()
@@ -134,6 +145,91 @@ void count_pin_kept_programs(const dvr::DvrDatabase& database, std::string_view 
     std::string suffix = kept.feeds.size() > 3 ? fmt::format(", +{} more", kept.feeds.size() - 3) : "";
     logger()->info("[EPG] Feed locks kept {} row(s) for {} channel(s) of source {} over the wipe (pinned to: {}{})",
         kept.programs, kept.rows, source_id, fmt::join(shown, ", "), suffix);
+}
+
+bool is_global_feed_ref(std::string_view feed_ref)
+{
+    return feed_ref.size() >= GLOBAL_FEED_PREFIX.size() && feed_ref.starts_with(GLOBAL_FEED_PREFIX);
+}
+
+Result<FeedLockClear> clear_feed_locked_programs(
+    sqlite3* handle, std::string_view feed_ref, const std::unordered_set<std::string>& streams)
+{
+    FeedLockClear cleared;
+    if (streams.empty())
+        return cleared;
+    std::vector<std::string> pinned;
+    {
+        auto query = KEMRA_TRY(db::Statement::prepare(handle, FEED_PINNED_STREAMS));
+        query.bind(1, feed_ref);
+        while (KEMRA_TRY(query.step())) {
+            auto stream = query.column_text(0);
+            if (streams.contains(stream))
+                pinned.push_back(std::move(stream));
+        }
+    }
+    auto removal = KEMRA_TRY(db::Statement::prepare(handle, DELETE_STREAM_PROGRAMS));
+    for (const auto& stream : pinned) {
+        removal.bind(1, stream);
+        KEMRA_TRY(removal.run());
+        ++cleared.streams;
+        cleared.rows += static_cast<std::uint64_t>(sqlite3_changes(handle));
+    }
+    return cleared;
+}
+
+void clear_feed_locked_guides(const dvr::DvrDatabase& database, std::string_view source_id,
+    std::string_view feed_ref, const std::unordered_set<std::string>& streams)
+{
+    if (!is_global_feed_ref(feed_ref) || streams.empty())
+        return;
+    auto cleared = with_busy_retry(database, [&]() -> Result<FeedLockClear> {
+        std::lock_guard lock(epg_write_lock());
+        auto connection = KEMRA_TRY(epg_connection(database));
+        return clear_feed_locked_programs(connection.handle(), feed_ref, streams);
+    });
+    if (!cleared) {
+        logger()->warn("[EPG] Could not replace feed-locked channel guides for source {}: {}", source_id,
+            cleared.error().message);
+        return;
+    }
+    if (cleared.value().streams > 0)
+        logger()->info("[EPG] Replaced the guide for {} feed-locked channel(s) of source {} ({} row(s) cleared before "
+                       "storing feed {})",
+            cleared.value().streams, source_id, cleared.value().rows, feed_ref);
+}
+
+Result<std::uint64_t> save_epg_channel_overrides(const dvr::DvrDatabase& database, const ChannelOverrides& overrides,
+    const std::optional<std::string>& feed_ref)
+{
+    if (overrides.empty())
+        return 0;
+    auto connection = KEMRA_TRY(epg_connection(database));
+    sqlite3* handle = connection.handle();
+    Result<std::uint64_t> outcome = [&]() -> Result<std::uint64_t> {
+        KEMRA_TRY(db::exec(handle, "BEGIN IMMEDIATE"));
+        auto statement = KEMRA_TRY(db::Statement::prepare(handle, feed_ref ? PIN_OVERRIDE : PLAIN_OVERRIDE));
+        std::uint64_t changed = 0;
+        for (const auto& [stream, channel] : overrides) {
+            statement.bind(1, stream);
+            statement.bind(2, channel);
+            if (feed_ref)
+                statement.bind(3, *feed_ref);
+            KEMRA_TRY(statement.run());
+            changed += static_cast<std::uint64_t>(sqlite3_changes(handle));
+        }
+        KEMRA_TRY(db::exec(handle, "COMMIT"));
+        return changed;
+    }();
+    if (!outcome)
+        rollback_if_open(handle);
+    return outcome;
+}
+
+Result<std::uint64_t> save_epg_channel_overrides_with_retry(const dvr::DvrDatabase& database,
+    const ChannelOverrides& overrides, const std::optional<std::string>& feed_ref)
+{
+    return with_busy_retry(database, [&] { return save_epg_channel_overrides(database, overrides, feed_ref); });
 }
 
 }

@@ -5,6 +5,7 @@
 #include "core/redact.h"
 #include "epg_streaming/channel_lookup.h"
 #include "epg_streaming/download_stream.h"
+#include "epg_streaming/guide_input.h"
 #include "epg_streaming/guide_replacement.h"
 #include "epg_streaming/gzip_source.h"
 #include "epg_streaming/program_inserter.h"
@@ -22,24 +23,9 @@ namespace kemra::epg_streaming {
 
 namespace {
 
-constexpr std::size_t SAMPLE_BYTES = 262'144;
-
 auto logger()
 {
     return log::logger("kemra::epg_streaming");
-}
-
-std::string content_encoding_of(const ResponseHead& head)
-{
-    auto value = net::find_header(head.headers, "content-encoding");
-    if (!value)
-        return "none";
-    for (char c : *value) {
-        auto byte = static_cast<unsigned char>(c);
-        if (!(byte == '\t' || (byte >= 32 && byte <= 126)))
-            return "none";
-    }
-    return std::string(*value);
 }
 
 struct ParseOutcome {
@@ -61,25 +47,13 @@ Result<ParseOutcome> decode_and_parse_epg(const ImportContext& context, const St
     GuideDownload& download, bool url_gzipped, const std::string& content_encoding, const std::string& source_label,
     std::optional<std::uint64_t> total_bytes, Clock::time_point task_start, ChannelLookup lookup)
 {
-    ByteSource& body = download.reader();
-    auto first = collect_bytes(body, 2);
-    bool gzip = is_gzip_signature(first.bytes);
-    if (gzip)
+    SampledGuide input(download.reader());
+    if (input.gzip())
         logger()->info("[EPG] Decompressing response (URL gzipped: {}, Content-Encoding: {})", url_gzipped,
             content_encoding);
-    PrefixedSource raw(std::move(first.bytes), body);
-    std::optional<GzipSource> inflater;
-    if (gzip)
-        inflater.emplace(raw);
-    ByteSource& decoded = gzip ? static_cast<ByteSource&>(*inflater) : static_cast<ByteSource&>(raw);
-
-    auto sample = collect_bytes(decoded, SAMPLE_BYTES);
-    std::string_view sample_text(sample.bytes.data(), sample.bytes.size());
-    // Markup is ASCII, so looking in the raw bytes finds what a lossy text would.
-    if (sample_text.find("<programme") == std::string_view::npos && sample_text.find("<tv") == std::string_view::npos)
+    if (!input.has_xmltv_markup())
         return Error::format("EPG response from {} contained no XMLTV data (channels/programmes); keeping existing EPG data",
             source_label);
-    PrefixedSource input(std::move(sample.bytes), decoded);
 
     ParseOutcome outcome;
     auto spool = ProgramSpool::create(context.spool_folder);
@@ -112,25 +86,6 @@ Result<ParseOutcome> decode_and_parse_epg(const ImportContext& context, const St
     };
     outcome.result = parse_xmltv_stream(input, std::move(lookup), request.advanced_epg_matching, sink, progress);
     return outcome;
-}
-
-Result<void> drain_spool(const std::shared_ptr<ProgramSpool>& spool, BatchChannel& channel, const std::string& source_id)
-{
-    KEMRA_TRY(spool->finish_writing());
-    for (std::size_t index = 0; index < spool->batch_count(); ++index) {
-        PendingBatch pending { {}, spool, index };
-        while (true) {
-            auto sent = channel.try_send(pending);
-            if (sent == BatchChannel::SendResult::Sent)
-                break;
-            if (sent == BatchChannel::SendResult::Closed) {
-                logger()->warn("[EPG] Inserter channel closed while draining spool for source {}", source_id);
-                return {};
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    return {};
 }
 
 // The download task: parse, verify, then store.
@@ -171,24 +126,13 @@ Result<DownloadOutcome> run_stream_parse_epg(const ImportContext& context, const
     result.download_ms = cells.download_time_ms != 0 ? cells.download_time_ms.load() : ms_since(task_start);
     result.bytes_processed = cells.bytes_received;
 
-    if (cells.network_error)
-        return Error::format(
-            "EPG download for {} was interrupted by a network error; keeping existing EPG data", source_label);
-    if (cells.download_complete) {
-        if (head.content_length && result.bytes_processed < *head.content_length)
-            return Error::format("Incomplete EPG download: expected {} bytes but got {}; keeping existing EPG data",
-                *head.content_length, result.bytes_processed);
-        logger()->info("[EPG] EPG Download verified successful ({} bytes).", result.bytes_processed);
-    } else {
-        return Error::format("EPG download for {} did not complete; keeping existing EPG data", source_label);
-    }
+    if (auto failure = download_failure(cells, head.content_length, source_label, KEEPING_EPG_DATA))
+        return std::move(*failure);
+    logger()->info("[EPG] EPG Download verified successful ({} bytes).", result.bytes_processed);
     if (outcome.spool_error)
         return Error::format("Failed to spool EPG programmes: {}", outcome.spool_error->message);
-    // The body arrived whole, but a guide that breaks off or goes wrong before
-    // its root element closes is not a guide to replace the stored one with.
-    if (!outcome.result.complete)
-        return Error::format("EPG data from {} is incomplete or malformed ({}); keeping existing EPG data",
-            source_label, outcome.result.xml_error.value_or("the document ended early"));
+    if (auto failure = document_failure(outcome.result.complete, outcome.result.xml_error, source_label, KEEPING_EPG_DATA))
+        return std::move(*failure);
 
     if (request.clear_existing) {
         logger()->info("[EPG] Deleting old programs for source {}", source_label);
@@ -204,7 +148,7 @@ Result<DownloadOutcome> run_stream_parse_epg(const ImportContext& context, const
         logger()->warn(
             "[EPG] Failed to insert epg_channels for source {}: {}", request.source_id, replaced.error().message);
 
-    auto drained = drain_spool(outcome.spool, channel, request.source_id);
+    auto drained = send_spooled_batches(outcome.spool, channel, request.source_id);
     if (!drained)
         return Error::format("Failed to read spooled EPG programmes: {}", drained.error().message);
     channel.close_sender();
@@ -213,11 +157,6 @@ Result<DownloadOutcome> run_stream_parse_epg(const ImportContext& context, const
         result.download_ms, result.parse_ms, ms_since(task_start));
     result.result = std::move(outcome.result);
     return result;
-}
-
-std::string optional_debug(const std::optional<std::uint64_t>& value)
-{
-    return value ? fmt::format("Some({})", *value) : std::string("None");
 }
 
 }
@@ -235,13 +174,7 @@ Result<EpgImportResult> stream_parse_epg(const ImportContext& context, StreamPar
     log->info("Channel lookup has {} entries", lookup.size());
 
     bool url_gzipped = request.epg_url.size() >= 3 && request.epg_url.ends_with(".gz");
-    std::string user_agent = request.user_agent && !trim_unicode(*request.user_agent).empty()
-        ? *request.user_agent
-        : std::string(DEFAULT_GUIDE_USER_AGENT);
-
-    auto client = net::HttpClient::create({ user_agent });
-    if (!client)
-        return Error { "Failed to create HTTP client" };
+    std::string user_agent = guide_user_agent(request.user_agent);
 
     if (context.emit) {
         EpgParseProgress streaming;
@@ -250,24 +183,26 @@ Result<EpgImportResult> stream_parse_epg(const ImportContext& context, StreamPar
         context.emit(streaming);
     }
 
-    auto download = GuideDownload::start(client.release_value(),
-        GuideRequest { request.epg_url, user_agent, context.connect_timeout, context.total_timeout });
-    auto head_result = download->wait_head();
-    if (!head_result) {
-        auto cause = redact_text(head_result.error().message);
+    auto response = fetch_guide(request.epg_url, user_agent, context.connect_timeout, context.total_timeout);
+    switch (response.failure) {
+    case GuideResponse::Failure::None:
+        break;
+    case GuideResponse::Failure::Client:
+        return Error { "Failed to create HTTP client" };
+    case GuideResponse::Failure::Request: {
         auto message = fmt::format(
-            "Failed to download EPG from {}: {} (source: unknown, kind: request)", shown_url, cause);
+            "Failed to download EPG from {}: {} (source: unknown, kind: request)", shown_url, response.cause);
         log->error("[EPG] {}", message);
         return Error { message };
     }
-    const ResponseHead head = head_result.release_value();
-    if (head.status < 200 || head.status >= 300) {
-        auto status = head.status_text.empty() ? fmt::format("HTTP status {}", head.status)
-                                               : fmt::format("HTTP status {} {}", head.status, head.status_text);
-        auto message = fmt::format("HTTP error from EPG URL {}: {}", shown_url, status);
+    case GuideResponse::Failure::Status: {
+        auto message = fmt::format("HTTP error from EPG URL {}: {}", shown_url, response.cause);
         log->error("[EPG] {}", message);
         return Error { message };
     }
+    }
+    auto& download = response.download;
+    const ResponseHead head = std::move(response.head);
     log->info("EPG download started, total size: {} bytes", optional_debug(head.content_length));
     auto content_encoding = content_encoding_of(head);
     if (ascii_lower(content_encoding).find("gzip") != std::string::npos || url_gzipped)

@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "dvr/database.h"
+#include "epg_streaming/guide_input.h"
 #include "epg_streaming/progress.h"
 #include "epg_streaming/records.h"
 
@@ -17,8 +18,6 @@ class AppHandle;
 }
 
 namespace kemra::epg_streaming {
-
-inline constexpr const char* DEFAULT_GUIDE_USER_AGENT = "VLC/3.0.18 LibVLC/3.0.18";
 
 struct StreamParseRequest {
     std::string source_id;

@@ -48,18 +48,245 @@ std::optional<std::string> first_attribute(std::string_view area, std::string_vi
     return std::nullopt;
 }
 
-class Parser {
+// A channel reference to its targets: the exact key, then its normalised form.
+// Misses repeat for every programme of an unmapped channel, so they are remembered.
+template <typename Targets>
+class CachedResolver {
 public:
-    Parser(ChannelLookup lookup, bool advanced_matching, const BatchSink& sink, const ParseProgressCallback& progress)
+    using Lookup = std::unordered_map<std::string, Targets, TextHash, std::equal_to<>>;
+
+    const Targets* resolve(const Lookup& lookup, std::string_view channel)
+    {
+        if (auto found = lookup.find(channel); found != lookup.end())
+            return &found->second;
+        if (auto cached = m_resolved.find(channel); cached != m_resolved.end())
+            return cached->second;
+        const Targets* targets = nullptr;
+        if (auto found = lookup.find(normalize_channel_name(channel)); found != lookup.end())
+            targets = &found->second;
+        if (m_resolved.size() < MAX_RESOLVED_CACHE && channel.size() <= MAX_RESOLVED_KEY_BYTES)
+            m_resolved.emplace(std::string(channel), targets);
+        return targets;
+    }
+
+private:
+    std::unordered_map<std::string, const Targets*, TextHash, std::equal_to<>> m_resolved;
+};
+
+// Appends to a batch; a full one goes to `hand_over`, which answers whether it was taken.
+template <typename HandOver>
+bool append_to_batch(ProgramBatch& batch, ParsedProgram program, HandOver&& hand_over)
+{
+    batch.push_back(std::move(program));
+    if (batch.size() < PROGRAM_BATCH_SIZE)
+        return true;
+    ProgramBatch full;
+    full.swap(batch);
+    batch.reserve(PROGRAM_BATCH_SIZE);
+    return hand_over(std::move(full));
+}
+
+// Matching for one source: its lookup, one batch, the unmatched channels.
+class SingleMatching {
+public:
+    using Targets = StreamIds;
+
+    SingleMatching(ChannelLookup lookup, bool advanced, const BatchSink& sink)
         : m_lookup(std::move(lookup))
-        , m_advanced(advanced_matching)
+        , m_advanced(advanced)
         , m_sink(sink)
-        , m_progress(progress)
     {
         m_batch.reserve(PROGRAM_BATCH_SIZE);
     }
 
-    XmltvParseResult run(ByteSource& input);
+    bool records_display_names() const { return m_advanced; }
+
+    void prepare(DisplayNameIndex& index)
+    {
+        if (m_advanced)
+            m_lookup = merge_display_name_index(std::move(m_lookup), index);
+    }
+
+    const Targets* resolve(std::string_view channel) { return m_resolver.resolve(m_lookup, channel); }
+
+    void unmatched(std::string_view channel)
+    {
+        if (m_unmatched.size() < MAX_UNMATCHED_TRACKED)
+            m_unmatched.insert(std::hash<std::string_view> {}(channel));
+    }
+
+    void observe(const ParsedProgram&) { }
+
+    bool deliver(ParsedProgram program, const Targets& streams)
+    {
+        bool keep_going = true;
+        for (std::size_t i = 0; i < streams.size() && keep_going; ++i) {
+            const std::string& stream = streams[i];
+            m_matched_streams.insert(stream);
+            ParsedProgram copy = i + 1 == streams.size() ? std::move(program) : program;
+            copy.stream_id = stream;
+            keep_going = append_to_batch(m_batch, std::move(copy), [&](ProgramBatch&& full) {
+                if (m_sink(std::move(full)))
+                    return true;
+                log::logger("kemra::epg_streaming")->warn("Batch sink stopped, stopping parser");
+                return false;
+            });
+        }
+        return keep_going;
+    }
+
+    XmltvParseResult finish(GuidePass pass)
+    {
+        if (!m_batch.empty())
+            (void)m_sink(std::move(m_batch));
+        XmltvParseResult result;
+        static_cast<GuidePass&>(result) = std::move(pass);
+        result.unmatched_channels = m_unmatched.size();
+        result.matched_channels = m_matched_streams.size();
+        log::logger("kemra::epg_streaming")
+            ->info("[EPG] Parser finished: {} programs, {} matched, {} unmatched channels, {} matched channels, "
+                   "{} dropped with unreadable times",
+                result.total_programs, result.matched_programs, result.unmatched_channels, result.matched_channels,
+                result.dropped_programs);
+        return result;
+    }
+
+private:
+    ChannelLookup m_lookup;
+    bool m_advanced;
+    const BatchSink& m_sink;
+    CachedResolver<StreamIds> m_resolver;
+    std::unordered_set<std::uint64_t> m_unmatched;
+    std::unordered_set<std::string_view> m_matched_streams;
+    ProgramBatch m_batch;
+};
+
+// Matching for several sources: one lookup combined from all of theirs, a
+// batch and statistics per source.
+class MultiMatching {
+public:
+    struct Target {
+        std::uint32_t source;
+        std::string stream;
+    };
+    using Targets = std::vector<Target>;
+
+    MultiMatching(std::vector<MultiParseSource> sources, const MultiBatchSink& sink,
+        const ProgrammeObserver& programme_observer, const MatchObserver& match_observer)
+        : m_sources(std::move(sources))
+        , m_sink(sink)
+        , m_programme_observer(programme_observer)
+        , m_match_observer(match_observer)
+        , m_batches(m_sources.size())
+        , m_stats(m_sources.size())
+    {
+        for (std::size_t i = 0; i < m_sources.size(); ++i) {
+            m_batches[i].reserve(PROGRAM_BATCH_SIZE);
+            m_ids.push_back(m_sources[i].source_id);
+            m_records_names = m_records_names || m_sources[i].advanced_matching;
+        }
+    }
+
+    bool records_display_names() const { return m_records_names; }
+
+    void prepare(DisplayNameIndex& index)
+    {
+        for (std::size_t i = 0; i < m_sources.size(); ++i) {
+            auto& source = m_sources[i];
+            ChannelLookup lookup = std::move(source.lookup);
+            if (source.advanced_matching)
+                lookup = merge_display_name_index(std::move(lookup), index);
+            for (auto& [key, streams] : lookup) {
+                auto& targets = m_combined[key];
+                for (auto& stream : streams)
+                    targets.push_back(Target { static_cast<std::uint32_t>(i), std::move(stream) });
+            }
+        }
+        std::vector<MultiParseSource>().swap(m_sources);
+    }
+
+    const Targets* resolve(std::string_view channel) { return m_resolver.resolve(m_combined, channel); }
+
+    void unmatched(std::string_view) { }
+
+    void observe(const ParsedProgram& program)
+    {
+        if (m_programme_observer)
+            m_programme_observer(program);
+    }
+
+    bool deliver(ParsedProgram program, const Targets& targets)
+    {
+        // The guide's channel, for the match observer, before the copies take stream ids.
+        const std::string channel = program.stream_id;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            const Target& target = targets[i];
+            ParsedProgram copy = i + 1 == targets.size() ? std::move(program) : program;
+            copy.stream_id = target.stream;
+            bool taken = append_to_batch(m_batches[target.source], std::move(copy), [&](ProgramBatch&& full) {
+                return m_sink(m_ids[target.source], std::move(full));
+            });
+            if (!taken) {
+                log::logger("kemra::epg_streaming")
+                    ->warn("Batch sink stopped for source {}, stopping parser", m_ids[target.source]);
+                return false;
+            }
+            auto& stats = m_stats[target.source];
+            ++stats.matched_programs;
+            stats.matched_streams.insert(target.stream);
+            if (m_match_observer)
+                m_match_observer(target.stream, channel);
+        }
+        return true;
+    }
+
+    MultiParseResult finish(GuidePass pass)
+    {
+        for (std::size_t i = 0; i < m_batches.size(); ++i) {
+            if (!m_batches[i].empty())
+                (void)m_sink(m_ids[i], std::move(m_batches[i]));
+        }
+        MultiParseResult result;
+        static_cast<GuidePass&>(result) = std::move(pass);
+        for (std::size_t i = 0; i < m_stats.size(); ++i) {
+            // A source named twice shares one entry.
+            auto& stats = result.sources[m_ids[i]];
+            stats.matched_programs += m_stats[i].matched_programs;
+            stats.matched_streams.merge(m_stats[i].matched_streams);
+        }
+        log::logger("kemra::epg_streaming")
+            ->info("[EPG] Multi-source parser finished: {} programs, {} total matched", result.total_programs,
+                result.matched_programs);
+        return result;
+    }
+
+private:
+    std::vector<MultiParseSource> m_sources;
+    const MultiBatchSink& m_sink;
+    const ProgrammeObserver& m_programme_observer;
+    const MatchObserver& m_match_observer;
+    std::vector<std::string> m_ids;
+    bool m_records_names = false;
+    std::unordered_map<std::string, Targets, TextHash, std::equal_to<>> m_combined;
+    CachedResolver<Targets> m_resolver;
+    std::vector<ProgramBatch> m_batches;
+    std::vector<SourceMatchStats> m_stats;
+};
+
+// The element handling, times and missing stops of every pass; `Matching`
+// decides where matched programmes go.
+template <typename Matching>
+class Parser {
+public:
+    using Targets = typename Matching::Targets;
+
+    Parser(Matching& matching, const ParseProgressCallback& progress)
+        : m_match(matching)
+        , m_progress(progress)
+    {
+    }
+
+    GuidePass run(ByteSource& input);
 
 private:
     void start_element(std::string_view name, std::string_view attributes, bool empty);
@@ -72,17 +299,13 @@ private:
     std::string read_time(std::string_view value);
     // False when the sink refused a batch.
     bool close_programme();
-    bool place(ParsedProgram program, const StreamIds& streams);
-    bool deliver(ParsedProgram program, const StreamIds& streams);
+    bool place(ParsedProgram program, const Targets& targets);
+    bool deliver(ParsedProgram program, const Targets& targets);
     bool release_open_ended();
     void log_unknown_zones() const;
-    bool append(ParsedProgram program);
-    const StreamIds* resolve(std::string_view channel);
 
-    ChannelLookup m_lookup;
-    bool m_advanced;
-    bool m_merged = false;
-    const BatchSink& m_sink;
+    Matching& m_match;
+    bool m_prepared = false;
     const ParseProgressCallback& m_progress;
 
     // The channel being read.
@@ -102,15 +325,12 @@ private:
     DisplayNameIndex m_display_index;
     std::size_t m_channel_bytes = 0;
     bool m_channel_limit_logged = false;
-    std::unordered_map<std::string, const StreamIds*, TextHash, std::equal_to<>> m_resolved;
-    std::unordered_set<std::uint64_t> m_unmatched;
-    std::unordered_set<std::string_view> m_matched_streams;
 
     // A matched programme without a stop, by its guide channel: it ends where
     // the channel's next programme starts.
     struct OpenEnded {
         ParsedProgram program;
-        const StreamIds* streams;
+        const Targets* targets;
         std::uint64_t sequence;
     };
     std::unordered_map<std::string, OpenEnded, TextHash, std::equal_to<>> m_open_ended;
@@ -119,12 +339,12 @@ private:
     std::uint64_t m_unknown_zone_times = 0;
     std::set<std::string> m_unknown_zones;
     bool m_more_unknown_zones = false;
-    ProgramBatch m_batch;
-    XmltvParseResult m_result;
+    GuidePass m_result;
     bool m_stopped = false;
 };
 
-XmltvParseResult Parser::run(ByteSource& input)
+template <typename Matching>
+GuidePass Parser<Matching>::run(ByteSource& input)
 {
     auto log = log::logger("kemra::epg_streaming");
     XmlTokenizer reader(input);
@@ -158,25 +378,17 @@ XmltvParseResult Parser::run(ByteSource& input)
     }
     // The last programme of a channel without a stop keeps an open end; a
     // consumer that has gone away takes nothing more.
-    if (!m_result.sink_refused)
-        (void)release_open_ended();
+    if (!m_result.sink_refused && !release_open_ended())
+        m_result.sink_refused = true;
     // The pass stops at the first error, so a closed root means the error (if
     // any) concerned bytes after the guide's end.
     m_result.complete = reader.root_closed() && !m_result.sink_refused;
-
-    if (!m_batch.empty())
-        (void)m_sink(std::move(m_batch));
-    m_result.unmatched_channels = m_unmatched.size();
-    m_result.matched_channels = m_matched_streams.size();
     log_unknown_zones();
-    log->info("[EPG] Parser finished: {} programs, {} matched, {} unmatched channels, {} matched channels, "
-              "{} dropped with unreadable times",
-        m_result.total_programs, m_result.matched_programs, m_result.unmatched_channels, m_result.matched_channels,
-        m_result.dropped_programs);
     return std::move(m_result);
 }
 
-void Parser::start_element(std::string_view name, std::string_view attributes, bool empty)
+template <typename Matching>
+void Parser<Matching>::start_element(std::string_view name, std::string_view attributes, bool empty)
 {
     if (m_in_channel) {
         if (name == "display-name" && !empty) {
@@ -204,7 +416,8 @@ void Parser::start_element(std::string_view name, std::string_view attributes, b
     }
 }
 
-void Parser::end_element(std::string_view name)
+template <typename Matching>
+void Parser<Matching>::end_element(std::string_view name)
 {
     if (m_in_channel) {
         if (name == "display-name") {
@@ -234,12 +447,15 @@ void Parser::end_element(std::string_view name)
         m_program_buffer.clear();
         m_program_target = ProgramTarget::None;
     } else if (name == "programme") {
-        if (m_program && !close_programme())
+        if (m_program && !close_programme()) {
+            m_result.sink_refused = true;
             m_stopped = true;
+        }
     }
 }
 
-void Parser::text(std::string_view raw)
+template <typename Matching>
+void Parser<Matching>::text(std::string_view raw)
 {
     if (m_in_channel && m_channel_target == ChannelTarget::DisplayName) {
         (void)unescape_append(raw, m_display_buffer, MAX_VALUE_BYTES);
@@ -248,7 +464,8 @@ void Parser::text(std::string_view raw)
     }
 }
 
-void Parser::cdata(std::string_view content)
+template <typename Matching>
+void Parser<Matching>::cdata(std::string_view content)
 {
     std::string* target = nullptr;
     if (m_program_target != ProgramTarget::None)
@@ -261,7 +478,8 @@ void Parser::cdata(std::string_view content)
     target->append(utf8_prefix(text, MAX_VALUE_BYTES - target->size()));
 }
 
-void Parser::start_channel(std::string_view attributes)
+template <typename Matching>
+void Parser<Matching>::start_channel(std::string_view attributes)
 {
     m_channel_id = first_attribute(attributes, "id");
     m_channel_display.reset();
@@ -271,15 +489,17 @@ void Parser::start_channel(std::string_view attributes)
     m_in_channel = true;
 }
 
-void Parser::end_channel()
+template <typename Matching>
+void Parser<Matching>::end_channel()
 {
     if (m_channel_id && m_channel_display) {
+        const bool record = m_match.records_display_names();
         std::size_t bytes = m_channel_id->size() + m_channel_display->size() + (m_channel_icon ? m_channel_icon->size() : 0);
         for (const auto& name : m_display_names)
-            bytes += m_advanced ? name.size() * 2 + m_channel_id->size() * 2 : 0;
+            bytes += record ? name.size() * 2 + m_channel_id->size() * 2 : 0;
         if (m_channel_bytes + bytes <= MAX_CHANNEL_BYTES) {
             m_channel_bytes += bytes;
-            if (m_advanced) {
+            if (record && !m_prepared) {
                 for (const auto& name : m_display_names)
                     record_channel_display_names(m_display_index, name, *m_channel_id);
             }
@@ -299,7 +519,8 @@ void Parser::end_channel()
     m_in_channel = false;
 }
 
-void Parser::start_programme(std::string_view attributes)
+template <typename Matching>
+void Parser<Matching>::start_programme(std::string_view attributes)
 {
     ParsedProgram program;
     bool have_start = false, have_stop = false, have_channel = false;
@@ -326,7 +547,8 @@ void Parser::start_programme(std::string_view attributes)
     m_program = std::move(program);
 }
 
-std::string Parser::read_time(std::string_view value)
+template <typename Matching>
+std::string Parser<Matching>::read_time(std::string_view value)
 {
     auto time = read_xmltv_time(value);
     if (!time.unknown_zone.empty()) {
@@ -343,7 +565,8 @@ std::string Parser::read_time(std::string_view value)
     return std::move(time.iso);
 }
 
-void Parser::log_unknown_zones() const
+template <typename Matching>
+void Parser<Matching>::log_unknown_zones() const
 {
     if (m_unknown_zone_times == 0)
         return;
@@ -353,34 +576,23 @@ void Parser::log_unknown_zones() const
             m_more_unknown_zones ? ", ..." : "");
 }
 
-const StreamIds* Parser::resolve(std::string_view channel)
-{
-    if (auto found = m_lookup.find(channel); found != m_lookup.end())
-        return &found->second;
-    // Misses repeat for every programme of an unmapped channel: remember them.
-    if (auto cached = m_resolved.find(channel); cached != m_resolved.end())
-        return cached->second;
-    const StreamIds* ids = lookup_epg_channel(m_lookup, channel);
-    if (m_resolved.size() < MAX_RESOLVED_CACHE && channel.size() <= MAX_RESOLVED_KEY_BYTES)
-        m_resolved.emplace(std::string(channel), ids);
-    return ids;
-}
-
-bool Parser::close_programme()
+template <typename Matching>
+bool Parser<Matching>::close_programme()
 {
     ParsedProgram program = std::move(*m_program);
     m_program.reset();
     ++m_result.total_programs;
-    if (m_advanced && !m_merged) {
-        m_lookup = merge_display_name_index(std::move(m_lookup), m_display_index);
-        m_merged = true;
+    m_match.observe(program);
+    if (!m_prepared) {
+        // Display names of channels after the first programme take no part.
+        m_match.prepare(m_display_index);
+        m_prepared = true;
         DisplayNameIndex().swap(m_display_index);
     }
     bool keep_going = true;
-    const StreamIds* streams = resolve(program.stream_id);
-    if (!streams) {
-        if (m_unmatched.size() < MAX_UNMATCHED_TRACKED)
-            m_unmatched.insert(std::hash<std::string_view> {}(program.stream_id));
+    const Targets* targets = m_match.resolve(program.stream_id);
+    if (!targets) {
+        m_match.unmatched(program.stream_id);
     } else {
         // A time that cannot be read would sort anywhere among the stored
         // ones; a stop left out (or blank) is an open end.
@@ -394,7 +606,7 @@ bool Parser::close_programme()
             ++m_result.matched_programs;
             program.start = std::move(*start);
             program.end = end ? std::move(*end) : std::string();
-            keep_going = place(std::move(program), *streams);
+            keep_going = place(std::move(program), *targets);
         }
     }
     if (m_result.total_programs % PROGRESS_INTERVAL_PROGRAMS == 0 && m_progress)
@@ -402,47 +614,31 @@ bool Parser::close_programme()
     return keep_going;
 }
 
-bool Parser::place(ParsedProgram program, const StreamIds& streams)
+template <typename Matching>
+bool Parser<Matching>::place(ParsedProgram program, const Targets& targets)
 {
     if (!m_open_ended.empty()) {
         if (auto waiting = m_open_ended.find(program.stream_id); waiting != m_open_ended.end()) {
             ParsedProgram previous = std::move(waiting->second.program);
-            const StreamIds& previous_streams = *waiting->second.streams;
+            const Targets& previous_targets = *waiting->second.targets;
             m_open_ended.erase(waiting);
             // Out of time order, the next programme says nothing about the end.
             if (program.start > previous.start)
                 previous.end = program.start;
-            if (!deliver(std::move(previous), previous_streams))
+            if (!m_match.deliver(std::move(previous), previous_targets))
                 return false;
         }
     }
     if (program.end.empty() && m_open_ended.size() < MAX_OPEN_ENDED) {
         std::string channel = program.stream_id;
-        m_open_ended.emplace(std::move(channel), OpenEnded { std::move(program), &streams, m_open_sequence++ });
+        m_open_ended.emplace(std::move(channel), OpenEnded { std::move(program), &targets, m_open_sequence++ });
         return true;
     }
-    return deliver(std::move(program), streams);
+    return m_match.deliver(std::move(program), targets);
 }
 
-bool Parser::deliver(ParsedProgram program, const StreamIds& streams)
-{
-    bool keep_going = true;
-    for (std::size_t i = 0; i < streams.size() && keep_going; ++i) {
-        const std::string& stream = streams[i];
-        m_matched_streams.insert(stream);
-        if (i + 1 == streams.size()) {
-            program.stream_id = stream;
-            keep_going = append(std::move(program));
-        } else {
-            ParsedProgram copy = program;
-            copy.stream_id = stream;
-            keep_going = append(std::move(copy));
-        }
-    }
-    return keep_going;
-}
-
-bool Parser::release_open_ended()
+template <typename Matching>
+bool Parser<Matching>::release_open_ended()
 {
     std::vector<OpenEnded> waiting;
     waiting.reserve(m_open_ended.size());
@@ -453,25 +649,23 @@ bool Parser::release_open_ended()
     std::sort(waiting.begin(), waiting.end(),
         [](const OpenEnded& a, const OpenEnded& b) { return a.sequence < b.sequence; });
     for (auto& open : waiting) {
-        if (!deliver(std::move(open.program), *open.streams))
+        if (!m_match.deliver(std::move(open.program), *open.targets))
             return false;
     }
     return true;
 }
 
-bool Parser::append(ParsedProgram program)
+template <typename Matching>
+GuidePass run_pass(ByteSource& input, Matching& matching, const ParseProgressCallback& progress)
 {
-    m_batch.push_back(std::move(program));
-    if (m_batch.size() < PROGRAM_BATCH_SIZE)
-        return true;
-    ProgramBatch full;
-    full.swap(m_batch);
-    m_batch.reserve(PROGRAM_BATCH_SIZE);
-    if (m_sink(std::move(full)))
-        return true;
-    log::logger("kemra::epg_streaming")->warn("Batch sink stopped, stopping parser");
-    m_result.sink_refused = true;
-    return false;
+    GuideTextSource text(input);
+    Parser<Matching> parser(matching, progress);
+    auto pass = parser.run(text);
+    if (text.replaced() > 0)
+        log::logger("kemra::epg_streaming")
+            ->warn("[EPG] {} byte sequences of the guide are not valid {} and were replaced by U+FFFD", text.replaced(),
+                *text.decoding());
+    return pass;
 }
 
 }
@@ -479,14 +673,16 @@ bool Parser::append(ParsedProgram program)
 XmltvParseResult parse_xmltv_stream(ByteSource& input, ChannelLookup lookup, bool advanced_matching,
     const BatchSink& sink, const ParseProgressCallback& progress)
 {
-    GuideTextSource text(input);
-    Parser parser(std::move(lookup), advanced_matching, sink, progress);
-    auto result = parser.run(text);
-    if (text.replaced() > 0)
-        log::logger("kemra::epg_streaming")
-            ->warn("[EPG] {} byte sequences of the guide are not valid {} and were replaced by U+FFFD", text.replaced(),
-                *text.decoding());
-    return result;
+    SingleMatching matching(std::move(lookup), advanced_matching, sink);
+    return matching.finish(run_pass(input, matching, progress));
+}
+
+MultiParseResult parse_xmltv_multi(ByteSource& input, std::vector<MultiParseSource> sources,
+    const MultiBatchSink& sink, const ParseProgressCallback& progress, const ProgrammeObserver& programme_observer,
+    const MatchObserver& match_observer)
+{
+    MultiMatching matching(std::move(sources), sink, programme_observer, match_observer);
+    return matching.finish(run_pass(input, matching, progress));
 }
 
 }

@@ -88,7 +88,10 @@ std::string offset_of(std::string_view text, std::string_view& unknown_zone)
         if (!is_digit(c))
             return "Z";
     }
-    return fmt::format("{}{}:{}", text[sign], digits.substr(0, 2), digits.substr(2, 2));
+    std::string offset;
+    offset.reserve(6);
+    offset.append(1, text[sign]).append(digits.substr(0, 2)).append(1, ':').append(digits.substr(2, 2));
+    return offset;
 }
 
 // A time given to the day, hour or minute only ("some initial substring" of
@@ -262,6 +265,29 @@ std::string format_utc(const Instant& local)
     std::int64_t year;
     unsigned month, day;
     civil_from_days(days, year, month, day);
+    if (year >= 0 && year <= 9999) {
+        // The common case, written digit by digit: it runs twice per programme.
+        std::string out(24, '0');
+        auto put = [&](std::size_t at, std::int64_t value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        };
+        put(0, year, 4);
+        out[4] = '-';
+        put(5, static_cast<std::int64_t>(month), 2);
+        out[7] = '-';
+        put(8, static_cast<std::int64_t>(day), 2);
+        out[10] = 'T';
+        put(11, in_day / 3600, 2);
+        out[13] = ':';
+        put(14, (in_day / 60) % 60, 2);
+        out[16] = ':';
+        put(17, in_day % 60, 2);
+        out[19] = '.';
+        put(20, static_cast<std::int64_t>(local.millisecond), 3);
+        out[23] = 'Z';
+        return out;
+    }
     std::string year_text = year < 0 ? fmt::format("-{:04}", -year)
         : year > 9999             ? fmt::format("+{}", year)
                                   : fmt::format("{:04}", year);
@@ -291,8 +317,10 @@ XmltvTimeText read_xmltv_time(std::string_view value)
     }
     std::string_view zone;
     auto offset = offset_of(text, zone);
-    out.iso = fmt::format("{}-{}-{}T{}:{}:{}{}", text.substr(0, 4), text.substr(4, 2), text.substr(6, 2),
-        text.substr(8, 2), text.substr(10, 2), text.substr(12, 2), offset);
+    out.iso.reserve(19 + offset.size());
+    out.iso.append(text.substr(0, 4)).append(1, '-').append(text.substr(4, 2)).append(1, '-');
+    out.iso.append(text.substr(6, 2)).append(1, 'T').append(text.substr(8, 2)).append(1, ':');
+    out.iso.append(text.substr(10, 2)).append(1, ':').append(text.substr(12, 2)).append(offset);
     if (!zone.empty()) {
         // The same characters in the value handed in, not in the padded copy.
         auto at = static_cast<std::size_t>(zone.data() - text.data()) - zeros;

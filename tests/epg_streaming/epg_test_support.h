@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/log.h"
 #include "db_support/test_database.h"
 #include "epg_streaming/progress.h"
 #include "epg_streaming/records.h"
@@ -7,6 +8,9 @@
 #include "shell/dispatcher.h"
 #include "shell/fake_main_thread.h"
 
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,5 +60,33 @@ inline Result<Json> run_command(shell::AppHandle& app, const shell::CommandBindi
     shell::CommandContext context(app, invocation);
     return binding.handler(context);
 }
+
+// The guide import's log lines while it lives.
+class CapturedLog {
+public:
+    CapturedLog()
+        : m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1024))
+    {
+        log::logger("kemra::epg_streaming")->sinks().push_back(m_sink);
+    }
+    ~CapturedLog()
+    {
+        auto& sinks = log::logger("kemra::epg_streaming")->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
+    }
+    std::vector<std::string> lines() const { return m_sink->last_formatted(); }
+    std::vector<std::string> lines_with(std::string_view part) const
+    {
+        std::vector<std::string> found;
+        for (auto& line : m_sink->last_formatted()) {
+            if (line.find(part) != std::string::npos)
+                found.push_back(line);
+        }
+        return found;
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
+};
 
 }

@@ -235,7 +235,7 @@ TEST(EpgCommands, StreamParseThroughTheBindingAndArgumentErrors)
     auto find = [&](const std::string& name) {
         return *std::find_if(bindings.begin(), bindings.end(), [&](const auto& b) { return b.name == name; });
     };
-    ASSERT_EQ(bindings.size(), 4u);
+    ASSERT_EQ(bindings.size(), 7u);
 
     Json args {
         { "sourceId", "src" },
@@ -283,8 +283,9 @@ TEST(EpgTiming, RecordsAndRunSummaries)
     testing::TestApp test;
     std::filesystem::create_directories(test.app.paths().data);
     auto path = test.app.paths().data / TIMING_LOG_FILE;
-    auto binding = commands()[3];
-    ASSERT_EQ(binding.name, "epg_timing_run_end");
+    auto bindings = commands();
+    auto binding = *std::find_if(
+        bindings.begin(), bindings.end(), [](const auto& b) { return b.name == "epg_timing_run_end"; });
 
     set_epg_timing_enabled_for_tests(false);
     EpgImportResult result;

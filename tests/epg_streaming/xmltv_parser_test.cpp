@@ -2,14 +2,15 @@
 
 #include "core/log.h"
 #include "db_support/test_database.h"
+#include "epg_test_support.h"
 #include "epg_streaming/guide_encoding.h"
 #include "epg_streaming/gzip_source.h"
 #include "fakes/gzip.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
+#include <map>
 
 namespace kemra::epg_streaming {
 namespace {
@@ -265,32 +266,6 @@ std::vector<Row> rows(const Parsed& parsed)
 }
 
 // The lines one module logs while a test runs.
-class CapturedLog {
-public:
-    CapturedLog()
-        : m_sink(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256))
-    {
-        log::logger("kemra::epg_streaming")->sinks().push_back(m_sink);
-    }
-    ~CapturedLog()
-    {
-        auto& sinks = log::logger("kemra::epg_streaming")->sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
-    }
-    std::vector<std::string> lines_with(std::string_view part) const
-    {
-        std::vector<std::string> found;
-        for (auto& line : m_sink->last_formatted()) {
-            if (line.find(part) != std::string::npos)
-                found.push_back(line);
-        }
-        return found;
-    }
-
-private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_sink;
-};
-
 std::string programme(const char* channel, const char* start, const char* stop, const char* title)
 {
     std::string xml = fmt::format("<programme start=\"{}\" channel=\"{}\"", start, channel);
@@ -355,7 +330,7 @@ TEST(XmltvParser, ChainsOfOpenEndsCrossBatches)
 
 TEST(XmltvParser, UnreadableTimesDropTheProgrammeAndZonesWithoutOffsetAreNamedOnce)
 {
-    CapturedLog log;
+    testing::CapturedLog log;
     const std::string xml = "<tv>" + programme("a", "20240501180000 IST", "20240501190000 IST", "kept, read as UTC")
         + programme("a", "20240501190000 XYZ", "20240501200000 CEST", "kept")
         + programme("a", "", "20240501200000", "blank start")
@@ -457,6 +432,104 @@ TEST(XmltvParser, DeclaredEncodingsThatCannotApplyAreReadAsUtf8)
     EXPECT_FALSE(declared_xml_encoding("<?xml-stylesheet href=\"a\"?><?xml version=\"1.0\" encoding=\"CP1251\"?>"));
     EXPECT_FALSE(declared_xml_encoding("<?xml version=\"1.0\" encoding=\"../../etc\"?>"));
     EXPECT_FALSE(declared_xml_encoding("<tv encoding=\"CP1251\"/>"));
+}
+
+}
+}
+
+namespace kemra::epg_streaming {
+namespace {
+
+struct MultiParsed {
+    MultiParseResult result;
+    std::vector<std::pair<std::string, ProgramBatch>> batches;
+    std::vector<ParsedProgram> observed;
+    std::vector<std::pair<std::string, std::string>> matches;
+};
+
+MultiParsed parse_multi(const std::string& xml, std::vector<MultiParseSource> sources, bool observe = true)
+{
+    MultiParsed out;
+    MemorySource source(xml);
+    MultiBatchSink sink = [&](const std::string& id, ProgramBatch&& batch) {
+        out.batches.emplace_back(id, std::move(batch));
+        return true;
+    };
+    ProgrammeObserver programmes = [&](const ParsedProgram& program) { out.observed.push_back(program); };
+    MatchObserver matches = [&](const std::string& stream, const std::string& channel) {
+        out.matches.emplace_back(stream, channel);
+    };
+    out.result = parse_xmltv_multi(source, std::move(sources), sink, {}, observe ? programmes : ProgrammeObserver {},
+        observe ? matches : MatchObserver {});
+    return out;
+}
+
+TEST(XmltvMultiParser, OnePassServesEverySourceWithTheSameTimeRules)
+{
+    const std::string xml = R"(<tv>
+  <channel id="one.uk"><display-name>One</display-name></channel>
+  <channel id="two.uk"><display-name>Second Channel</display-name></channel>
+  <programme start="20240501180000 +0200" channel="one.uk"><title>A</title></programme>
+  <programme start="20240501190000 +0200" stop="20240501200000 +0200" channel="one.uk"><title>B</title></programme>
+  <programme start="20240501180000 +0000" stop="20240501190000 +0000" channel="two.uk"><title>C</title></programme>
+  <programme start="20240501180000" stop="20240501190000" channel="nobody"><title>D</title></programme>
+</tv>)";
+    std::vector<MultiParseSource> sources;
+    sources.push_back({ "a", build_channel_lookup({ { "one.uk", "a1", "" }, { "one.uk", "a2", "" } }), false });
+    // Matched by the guide's display name only when that source asks for it.
+    sources.push_back({ "b", build_channel_lookup({ { "Second Channel", "b1", "" }, { "one.uk", "b2", "" } }), true });
+    sources.push_back({ "c", build_channel_lookup({ { "Second Channel", "c1", "" } }), false });
+    auto parsed = parse_multi(xml, std::move(sources));
+
+    EXPECT_EQ(parsed.result.total_programs, 4u);
+    EXPECT_EQ(parsed.result.matched_programs, 3u);
+    EXPECT_TRUE(parsed.result.complete);
+    ASSERT_EQ(parsed.result.sources.size(), 3u);
+    EXPECT_EQ(parsed.result.sources["a"].matched_programs, 4u);
+    EXPECT_EQ(parsed.result.sources["a"].matched_streams.size(), 2u);
+    EXPECT_EQ(parsed.result.sources["b"].matched_programs, 3u);
+    EXPECT_EQ(parsed.result.sources["c"].matched_programs, 0u);
+    EXPECT_TRUE(parsed.result.sources["a"].unmatched_channels.empty());
+
+    std::map<std::string, std::vector<std::string>> rows;
+    for (const auto& [id, batch] : parsed.batches)
+        for (const auto& p : batch)
+            rows[id].push_back(p.stream_id + "|" + p.title + "|" + p.start + "|" + p.end);
+    // The programme without a stop ends where its channel's next one starts, in every copy.
+    const std::vector<std::string> a { "a1|A|2024-05-01T16:00:00.000Z|2024-05-01T17:00:00.000Z",
+        "a2|A|2024-05-01T16:00:00.000Z|2024-05-01T17:00:00.000Z", "a1|B|2024-05-01T17:00:00.000Z|2024-05-01T18:00:00.000Z",
+        "a2|B|2024-05-01T17:00:00.000Z|2024-05-01T18:00:00.000Z" };
+    EXPECT_EQ(rows["a"], a);
+    const std::vector<std::string> b { "b2|A|2024-05-01T16:00:00.000Z|2024-05-01T17:00:00.000Z",
+        "b2|B|2024-05-01T17:00:00.000Z|2024-05-01T18:00:00.000Z", "b1|C|2024-05-01T18:00:00.000Z|2024-05-01T19:00:00.000Z" };
+    EXPECT_EQ(rows["b"], b);
+    EXPECT_FALSE(rows.contains("c"));
+
+    // The observer sees every programme as the guide has it, offsets kept.
+    ASSERT_EQ(parsed.observed.size(), 4u);
+    EXPECT_EQ(parsed.observed[0].stream_id, "one.uk");
+    EXPECT_EQ(parsed.observed[0].start, "2024-05-01T18:00:00+02:00");
+    EXPECT_EQ(parsed.observed[0].end, "");
+    EXPECT_EQ(parsed.observed[3].stream_id, "nobody");
+    ASSERT_EQ(parsed.matches.size(), 7u);
+    EXPECT_EQ(parsed.matches.back(), (std::pair<std::string, std::string> { "b1", "two.uk" }));
+}
+
+TEST(XmltvMultiParser, AGuideCutShortIsNotComplete)
+{
+    std::vector<MultiParseSource> sources;
+    sources.push_back({ "a", build_channel_lookup({ { "one.uk", "a1", "" } }), false });
+    auto parsed = parse_multi(
+        "<tv><programme start=\"20240501180000\" stop=\"20240501190000\" channel=\"one.uk\"><title>A</title></programme>",
+        std::move(sources), false);
+    EXPECT_EQ(parsed.result.sources["a"].matched_programs, 1u);
+    EXPECT_FALSE(parsed.result.complete);
+
+    std::vector<MultiParseSource> none;
+    auto channels_only = parse_multi("<tv><channel id=\"x\"><display-name>X</display-name></channel></tv>", std::move(none));
+    EXPECT_EQ(channels_only.result.total_programs, 0u);
+    EXPECT_EQ(channels_only.result.channels.size(), 1u);
+    EXPECT_TRUE(channels_only.batches.empty());
 }
 
 }

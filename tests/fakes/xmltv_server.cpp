@@ -133,6 +133,10 @@ void XmltvServer::send_guide(int fd, const GuideRoute& route)
 {
     bool compressed = route.delivery == GuideDelivery::Gzip || route.delivery == GuideDelivery::GzipWithoutHeader;
     std::string body = compressed && route.file.empty() ? gzip(route.body) : route.body;
+    if (route.delivery == GuideDelivery::GzipMembers) {
+        std::string_view text(route.body);
+        body = gzip(text.substr(0, text.size() / 2)) + gzip(text.substr(text.size() / 2));
+    }
     std::uint64_t size = route.file.empty() ? body.size() : std::filesystem::file_size(route.file);
 
     std::string head = fmt::format("HTTP/1.1 {} {}\r\nContent-Type: {}\r\n", route.status, reason(route.status),

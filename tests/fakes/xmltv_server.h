@@ -19,6 +19,7 @@ enum class GuideDelivery {
     Plain,             // the body as it is, with Content-Length
     Gzip,              // gzip body with "Content-Encoding: gzip"
     GzipWithoutHeader, // gzip body, no Content-Encoding header
+    GzipMembers,       // the body's halves as two gzip members one after the other, no header
     ShortLength,       // announces more bytes than it sends, then closes cleanly
     Reset,             // sends half the body, then resets the connection
     Slow,              // the body in pieces with a pause between them
