@@ -6,8 +6,9 @@ import { setterName } from '../../settings/defaults.js';
 import ThemeScreen from './ThemeScreen.jsx';
 import UiScreen from './UiScreen.jsx';
 import OptimizationScreen from './OptimizationScreen.jsx';
+import LogoSettingsTab from '../../logos/LogoSettingsTab.jsx';
 
-export const HOSTED_TABS = ['theme', 'ui', 'optimization'];
+export const HOSTED_TABS = ['theme', 'ui', 'optimization', 'logos'];
 
 // Stores one changed key through its setter.
 const change = (key, value) => useSettingsStore.getState()[setterName(key)]?.(value);
@@ -35,7 +36,19 @@ function OptimizationTab() {
   return <OptimizationScreen settings={settings} onChange={change} setHardwareAcceleration={settings.setHardwareAcceleration} />;
 }
 
-const SCREENS = { theme: ThemeTab, ui: UiTab, optimization: OptimizationTab };
+function LogosTab() {
+  const settings = useSettingsStore();
+  return (
+    <LogoSettingsTab
+      settings={settings}
+      onChange={change}
+      onSourceDisplayOverride={settings.setSourceLogoDisplayOverride}
+      onSourceBackgroundOverride={settings.setSourceLogoBackgroundOverride}
+    />
+  );
+}
+
+const SCREENS = { theme: ThemeTab, ui: UiTab, optimization: OptimizationTab, logos: LogosTab };
 
 /** A small settings popup holding the appearance tabs. */
 export default function SettingsTabHost({ tab, onClose }) {
