@@ -14,6 +14,8 @@ namespace kemra::logo_cache {
 
 namespace {
 
+constexpr const char* WHITE_SPACE = " \t\n\r\f\v";
+
 struct MetaRow {
     std::string file_ext;
     std::int64_t file_size = 0;
@@ -51,7 +53,9 @@ Result<std::string> download(LogoCacheState& state, std::string_view url)
     std::string body;
     bool too_large = false;
     net::HttpRequest request;
-    request.url = std::string(url);
+    // URL parsers drop surrounding white space; the row and file keep the URL as given.
+    const auto first = url.find_first_not_of(WHITE_SPACE);
+    request.url = std::string(url.substr(first, url.find_last_not_of(WHITE_SPACE) - first + 1));
     request.total_timeout = LOGO_DOWNLOAD_TIMEOUT;
     request.on_body = [&body, &too_large](std::string_view chunk) {
         if (body.size() + chunk.size() > MAX_LOGO_BYTES) {
@@ -120,7 +124,7 @@ void record_success(LogoCacheState& state, const std::string& hash, std::string_
 
 Result<std::string> get_cached_logo(LogoCacheState& state, std::string_view url, std::int64_t now)
 {
-    if (url.find_first_not_of(" \t\n\r\f\v") == std::string_view::npos)
+    if (url.find_first_not_of(WHITE_SPACE) == std::string_view::npos)
         return Error { EMPTY_URL };
     KEMRA_TRY(init_logo_cache_db(state));
     const std::string hash = logo_url_hash(url);

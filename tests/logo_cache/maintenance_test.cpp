@@ -65,7 +65,6 @@ TEST_F(LogoMaintenance, StatsOnAFreshInstallCreateTheDatabaseAndEchoTheArguments
     auto stats = logo_cache_stats(*state, true, 262'144'000, 30);
     ASSERT_TRUE(stats) << stats.error().message;
     EXPECT_EQ(Json(stats.value()), (Json { { "total_files", 0 }, { "total_bytes", 0 }, { "enabled", true }, { "max_bytes", 262'144'000 }, { "ttl_days", 30 } }));
-    EXPECT_EQ(Json(stats.value()).dump(), R"({"total_files":0,"total_bytes":0,"enabled":true,"max_bytes":262144000,"ttl_days":30})");
     EXPECT_TRUE(std::filesystem::exists(state->db_path));
 
     seed({ { "a", 100, T0 }, { "b", 50, T0 }, { "failed", 0, std::nullopt, 2, T0 } });

@@ -1,13 +1,14 @@
 // Only a view driven by the end-to-end tests (the shell marks it) gets this
-// hook: the tests reach the page's source clients, library access and the app
-// root's play operation through it, so they run in the real page against the
-// real shell services.
+// hook: the tests reach the page's source clients, library access, logo cache
+// client and the app root's play operation through it, so they run in the real
+// page against the real shell services.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
     sources: () => import('../sources/index.js'),
     library: () => import('../library/access/index.js'),
     sync: () => import('../sync/index.js'),
+    logos: () => import('../logos/logoCacheClient.js'),
   };
 }
 
