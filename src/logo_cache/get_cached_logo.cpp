@@ -132,8 +132,10 @@ Result<std::string> get_cached_logo(LogoCacheState& state, std::string_view url,
 
     if (auto row = KEMRA_TRY(read_row(state, hash))) {
         if (row->file_size != 0) {
-            // Files are renamed into place whole, so a read sees an old or a new logo, never half of one.
-            if (auto bytes = read_logo_file(logo_file_path(state, hash, row->file_ext)))
+            // Files are renamed into place whole, so a read sees an old or a new
+            // logo; one cut short by a power loss has the wrong size and is fetched again.
+            auto bytes = read_logo_file(logo_file_path(state, hash, row->file_ext));
+            if (bytes && static_cast<std::int64_t>(bytes->size()) == row->file_size)
                 return logo_data_url(row->file_ext, *bytes);
         }
         if (is_dead(*row, now))
@@ -146,7 +148,7 @@ Result<std::string> get_cached_logo(LogoCacheState& state, std::string_view url,
         record_failure(state, hash, url, extension, now);
         return Error { DOWNLOAD_FAILED };
     }
-    if (auto written = shell::write_file_atomically(logo_file_path(state, hash, extension), body.value(), 0644); !written)
+    if (auto written = shell::write_file_atomically(logo_file_path(state, hash, extension), body.value(), 0644, shell::WriteSync::Replace); !written)
         log::logger("kemra::logo_cache")->warn("[LogoCache] {}", written.error().message);
     record_success(state, hash, url, extension, now, static_cast<std::int64_t>(body.value().size()));
     return logo_data_url(extension, body.value());

@@ -42,6 +42,8 @@ Result<db::Connection> open_logo_cache_db(const LogoCacheState& state)
     }
     (void)db::exec(connection.value().handle(), "PRAGMA journal_mode = WAL;");
     (void)db::exec(connection.value().handle(), "PRAGMA busy_timeout = 5000;");
+    // A cache loses at most its last writes on a power cut with this, not its consistency.
+    (void)db::exec(connection.value().handle(), "PRAGMA synchronous = NORMAL;");
     return connection;
 }
 

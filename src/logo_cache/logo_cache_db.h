@@ -11,7 +11,7 @@ inline constexpr const char* CREATE_DIR_FAILED = "Failed to create logo cache di
 inline constexpr const char* SCHEMA_FAILED = "Failed to initialize logo cache SQLite schema";
 
 // A connection of its own for one operation, in WAL mode with a 5 s busy
-// time-out (either pragma may fail; the connection is used regardless).
+// time-out and normal syncing (any pragma may fail; the connection is used regardless).
 Result<db::Connection> open_logo_cache_db(const LogoCacheState& state);
 
 // Creates the folder, the database and its schema when missing. Idempotent.

@@ -177,6 +177,9 @@ Result<void> prune_logo_cache(LogoCacheState& state, std::uint64_t max_bytes, st
         over.push_back(std::move(logo));
     }
     drop_logos(state, over);
+    // The deletions went to the write-ahead log; fold it back so the folder shrinks too.
+    if (auto connection = open_logo_cache_db(state))
+        (void)db::exec(connection.value().handle(), "PRAGMA wal_checkpoint(TRUNCATE);");
     return {};
 }
 

@@ -92,6 +92,11 @@ TEST_F(GetCachedLogo, AMissingFileIsFetchedAgainAndAFailedRefetchKeepsTheOldReco
     EXPECT_EQ(requests_for("/logo.jpg"), 2u);
     EXPECT_TRUE(std::filesystem::exists(file));
 
+    // A file cut short (a power loss before its data reached the disk) is not served.
+    kemra::testing::write_text(file, "jpeg");
+    EXPECT_EQ(get_cached_logo(*state, url, T0 + 1).value_or(""), "data:image/jpeg;base64,anBlZyBieXRlcw==");
+    EXPECT_EQ(requests_for("/logo.jpg"), 3u);
+
     std::filesystem::remove(file);
     serve("/logo.jpg", "", 500);
     EXPECT_EQ(get_cached_logo(*state, url, T0 + 2).error().message, DOWNLOAD_FAILED);

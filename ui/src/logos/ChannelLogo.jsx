@@ -57,7 +57,10 @@ function ChannelLogo({
       return undefined;
     }
     resolveCachedLogo(src, logoCacheEnabled).then((resolved) => {
-      if (current) setLoadSource(resolved);
+      if (!current) return;
+      setLoadSource(resolved);
+      // The cached copy loads even when the logo's own address failed (offline, provider down).
+      if (resolved !== src) setFailed(false);
     });
     return () => { current = false; };
   }, [src, logoCacheEnabled, smartTrim, analyses]);

@@ -43,6 +43,17 @@ describe('ChannelLogo', () => {
     expect(image(cached.container).getAttribute('loading')).toBeNull();
   });
 
+  it('shows the cached copy when the logo URL itself fails to load', async () => {
+    useSettingsStore.setState({ logoCacheEnabled: true });
+    let answer;
+    invoke.mockImplementation(() => new Promise((resolve) => { answer = resolve; }));
+    const { container } = render(<ChannelLogo src="http://p/offline.png" name="Offline" />);
+    fireEvent.error(image(container));
+    expect(screen.getByText('O')).toBeTruthy();
+    await act(async () => answer('data:image/png;base64,YWJj'));
+    expect(image(container).getAttribute('src')).toBe('data:image/png;base64,YWJj');
+  });
+
   it('falls back to the placeholder when the image fails and tries again for a new logo', async () => {
     const { container, rerender } = render(<ChannelLogo src="http://p/broken.png" name="Broken" />);
     fireEvent.error(image(container));
