@@ -49,6 +49,12 @@ async function openGuideWithCachedLogos(app, what) {
   }, { what, timeoutMs: 30_000 });
 }
 
+// The picture reaches the screen a few frames after the page changed; only the screenshot waits for it.
+const settledFrames = (app) => app.execute(async () => {
+  for (let i = 0; i < 30; i += 1) await new Promise((resolve) => { requestAnimationFrame(resolve); });
+  return true;
+});
+
 const cacheRequests = (logos) => LOGOS.map((path) => logos.requests(path, CACHE_AGENT));
 
 test('the guide shows cached logos, fetched once and kept across a restart until cleared', { timeout: 280_000 }, async () => {
@@ -80,6 +86,9 @@ test('the guide shows cached logos, fetched once and kept across a restart until
       });
       const shown = await tiles(first);
       assert.deepEqual(shown.map((tile) => tile.onLight), [true, false, false], 'only the dark logo gets a light tile');
+      await first.waitFor(() => first.execute(async () => [...document.querySelectorAll('.guide-channel-logo img')]
+        .every((img) => img.complete && img.naturalWidth > 0)), { what: 'every logo drawn' });
+      await settledFrames(first);
       console.log(`guide logos kept at ${keepScreenshot('logos-guide.png', await first.screenshot())}`);
     } finally {
       await first.close();
@@ -95,6 +104,12 @@ test('the guide shows cached logos, fetched once and kept across a restart until
       await again.click('.settings-host-tab[data-tab="logos"]');
       const statsText = () => again.execute(async () => document.querySelector('.logo-cache-figures')?.textContent ?? '');
       await again.waitFor(async () => (await statsText()).startsWith('2 Cached Logos'), { what: 'two cached logos in the statistics' });
+      await again.execute(async () => {
+        const content = document.querySelector('.settings-host-content');
+        content.scrollTop = content.scrollHeight;
+        return true;
+      });
+      await settledFrames(again);
       console.log(`logo settings kept at ${keepScreenshot('logos-settings.png', await again.screenshot())}`);
 
       await again.execute(async () => {
