@@ -21,9 +21,11 @@ const app = await startKemra({ binary, prepare: withSettingsFile({ settings: { l
 let status = 0;
 try {
   await waitForLibrarySchema(app);
-  const round = () => app.execute(`async () => {
+  // In batches, so that no single page call outlives the driver's time-out.
+  const BATCH = 500;
+  const batch = (list) => app.execute(`async () => {
     const client = await window.__kemraAutomation.logos();
-    const urls = ${JSON.stringify(urls)};
+    const urls = ${JSON.stringify(list)};
     let next = 0;
     let data = 0;
     const start = performance.now();
@@ -35,6 +37,16 @@ try {
     }));
     return { seconds: (performance.now() - start) / 1000, data, memory: client.logoCacheMemory() };
   }`);
+  const round = async () => {
+    const total = { seconds: 0, data: 0, memory: null };
+    for (let i = 0; i < urls.length; i += BATCH) {
+      const part = await batch(urls.slice(i, i + BATCH));
+      total.seconds += part.seconds;
+      total.data += part.data;
+      total.memory = part.memory;
+    }
+    return total;
+  };
   const cold = await round();
   const warm = await round();
   console.log(`page logo resolves through the bridge, ${LOGOS} distinct logos, ${IN_FLIGHT} in flight`);

@@ -75,33 +75,41 @@ Result<std::string> download(LogoCacheState& state, std::string_view url)
     return body;
 }
 
-void record_failure(LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension, std::int64_t now)
+// Runs one statement on a connection of its own; failures are dropped, since
+// the logo is answered whatever the bookkeeping does.
+template <typename Bind>
+void write_ignoring_failure(const LogoCacheState& state, const char* sql, Bind bind)
 {
     auto connection = open_logo_cache_db(state);
     if (!connection)
         return;
-    auto statement = db::Statement::prepare(connection.value().handle(),
+    auto statement = db::Statement::prepare(connection.value().handle(), sql);
+    if (!statement)
+        return;
+    bind(statement.value());
+    (void)statement.value().run();
+}
+
+void record_failure(const LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension, std::int64_t now)
+{
+    write_ignoring_failure(state,
         "INSERT INTO logo_cache_meta (url_hash, original_url, fail_count, last_failed_at, file_ext, file_size)\n"
         "VALUES (?1, ?2, 1, ?3, ?4, 0)\n"
         "ON CONFLICT(url_hash) DO UPDATE SET\n"
         "fail_count = logo_cache_meta.fail_count + 1,\n"
-        "last_failed_at = excluded.last_failed_at;");
-    if (!statement)
-        return;
-    statement.value().bind(1, hash);
-    statement.value().bind(2, url);
-    statement.value().bind(3, now);
-    statement.value().bind(4, extension);
-    (void)statement.value().run();
+        "last_failed_at = excluded.last_failed_at;",
+        [&](db::Statement& statement) {
+            statement.bind(1, hash);
+            statement.bind(2, url);
+            statement.bind(3, now);
+            statement.bind(4, extension);
+        });
 }
 
-void record_success(LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension,
+void record_success(const LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension,
     std::int64_t now, std::int64_t size)
 {
-    auto connection = open_logo_cache_db(state);
-    if (!connection)
-        return;
-    auto statement = db::Statement::prepare(connection.value().handle(),
+    write_ignoring_failure(state,
         "INSERT INTO logo_cache_meta (url_hash, original_url, last_fetched, fail_count, last_failed_at, file_ext, file_size)\n"
         "VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5)\n"
         "ON CONFLICT(url_hash) DO UPDATE SET\n"
@@ -109,15 +117,14 @@ void record_success(LogoCacheState& state, const std::string& hash, std::string_
         "fail_count = 0,\n"
         "last_failed_at = NULL,\n"
         "file_ext = excluded.file_ext,\n"
-        "file_size = excluded.file_size;");
-    if (!statement)
-        return;
-    statement.value().bind(1, hash);
-    statement.value().bind(2, url);
-    statement.value().bind(3, now);
-    statement.value().bind(4, extension);
-    statement.value().bind(5, size);
-    (void)statement.value().run();
+        "file_size = excluded.file_size;",
+        [&](db::Statement& statement) {
+            statement.bind(1, hash);
+            statement.bind(2, url);
+            statement.bind(3, now);
+            statement.bind(4, extension);
+            statement.bind(5, size);
+        });
 }
 
 }
