@@ -4,6 +4,7 @@
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
+#include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
 #include "sync_provider/commands.h"
 
@@ -37,6 +38,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(sync_provider::commands());
     append(epg_streaming::commands());
     append(mpv_core::commands());
+    append(logo_cache::commands());
     return bindings;
 }
 

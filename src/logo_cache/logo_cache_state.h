@@ -1,24 +1,77 @@
 #pragma once
 
+#include "core/result.h"
+#include "net/http_client.h"
+
+#include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace kemra::logo_cache {
 
-// The disk cache of channel logos: the logo files under `folder` and their
-// metadata database. One holder at a time: a logo command keeps `lock` for its
-// whole operation.
-struct LogoCacheState {
-    std::filesystem::path folder;
-    std::filesystem::path database_file;
-    std::mutex lock;
-};
-
 inline constexpr const char* LOGO_CACHE_FOLDER = "logo_cache";
 inline constexpr const char* LOGO_CACHE_DATABASE = "logo_cache.db";
+inline constexpr const char* LOGO_USER_AGENT
+    = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 
-// The cache state for logos kept in `folder`. Touches no file.
-std::shared_ptr<LogoCacheState> logo_cache_state_new(const std::filesystem::path& folder);
+// Download clients for logos. A client serves one thread at a time, so each
+// download borrows one and hands it back; a few are kept for their open
+// connections, the rest are dropped. The lock is held only while lending.
+class LogoClientPool {
+public:
+    explicit LogoClientPool(std::size_t kept);
+
+    class Lease {
+    public:
+        Lease(LogoClientPool& pool, net::HttpClient client)
+            : m_pool(&pool)
+            , m_client(std::move(client))
+        {
+        }
+        Lease(Lease&& other) noexcept
+            : m_pool(other.m_pool)
+            , m_client(std::move(other.m_client))
+        {
+            other.m_client.reset();
+        }
+        Lease& operator=(Lease&&) = delete;
+        ~Lease();
+
+        net::HttpClient& client() { return *m_client; }
+
+    private:
+        LogoClientPool* m_pool;
+        std::optional<net::HttpClient> m_client;
+    };
+
+    Result<Lease> borrow();
+    std::size_t idle() const;
+
+private:
+    void give_back(net::HttpClient client);
+
+    std::size_t m_kept;
+    mutable std::mutex m_mutex;
+    std::vector<net::HttpClient> m_idle;
+};
+
+// The disk cache of channel logos: one file per logo URL under `cache_dir` and
+// their metadata in `db_path`. Shared by every logo command; nothing in it is
+// held across a download.
+struct LogoCacheState {
+    std::filesystem::path cache_dir;
+    std::filesystem::path db_path;
+    std::unique_ptr<LogoClientPool> clients;
+    // Set by the first complete initialisation; later ones only check that the
+    // folder and the database file are still there.
+    std::atomic<bool> initialised { false };
+};
+
+// The cache state for logos kept in `cache_dir`. Touches neither disk nor network.
+std::shared_ptr<LogoCacheState> logo_cache_state_new(const std::filesystem::path& cache_dir);
 
 }

@@ -1,7 +1,7 @@
 #include "mpv_core/subtitles.h"
 
 #include "core/ascii.h"
-#include "mpv_core/siphash.h"
+#include "core/siphash.h"
 #include "net/http_client.h"
 #include "shell/app_handle.h"
 #include "shell/store.h"

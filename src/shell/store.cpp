@@ -79,7 +79,7 @@ Result<Json> read_store_file(const std::filesystem::path& path)
 
 }
 
-Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode)
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode, WriteSync sync)
 {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
@@ -105,7 +105,7 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (sync == WriteSync::Durable && ::fsync(fd) != 0) {
         auto failure = system_error("Failed to sync", temp);
         ::close(fd);
         ::unlink(temp.c_str());
@@ -117,6 +117,8 @@ Result<void> write_file_atomically(const std::filesystem::path& path, std::strin
         ::unlink(temp.c_str());
         return failure;
     }
+    if (sync == WriteSync::Replace)
+        return {};
     int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

@@ -60,7 +60,14 @@ private:
     std::map<std::filesystem::path, std::shared_ptr<Store>> m_stores;
 };
 
+// How far write_file_atomically goes: Durable syncs the file and its folder, so
+// even a power loss leaves the old or the new content; Replace only renames the
+// finished file into place, so readers and a crash of the program never see
+// half of it (for caches, where the sync would cost more than a lost file).
+enum class WriteSync { Durable, Replace };
+
 // Writes bytes to a file so that a crash leaves either the old or the new content.
-Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600);
+Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode = 0600,
+    WriteSync sync = WriteSync::Durable);
 
 }

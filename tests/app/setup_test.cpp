@@ -135,8 +135,8 @@ TEST_F(SetupTest, ShowsAndFocusesTheWindowAndHandsOverEveryState)
     EXPECT_NE(app.state<discord_rp::DiscordState>(), nullptr);
     auto logos = app.state<logo_cache::LogoCacheState>();
     ASSERT_NE(logos, nullptr);
-    EXPECT_EQ(logos->folder, paths.cache / "logo_cache");
-    EXPECT_EQ(logos->database_file, paths.cache / "logo_cache" / "logo_cache.db");
+    EXPECT_EQ(logos->cache_dir, paths.cache / "logo_cache");
+    EXPECT_EQ(logos->db_path, paths.cache / "logo_cache" / "logo_cache.db");
     EXPECT_TRUE(logged("[LogoCache] Logo cache state initialized"));
 }
 

@@ -55,10 +55,12 @@ async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, what = 'co
  * Starts kemra under WebKitWebDriver with fresh XDG folders (`prepare(xdg)` runs
  * first, with the folders' environment). Resolves with a
  * session offering `execute(fn, ...args)` (an async function run in the page)
- * and `close()`.
+ * and `close()`. `reuse` ({home, xdg} of an earlier session) starts in that
+ * session's folders, which `close()` then leaves for the caller to remove
+ * (`removeHome`); `keepHome` keeps a fresh session's folders the same way.
  */
-export async function startKemra({ binary, env = {}, args = [], prepare = () => {} }) {
-  const { home, env: xdg } = freshHome();
+export async function startKemra({ binary, env = {}, args = [], prepare = () => {}, reuse, keepHome = false }) {
+  const { home, env: xdg } = reuse ? { home: reuse.home, env: reuse.xdg } : freshHome();
   // Lets a test put files in place (a settings file, a database) before the start.
   prepare(xdg);
   const port = await freePort();
@@ -69,7 +71,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
 
   const cleanup = async () => {
     await stopTree(driver);
-    removeHome(home);
+    if (!reuse && !keepHome) removeHome(home);
   };
 
   try {
@@ -156,7 +158,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
   }
 }
 
-export { waitFor };
+export { waitFor, removeHome };
 
 /** A native command called from inside the page (pass its source to `execute`). */
 export const postFromPage = async (cmd, args = {}) =>

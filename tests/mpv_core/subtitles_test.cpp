@@ -1,5 +1,5 @@
 #include "mpv_core/player_log.h"
-#include "mpv_core/siphash.h"
+#include "core/siphash.h"
 #include "mpv_core/subtitles.h"
 
 #include "fakes/fake_http_server.h"

@@ -1,7 +1,8 @@
 // Only a view driven by the end-to-end tests (the shell marks it) gets this
-// hook: the tests reach the page's source clients, library access and the app
-// root's play operation and the EPG layer through it, so they run in the real page against the
-// real shell services; the view store lets them switch the views' layouts.
+// hook: the tests reach the page's source clients, library access, the EPG
+// layer, the logo cache client and the app root's play operation through it,
+// so they run in the real page against the real shell services; the view store
+// lets them switch the views' layouts.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -10,6 +11,7 @@ export function installAutomationHooks() {
     sync: () => import('../sync/index.js'),
     ui: () => import('../app/uiStore.js'),
     epg: () => import('../epg/index.js'),
+    logos: () => import('../logos/logoCacheClient.js'),
   };
 }
 

@@ -5,6 +5,7 @@ import { getVersion } from '../shell/app.js';
 import { getCurrentWindow } from '../shell/window.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../app/uiStore.js';
+import { pruneWithSettings } from '../logos/logoCacheClient.js';
 import { AUTO_REFRESH_INTERVAL_MS, createAutoRefresh } from './autoRefresh.js';
 import { seams } from './seams.js';
 import { fitStartupWindowSize } from './windowSize.js';
@@ -12,7 +13,6 @@ import { fitStartupWindowSize } from './windowSize.js';
 export const DEFAULT_APP_ICON = 'midnight-4b';
 const ADDON_SYNC_DELAY_MS = 3000;
 const UPDATE_CHECK_DELAY_MS = 5000;
-const BYTES_PER_MB = 1_048_576;
 
 const swallow = (work) => Promise.resolve().then(work).catch(() => {});
 const readLocal = (key) => {
@@ -29,13 +29,7 @@ async function storedSettings() {
 }
 
 async function pruneLogoCache() {
-  const settings = await storedSettings();
-  if (!settings.logoCacheEnabled) return;
-  const megabytes = Number(settings.logoCacheMaxMb);
-  await invoke('prune_logo_cache', {
-    maxBytes: megabytes > 0 ? Math.round(megabytes * BYTES_PER_MB) : 0,
-    ttlDays: settings.logoCacheTtlDays ?? 30,
-  });
+  await pruneWithSettings(await storedSettings());
 }
 
 async function applyNativeStartupSettings() {

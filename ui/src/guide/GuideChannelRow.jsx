@@ -3,7 +3,8 @@ import { useTranslation } from 'react-i18next';
 import { clipToNextStart } from './layout.js';
 import { findCurrentProgram } from '../epg/programs.js';
 import { programProgress } from './selectedProgram.js';
-import ChannelLogo from './ChannelLogo.jsx';
+import ChannelLogo from '../logos/ChannelLogo.jsx';
+import { useSettingsStore } from '../settings/store.js';
 import ProgramBlock, { EmptyGuideRow, hasArchive, RecordingIndicator } from './ProgramBlock.jsx';
 import FavoriteStar from '../player/FavoriteStar.jsx';
 
@@ -25,6 +26,8 @@ function GuideChannelRow({
   const drawn = threeColumn ? [] : clipToNextStart(programs ?? []);
   const running = threeColumn ? findCurrentProgram(programs, clock) : null;
   const activate = () => onChannelClick(channel);
+  const sourceBackground = useSettingsStore((s) => s.sourceLogoBackgroundOverrides?.[channel.source_id]);
+  const sourceShape = useSettingsStore((s) => s.sourceLogoDisplayOverrides?.[channel.source_id]);
   return (
     <div className={`guide-channel-row${threeColumn ? ' alt-mode' : ''}${playing ? ' currently-playing' : ''}`}>
       <div
@@ -43,7 +46,15 @@ function GuideChannelRow({
       >
         {channelRecording && <RecordingIndicator />}
         <FavoriteStar streamId={channel.stream_id} isFavorite={isFavorite(channel)} />
-        <ChannelLogo src={channel.stream_icon} name={name} className="guide-channel-logo" />
+        <ChannelLogo
+          src={channel.stream_icon || null}
+          name={name}
+          className="guide-channel-logo"
+          background={channel.logo_background}
+          defaultBackground={sourceBackground}
+          padding={channel.logo_padding}
+          shape={sourceShape}
+        />
         <div className="guide-channel-text">
           <div className="guide-channel-name" title={tooltip}>
             {channel.channel_num ? <span className="guide-channel-number">{channel.channel_num}</span> : null}
@@ -92,7 +103,10 @@ function AltProgramLine({ program, clock }) {
   );
 }
 
-const FIELDS = ['stream_id', 'is_favorite', 'name', 'stream_icon', 'channel_num', 'alias', 'tv_archive', 'is_adult', 'source_id'];
+const FIELDS = [
+  'stream_id', 'is_favorite', 'name', 'stream_icon', 'channel_num', 'alias', 'tv_archive', 'is_adult', 'source_id',
+  'logo_background', 'logo_padding',
+];
 
 export function sameRow(a, b) {
   return a.index === b.index && FIELDS.every((field) => a.channel[field] === b.channel[field])

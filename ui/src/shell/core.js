@@ -1,4 +1,4 @@
-import { post, registerCallback, unregisterCallback } from './transport.js';
+import { hasNativeBridge, post, registerCallback, unregisterCallback } from './transport.js';
 
 let invokeImpl = post;
 
@@ -8,6 +8,11 @@ let invokeImpl = post;
  */
 export function invoke(cmd, args = {}, options = undefined) {
   return invokeImpl(cmd, args, options);
+}
+
+/** Whether calls have a native side to answer them: the web view's bridge, or a transport put in its place. */
+export function bridgeAvailable() {
+  return invokeImpl !== post || hasNativeBridge();
 }
 
 /** Replaces the transport; unit tests use it to install a fake `invoke`. */

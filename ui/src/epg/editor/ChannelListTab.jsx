@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import ChannelLogo from '../../guide/ChannelLogo.jsx';
+import ChannelLogo from '../../logos/ChannelLogo.jsx';
 import VirtualList from '../../guide/VirtualList.jsx';
 
 const IDS_PER_READ = 400;

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import ChannelLogo from '../../guide/ChannelLogo.jsx';
+import ChannelLogo from '../../logos/ChannelLogo.jsx';
 import { effectiveCustomName } from './useChannelForm.js';
 
 const OFFSET_PRESETS = [-2, -1, 0, 1, 2];
@@ -141,7 +141,7 @@ export default function ChannelTab({
       <Card title={t('editor.logo.title')} description={t('editor.logo.description')}>
         <div className="epg-editor-logo-row">
           <div className={`epg-editor-logo-preview bg-${form.logoBackground === 'auto' ? defaultBackground || 'auto' : form.logoBackground} pad-${form.logoPadding ?? 'global'} shape-${logoShape}`}>
-            <ChannelLogo src={form.logoUrl} name={providerName} />
+            <ChannelLogo src={form.logoUrl} name={providerName} className="channel-logo" placeholderClass="channel-logo-tile" />
           </div>
           <div className="epg-editor-logo-controls">
             <Switch

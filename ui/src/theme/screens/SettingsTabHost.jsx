@@ -9,8 +9,9 @@ import OptimizationScreen from './OptimizationScreen.jsx';
 import SourcesTab from '../../sources/settings/SourcesTab.jsx';
 import SecurityTab from '../../sources/settings/SecurityTab.jsx';
 import DebugTab from '../../sources/settings/DebugTab.jsx';
+import LogoSettingsTab from '../../logos/LogoSettingsTab.jsx';
 
-export const HOSTED_TABS = ['sources', 'security', 'debug', 'theme', 'ui', 'optimization'];
+export const HOSTED_TABS = ['sources', 'security', 'debug', 'theme', 'ui', 'optimization', 'logos'];
 
 // Stores one changed key through its setter.
 const change = (key, value) => useSettingsStore.getState()[setterName(key)]?.(value);
@@ -38,8 +39,21 @@ function OptimizationTab() {
   return <OptimizationScreen settings={settings} onChange={change} setHardwareAcceleration={settings.setHardwareAcceleration} />;
 }
 
+function LogosTab() {
+  const settings = useSettingsStore();
+  return (
+    <LogoSettingsTab
+      settings={settings}
+      onChange={change}
+      onSourceDisplayOverride={settings.setSourceLogoDisplayOverride}
+      onSourceBackgroundOverride={settings.setSourceLogoBackgroundOverride}
+    />
+  );
+}
+
 const SCREENS = {
   sources: SourcesTab, security: SecurityTab, debug: DebugTab, theme: ThemeTab, ui: UiTab, optimization: OptimizationTab,
+  logos: LogosTab,
 };
 
 /** A small settings popup holding the source and appearance tabs. */

@@ -1,6 +1,6 @@
-#include "mpv_core/siphash.h"
+#include "core/siphash.h"
 
-namespace kemra::mpv_core {
+namespace kemra {
 
 namespace {
 

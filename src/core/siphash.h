@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kemra::mpv_core {
+namespace kemra {
 
 // SipHash with c compression and d finalisation rounds over the bytes, keyed
 // with k0 and k1 (SipHash-2-4 is siphash<2, 4>).
