@@ -135,8 +135,11 @@ describe('GuideView modes and tools', { timeout: 60_000 }, () => {
     await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
     const resolution = (name) => within(screen.getByRole('group', { name: 'Resolution' })).getByRole('button', { name });
     fireEvent.click(resolution('HD'));
-    await waitFor(() => expect(screen.queryByText('Alpha News')).toBeNull(), SLOW);
-    expect(channelCell('Beta Sport')).toBeTruthy();
+    // The labels are read once the filter is on: until then the list is empty, so wait for Beta too.
+    await waitFor(() => {
+      expect(screen.queryByText('Alpha News')).toBeNull();
+      expect(channelCell('Beta Sport')).toBeTruthy();
+    }, SLOW);
     fireEvent.click(resolution('FHD'));
     expect(await screen.findByText('No Channels', {}, SLOW)).toBeTruthy();
     act(() => useSettingsStore.setState({ epgResolutionFilterEnabled: false }));
