@@ -24,6 +24,11 @@ try {
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar'))
     && !document.getElementById('boot-splash')), { what: 'the first screen', timeoutMs: 60_000 });
   await app.click('.title-bar .settings-btn');
+  // The popup opens on the sources; the theme is a tab further down.
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-tab="theme"]'))), {
+    what: 'the settings popup',
+  });
+  await app.click('.settings-host [data-tab="theme"]');
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-theme-id="custom"]'))), {
     what: 'the theme tiles',
   });
