@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startKemra, waitForLibrarySchema } from './harness.mjs';
+import { playerProperty, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -61,14 +61,7 @@ test('a stalled channel fails over to the next member of its group', { timeout: 
       ['execute', 'INSERT INTO failover_group_members (group_id, stream_id, priority) VALUES ($1, $2, $3)', ['e2e-group', 'e2e-b', 1]],
     ]));
 
-    const property = (name) => app.execute(async (wanted) => {
-      try {
-        const answer = await window.mpv.getProperty(wanted);
-        return answer && typeof answer === 'object' && 'data' in answer ? answer.data : answer;
-      } catch (error) {
-        return `error: ${error?.message ?? error}`;
-      }
-    }, name);
+    const property = (name) => playerProperty(app, name);
     const showControls = () => app.execute(async () => {
       window.dispatchEvent(new CustomEvent('kemra:spatial-activity'));
       return true;
