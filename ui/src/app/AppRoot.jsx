@@ -13,6 +13,7 @@ import { firstCategoryOf } from '../player/findZapList.js';
 import ShortcutsOverlay from '../player/ShortcutsOverlay.jsx';
 import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
+import PlayerControls from './PlayerControls.jsx';
 import { useUIStore } from './uiStore.js';
 import { useAppRootSettings } from './appRootSettings.js';
 import { appSeams } from './seams.js';
@@ -650,6 +651,18 @@ export default function AppRoot() {
         />
       )}
       {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
+      {activeView === 'none' && !pip.pipMode && multiview.layout === 'main' && (
+        <PlayerControls
+          player={player}
+          router={router}
+          pip={pip}
+          settings={settings}
+          visible={view.showControls}
+          guideTransparent={guideTransparent}
+          onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}
+          onOpenDvr={() => changeView('dvr')}
+        />
+      )}
       <HostedDialogs
         advanced={advanced}
         searchQuery={view.searchQuery}

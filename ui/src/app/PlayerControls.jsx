@@ -1,0 +1,77 @@
+import { useState } from 'react';
+import { applyAspectRatio } from '../platform/player.js';
+import { libraryAccess } from '../library/access/index.js';
+import ControlBar from '../player/controlBar/ControlBar.jsx';
+import { useTimeshiftUpdates } from '../player/controlBar/useTimeshiftUpdates.js';
+import { appSeams } from './seams.js';
+
+const quietly = (call) => Promise.resolve().then(call).catch(() => undefined);
+
+/**
+ * The player view's control bar: wires the playback core, the router and the
+ * window's switches to the bar's callbacks.
+ */
+export default function PlayerControls({
+  player, router, pip, settings, visible, guideTransparent, onToggleGuideTransparent, onOpenDvr,
+}) {
+  const [aspectRatio, setAspectRatio] = useState('fit');
+  const channel = player.currentChannel;
+  const isVod = channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
+  const timeshiftEnabled = Boolean(settings.timeshiftEnabled) && Boolean(channel) && !isVod && !player.isCatchup;
+  const timeshiftState = useTimeshiftUpdates(timeshiftEnabled);
+  if (!channel) return null;
+  const behindEdge = timeshiftState ? Math.max(timeshiftState.cacheStart, timeshiftState.cacheEnd - 1) : null;
+
+  return (
+    <ControlBar
+      visible={visible}
+      channel={channel}
+      playing={player.playing}
+      muted={player.muted}
+      volume={player.volume}
+      mpvReady={player.mpvReady}
+      position={player.position}
+      duration={player.duration}
+      isVod={isVod}
+      vodInfo={player.vodInfo}
+      isCatchup={Boolean(player.isCatchup)}
+      catchupInfo={player.catchupInfo}
+      timeshiftEnabled={timeshiftEnabled}
+      timeshiftState={timeshiftState}
+      channelInfoOverlayEnabled={Boolean(settings.channelInfoOverlayEnabled)}
+      aspectRatio={aspectRatio}
+      pipMode={pip.pipMode}
+      playerControlDesign={settings.playerControlDesign ?? 'clean'}
+      guideTransparent={guideTransparent}
+      playlist={appSeams.getPlaylistQueue()}
+      dvr={libraryAccess}
+      onTogglePlay={player.handleTogglePlay}
+      onStop={player.handleStop}
+      onToggleMute={player.handleToggleMute}
+      onVolumeChange={player.handleVolumeChange}
+      onSeek={player.handleSeek}
+      onCatchupSeek={player.handleCatchupSeek}
+      onGoLive={() => router.playChannel(channel)}
+      onCatchUpToLive={behindEdge === null ? undefined : () => player.handleSeek(behindEdge)}
+      onChannelUp={() => router.playPrevious()}
+      onChannelDown={() => router.playNext()}
+      onPlaylistPrevious={() => router.playPrevious()}
+      onPlaylistNext={() => router.playNext()}
+      onPreviousEpisode={() => router.playPrevious()}
+      onNextEpisode={() => router.playNext()}
+      // Until the track dialogs exist, the buttons step through the tracks.
+      onAudio={player.handleCycleAudio}
+      onSubtitles={player.handleCycleSubtitle}
+      onToggleStats={player.handleToggleStats}
+      onToggleFullscreen={player.handleToggleFullscreen}
+      onAspectRatio={(mode) => {
+        setAspectRatio(mode);
+        quietly(() => applyAspectRatio(mode));
+      }}
+      onTogglePip={pip.togglePip}
+      onToggleGuideTransparent={onToggleGuideTransparent}
+      onReload={() => router.playChannel(channel, true)}
+      onOpenDvr={onOpenDvr}
+    />
+  );
+}
