@@ -122,6 +122,23 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
     };
 
     // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
+    const pointerActions = (actions) => request(base, 'POST', `${sessionPath}/actions`, {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
+
+    // A real pointer move to (x, y) of the viewport.
+    const moveMouse = (x, y) => pointerActions([{ type: 'pointerMove', origin: 'viewport', x, y }]);
+
+    // A left click `dx` pixels right of an element's centre (negative: left of it).
+    const clickAt = async (selector, dx = 0) => {
+      const origin = { 'element-6066-11e4-a52e-4f735466cecf': await findElement(selector) };
+      await pointerActions([
+        { type: 'pointerMove', origin, x: Math.round(dx), y: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ]);
+    };
+
     const cssValue = async (selector, property) => {
       const element = await findElement(selector);
       return request(base, 'GET', `${sessionPath}/element/${element}/css/${encodeURIComponent(property)}`);
@@ -143,7 +160,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, contextClick, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
+    return { execute, click, clickAt, moveMouse, contextClick, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });

@@ -92,7 +92,14 @@ export default function ControlBar({
   const classic = playerControlDesign !== 'clean';
   const isLive = Boolean(channel) && !isVod && !isCatchup;
 
-  useEffect(() => { setSpeed(1); }, [url]);
+  // The player keeps its speed across loads: a new address starts at 1 again.
+  const speedRef = useRef(1);
+  speedRef.current = speed;
+  useEffect(() => {
+    setSpeed(1);
+    if (speedRef.current === 1) return;
+    Promise.resolve().then(() => bridge?.setProperty('speed', 1)).catch(() => {});
+  }, [url, bridge]);
   useDvrReport(channel, playing, dvr?.updatePlayingStream ?? nothing);
   const programme = useCurrentProgramme(isLive ? channel.stream_id : null, !isLive);
   const clock = useBarClock(Boolean(programme), now);

@@ -54,7 +54,10 @@ describe('control bar', () => {
     expect(bridge.setProperty).toHaveBeenCalledWith('speed', 1.5);
     expect(screen.getByTitle('Playback Speed: 1.5x')).toBeTruthy();
     rerenderWith({ channel: { ...CHANNEL, stream_id: '8', direct_url: 'http://h/8.ts' } });
+    await flush();
     expect(screen.getByTitle('Playback Speed: 1x')).toBeTruthy();
+    expect(bridge.setProperty).toHaveBeenLastCalledWith('speed', 1);
+    expect(bridge.setProperty).toHaveBeenCalledTimes(2);
   });
 
   it('shows channel previous/next for live, episodes for a series and none for a movie; no star for on-demand', () => {
