@@ -651,7 +651,7 @@ export default function AppRoot() {
         />
       )}
       {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
-      {activeView === 'none' && !pip.pipMode && multiview.layout === 'main' && (
+      {activeView === 'none' && multiview.layout === 'main' && (
         <PlayerControls
           player={player}
           router={router}

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { applyAspectRatio } from '../platform/player.js';
 import { libraryAccess } from '../library/access/index.js';
 import ControlBar from '../player/controlBar/ControlBar.jsx';
+import PipBar from '../player/controlBar/PipBar.jsx';
 import { useTimeshiftUpdates } from '../player/controlBar/useTimeshiftUpdates.js';
 import { appSeams } from './seams.js';
 
@@ -21,6 +22,34 @@ export default function PlayerControls({
   const timeshiftState = useTimeshiftUpdates(timeshiftEnabled);
   if (!channel) return null;
   const behindEdge = timeshiftState ? Math.max(timeshiftState.cacheStart, timeshiftState.cacheEnd - 1) : null;
+  const chooseAspect = (mode) => {
+    setAspectRatio(mode);
+    quietly(() => applyAspectRatio(mode));
+  };
+
+  if (pip.pipMode) {
+    return (
+      <PipBar
+        visible={pip.pipControlsVisible}
+        playing={player.playing}
+        muted={player.muted}
+        volume={player.volume}
+        maxVolume={Number(settings.subtitleSettings?.audioMaxVolume) || 100}
+        position={player.position}
+        duration={player.duration}
+        isVod={isVod}
+        timeshiftEnabled={timeshiftEnabled}
+        timeshiftState={timeshiftState}
+        aspectRatio={aspectRatio}
+        onExitPip={pip.togglePip}
+        onTogglePlay={player.handleTogglePlay}
+        onSeek={player.handleSeek}
+        onAspectRatio={chooseAspect}
+        onToggleMute={player.handleToggleMute}
+        onVolumeChange={player.handleVolumeChange}
+      />
+    );
+  }
 
   return (
     <ControlBar
@@ -64,10 +93,7 @@ export default function PlayerControls({
       onSubtitles={player.handleCycleSubtitle}
       onToggleStats={player.handleToggleStats}
       onToggleFullscreen={player.handleToggleFullscreen}
-      onAspectRatio={(mode) => {
-        setAspectRatio(mode);
-        quietly(() => applyAspectRatio(mode));
-      }}
+      onAspectRatio={chooseAspect}
       onTogglePip={pip.togglePip}
       onToggleGuideTransparent={onToggleGuideTransparent}
       onReload={() => router.playChannel(channel, true)}

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { AspectMenu, Menu } from './menus.jsx';
 import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '../../settings/store.js';
 import FavoriteStar from '../FavoriteStar.jsx';
@@ -6,6 +7,7 @@ import { useCurrentProgramme } from '../useCurrentProgramme.js';
 import {
   ASPECT_RATIOS, SPEEDS, canFavorite, formatBarTime, isAtLiveEdge, previousNextMode, programmeBarState, usableTimeshift,
 } from './barLogic.js';
+import BarIcon from './BarIcon.jsx';
 import ProgressSection, { remainingText } from './ProgressSection.jsx';
 import QuickRecord from './QuickRecord.jsx';
 import { useBarClock } from './useBarClock.js';
@@ -14,42 +16,6 @@ import './controlBar.css';
 
 const nothing = () => {};
 const itemUrl = (channel, vodInfo) => vodInfo?.url ?? channel?.direct_url ?? channel?.url ?? null;
-const aspectLabel = (mode) => (mode.includes(':') ? mode : mode[0].toUpperCase() + mode.slice(1));
-
-// A menu button whose list closes on a choice or a mouse press outside it.
-function Menu({ label, title, items, current, onChoose, className = '' }) {
-  const [open, setOpen] = useState(false);
-  const ref = useRef(null);
-  useEffect(() => {
-    if (!open) return undefined;
-    const outside = (event) => { if (!ref.current?.contains(event.target)) setOpen(false); };
-    document.addEventListener('mousedown', outside);
-    return () => document.removeEventListener('mousedown', outside);
-  }, [open]);
-  return (
-    <div className={`cb-menu ${className}`} ref={ref}>
-      <button type="button" className="cb-button" title={title} aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
-        {label}
-      </button>
-      {open && (
-        <div className="cb-menu-list" role="menu">
-          {items.map((item) => (
-            <button
-              key={item.value}
-              type="button"
-              role="menuitemradio"
-              aria-checked={item.value === current}
-              className="cb-menu-item"
-              onClick={() => { setOpen(false); onChoose(item.value); }}
-            >
-              {item.label}
-            </button>
-          ))}
-        </div>
-      )}
-    </div>
-  );
-}
 
 function Button({ title, onClick, children, disabled, active, className = '' }) {
   return (
@@ -136,7 +102,7 @@ export default function ControlBar({
 
   const volumeMax = Number(settings.subtitleSettings?.audioMaxVolume) || 100;
   const behind = timeshift && !isAtLiveEdge(timeshift.behindLive);
-  const volumeIcon = muted ? '🔇' : volume > 50 ? '🔊' : '🔉';
+  const volumeIcon = muted ? 'muted' : volume > 50 ? 'volumeHigh' : 'volumeLow';
   const showHeader = classic && !(channelInfoOverlayEnabled && isLive);
 
   return (
@@ -161,7 +127,7 @@ export default function ControlBar({
       />
       <div className="cb-controls">
         <div className="cb-group">
-          <Button title={muted ? t('barUnmute') : t('barMute')} onClick={onToggleMute}>{volumeIcon}</Button>
+          <Button title={muted ? t('barUnmute') : t('barMute')} onClick={onToggleMute}><BarIcon name={volumeIcon} /></Button>
           <input
             className="cb-volume"
             type="range"
@@ -184,11 +150,11 @@ export default function ControlBar({
           {isCatchup && onGoLive && <button type="button" className="cb-live" title={t('barGoToLive')} onClick={onGoLive}>{t('barGoLive')}</button>}
         </div>
         <div className="cb-group cb-center">
-          {nav && <Button title={nav[0]} onClick={nav[1]} disabled={!nav[1]}>⏮</Button>}
-          <Button className="cb-play" title={playing ? t('barPause') : t('barPlay')} onClick={onTogglePlay}>{playing ? '⏸' : '▶'}</Button>
-          {nav && <Button title={nav[2]} onClick={nav[3]} disabled={!nav[3]}>⏭</Button>}
-          {isLive && onReload && <Button title={t('barReload')} onClick={onReload}>⟳</Button>}
-          <Button title={t('barStop')} onClick={onStop}>⏹</Button>
+          {nav && <Button title={nav[0]} onClick={nav[1]} disabled={!nav[1]}><BarIcon name="previous" /></Button>}
+          <Button className="cb-play" title={playing ? t('barPause') : t('barPlay')} onClick={onTogglePlay}><BarIcon name={playing ? 'pause' : 'play'} size={22} /></Button>
+          {nav && <Button title={nav[2]} onClick={nav[3]} disabled={!nav[3]}><BarIcon name="next" /></Button>}
+          {isLive && onReload && <Button title={t('barReload')} onClick={onReload}><BarIcon name="reload" /></Button>}
+          <Button title={t('barStop')} onClick={onStop}><BarIcon name="stop" /></Button>
         </div>
         <div className="cb-group cb-right">
           {!classic && mode !== 'programme' && <span className="cb-remaining">{mode === 'position' ? `-${formatBarTime(duration - position)}` : ''}</span>}
@@ -201,25 +167,19 @@ export default function ControlBar({
             onChoose={chooseSpeed}
           />
           {canFavorite(channel) && <FavoriteStar streamId={channel.stream_id} isFavorite={Boolean(channel.is_favorite)} />}
-          <Button title={t('barTransparentGuide')} active={guideTransparent} onClick={onToggleGuideTransparent}>▤</Button>
-          <Button title={t('barStats')} onClick={onToggleStats}>ⓘ</Button>
-          <Menu
-            label="▭"
-            title={t('barAspectRatio')}
-            items={ASPECT_RATIOS.map((value) => ({ value, label: aspectLabel(value) }))}
-            current={aspectRatio}
-            onChoose={onAspectRatio}
-          />
-          <Button title={classic ? t('barSelectAudio') : t('barAudio')} active={hasAudioDelay} onClick={onAudio}>♪</Button>
-          <Button title={classic ? t('barSelectSubtitle') : t('barSubtitles')} onClick={onSubtitles}>㏄</Button>
+          <Button title={t('barTransparentGuide')} active={guideTransparent} onClick={onToggleGuideTransparent}><BarIcon name="guide" /></Button>
+          <Button title={t('barStats')} onClick={onToggleStats}><BarIcon name="stats" /></Button>
+          <AspectMenu title={t('barAspectRatio')} modes={ASPECT_RATIOS} current={aspectRatio} onChoose={onAspectRatio} />
+          <Button title={classic ? t('barSelectAudio') : t('barAudio')} active={hasAudioDelay} onClick={onAudio}><BarIcon name="audio" /></Button>
+          <Button title={classic ? t('barSelectSubtitle') : t('barSubtitles')} onClick={onSubtitles}><BarIcon name="subtitles" /></Button>
           {settings.showHdrQuickToggle && (
             <Button title={settings.hdrTonemapToSdr ? t('barHdrOn') : t('barHdrOff')} active={settings.hdrTonemapToSdr} onClick={toggleHdr}>HDR</Button>
           )}
           {onSwitchStream && (vodInfo?.stremioId || vodInfo?.addonName) && (
-            <Button title={t('barSwitchSource')} onClick={onSwitchStream}>⇄</Button>
+            <Button title={t('barSwitchSource')} onClick={onSwitchStream}><BarIcon name="swap" /></Button>
           )}
-          <Button title={t('barPip')} onClick={onTogglePip}>⧉</Button>
-          <Button title={t('barFullscreen')} onClick={onToggleFullscreen}>⛶</Button>
+          <Button title={t('barPip')} onClick={onTogglePip}><BarIcon name="pip" /></Button>
+          <Button title={t('barFullscreen')} onClick={onToggleFullscreen}><BarIcon name="fullscreen" /></Button>
         </div>
       </div>
     </div>

@@ -31,7 +31,7 @@ describe('control bar', () => {
 
     rerenderWith({ timeshiftState: window60(5) });
     expect(screen.getByText('−0:05 behind live')).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: '⏭ Live' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Live' }));
     expect(onCatchUpToLive).toHaveBeenCalledTimes(1);
   });
 

@@ -1,11 +1,12 @@
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import BarIcon from './BarIcon.jsx';
 import {
   archiveSeekArgs, chapterMarks, formatBarTime, isAtLiveEdge, pointerFraction, timeshiftSeekTarget, toMs,
 } from './barLogic.js';
 
 // A bar the pointer scrubs: moves update the preview, the seek happens on release.
-function ScrubBar({ percent, onSeekFraction, label, children }) {
+export function ScrubBar({ percent, onSeekFraction, label, children }) {
   const ref = useRef(null);
   const [preview, setPreview] = useState(null);
   const [dragging, setDragging] = useState(false);
@@ -90,11 +91,11 @@ export default function ProgressSection({
             ? <span className="cb-live-dot">{t('barLiveDot')}</span>
             : <span className="cb-behind">{t('barBehindLive', { time: formatBarTime(timeshift.behindLive) })}</span>}
           {!atLive && onCatchUpToLive && (
-            <button type="button" className="cb-chip" onClick={onCatchUpToLive}>{t('barLiveButton')}</button>
+            <button type="button" className="cb-chip" onClick={onCatchUpToLive}><BarIcon name="skip" size={12} />{t('barLiveButton')}</button>
           )}
           {archiveAvailable && (
             <button type="button" className="cb-chip" title={t('barToCatchupTitle')} onClick={() => onScrubMode('epgcatchup')}>
-              {t('barToCatchup')}
+              <BarIcon name="stopwatch" size={12} />{t('barToCatchup')}
             </button>
           )}
         </div>
@@ -117,7 +118,7 @@ export default function ProgressSection({
         </div>
         <div className="cb-meta">
           <button type="button" className="cb-chip" title={t('barToTimeshiftTitle')} onClick={() => onScrubMode('timeshift')}>
-            {t('barToTimeshift')}
+            <BarIcon name="back" size={12} />{t('barToTimeshift')}
           </button>
         </div>
       </div>
