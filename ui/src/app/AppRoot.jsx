@@ -14,6 +14,7 @@ import ShortcutsOverlay from '../player/ShortcutsOverlay.jsx';
 import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import PlayerControls from './PlayerControls.jsx';
+import UpdateDialogs from '../player/dialogs/UpdateDialogs.jsx';
 import { useUIStore } from './uiStore.js';
 import { useAppRootSettings } from './appRootSettings.js';
 import { appSeams } from './seams.js';
@@ -708,6 +709,7 @@ export default function AppRoot() {
         liveGameSidebarOpen={liveGameSidebarOpen && activeView === 'none'}
         onCloseLiveGameSidebar={() => setLiveGameSidebarOpen(false)}
       />
+      <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (
         <ConfirmDialog
