@@ -662,6 +662,8 @@ export default function AppRoot() {
           guideTransparent={guideTransparent}
           onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}
           onOpenDvr={() => changeView('dvr')}
+          badgeRules={badgeRules}
+          nuvioBadgeRules={nuvioBadgeRules}
         />
       )}
       <HostedDialogs

@@ -13,7 +13,7 @@ const quietly = (call) => Promise.resolve().then(call).catch(() => undefined);
  * window's switches to the bar's callbacks.
  */
 export default function PlayerControls({
-  player, router, pip, settings, visible, guideTransparent, onToggleGuideTransparent, onOpenDvr,
+  player, router, pip, settings, visible, guideTransparent, onToggleGuideTransparent, onOpenDvr, badgeRules, nuvioBadgeRules,
 }) {
   const [aspectRatio, setAspectRatio] = useState('fit');
   const channel = player.currentChannel;
@@ -98,6 +98,9 @@ export default function PlayerControls({
       onToggleGuideTransparent={onToggleGuideTransparent}
       onReload={() => router.playChannel(channel, true)}
       onOpenDvr={onOpenDvr}
+      onSwitchStream={(stream) => router.switchStream(stream)}
+      compiledBadgeRules={badgeRules}
+      compiledNuvioBadgeRules={nuvioBadgeRules}
     />
   );
 }

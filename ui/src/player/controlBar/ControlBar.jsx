@@ -10,6 +10,7 @@ import {
 import BarIcon from './BarIcon.jsx';
 import ProgressSection, { remainingText } from './ProgressSection.jsx';
 import QuickRecord from './QuickRecord.jsx';
+import SourcePicker from '../sourcePicker/SourcePicker.jsx';
 import { useBarClock } from './useBarClock.js';
 import { useDvrReport } from './useDvrReport.js';
 import './controlBar.css';
@@ -47,13 +48,14 @@ export default function ControlBar({
   onGoLive, onCatchUpToLive, onChannelUp, onChannelDown, onPlaylistPrevious, onPlaylistNext, onPreviousEpisode,
   onNextEpisode, onSubtitles = nothing, onAudio = nothing, onToggleStats = nothing, onToggleFullscreen = nothing,
   onAspectRatio = nothing, onTogglePip = nothing, onToggleGuideTransparent = nothing, onReload, onSwitchStream,
-  onOpenDvr, bridge = globalThis.window?.mpv, dvr, now,
+  onOpenDvr, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
 }) {
   const { t } = useTranslation('player');
   const settings = useSettingsStore();
   const [speed, setSpeed] = useState(1);
   const [scrubMode, setScrubMode] = useState('timeshift');
   const [recordOpen, setRecordOpen] = useState(false);
+  const [pickerOpen, setPickerOpen] = useState(false);
   const url = itemUrl(channel, vodInfo);
   const classic = playerControlDesign !== 'clean';
   const isLive = Boolean(channel) && !isVod && !isCatchup;
@@ -103,6 +105,8 @@ export default function ControlBar({
   const volumeMax = Number(settings.subtitleSettings?.audioMaxVolume) || 100;
   const behind = timeshift && !isAtLiveEdge(timeshift.behindLive);
   const volumeIcon = muted ? 'muted' : volume > 50 ? 'volumeHigh' : 'volumeLow';
+  const isNuvio = vodInfo?.source_id === 'nuvio';
+  const addonItem = isVod && (vodInfo?.source_id === 'stremio' || isNuvio) && Boolean(vodInfo?.stremioId);
   const showHeader = classic && !(channelInfoOverlayEnabled && isLive);
 
   return (
@@ -175,13 +179,28 @@ export default function ControlBar({
           {settings.showHdrQuickToggle && (
             <Button title={settings.hdrTonemapToSdr ? t('barHdrOn') : t('barHdrOff')} active={settings.hdrTonemapToSdr} onClick={toggleHdr}>HDR</Button>
           )}
-          {onSwitchStream && (vodInfo?.stremioId || vodInfo?.addonName) && (
-            <Button title={t('barSwitchSource')} onClick={onSwitchStream}><BarIcon name="swap" /></Button>
+          {onSwitchStream && addonItem && (
+            <Button title={t('barSwitchSource')} onClick={() => setPickerOpen(true)}><BarIcon name="swap" /></Button>
           )}
           <Button title={t('barPip')} onClick={onTogglePip}><BarIcon name="pip" /></Button>
           <Button title={t('barFullscreen')} onClick={onToggleFullscreen}><BarIcon name="fullscreen" /></Button>
         </div>
       </div>
+      {pickerOpen && (
+        <SourcePicker
+          source={isNuvio ? 'nuvio' : 'stremio'}
+          type={vodInfo.stremioType}
+          id={vodInfo.stremioId}
+          currentAddonName={vodInfo.addonName}
+          currentUrl={vodInfo.url}
+          compiledBadgeRules={isNuvio ? compiledNuvioBadgeRules : compiledBadgeRules}
+          onSelect={(stream) => {
+            setPickerOpen(false);
+            onSwitchStream(stream);
+          }}
+          onClose={() => setPickerOpen(false)}
+        />
+      )}
     </div>
   );
 }

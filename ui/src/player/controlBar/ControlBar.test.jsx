@@ -154,3 +154,23 @@ describe('quick record', () => {
     expect(notice.textContent).toContain('disk full');
   });
 });
+
+describe('switch source', () => {
+  it('opens the picker for an addon item and passes the chosen stream on', async () => {
+    const onSwitchStream = vi.fn();
+    const streams = [{ name: 'Other', url: 'http://a/other', addonName: 'A' }];
+    const { provideAddonStreams } = await import('../sourcePicker/streams.js');
+    provideAddonStreams({ enabledAddons: async () => [{}], fetchStreams: async () => streams, matchBadges: () => [] });
+    renderBar({
+      channel: { stream_id: 'vod', name: 'Film' }, isVod: true, onSwitchStream,
+      vodInfo: { url: 'http://a/now', type: 'movie', source_id: 'stremio', stremioId: 'tt9', stremioType: 'movie', addonName: 'A' },
+    });
+    fireEvent.click(screen.getByTitle('Switch source'));
+    await flush();
+    await flush();
+    fireEvent.click(screen.getByText('Other'));
+    expect(onSwitchStream).toHaveBeenCalledWith(streams[0]);
+    expect(screen.queryByRole('dialog', { name: 'Source Picker' })).toBeNull();
+    provideAddonStreams({ enabledAddons: async () => [], fetchStreams: async () => [], matchBadges: () => [] });
+  });
+});
