@@ -3,10 +3,12 @@ import UpdateDialog from './UpdateDialog.jsx';
 import WhatsNewDialog from './WhatsNewDialog.jsx';
 import { checkForUpdatesAtStart, useUpdateDialogs } from './updater.js';
 
-provideStartupSeams({
-  openWhatsNew: (version) => useUpdateDialogs.getState().openWhatsNew(version),
-  checkForUpdates: () => checkForUpdatesAtStart(),
-});
+provideStartupSeams({ checkForUpdates: () => checkForUpdatesAtStart() });
+
+/** Lets the start-up work open the what's-new panel after a version change. */
+export function provideWhatsNewAtStart() {
+  provideStartupSeams({ openWhatsNew: (version) => useUpdateDialogs.getState().openWhatsNew(version) });
+}
 
 /** The update and what's-new dialogs, opened through their store. */
 export default function UpdateDialogs() {
