@@ -27,58 +27,51 @@ export default function PlayerControls({
     quietly(() => applyAspectRatio(mode));
   };
 
+  // What both bars show and do.
+  const common = {
+    playing: player.playing,
+    muted: player.muted,
+    volume: player.volume,
+    position: player.position,
+    duration: player.duration,
+    isVod,
+    timeshiftEnabled,
+    timeshiftState,
+    aspectRatio,
+    onTogglePlay: player.handleTogglePlay,
+    onSeek: player.handleSeek,
+    onAspectRatio: chooseAspect,
+    onToggleMute: player.handleToggleMute,
+    onVolumeChange: player.handleVolumeChange,
+  };
+
   if (pip.pipMode) {
     return (
       <PipBar
+        {...common}
         visible={pip.pipControlsVisible}
-        playing={player.playing}
-        muted={player.muted}
-        volume={player.volume}
         maxVolume={Number(settings.subtitleSettings?.audioMaxVolume) || 100}
-        position={player.position}
-        duration={player.duration}
-        isVod={isVod}
-        timeshiftEnabled={timeshiftEnabled}
-        timeshiftState={timeshiftState}
-        aspectRatio={aspectRatio}
         onExitPip={pip.togglePip}
-        onTogglePlay={player.handleTogglePlay}
-        onSeek={player.handleSeek}
-        onAspectRatio={chooseAspect}
-        onToggleMute={player.handleToggleMute}
-        onVolumeChange={player.handleVolumeChange}
       />
     );
   }
 
   return (
     <ControlBar
+      {...common}
       visible={visible}
       channel={channel}
-      playing={player.playing}
-      muted={player.muted}
-      volume={player.volume}
       mpvReady={player.mpvReady}
-      position={player.position}
-      duration={player.duration}
-      isVod={isVod}
       vodInfo={player.vodInfo}
       isCatchup={Boolean(player.isCatchup)}
       catchupInfo={player.catchupInfo}
-      timeshiftEnabled={timeshiftEnabled}
-      timeshiftState={timeshiftState}
       channelInfoOverlayEnabled={Boolean(settings.channelInfoOverlayEnabled)}
-      aspectRatio={aspectRatio}
       pipMode={pip.pipMode}
       playerControlDesign={settings.playerControlDesign ?? 'clean'}
       guideTransparent={guideTransparent}
       playlist={appSeams.getPlaylistQueue()}
       dvr={libraryAccess}
-      onTogglePlay={player.handleTogglePlay}
       onStop={player.handleStop}
-      onToggleMute={player.handleToggleMute}
-      onVolumeChange={player.handleVolumeChange}
-      onSeek={player.handleSeek}
       onCatchupSeek={player.handleCatchupSeek}
       onGoLive={() => router.playChannel(channel)}
       onCatchUpToLive={behindEdge === null ? undefined : () => player.handleSeek(behindEdge)}
@@ -93,7 +86,6 @@ export default function PlayerControls({
       onSubtitles={player.handleCycleSubtitle}
       onToggleStats={player.handleToggleStats}
       onToggleFullscreen={player.handleToggleFullscreen}
-      onAspectRatio={chooseAspect}
       onTogglePip={pip.togglePip}
       onToggleGuideTransparent={onToggleGuideTransparent}
       onReload={() => router.playChannel(channel, true)}

@@ -19,10 +19,11 @@ const PATHS = {
   close: 'M6 6l12 12M18 6L6 18',
 };
 
-export default function Icon({ name, size = 16 }) {
+/** A 24-unit line drawing of one SVG path in the current text colour. */
+export function LineIcon({ d, size = 16, className = 'icon' }) {
   return (
     <svg
-      className="icon"
+      className={className}
       width={size}
       height={size}
       viewBox="0 0 24 24"
@@ -34,7 +35,11 @@ export default function Icon({ name, size = 16 }) {
       aria-hidden="true"
       focusable="false"
     >
-      <path d={PATHS[name]} />
+      <path d={d} />
     </svg>
   );
+}
+
+export default function Icon({ name, size = 16 }) {
+  return <LineIcon d={PATHS[name]} size={size} />;
 }

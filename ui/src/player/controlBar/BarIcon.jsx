@@ -1,4 +1,6 @@
 // Line icons of the control bar, drawn with the current text colour.
+import { LineIcon } from '../../app/icons.jsx';
+
 const PATHS = {
   volumeHigh: 'M4 9h4l5-4v14l-5-4H4zM16 9a4 4 0 0 1 0 6M18.5 6.5a8 8 0 0 1 0 11',
   volumeLow: 'M4 9h4l5-4v14l-5-4H4zM16 9a4 4 0 0 1 0 6',
@@ -23,21 +25,5 @@ const PATHS = {
 };
 
 export default function BarIcon({ name, size = 18 }) {
-  return (
-    <svg
-      className="cb-icon"
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth="1.8"
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-      focusable="false"
-    >
-      <path d={PATHS[name]} />
-    </svg>
-  );
+  return <LineIcon d={PATHS[name]} size={size} className="cb-icon" />;
 }
