@@ -174,3 +174,15 @@ describe('switch source', () => {
     provideAddonStreams({ enabledAddons: async () => [], fetchStreams: async () => [], matchBadges: () => [] });
   });
 });
+
+describe('designs', () => {
+  it.each([
+    ['clean', {}, ['Subtitles / Tracks (J)', 'Audio / Language (A)', 'Previous Channel'], false],
+    ['classic', { playerControlDesign: 'classic' }, ['Select subtitle (J)', 'Select audio track (A)', 'Previous Channel (Up)', 'Quick record'], true],
+    ['classic under the channel overlay', { playerControlDesign: 'classic', channelInfoOverlayEnabled: true }, ['Select subtitle (J)'], false],
+  ])('%s shows its titles and the channel header only where it belongs', (_, props, titles, header) => {
+    renderBar(props);
+    for (const title of titles) expect(screen.getByTitle(title)).toBeTruthy();
+    expect(Boolean(screen.queryByText('No program info'))).toBe(header);
+  });
+});
