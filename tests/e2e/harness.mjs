@@ -101,6 +101,11 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       return Object.values(found)[0];
     };
 
+    // Pointer input actions of one mouse, run by the driver.
+    const pointerActions = (actions) => request(base, 'POST', `${sessionPath}/actions`, {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
+
     // A real pointer click on the first element matching a CSS selector.
     const click = async (selector) => {
       const element = await findElement(selector);
@@ -109,24 +114,31 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
 
     // A real right-button click in the middle of the first element matching a CSS selector.
     const contextClick = async (selector) => {
-      const element = await findElement(selector);
-      const origin = { 'element-6066-11e4-a52e-4f735466cecf': element };
-      await request(base, 'POST', `${sessionPath}/actions`, {
-        actions: [{
-          type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-          actions: [
-            { type: 'pointerMove', origin, x: 0, y: 0 },
-            { type: 'pointerDown', button: 2 },
-            { type: 'pointerUp', button: 2 },
-          ],
-        }],
-      });
+      const origin = { 'element-6066-11e4-a52e-4f735466cecf': await findElement(selector) };
+      await pointerActions([
+        { type: 'pointerMove', origin, x: 0, y: 0 },
+        { type: 'pointerDown', button: 2 },
+        { type: 'pointerUp', button: 2 },
+      ]);
     };
 
     // Real key presses typing `text` into the first element matching a selector.
     const type = async (selector, text) => {
       const element = await findElement(selector);
       await request(base, 'POST', `${sessionPath}/element/${element}/value`, { text });
+    };
+
+    // A real pointer move to (x, y) of the viewport.
+    const moveMouse = (x, y) => pointerActions([{ type: 'pointerMove', origin: 'viewport', x, y }]);
+
+    // A left click `dx` pixels right of an element's centre (negative: left of it).
+    const clickAt = async (selector, dx = 0) => {
+      const origin = { 'element-6066-11e4-a52e-4f735466cecf': await findElement(selector) };
+      await pointerActions([
+        { type: 'pointerMove', origin, x: Math.round(dx), y: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ]);
     };
 
     // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
@@ -151,7 +163,10 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
       await cleanup();
     };
 
-    return { execute, click, contextClick, type, cssValue, pressKey, screenshot, close, home, xdg, driverLog, waitFor };
+    return {
+      execute, click, clickAt, moveMouse, contextClick, type, cssValue, pressKey, screenshot, close, home, xdg, driverLog,
+      waitFor,
+    };
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });

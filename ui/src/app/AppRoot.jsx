@@ -14,6 +14,8 @@ import { firstCategoryOf } from '../player/findZapList.js';
 import ShortcutsOverlay from '../player/ShortcutsOverlay.jsx';
 import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
+import PlayerControls from './PlayerControls.jsx';
+import UpdateDialogs from '../player/dialogs/UpdateDialogs.jsx';
 import { useUIStore } from './uiStore.js';
 import { useAppRootSettings } from './appRootSettings.js';
 import { appSeams } from './seams.js';
@@ -736,6 +738,20 @@ export default function AppRoot() {
         />
       )}
       {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
+      {activeView === 'none' && multiview.layout === 'main' && (
+        <PlayerControls
+          player={player}
+          router={router}
+          pip={pip}
+          settings={settings}
+          visible={view.showControls}
+          guideTransparent={guideTransparent}
+          onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}
+          onOpenDvr={() => changeView('dvr')}
+          badgeRules={badgeRules}
+          nuvioBadgeRules={nuvioBadgeRules}
+        />
+      )}
       <HostedDialogs
         advanced={advanced}
         searchQuery={view.searchQuery}
@@ -781,6 +797,7 @@ export default function AppRoot() {
         liveGameSidebarOpen={liveGameSidebarOpen && activeView === 'none'}
         onCloseLiveGameSidebar={() => setLiveGameSidebarOpen(false)}
       />
+      <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (
         <ConfirmDialog

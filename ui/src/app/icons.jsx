@@ -28,10 +28,11 @@ const PATHS = {
   pip: 'M3 5h18v14H3zM12 12h7v5h-7z',
 };
 
-export default function Icon({ name, size = 16 }) {
+/** A 24-unit line drawing of one SVG path in the current text colour. */
+export function LineIcon({ d, size = 16, className = 'icon' }) {
   return (
     <svg
-      className="icon"
+      className={className}
       width={size}
       height={size}
       viewBox="0 0 24 24"
@@ -43,7 +44,11 @@ export default function Icon({ name, size = 16 }) {
       aria-hidden="true"
       focusable="false"
     >
-      <path d={PATHS[name]} />
+      <path d={d} />
     </svg>
   );
+}
+
+export default function Icon({ name, size = 16 }) {
+  return <LineIcon d={PATHS[name]} size={size} />;
 }

@@ -1,0 +1,98 @@
+import { useState } from 'react';
+import { applyAspectRatio } from '../platform/player.js';
+import { libraryAccess } from '../library/access/index.js';
+import ControlBar from '../player/controlBar/ControlBar.jsx';
+import PipBar from '../player/controlBar/PipBar.jsx';
+import { useTimeshiftUpdates } from '../player/controlBar/useTimeshiftUpdates.js';
+import { appSeams } from './seams.js';
+
+const quietly = (call) => Promise.resolve().then(call).catch(() => undefined);
+
+/**
+ * The player view's control bar: wires the playback core, the router and the
+ * window's switches to the bar's callbacks.
+ */
+export default function PlayerControls({
+  player, router, pip, settings, visible, guideTransparent, onToggleGuideTransparent, onOpenDvr, badgeRules, nuvioBadgeRules,
+}) {
+  const [aspectRatio, setAspectRatio] = useState('fit');
+  const channel = player.currentChannel;
+  const isVod = channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
+  const timeshiftEnabled = Boolean(settings.timeshiftEnabled) && Boolean(channel) && !isVod && !player.isCatchup;
+  const timeshiftState = useTimeshiftUpdates(timeshiftEnabled);
+  if (!channel) return null;
+  const behindEdge = timeshiftState ? Math.max(timeshiftState.cacheStart, timeshiftState.cacheEnd - 1) : null;
+  const chooseAspect = (mode) => {
+    setAspectRatio(mode);
+    quietly(() => applyAspectRatio(mode));
+  };
+
+  // What both bars show and do.
+  const common = {
+    playing: player.playing,
+    muted: player.muted,
+    volume: player.volume,
+    position: player.position,
+    duration: player.duration,
+    isVod,
+    timeshiftEnabled,
+    timeshiftState,
+    aspectRatio,
+    onTogglePlay: player.handleTogglePlay,
+    onSeek: player.handleSeek,
+    onAspectRatio: chooseAspect,
+    onToggleMute: player.handleToggleMute,
+    onVolumeChange: player.handleVolumeChange,
+  };
+
+  if (pip.pipMode) {
+    return (
+      <PipBar
+        {...common}
+        visible={pip.pipControlsVisible}
+        maxVolume={Number(settings.subtitleSettings?.audioMaxVolume) || 100}
+        onExitPip={pip.togglePip}
+      />
+    );
+  }
+
+  return (
+    <ControlBar
+      {...common}
+      visible={visible}
+      channel={channel}
+      mpvReady={player.mpvReady}
+      vodInfo={player.vodInfo}
+      isCatchup={Boolean(player.isCatchup)}
+      catchupInfo={player.catchupInfo}
+      channelInfoOverlayEnabled={Boolean(settings.channelInfoOverlayEnabled)}
+      pipMode={pip.pipMode}
+      playerControlDesign={settings.playerControlDesign ?? 'clean'}
+      guideTransparent={guideTransparent}
+      playlist={appSeams.getPlaylistQueue()}
+      dvr={libraryAccess}
+      onStop={player.handleStop}
+      onCatchupSeek={player.handleCatchupSeek}
+      onGoLive={() => router.playChannel(channel)}
+      onCatchUpToLive={behindEdge === null ? undefined : () => player.handleSeek(behindEdge)}
+      onChannelUp={() => router.playPrevious()}
+      onChannelDown={() => router.playNext()}
+      onPlaylistPrevious={() => router.playPrevious()}
+      onPlaylistNext={() => router.playNext()}
+      onPreviousEpisode={() => router.playPrevious()}
+      onNextEpisode={() => router.playNext()}
+      // Until the track dialogs exist, the buttons step through the tracks.
+      onAudio={player.handleCycleAudio}
+      onSubtitles={player.handleCycleSubtitle}
+      onToggleStats={player.handleToggleStats}
+      onToggleFullscreen={player.handleToggleFullscreen}
+      onTogglePip={pip.togglePip}
+      onToggleGuideTransparent={onToggleGuideTransparent}
+      onReload={() => router.playChannel(channel, true)}
+      onOpenDvr={onOpenDvr}
+      onSwitchStream={(stream) => router.switchStream(stream)}
+      compiledBadgeRules={badgeRules}
+      compiledNuvioBadgeRules={nuvioBadgeRules}
+    />
+  );
+}
