@@ -743,7 +743,6 @@ export default function AppRoot() {
           player={player}
           router={router}
           pip={pip}
-          settings={settings}
           visible={view.showControls}
           guideTransparent={guideTransparent}
           onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}

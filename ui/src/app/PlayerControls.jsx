@@ -1,4 +1,6 @@
 import { useState } from 'react';
+import { useShallow } from 'zustand/react/shallow';
+import { useSettingsStore } from '../settings/store.js';
 import { applyAspectRatio } from '../platform/player.js';
 import { libraryAccess } from '../library/access/index.js';
 import ControlBar from '../player/controlBar/ControlBar.jsx';
@@ -8,13 +10,21 @@ import { appSeams } from './seams.js';
 
 const quietly = (call) => Promise.resolve().then(call).catch(() => undefined);
 
+const pickBarSettings = (s) => ({
+  timeshiftEnabled: s.timeshiftEnabled,
+  audioMaxVolume: s.subtitleSettings?.audioMaxVolume,
+  channelInfoOverlayEnabled: s.channelInfoOverlayEnabled,
+  playerControlDesign: s.playerControlDesign,
+});
+
 /**
  * The player view's control bar: wires the playback core, the router and the
  * window's switches to the bar's callbacks.
  */
 export default function PlayerControls({
-  player, router, pip, settings, visible, guideTransparent, onToggleGuideTransparent, onOpenDvr, badgeRules, nuvioBadgeRules,
+  player, router, pip, visible, guideTransparent, onToggleGuideTransparent, onOpenDvr, badgeRules, nuvioBadgeRules,
 }) {
+  const settings = useSettingsStore(useShallow(pickBarSettings));
   const [aspectRatio, setAspectRatio] = useState('fit');
   const channel = player.currentChannel;
   const isVod = channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
@@ -50,7 +60,7 @@ export default function PlayerControls({
       <PipBar
         {...common}
         visible={pip.pipControlsVisible}
-        maxVolume={Number(settings.subtitleSettings?.audioMaxVolume) || 100}
+        maxVolume={Number(settings.audioMaxVolume) || 100}
         onExitPip={pip.togglePip}
       />
     );

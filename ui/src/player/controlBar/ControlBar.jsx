@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { AspectMenu, Menu } from './menus.jsx';
 import { useTranslation } from 'react-i18next';
+import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../../settings/store.js';
 import FavoriteStar from '../FavoriteStar.jsx';
 import { useCurrentProgramme } from '../useCurrentProgramme.js';
@@ -51,7 +52,13 @@ export default function ControlBar({
   onOpenDvr, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
 }) {
   const { t } = useTranslation('player');
-  const settings = useSettingsStore();
+  const settings = useSettingsStore(useShallow((s) => ({
+    hdrTonemapToSdr: s.hdrTonemapToSdr,
+    setHdrTonemapToSdr: s.setHdrTonemapToSdr,
+    subtitleSettings: s.subtitleSettings,
+    showVolumePercent: s.showVolumePercent,
+    showHdrQuickToggle: s.showHdrQuickToggle,
+  })));
   const [speed, setSpeed] = useState(1);
   const [scrubMode, setScrubMode] = useState('timeshift');
   const [recordOpen, setRecordOpen] = useState(false);
