@@ -1,5 +1,6 @@
 import { shellFetch } from '../shellFetch.js';
 import { errorMessage } from '../redact.js';
+import { readInt32 } from '../int32.js';
 import {
   m3uAttr,
   makeM3uCategoryId,
@@ -31,12 +32,6 @@ const ATTR = {
 const URL_SCHEMES = ['http://', 'https://', 'rtmp://'];
 const EXTGRP = '#EXTGRP:';
 const UTF8_LABELS = new Set(['unicode-1-1-utf-8', 'unicode11utf8', 'unicode20utf8', 'utf-8', 'utf8', 'x-unicode20utf8']);
-
-function readInt32(text) {
-  if (!/^[+-]?[0-9]+$/.test(text)) return null;
-  const value = Number(text);
-  return value >= -2147483648 && value <= 2147483647 ? value : null;
-}
 
 function splitLines(text) {
   const body = text.charCodeAt(0) === 0xfeff ? text.slice(1) : text;

@@ -1,5 +1,6 @@
 import { shellFetch } from '../shellFetch.js';
 import { errorMessage } from '../redact.js';
+import { readInt32 } from '../int32.js';
 
 export const DEFAULT_XTREAM_USER_AGENT = 'VLC/3.0.18 LibVLC/3.0.18';
 const CONNECT_TIMEOUT_MS = 15_000;
@@ -22,13 +23,6 @@ const MONTHS = [
 
 function stripTrailingSlashes(text) {
   return String(text ?? '').replace(/\/+$/, '');
-}
-
-// Providers send numbers as numbers or as text ("3"); the library stores an
-// integer or nothing.
-function wholeNumber(value) {
-  const number = typeof value === 'string' && /^\s*-?\d+\s*$/.test(value) ? Number(value) : value;
-  return Number.isSafeInteger(number) ? number : null;
 }
 
 function isObject(value) {
@@ -280,7 +274,7 @@ export class XtreamClient {
       direct_url: this.buildStreamUrl('live', record.stream_id),
       source_id: this.sourceId,
       tv_archive: record.tv_archive === 1,
-      channel_num: wholeNumber(record.num),
+      channel_num: readInt32(record.num),
       provider_order: index,
     }));
   }
