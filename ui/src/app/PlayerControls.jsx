@@ -5,7 +5,7 @@ import { applyAspectRatio } from '../platform/player.js';
 import { libraryAccess } from '../library/access/index.js';
 import ControlBar from '../player/controlBar/ControlBar.jsx';
 import PipBar from '../player/controlBar/PipBar.jsx';
-import { useTimeshiftUpdates } from '../player/controlBar/useTimeshiftUpdates.js';
+import { useTimeshift } from '../player/useTimeshift.js';
 import { appSeams } from './seams.js';
 
 const quietly = (call) => Promise.resolve().then(call).catch(() => undefined);
@@ -29,7 +29,7 @@ export default function PlayerControls({
   const channel = player.currentChannel;
   const isVod = channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
   const timeshiftEnabled = Boolean(settings.timeshiftEnabled) && Boolean(channel) && !isVod && !player.isCatchup;
-  const timeshiftState = useTimeshiftUpdates(timeshiftEnabled);
+  const timeshiftState = useTimeshift(timeshiftEnabled);
   if (!channel) return null;
   const behindEdge = timeshiftState ? Math.max(timeshiftState.cacheStart, timeshiftState.cacheEnd - 1) : null;
   const chooseAspect = (mode) => {
