@@ -5,8 +5,9 @@ const MIN_CACHED_SECONDS = 1;
 
 /** "H:MM:SS" from an hour on, else "M:SS"; "0:00" for negative or non-finite values. */
 export function formatSeekTime(seconds) {
-  if (!Number.isFinite(seconds) || seconds < 0) return '0:00';
-  const whole = Math.floor(seconds);
+  const value = Number(seconds);
+  if (seconds === null || !Number.isFinite(value) || value < 0) return '0:00';
+  const whole = Math.floor(value);
   const h = Math.floor(whole / 3600);
   const m = Math.floor((whole % 3600) / 60);
   const s = String(whole % 60).padStart(2, '0');

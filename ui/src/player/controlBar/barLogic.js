@@ -5,18 +5,8 @@ export const ASPECT_RATIOS = ['fit', 'fill', 'stretch', '4:3', '16:9'];
 export const LIVE_EDGE_SECONDS = 5;
 const MIN_TIMESHIFT_CACHE = 1;
 
-const pad = (value) => String(value).padStart(2, '0');
-
 /** "m:ss" under an hour, else "h:mm:ss"; negative or non-finite values give "0:00". */
-export function formatBarTime(seconds) {
-  const value = Number(seconds);
-  if (!Number.isFinite(value) || value < 0) return '0:00';
-  const whole = Math.floor(value);
-  const hours = Math.floor(whole / 3600);
-  const minutes = Math.floor((whole % 3600) / 60);
-  const rest = whole % 60;
-  return hours > 0 ? `${hours}:${pad(minutes)}:${pad(rest)}` : `${minutes}:${pad(rest)}`;
-}
+export { formatSeekTime as formatBarTime } from '../timeshift.js';
 
 /** True when the player is close enough to the cache's end to count as live. */
 export const isAtLiveEdge = (behindLive) => !(Number(behindLive) >= LIVE_EDGE_SECONDS);
