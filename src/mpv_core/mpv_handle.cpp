@@ -1,6 +1,7 @@
 #include "mpv_core/mpv_handle.h"
 
 #include "mpv_core/lib_error.h"
+#include "mpv_core/libmpv_library.h"
 
 #include <glib.h>
 
@@ -24,7 +25,7 @@ Result<void> check(int code)
 }
 
 struct MpvFree {
-    void operator()(char* text) const { mpv_free(text); }
+    void operator()(char* text) const { libmpv().free(text); }
 };
 
 Json number_or_null(double value)
@@ -85,10 +86,13 @@ PropertyValue to_property_value(const Json& value)
 
 Result<std::shared_ptr<MpvHandle>> MpvHandle::create()
 {
-    auto loaded = mpv_client_api_version();
+    auto library = load_libmpv();
+    if (!library)
+        return Error { library.error().message };
+    auto loaded = library.value()->client_api_version();
     if ((loaded >> 16) != (MPV_CLIENT_API_VERSION >> 16))
         return Error { lib_error::version_mismatch(MPV_CLIENT_API_VERSION, loaded) };
-    mpv_handle* handle = mpv_create();
+    mpv_handle* handle = library.value()->create();
     if (!handle)
         return Error { std::string(lib_error::NUL_IN_TEXT) };
     return std::shared_ptr<MpvHandle>(new MpvHandle(handle));
@@ -96,12 +100,12 @@ Result<std::shared_ptr<MpvHandle>> MpvHandle::create()
 
 MpvHandle::~MpvHandle()
 {
-    mpv_terminate_destroy(m_handle);
+    libmpv().terminate_destroy(m_handle);
 }
 
 Result<void> MpvHandle::initialize()
 {
-    return check(mpv_initialize(m_handle));
+    return check(libmpv().initialize(m_handle));
 }
 
 Result<void> MpvHandle::set_text(std::string_view name, std::string_view value) const
@@ -109,7 +113,7 @@ Result<void> MpvHandle::set_text(std::string_view name, std::string_view value) 
     if (has_nul(name) || has_nul(value))
         return Error { std::string(lib_error::NUL_IN_TEXT) };
     std::string name_text(name), value_text(value);
-    return check(mpv_set_property_string(m_handle, name_text.c_str(), value_text.c_str()));
+    return check(libmpv().set_property_string(m_handle, name_text.c_str(), value_text.c_str()));
 }
 
 Result<void> MpvHandle::set_flag(std::string_view name, bool value) const
@@ -118,7 +122,7 @@ Result<void> MpvHandle::set_flag(std::string_view name, bool value) const
         return Error { std::string(lib_error::NUL_IN_TEXT) };
     std::string name_text(name);
     int flag = value ? 1 : 0;
-    return check(mpv_set_property(m_handle, name_text.c_str(), MPV_FORMAT_FLAG, &flag));
+    return check(libmpv().set_property(m_handle, name_text.c_str(), MPV_FORMAT_FLAG, &flag));
 }
 
 Result<void> MpvHandle::set_int64(std::string_view name, std::int64_t value) const
@@ -126,7 +130,7 @@ Result<void> MpvHandle::set_int64(std::string_view name, std::int64_t value) con
     if (has_nul(name))
         return Error { std::string(lib_error::NUL_IN_TEXT) };
     std::string name_text(name);
-    return check(mpv_set_property(m_handle, name_text.c_str(), MPV_FORMAT_INT64, &value));
+    return check(libmpv().set_property(m_handle, name_text.c_str(), MPV_FORMAT_INT64, &value));
 }
 
 Result<void> MpvHandle::set_double(std::string_view name, double value) const
@@ -134,7 +138,7 @@ Result<void> MpvHandle::set_double(std::string_view name, double value) const
     if (has_nul(name))
         return Error { std::string(lib_error::NUL_IN_TEXT) };
     std::string name_text(name);
-    return check(mpv_set_property(m_handle, name_text.c_str(), MPV_FORMAT_DOUBLE, &value));
+    return check(libmpv().set_property(m_handle, name_text.c_str(), MPV_FORMAT_DOUBLE, &value));
 }
 
 Result<void> MpvHandle::set_json(std::string_view name, const Json& value) const
@@ -173,14 +177,14 @@ int MpvHandle::command_status(const std::vector<std::string>& arguments) const
         argv.push_back(argument.c_str());
     }
     argv.push_back(nullptr);
-    return mpv_command(m_handle, argv.data());
+    return libmpv().command(m_handle, argv.data());
 }
 
 std::optional<bool> MpvHandle::read_flag(std::string_view name) const
 {
     std::string name_text(name);
     int flag = 0;
-    if (mpv_get_property(m_handle, name_text.c_str(), MPV_FORMAT_FLAG, &flag) < 0)
+    if (libmpv().get_property(m_handle, name_text.c_str(), MPV_FORMAT_FLAG, &flag) < 0)
         return std::nullopt;
     return flag != 0;
 }
@@ -189,7 +193,7 @@ std::optional<double> MpvHandle::read_double(std::string_view name) const
 {
     std::string name_text(name);
     double value = 0;
-    if (mpv_get_property(m_handle, name_text.c_str(), MPV_FORMAT_DOUBLE, &value) < 0)
+    if (libmpv().get_property(m_handle, name_text.c_str(), MPV_FORMAT_DOUBLE, &value) < 0)
         return std::nullopt;
     return value;
 }
@@ -198,7 +202,7 @@ std::optional<std::int64_t> MpvHandle::read_int64(std::string_view name) const
 {
     std::string name_text(name);
     std::int64_t value = 0;
-    if (mpv_get_property(m_handle, name_text.c_str(), MPV_FORMAT_INT64, &value) < 0)
+    if (libmpv().get_property(m_handle, name_text.c_str(), MPV_FORMAT_INT64, &value) < 0)
         return std::nullopt;
     return value;
 }
@@ -209,7 +213,7 @@ Result<std::string> MpvHandle::read_text(std::string_view name) const
         return Error { std::string(lib_error::NUL_IN_TEXT) };
     std::string name_text(name);
     char* raw = nullptr;
-    int code = mpv_get_property(m_handle, name_text.c_str(), MPV_FORMAT_STRING, &raw);
+    int code = libmpv().get_property(m_handle, name_text.c_str(), MPV_FORMAT_STRING, &raw);
     if (code < 0)
         return Error { lib_error::raw(code) };
     std::unique_ptr<char, MpvFree> text(raw);
@@ -222,17 +226,17 @@ std::optional<Json> MpvHandle::read_node(std::string_view name) const
 {
     std::string name_text(name);
     mpv_node node {};
-    if (mpv_get_property(m_handle, name_text.c_str(), MPV_FORMAT_NODE, &node) < 0)
+    if (libmpv().get_property(m_handle, name_text.c_str(), MPV_FORMAT_NODE, &node) < 0)
         return std::nullopt;
     Json value = node_to_json(node);
-    mpv_free_node_contents(&node);
+    libmpv().free_node_contents(&node);
     return value;
 }
 
 void MpvHandle::request_log_messages(std::string_view level) const
 {
     std::string level_text(level);
-    (void)mpv_request_log_messages(m_handle, level_text.c_str());
+    (void)libmpv().request_log_messages(m_handle, level_text.c_str());
 }
 
 }

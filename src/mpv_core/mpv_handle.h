@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "mpv_core/libmpv_library.h"
 
 #include <mpv/client.h>
 
@@ -59,7 +60,7 @@ public:
     std::optional<Json> read_node(std::string_view name) const;
 
     void request_log_messages(std::string_view level) const;
-    void wakeup() const { mpv_wakeup(m_handle); }
+    void wakeup() const { libmpv().wakeup(m_handle); }
 
 private:
     explicit MpvHandle(mpv_handle* handle)

@@ -55,8 +55,8 @@ void event_task(shell::AppHandle& app, std::shared_ptr<MpvHandle> player, std::s
     constexpr double WAIT_SECONDS = std::chrono::duration<double>(EVENT_WAIT).count();
     while (!stop->raised()) {
         bool shutdown = false;
-        for (mpv_event* event = mpv_wait_event(player->get(), WAIT_SECONDS); event->event_id != MPV_EVENT_NONE;
-             event = mpv_wait_event(player->get(), 0)) {
+        for (mpv_event* event = libmpv().wait_event(player->get(), WAIT_SECONDS); event->event_id != MPV_EVENT_NONE;
+             event = libmpv().wait_event(player->get(), 0)) {
             if (event->event_id == MPV_EVENT_SHUTDOWN) {
                 shutdown = true;
                 break;

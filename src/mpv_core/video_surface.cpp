@@ -84,8 +84,8 @@ struct Link : std::enable_shared_from_this<Link> {
         if (context) {
             if (area && gtk_widget_get_realized(area))
                 gtk_gl_area_make_current(GTK_GL_AREA(area));
-            mpv_render_context_set_update_callback(context, nullptr, nullptr);
-            mpv_render_context_free(context);
+            libmpv().render_context_set_update_callback(context, nullptr, nullptr);
+            libmpv().render_context_free(context);
             context = nullptr;
         }
         player.reset();
@@ -111,7 +111,7 @@ struct Link : std::enable_shared_from_this<Link> {
             { MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block_for_target_time },
             { MPV_RENDER_PARAM_INVALID, nullptr },
         };
-        mpv_render_context_render(context, params);
+        libmpv().render_context_render(context, params);
         frames->fetch_add(1);
         return TRUE;
     }
@@ -126,7 +126,7 @@ struct Link : std::enable_shared_from_this<Link> {
             +[](gpointer data) -> gboolean {
                 auto& self = *static_cast<std::shared_ptr<Link>*>(data);
                 if (self->context && self->area
-                    && (mpv_render_context_update(self->context) & MPV_RENDER_UPDATE_FRAME))
+                    && (libmpv().render_context_update(self->context) & MPV_RENDER_UPDATE_FRAME))
                     gtk_gl_area_queue_render(GTK_GL_AREA(self->area));
                 return G_SOURCE_REMOVE;
             },
@@ -207,12 +207,12 @@ Result<void> GlVideoSurface::attach(std::shared_ptr<MpvHandle> player)
         { MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &gl },
         { MPV_RENDER_PARAM_INVALID, nullptr },
     };
-    if (int code = mpv_render_context_create(&link.context, player->get(), params); code < 0) {
+    if (int code = libmpv().render_context_create(&link.context, player->get(), params); code < 0) {
         link.context = nullptr;
         return Error { lib_error::raw(code) };
     }
     link.player = std::move(player);
-    mpv_render_context_set_update_callback(link.context, &Link::on_update, &link);
+    libmpv().render_context_set_update_callback(link.context, &Link::on_update, &link);
     gtk_gl_area_queue_render(GTK_GL_AREA(link.area));
     return {};
 }

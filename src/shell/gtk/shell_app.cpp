@@ -164,12 +164,15 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
         });
     });
 
+    // The web process starts with the load: it launches while the setup below
+    // runs, and nothing it sends is handled before the main loop, so the page
+    // still meets a finished setup.
+    page->load(std::string(ASSET_ORIGIN) + "/index.html");
     if (setup)
         KEMRA_TRY(setup(*this));
 
     if (!m_options.start_hidden)
         gtk_window_present(m_main_window->gtk_window());
-    page->load(std::string(ASSET_ORIGIN) + "/index.html");
     return {};
 }
 
