@@ -53,8 +53,16 @@ function FolderCard({ id, disabled, children }) {
   );
 }
 
-/** The modal that shapes one source's (or custom playlist's) categories. */
-export default function CategoryManager({ ownerId: givenOwner, displayName, onClose, onChange, db = libraryDb, access = libraryAccess }) {
+/**
+ * The modal that shapes one source's (or custom playlist's) categories. With
+ * `initialCreateFolder` or `initialBulkFolder` ({folder_id, name}) it opens for
+ * that one folder: the folder's dialog shows at once, and leaving it without a
+ * change closes the manager (its "Done" saves first when something changed).
+ */
+export default function CategoryManager({
+  ownerId: givenOwner, displayName, onClose, onChange, initialCreateFolder = false, initialBulkFolder = null,
+  db = libraryDb, access = libraryAccess,
+}) {
   const { t } = useTranslation('settings');
   const { t: tc } = useTranslation('common');
   const ownerId = ownerIdOf(givenOwner);
@@ -71,8 +79,9 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
   const [multi, setMulti] = useState('off');
   const [selected, setSelected] = useState(() => new Set());
   const [collapsed, setCollapsed] = useState(() => new Set());
-  const [folderDialog, setFolderDialog] = useState(null);
-  const [bulkFolder, setBulkFolder] = useState(null);
+  const [folderDialog, setFolderDialog] = useState(initialCreateFolder ? { kind: 'create' } : null);
+  const [bulkFolder, setBulkFolder] = useState(initialBulkFolder?.folder_id ? initialBulkFolder : null);
+  const singleFolder = initialCreateFolder || Boolean(initialBulkFolder?.folder_id);
   const [confirmLink, setConfirmLink] = useState(null);
   const [channelsOf, setChannelsOf] = useState(null);
   const [saveError, setSaveError] = useState(null);
@@ -157,6 +166,12 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
     }
     saving.current = false;
     onClose();
+  };
+
+  // The manager opened for one folder ends with that folder's dialog.
+  const leaveFolderDialog = () => {
+    if (dirty) save();
+    else onClose();
   };
 
   const removeLink = async () => {
@@ -336,6 +351,10 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
           ownerId={ownerId}
           onCreated={(folderId, name) => setBulkFolder({ folder_id: folderId, name })}
           onClose={() => setFolderDialog(null)}
+          onCancel={() => {
+            setFolderDialog(null);
+            if (singleFolder && folderDialog.kind === 'create' && !dirty) onClose();
+          }}
         />
       )}
       {bulkFolder && (
@@ -344,7 +363,10 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
           list={list}
           folderIds={new Set([...folderIds, bulkFolder.folder_id])}
           onAssign={(ids, folderId) => setList((current) => current.map((entry) => (ids.includes(entry.id) ? { ...entry, folderId } : entry)))}
-          onDone={() => setBulkFolder(null)}
+          onDone={() => {
+            setBulkFolder(null);
+            if (singleFolder) leaveFolderDialog();
+          }}
         />
       )}
       {confirmLink && (
