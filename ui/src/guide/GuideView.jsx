@@ -346,7 +346,7 @@ export default function GuideView({
 
   let emptyState = { title: filter.trim() ? 'noChannelsFound' : 'noChannels' };
   if (tooMany) emptyState = { title: 'tooManyChannels', hint: 'tooManyChannelsHint' };
-  else if (counting) emptyState = null;
+  else if (counting || (resolution !== 'all' && qualityLabels === null)) emptyState = { title: 'loadingChannels' };
   const classes = ['guide-panel', visible ? 'visible' : 'hidden'];
   if (categoriesOpen) classes.push('with-categories');
   if (transparent) classes.push('guide-transparent-mode');
