@@ -90,12 +90,18 @@ export default function CategoryManager({
   const pendingRef = useRef(pending);
   pendingRef.current = pending;
 
+  // The entries' own rows, without the folders: a folder written here (a new
+  // one the bulk editor is filling) must not drop the working copy.
+  const builtFrom = useRef(null);
   useEffect(() => {
     if (!rows || saving.current) return;
     if (keepOnce.current) {
       keepOnce.current = false;
       return;
     }
+    const source = JSON.stringify([rows.categories, rows.links, [...rows.linked], alphabetical]);
+    if (source === builtFrom.current) return;
+    builtFrom.current = source;
     const built = buildCategoryEntries({ ...rows, pending: pendingRef.current, alphabetical });
     setList(built);
     setBaseline(buildCategoryEntries({ ...rows, alphabetical }));

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../../i18n/index.js';
 import { openAccess, rows } from '../../library/access/testing.js';
 import { useSettingsStore } from '../../settings/store.js';
@@ -75,10 +75,15 @@ describe('the category manager opened for one folder', { timeout: 60_000 }, () =
     fireEvent.keyDown(screen.getByRole('textbox', { name: 'Create New Folder' }), { key: 'Enter' });
     const editor = await screen.findByRole('dialog', { name: 'Bulk Edit Categories in Folder: USA' }, { timeout: 10_000 });
     fireEvent.click(within(editor).getByRole('button', { name: '＋ News' }));
+    // A folder written meanwhile is read again without dropping the working copy.
+    const [created] = rows(file, 'SELECT folder_id FROM category_folders');
+    await act(() => access.renameCategoryFolder(created.folder_id, 'USA East'));
+    await screen.findByRole('button', { name: /USA East/, expanded: true }, { timeout: 10_000 });
+    expect(within(editor).getByText('In Folder (1)')).toBeTruthy();
     fireEvent.click(within(editor).getByRole('button', { name: 'Done' }));
     await waitFor(() => expect(closed).toBe(2), { timeout: 10_000 });
     const [folder] = rows(file, 'SELECT folder_id, playlist_id, name FROM category_folders');
-    expect(folder).toMatchObject({ playlist_id: 's1', name: 'USA' });
+    expect(folder).toMatchObject({ playlist_id: 's1', name: 'USA East' });
     expect(folderOf(file)).toEqual([['s1_1', null], ['s1_2', folder.folder_id], ['s1_3', null]]);
   });
 
