@@ -120,6 +120,7 @@ export default function CategoryManager({
     setCustomized(true);
   };
   const move = (entry, to) => setList((current) => moveTo(current, current.findIndex((e) => e.id === entry.id), to(current.findIndex((e) => e.id === entry.id), current.length)));
+  const moveEntry = (fromId, toId) => setList((current) => moveTo(current, current.findIndex((e) => e.id === fromId), current.findIndex((e) => e.id === toId)));
   const update = (id, fields) => setList((current) => current.map((entry) => (entry.id === id ? { ...entry, ...fields } : entry)));
   const commitName = (entry, text) => {
     const value = committedName(text, entry.sourceName);
@@ -265,7 +266,7 @@ export default function CategoryManager({
       writeFolderOrder(next);
       return;
     }
-    setList((current) => moveTo(current, current.findIndex((e) => e.id === active.id), current.findIndex((e) => e.id === over.id)));
+    moveEntry(active.id, over.id);
   };
 
   return (
@@ -369,6 +370,7 @@ export default function CategoryManager({
           list={list}
           folderIds={new Set([...folderIds, bulkFolder.folder_id])}
           onAssign={(ids, folderId) => setList((current) => current.map((entry) => (ids.includes(entry.id) ? { ...entry, folderId } : entry)))}
+          onReorder={reorderable ? moveEntry : undefined}
           onDone={() => {
             setBulkFolder(null);
             if (singleFolder) leaveFolderDialog();
