@@ -73,6 +73,10 @@ test('a first start shows what is new once; the next start does not', { timeout:
   const folders = { home: app.home, xdg: app.xdg };
   try {
     await app.waitFor(async () => (await panelText()) !== null, { what: 'the what\'s-new panel', timeoutMs: 60_000 });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), {
+      what: 'the title bar',
+    });
+    await app.execute(() => new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))); }));
     const text = await panelText();
     assert.ok(text.includes(`v${version}`), text);
     assert.ok(text.includes('Get Started'), text);
