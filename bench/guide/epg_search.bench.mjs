@@ -27,17 +27,16 @@ const pageSearch = `async (kind, text, rounds) => {
     return db.query(sql, params);
   };
   const search = kind === 'channels' ? epg.searchChannels : epg.searchPrograms;
+  // The three are taken in turns, so each round meets the same warm caches.
   const times = [];
-  let found = 0;
-  for (let r = 0; r < rounds; r += 1) {
-    const started = performance.now();
-    found = (await search({ text, limit: 50, enabledSourceIds: new Set(['b']), query })).length;
-    times.push(performance.now() - started);
-  }
   const bridged = [];
   const empty = [];
+  let found = 0;
   for (let r = 0; r < rounds; r += 1) {
     let started = performance.now();
+    found = (await search({ text, limit: 50, enabledSourceIds: new Set(['b']), query })).length;
+    times.push(performance.now() - started);
+    started = performance.now();
     await db.query(statement.sql, statement.params);
     bridged.push(performance.now() - started);
     started = performance.now();
