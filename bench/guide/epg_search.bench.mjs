@@ -1,7 +1,9 @@
 // The library search and the EPG editor's channel list in the real program on
 // the guide benchmarks' library (100,000 channels, 500,000 programmes):
 // - channel search, two words with Cyrillic spellings, through the page's
-//   search beside its statement in the sqlite3 tool on the file;
+//   search beside its statement in the sqlite3 tool on the file, with the
+//   bridge's share: an empty statement's round trip and the search's
+//   statement alone through the bridge;
 // - programme search, two words, the same way;
 // - the channel-list tab's rows of the 100,000-channel source.
 import { join } from 'node:path';
@@ -25,14 +27,23 @@ const pageSearch = `async (kind, text, rounds) => {
     return db.query(sql, params);
   };
   const search = kind === 'channels' ? epg.searchChannels : epg.searchPrograms;
+  // The three are taken in turns, so each round meets the same warm caches.
   const times = [];
+  const bridged = [];
+  const empty = [];
   let found = 0;
   for (let r = 0; r < rounds; r += 1) {
-    const started = performance.now();
+    let started = performance.now();
     found = (await search({ text, limit: 50, enabledSourceIds: new Set(['b']), query })).length;
     times.push(performance.now() - started);
+    started = performance.now();
+    await db.query(statement.sql, statement.params);
+    bridged.push(performance.now() - started);
+    started = performance.now();
+    await db.query('SELECT 1', []);
+    empty.push(performance.now() - started);
   }
-  return { times, statement, found };
+  return { times, statement, found, bridged, empty };
 }`;
 
 const channelListRows = `async (rounds) => {
@@ -53,13 +64,14 @@ try {
   const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
 
   for (const [kind, text, target] of [['channels', 'channel 0009', 200], ['programmes', 'programme 12345', 400]]) {
-    const { times, statement, found } = await app.execute(pageSearch, kind, text, ROUNDS);
+    const { times, statement, found, bridged, empty } = await app.execute(pageSearch, kind, text, ROUNDS);
     const cli = cliWindowReads(file, statement.sql, statement.params, ROUNDS);
     const page = quantile(times, 0.5);
     const direct = quantile(cli, 0.5);
     console.log(`${kind} search "${text}" (${found} found): page median ${page.toFixed(1)} ms, ` +
       `sqlite3 median ${direct.toFixed(1)} ms, ratio ${(page / direct).toFixed(2)} ` +
-      `(targets: median <= ${target} ms, ratio <= 1.5)`);
+      `(targets: median <= ${target} ms, ratio <= 1.5); through the bridge: the statement alone ` +
+      `${quantile(bridged, 0.5).toFixed(1)} ms, an empty statement ${quantile(empty, 0.5).toFixed(1)} ms`);
   }
   const list = await app.execute(channelListRows, 5);
   console.log(`channel-list rows of the largest source (${list.rows} channels): median ${quantile(list.times, 0.5).toFixed(0)} ms ` +

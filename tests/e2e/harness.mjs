@@ -3,9 +3,10 @@
 // Every request has a time-out: without automation the driver's session call
 // would hang.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const REQUEST_TIMEOUT_MS = 30_000;
@@ -51,6 +52,28 @@ async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, what = 'co
   throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ''}`);
 }
 
+/** The program's version, as the build gives it to the executable. */
+export function programVersion() {
+  const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+  const found = /project\(kemra VERSION ([0-9.]+)/.exec(readFileSync(join(root, 'CMakeLists.txt'), 'utf8'));
+  if (!found) throw new Error('no program version in CMakeLists.txt');
+  return found[1];
+}
+
+/**
+ * Writes page local storage items into a profile before its first start, in
+ * the web view's own store (one SQLite table, values as UTF-16LE text).
+ */
+export function seedLocalStorage(xdg, items) {
+  const folder = join(xdg.XDG_DATA_HOME, 'com.kemra.app', 'webkit', 'localstorage');
+  mkdirSync(folder, { recursive: true });
+  const rows = Object.entries(items).map(([key, value]) =>
+    `('${key.replaceAll("'", "''")}', X'${Buffer.from(String(value), 'utf16le').toString('hex')}')`);
+  execFileSync('sqlite3', [join(folder, 'kemra_localhost_0.localstorage'),
+    'CREATE TABLE IF NOT EXISTS ItemTable (key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL);'
+    + `INSERT INTO ItemTable (key, value) VALUES ${rows.join(', ')};`]);
+}
+
 /**
  * Starts kemra under WebKitWebDriver with fresh XDG folders (`prepare(xdg)` runs
  * first, with the folders' environment). Resolves with a
@@ -58,9 +81,12 @@ async function waitFor(check, { timeoutMs = 20_000, intervalMs = 100, what = 'co
  * and `close()`. `reuse` ({home, xdg} of an earlier session) starts in that
  * session's folders, which `close()` then leaves for the caller to remove
  * (`removeHome`); `keepHome` keeps a fresh session's folders the same way.
+ * A fresh profile has seen the current version's what's-new panel, so that it
+ * does not cover the window; `whatsNewSeen: false` starts as a first start does.
  */
-export async function startKemra({ binary, env = {}, args = [], prepare = () => {}, reuse, keepHome = false }) {
+export async function startKemra({ binary, env = {}, args = [], prepare = () => {}, reuse, keepHome = false, whatsNewSeen = true }) {
   const { home, env: xdg } = reuse ? { home: reuse.home, env: reuse.xdg } : freshHome();
+  if (!reuse && whatsNewSeen) seedLocalStorage(xdg, { kemra_last_version: programVersion() });
   // Lets a test put files in place (a settings file, a database) before the start.
   prepare(xdg);
   const port = await freePort();

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startKemra } from './harness.mjs';
+import { keepScreenshot, programVersion, startKemra } from './harness.mjs';
 import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -63,5 +63,35 @@ test('a table command without a handler is not found', { timeout: 120_000 }, asy
     assert.deepEqual(answers, { popout_open: 'Command popout_open not found', init_dvr: 'Command init_dvr not found' });
   } finally {
     await app.close();
+  }
+});
+
+test('a first start shows what is new once; the next start does not', { timeout: 180_000 }, async () => {
+  const version = programVersion();
+  const panelText = async () => app.execute(async () => document.querySelector('.whats-new-panel')?.innerText ?? null);
+  let app = await startKemra({ binary, whatsNewSeen: false, keepHome: true });
+  const folders = { home: app.home, xdg: app.xdg };
+  try {
+    await app.waitFor(async () => (await panelText()) !== null, { what: 'the what\'s-new panel', timeoutMs: 60_000 });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), {
+      what: 'the title bar',
+    });
+    await app.execute(() => new Promise((resolve) => { requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))); }));
+    const text = await panelText();
+    assert.ok(text.includes(`v${version}`), text);
+    assert.ok(text.includes('Get Started'), text);
+    keepScreenshot('whats_new_first_start.png', await app.screenshot());
+    await app.click('.whats-new-panel .update-actions .primary');
+    await app.waitFor(async () => (await panelText()) === null, { what: 'the panel to close' });
+    assert.equal(await app.execute(async () => localStorage.getItem('kemra_last_version')), version);
+    await app.close();
+
+    app = await startKemra({ binary, reuse: folders });
+    await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the app root', timeoutMs: 60_000 });
+    await sleep(1_000);
+    assert.equal(await panelText(), null);
+  } finally {
+    await app.close();
+    removeHome(folders.home);
   }
 });

@@ -257,6 +257,10 @@ export default function AppRoot() {
     });
   }), [t]);
 
+  // The guide's channel list as it shows it: the list channel steps move through.
+  const shownChannels = useRef([]);
+  const reportShownChannels = useCallback((list) => { shownChannels.current = Array.isArray(list) ? list : []; }, []);
+
   // Handlers registered once read the latest state through these references.
   const latest = useRef({});
   latest.current = {
@@ -272,7 +276,7 @@ export default function AppRoot() {
         setActiveView: (next) => latest.current.changeView(next),
         getCategoryId: () => latest.current.categoryId,
         setCategoryId: (id) => setCategoryId(id),
-        getShownChannels: () => latest.current.shownChannels ?? [],
+        getShownChannels: () => shownChannels.current,
         getSourceView: () => latest.current.sourceView,
         setSourceView,
         getHighlightedChannel: () => latest.current.highlightedChannel,
@@ -300,7 +304,6 @@ export default function AppRoot() {
   latest.current.confirmExternal = confirmExternal;
   latest.current.t = t;
   latest.current.addToSearchHistory = searchHistory.addToHistory;
-  latest.current.shownChannels = [];
   useEffect(() => router.configure({
     closeDetails: () => {
       setDetailsOpen(false);
@@ -621,6 +624,7 @@ export default function AppRoot() {
       onChannelDown: () => router.playNext(),
       onToggleTransparent: () => setGuideTransparent((on) => !on),
       onPreviewRect: reportPreviewRect,
+      onShownChannels: reportShownChannels,
       searchQuery: view.debouncedSearchQuery,
       advancedSearch: advanced.applied,
     },

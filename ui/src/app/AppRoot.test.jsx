@@ -1,4 +1,4 @@
-import { Profiler } from 'react';
+import { Profiler, useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeShell } from '../test/fakeShell.js';
@@ -76,9 +76,44 @@ describe('the app root', () => {
     const dialog = screen.getByRole('dialog', { name: 'Keyboard Shortcuts' });
     const row = [...dialog.querySelectorAll('li')].find((item) => item.textContent.startsWith('Play / Pause'));
     expect(row.querySelector('kbd').textContent).toBe('P');
+    fullscreen = true;
     await press('Escape');
     expect(screen.queryByRole('dialog', { name: 'Keyboard Shortcuts' })).toBeNull();
     expect(placeholder('guide')).not.toBeNull();
+    expect(fullscreen).toBe(true);
+  });
+
+  it('plays and pauses on a rebound key in either case, and no longer on the space bar', async () => {
+    useSettingsStore.setState({ shortcuts: { togglePlay: 'p' } });
+    window.mpv.resume = vi.fn(async () => {});
+    render(<AppRoot />);
+    await press(' ', 'Space');
+    expect(window.mpv.resume).not.toHaveBeenCalled();
+    await press('P', 'KeyP');
+    await press('p', 'KeyP');
+    await vi.waitFor(() => expect(window.mpv.resume).toHaveBeenCalledTimes(2));
+  });
+
+  it('steps up from the first channel of the guide\'s list to its last', async () => {
+    const shown = ['a', 'b', 'c'].map((id) => ({ stream_id: id, source_id: 's1', name: id, direct_url: `http://127.0.0.1:9/${id}.ts` }));
+    window.mpv.load = vi.fn(async () => ({ success: true }));
+    function FakeGuide({ onShownChannels, onPlayChannel }) {
+      useEffect(() => onShownChannels(shown), [onShownChannels]);
+      return <button type="button" onClick={() => onPlayChannel(shown[0])}>first</button>;
+    }
+    const before = appSeams.views;
+    provideAppSeams({ views: { ...before, guide: FakeGuide } });
+    try {
+      render(<AppRoot />);
+      await press('g', 'KeyG');
+      await act(async () => { fireEvent.click(screen.getByText('first')); });
+      await vi.waitFor(() => expect(window.mpv.load).toHaveBeenCalledTimes(1));
+      await press('ArrowUp');
+      await vi.waitFor(() => expect(window.mpv.load.mock.calls.map(([url]) => url))
+        .toEqual(['http://127.0.0.1:9/a.ts', 'http://127.0.0.1:9/c.ts']));
+    } finally {
+      provideAppSeams({ views: before });
+    }
   });
 
   it('mounts a view for its exit step and removes it afterwards', async () => {

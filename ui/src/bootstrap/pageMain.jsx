@@ -15,9 +15,11 @@ import '../guide/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
 import { installSyncSeams } from '../sync/index.js';
+import { provideWhatsNewAtStart } from '../player/dialogs/UpdateDialogs.jsx';
 import PageRoot from './PageRoot.jsx';
 
 installAutomationHooks();
 installSyncSeams();
+provideWhatsNewAtStart();
 startPage();
 createRoot(document.getElementById('root')).render(<PageRoot />);

@@ -11,11 +11,37 @@ const CATEGORY_CHANNELS_SQL = [
   `AND ${ENABLED}`,
 ].join('\n');
 const FAVORITE = '(is_favorite = 1 OR is_favorite = true)';
+const OVERRIDE_FIELDS = ['stream_icon', 'logo_background', 'logo_padding', 'epg_channel_id'];
 const OVERRIDES_SQL = [
-  'SELECT stream_id, stream_icon, logo_background, logo_padding, epg_channel_id',
+  `SELECT stream_id, ${OVERRIDE_FIELDS.join(', ')}`,
   'FROM epg_channel_overrides',
   'WHERE stream_id IN (SELECT value FROM json_each(?))',
 ].join('\n');
+// Columns a channel statement can join in (epg_channel_overrides as `alias`)
+// so that the overrides come with the rows instead of in a second statement.
+const JOINED_PREFIX = 'override__';
+export const joinedOverrideColumns = (alias) => OVERRIDE_FIELDS.map((field) => `${alias}.${field} AS ${JOINED_PREFIX}${field}`)
+  .join(', ');
+
+/** Splits rows read with `joinedOverrideColumns` into plain channel rows and their overrides by stream id. */
+export function splitJoinedOverrides(rows) {
+  const overrides = new Map();
+  const channels = rows.map((row) => {
+    const channel = {};
+    const override = {};
+    let overridden = false;
+    for (const [key, value] of Object.entries(row)) {
+      if (!key.startsWith(JOINED_PREFIX)) channel[key] = value;
+      else {
+        override[key.slice(JOINED_PREFIX.length)] = value;
+        if (value !== null && value !== undefined) overridden = true;
+      }
+    }
+    if (overridden) overrides.set(channel.stream_id, override);
+    return channel;
+  });
+  return { channels, overrides };
+}
 
 const aliasOrName = (channel) => String(channel.alias || channel.name || '');
 const byAliasOrName = (a, b) => aliasOrName(a).localeCompare(aliasOrName(b));
@@ -203,10 +229,11 @@ async function guideIcons(ctx, channels, overrides, settings, openSql) {
   return icons;
 }
 
-async function applyOverrides(ctx, channels, settings, openSql) {
+async function applyOverrides(ctx, channels, settings, openSql, known = null) {
   try {
-    const rows = await ctx.query(OVERRIDES_SQL, [inList(channels.map((channel) => channel.stream_id))]);
-    const overrides = new Map(rows.map((row) => [row.stream_id, row]));
+    const overrides = known
+      ?? new Map((await ctx.query(OVERRIDES_SQL, [inList(channels.map((channel) => channel.stream_id))]))
+        .map((row) => [row.stream_id, row]));
     const icons = settings.epgPreferEpgLogos ? await guideIcons(ctx, channels, overrides, settings, openSql) : null;
     return channels.map((channel) => {
       const override = overrides.get(channel.stream_id);
@@ -224,9 +251,14 @@ async function applyOverrides(ctx, channels, settings, openSql) {
   }
 }
 
-/** The logo and icon overrides of `useChannels` applied to any channel rows. */
-export function applyChannelOverrides(channels, { query = db.query.bind(db), settings = {}, openSql = null } = {}) {
-  return applyOverrides(makeContext(query, null), channels, settings, openSql);
+/**
+ * The logo and icon overrides of `useChannels` applied to any channel rows;
+ * `overrides` (by stream id, from `splitJoinedOverrides`) spares reading them.
+ */
+export function applyChannelOverrides(channels, {
+  query = db.query.bind(db), settings = {}, openSql = null, overrides = null,
+} = {}) {
+  return applyOverrides(makeContext(query, null), channels, settings, openSql, overrides);
 }
 
 /**

@@ -2,7 +2,7 @@
 // enabled sources and to the chosen sources, playlists and categories.
 
 import { db } from '../library/index.js';
-import { applyChannelOverrides } from './channels.js';
+import { applyChannelOverrides, joinedOverrideColumns, splitJoinedOverrides } from './channels.js';
 import { withDecodedDescription } from './descriptions.js';
 import { parseCategoryIdList } from './filterWords.js';
 import { buildLikeCondition, searchTermVariants } from './search.js';
@@ -136,14 +136,18 @@ export async function searchChannels({
     ? { sql: `(${name.sql} OR c.source_id IN (${marks(bySource)}))`, params: [...name.params, ...bySource] }
     : { sql: `(${name.sql})`, params: name.params };
   const where = joinConditions([nameCondition, ...scoped.conditions]);
+  // The logo overrides come with the rows: one statement, one trip over the bridge.
   const sql = [
-    'SELECT DISTINCT c.*',
-    `FROM channels c${scoped.joinCategories ? `\nCROSS JOIN ${CATEGORY_JOIN}` : ''}`,
+    `SELECT DISTINCT c.*, ${joinedOverrideColumns('o')}`,
+    'FROM channels c',
+    'LEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id',
+    scoped.joinCategories ? `CROSS JOIN ${CATEGORY_JOIN}` : '',
     `WHERE ${where.sql}`,
     sortOrder === 'alphabetical' ? 'ORDER BY c.name COLLATE NOCASE ASC' : '',
     'LIMIT ?',
   ].filter(Boolean).join('\n');
-  let rows = await query(sql, [...where.params, limit]);
+  const read = splitJoinedOverrides(await query(sql, [...where.params, limit]));
+  let rows = read.channels;
   if (includeSourceNames && sourceNames && rows.length) {
     try {
       rows = await describePlaces(rows, sourceNames, query);
@@ -151,7 +155,7 @@ export async function searchChannels({
       // the place line is extra; the rows stand without it
     }
   }
-  return applyChannelOverrides(rows, { query, settings, openSql });
+  return applyChannelOverrides(rows, { query, settings, openSql, overrides: read.overrides });
 }
 
 /** Programmes not yet ended whose title or subtitle matches; see useProgramSearch. */

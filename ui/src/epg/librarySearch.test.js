@@ -101,6 +101,18 @@ describe('channel search', () => {
     expect(sorted.map((row) => row.name)).toEqual(['Pervyy broken', 'Pervyy Sport', 'Первый HD', 'Первый канал']);
   });
 
+  it('brings the logo overrides with the rows in one statement', async () => {
+    await insert('epg_channel_overrides', { stream_id: 'a', stream_icon: 'http://127.0.0.1:9/a.png', logo_background: '#101010' });
+    const statements = [];
+    const query = (sql, params) => { statements.push(sql); return db.query(sql, params); };
+    const rows = await channelSearch('первый', { query });
+    expect(rows.map((row) => [row.stream_id, row.stream_icon ?? null, row.logo_background ?? null]).sort()).toEqual([
+      ['a', 'http://127.0.0.1:9/a.png', '#101010'], ['d', null, null],
+    ]);
+    expect(Object.keys(rows[0]).filter((key) => key.startsWith('override'))).toEqual([]);
+    expect(statements.filter((sql) => sql.includes('epg_channel_overrides'))).toHaveLength(1);
+  });
+
   it('matches source names and tells where a channel lives', async () => {
     const sourceNames = new Map([['s1', 'Home'], ['s2', 'Sportsbox']]);
     const rows = await channelSearch('sportsbox', { includeSourceNames: true, sourceNames });

@@ -80,7 +80,7 @@ function InfoPane({ channel, program, progress, categoryName, clockFormat }) {
 export default function GuideView({
   categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
-  onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false,
+  onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
@@ -150,6 +150,7 @@ export default function GuideView({
     return catchupOnly ? list.filter(hasArchive) : list;
   }, [textFiltered, resolution, qualityLabels, catchupOnly]);
   const channelEditor = useChannelEditorOnRightClick(panelRef, channels);
+  useEffect(() => { onShownChannels?.(channels); }, [channels, onShownChannels]);
 
   // Selection: follows the highlighted, else the playing channel; clicks set it.
   const playingChannel = playback.currentChannel ?? null;
@@ -345,7 +346,7 @@ export default function GuideView({
 
   let emptyState = { title: filter.trim() ? 'noChannelsFound' : 'noChannels' };
   if (tooMany) emptyState = { title: 'tooManyChannels', hint: 'tooManyChannelsHint' };
-  else if (counting) emptyState = null;
+  else if (counting || (resolution !== 'all' && qualityLabels === null)) emptyState = { title: 'loadingChannels' };
   const classes = ['guide-panel', visible ? 'visible' : 'hidden'];
   if (categoriesOpen) classes.push('with-categories');
   if (transparent) classes.push('guide-transparent-mode');

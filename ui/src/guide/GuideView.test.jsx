@@ -135,7 +135,9 @@ describe('GuideView modes and tools', { timeout: 60_000 }, () => {
     await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
     const resolution = (name) => within(screen.getByRole('group', { name: 'Resolution' })).getByRole('button', { name });
     fireEvent.click(resolution('HD'));
-    // The labels are read once the filter is on: until then the list is empty, so wait for Beta too.
+    // The labels are read once the filter is on: until then the list is loading, not empty.
+    expect(screen.getByText('Loading channels…')).toBeTruthy();
+    expect(screen.queryByText('No Channels')).toBeNull();
     await waitFor(() => {
       expect(screen.queryByText('Alpha News')).toBeNull();
       expect(channelCell('Beta Sport')).toBeTruthy();

@@ -41,7 +41,7 @@ export const DEFAULT_SHORTCUTS = Object.freeze({
 // The first action in this order whose key matches wins.
 export const ACTION_ORDER = Object.freeze([
   'toggleShortcutsOverlay', 'togglePlay', 'toggleMute', 'toggleStats', 'toggleFullscreen', 'selectSubtitle',
-  'selectAudio', 'toggleGuide', 'toggleTransparentGuide', 'toggleCategories', 'toggleLiveTV', 'toggleSettings',
+  'selectAudio', 'toggleGuide', 'toggleLiveTV', 'toggleTransparentGuide', 'toggleCategories', 'toggleSettings',
   'toggleSports', 'toggleDvr', 'toggleCalendar', 'toggleNuvio', 'toggleStrem', 'toggleJellyfin', 'toggleEpgView',
   'focusSearch', 'close', 'seekForward', 'seekBackward', 'layoutMain', 'layoutPip', 'layoutBigBottom', 'layout2x2',
   'channelUp', 'channelDown', 'replayLastStream', 'mouseBackNavigation',

@@ -26,6 +26,7 @@ describe('the shortcut table', () => {
     // two actions on one key: the earlier in the order wins
     ['g', 'KeyG', { toggleMute: 'g' }, 'toggleMute'],
     ['c', 'KeyC', { toggleGuide: 'c' }, 'toggleGuide'],
+    ['z', 'KeyZ', { toggleLiveTV: 'z' }, 'toggleLiveTV'],
     // an empty override falls back to the default
     ['m', 'KeyM', { toggleMute: '' }, 'toggleMute'],
   ])('%j (%s) with %j -> %s', (key, code, overrides, action) => {

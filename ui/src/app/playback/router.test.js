@@ -229,6 +229,23 @@ describe('Jellyfin', () => {
     expect(fetchImpl.mock.calls[0][0]).toBe('http://127.0.0.1:8096/Items/movie-9');
   });
 
+  it('drops ids that answer after the user moved on to another item', async () => {
+    let answer;
+    const fetchImpl = vi.fn(() => new Promise((resolve) => { answer = resolve; }));
+    const { router, player } = setup();
+    router.configure({ fetchImpl });
+    player.handlePlayVod.mockImplementation(async (info) => { player.vodInfo = info; return true; });
+    player.patchVodInfo = (patch, accepts) => { if (accepts(player.vodInfo)) player.vodInfo = { ...player.vodInfo, ...patch }; };
+    const bare = { ...request, itemId: 'late-1', seriesId: undefined, seriesName: undefined, seriesProviderIds: undefined };
+    await router.playJellyfin(bare);
+    await vi.waitFor(() => expect(fetchImpl).toHaveBeenCalledTimes(1));
+    await router.playJellyfin({ ...bare, itemId: 'late-2', url: 'http://127.0.0.1:8096/Videos/late-2/stream', itemProviderIds: { Imdb: 'tt1111111' } });
+    answer(json({ ProviderIds: { Tmdb: '321' }, ProductionYear: 2020 }));
+    await new Promise((resolve) => { setTimeout(resolve, 0); });
+    expect(player.vodInfo).toMatchObject({ jellyfinItemId: 'late-2', imdbId: 'tt1111111' });
+    expect(player.vodInfo.tmdbId).toBeUndefined();
+  });
+
   it('builds the next episode itself with the matching tracks and confirms it', async () => {
     const fetchImpl = vi.fn(async () => json({
       MediaSources: [{

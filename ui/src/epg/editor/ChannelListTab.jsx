@@ -20,20 +20,32 @@ async function overriddenIds(query, rows) {
   return ids;
 }
 
+// A source's channels with their override marks, packed by SQLite into one
+// JSON text of [stream id, name, icon, guide id, source, overridden] lists: a large
+// source crosses the bridge as one value instead of as a row object each.
+const SOURCE_ROWS_SQL = `SELECT json_group_array(json_array(c.stream_id, c.name, c.stream_icon, c.epg_channel_id, c.source_id,
+    o.stream_id IS NOT NULL)) AS packed
+  FROM channels c LEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id
+  WHERE c.source_id = $1`;
+
+async function sourceRows(query, sourceId) {
+  const [answer] = await query(SOURCE_ROWS_SQL, [sourceId]);
+  const rows = [];
+  const marked = new Set();
+  for (const [streamId, name, icon, guideId, source, overridden] of JSON.parse(answer?.packed ?? '[]')) {
+    rows.push({ stream_id: streamId, name, stream_icon: icon, epg_channel_id: guideId, source_id: source });
+    if (overridden) marked.add(streamId);
+  }
+  return { rows: rows.sort(byName), marked };
+}
+
 /** The list's rows sorted by name and the ids of those with an override: a given channel list, or a source's channels. */
 export async function loadChannelListRows({ channelList, sourceId, query }) {
-  const rows = channelList
-    ? [...channelList].sort(byName)
-    : (await query('SELECT stream_id, name, stream_icon, epg_channel_id, source_id FROM channels WHERE source_id = $1', [sourceId]))
-      .sort(byName);
+  if (!channelList) return sourceRows(query, sourceId);
+  const rows = [...channelList].sort(byName);
   let marked;
   try {
-    marked = channelList
-      ? await overriddenIds(query, rows)
-      : new Set((await query(
-        'SELECT o.stream_id FROM epg_channel_overrides o JOIN channels c ON c.stream_id = o.stream_id WHERE c.source_id = $1',
-        [sourceId],
-      )).map((row) => row.stream_id));
+    marked = await overriddenIds(query, rows);
   } catch {
     marked = new Set();
   }

@@ -146,10 +146,17 @@ describe('the Programs tab', () => {
 describe('opening modes', () => {
   const tabNames = () => screen.getAllByRole('tab').map((tab) => tab.textContent.replace(/\d+$/, ''));
 
-  it('drops the channel-list tab once a channel is opened in source mode', async () => {
+  it('lists the source\'s channels by name with their override marks, and drops the list tab once one is opened', async () => {
+    await db.execute("INSERT INTO channels (stream_id, source_id, name, category_ids) VALUES ('z', 's1', 'Ärger TV', '[]'), ('x', 's2', 'Other', '[]')");
+    await db.execute("INSERT INTO epg_channel_overrides (stream_id, epg_channel_id) VALUES ('b', 'beta')");
     render(<EpgEditorModal sourceId="s1" sourceName="Home" onClose={() => {}} services={services} />);
     expect(tabNames()).toEqual(['All Channels']);
-    fireEvent.click(await screen.findByText('Beta Sport'));
+    await screen.findByText('Beta Sport');
+    const rows = [...document.querySelectorAll('.epg-editor-list-row')];
+    expect(rows.map((row) => row.querySelector('.epg-editor-list-name').textContent)).toEqual(['Alpha News', 'Ärger TV', 'Beta Sport']);
+    expect(rows.map((row) => row.querySelector('.epg-editor-list-id').textContent)).toEqual(['alpha.news', '—', '—']);
+    expect(rows.map((row) => Boolean(row.querySelector('.epg-editor-dot')))).toEqual([false, false, true]);
+    fireEvent.click(screen.getByText('Beta Sport'));
     await screen.findByPlaceholderText('e.g. BBC.One.uk');
     expect(tabNames()).toEqual(['Channel', 'Programs']);
   });

@@ -1,13 +1,18 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { DndContext, closestCenter } from '@dnd-kit/core';
+import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
+import SortableRow, { useRowSensors } from './SortableRow.jsx';
 import { containsIgnoringCase } from './sorting.js';
 
 /**
  * Moves categories in and out of one folder: the folder's entries on the
- * left, the root-level ones on the right. Changes go to the working copy.
+ * left (dragged into their order while `onReorder` is given), the root-level
+ * ones on the right. Changes go to the working copy.
  */
-export default function BulkFolderEditor({ folder, list, folderIds, onAssign, onDone }) {
+export default function BulkFolderEditor({ folder, list, folderIds, onAssign, onReorder, onDone }) {
   const { t } = useTranslation('settings');
+  const sensors = useRowSensors();
   const [inFilter, setInFilter] = useState('');
   const [outFilter, setOutFilter] = useState('');
   const inside = list.filter((entry) => entry.folderId === folder.folder_id);
@@ -27,14 +32,20 @@ export default function BulkFolderEditor({ folder, list, folderIds, onAssign, on
             </header>
             <input className="manager-search" type="search" placeholder={t('categoryManager.filterInFolder')} aria-label={t('categoryManager.filterInFolder')} value={inFilter} onChange={(event) => setInFilter(event.target.value)} />
             {shownInside.length === 0 ? <p className="theme-hint">{t('categoryManager.noCategoriesInFolder')}</p> : (
-              <ul className="manager-rows">
-                {shownInside.map((entry) => (
-                  <li key={entry.id} className="manager-row">
-                    <span className="manager-name-text">{entry.name}</span>
-                    <button type="button" className="manager-icon-btn" title={t('categoryManager.removeFromFolder')} aria-label={t('categoryManager.removeFromFolder')} onClick={() => onAssign([entry.id], null)}>✕</button>
-                  </li>
-                ))}
-              </ul>
+              <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={({ active, over }) => {
+                if (over && active.id !== over.id) onReorder?.(active.id, over.id);
+              }}>
+                <SortableContext items={shownInside.map((entry) => entry.id)} strategy={verticalListSortingStrategy}>
+                  <ul className="manager-rows">
+                    {shownInside.map((entry) => (
+                      <SortableRow key={entry.id} id={entry.id} disabled={!onReorder} className="manager-row">
+                        <span className="manager-name-text">{entry.name}</span>
+                        <button type="button" className="manager-icon-btn" title={t('categoryManager.removeFromFolder')} aria-label={t('categoryManager.removeFromFolder')} onClick={() => onAssign([entry.id], null)}>✕</button>
+                      </SortableRow>
+                    ))}
+                  </ul>
+                </SortableContext>
+              </DndContext>
             )}
           </section>
           <section>

@@ -53,8 +53,16 @@ function FolderCard({ id, disabled, children }) {
   );
 }
 
-/** The modal that shapes one source's (or custom playlist's) categories. */
-export default function CategoryManager({ ownerId: givenOwner, displayName, onClose, onChange, db = libraryDb, access = libraryAccess }) {
+/**
+ * The modal that shapes one source's (or custom playlist's) categories. With
+ * `initialCreateFolder` or `initialBulkFolder` ({folder_id, name}) it opens for
+ * that one folder: the folder's dialog shows at once, and leaving it without a
+ * change closes the manager (its "Done" saves first when something changed).
+ */
+export default function CategoryManager({
+  ownerId: givenOwner, displayName, onClose, onChange, initialCreateFolder = false, initialBulkFolder = null,
+  db = libraryDb, access = libraryAccess,
+}) {
   const { t } = useTranslation('settings');
   const { t: tc } = useTranslation('common');
   const ownerId = ownerIdOf(givenOwner);
@@ -71,8 +79,9 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
   const [multi, setMulti] = useState('off');
   const [selected, setSelected] = useState(() => new Set());
   const [collapsed, setCollapsed] = useState(() => new Set());
-  const [folderDialog, setFolderDialog] = useState(null);
-  const [bulkFolder, setBulkFolder] = useState(null);
+  const [folderDialog, setFolderDialog] = useState(initialCreateFolder ? { kind: 'create' } : null);
+  const [bulkFolder, setBulkFolder] = useState(initialBulkFolder?.folder_id ? initialBulkFolder : null);
+  const singleFolder = initialCreateFolder || Boolean(initialBulkFolder?.folder_id);
   const [confirmLink, setConfirmLink] = useState(null);
   const [channelsOf, setChannelsOf] = useState(null);
   const [saveError, setSaveError] = useState(null);
@@ -81,12 +90,18 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
   const pendingRef = useRef(pending);
   pendingRef.current = pending;
 
+  // The entries' own rows, without the folders: a folder written here (a new
+  // one the bulk editor is filling) must not drop the working copy.
+  const builtFrom = useRef(null);
   useEffect(() => {
     if (!rows || saving.current) return;
     if (keepOnce.current) {
       keepOnce.current = false;
       return;
     }
+    const source = JSON.stringify([rows.categories, rows.links, [...rows.linked], alphabetical]);
+    if (source === builtFrom.current) return;
+    builtFrom.current = source;
     const built = buildCategoryEntries({ ...rows, pending: pendingRef.current, alphabetical });
     setList(built);
     setBaseline(buildCategoryEntries({ ...rows, alphabetical }));
@@ -105,6 +120,7 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
     setCustomized(true);
   };
   const move = (entry, to) => setList((current) => moveTo(current, current.findIndex((e) => e.id === entry.id), to(current.findIndex((e) => e.id === entry.id), current.length)));
+  const moveEntry = (fromId, toId) => setList((current) => moveTo(current, current.findIndex((e) => e.id === fromId), current.findIndex((e) => e.id === toId)));
   const update = (id, fields) => setList((current) => current.map((entry) => (entry.id === id ? { ...entry, ...fields } : entry)));
   const commitName = (entry, text) => {
     const value = committedName(text, entry.sourceName);
@@ -157,6 +173,12 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
     }
     saving.current = false;
     onClose();
+  };
+
+  // The manager opened for one folder ends with that folder's dialog.
+  const leaveFolderDialog = () => {
+    if (dirty) save();
+    else onClose();
   };
 
   const removeLink = async () => {
@@ -244,7 +266,7 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
       writeFolderOrder(next);
       return;
     }
-    setList((current) => moveTo(current, current.findIndex((e) => e.id === active.id), current.findIndex((e) => e.id === over.id)));
+    moveEntry(active.id, over.id);
   };
 
   return (
@@ -336,6 +358,10 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
           ownerId={ownerId}
           onCreated={(folderId, name) => setBulkFolder({ folder_id: folderId, name })}
           onClose={() => setFolderDialog(null)}
+          onCancel={() => {
+            setFolderDialog(null);
+            if (singleFolder && folderDialog.kind === 'create' && !dirty) onClose();
+          }}
         />
       )}
       {bulkFolder && (
@@ -344,7 +370,11 @@ export default function CategoryManager({ ownerId: givenOwner, displayName, onCl
           list={list}
           folderIds={new Set([...folderIds, bulkFolder.folder_id])}
           onAssign={(ids, folderId) => setList((current) => current.map((entry) => (ids.includes(entry.id) ? { ...entry, folderId } : entry)))}
-          onDone={() => setBulkFolder(null)}
+          onReorder={reorderable ? moveEntry : undefined}
+          onDone={() => {
+            setBulkFolder(null);
+            if (singleFolder) leaveFolderDialog();
+          }}
         />
       )}
       {confirmLink && (

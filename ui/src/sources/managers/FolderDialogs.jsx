@@ -35,8 +35,8 @@ function NameDialog({ title, prompt, initial, placeholder, buttonLabel, onSubmit
   );
 }
 
-/** Creating, renaming and deleting a folder; each is written at once. */
-export default function FolderDialogs({ dialog, ownerId, ownerName, access, onCreated, onClose }) {
+/** Creating, renaming and deleting a folder; each is written at once. `onCancel` (else `onClose`) hears a dialog left unused. */
+export default function FolderDialogs({ dialog, ownerId, ownerName, access, onCreated, onClose, onCancel = onClose }) {
   const { t } = useTranslation('settings');
   const { t: tc } = useTranslation('common');
   const done = (work) => async (...args) => {
@@ -52,7 +52,7 @@ export default function FolderDialogs({ dialog, ownerId, ownerName, access, onCr
         placeholder={t('categoryManager.folderNamePlaceholder')}
         buttonLabel={t('categoryManager.createFolder')}
         onSubmit={done(async (name) => onCreated?.(await access.createCategoryFolder(ownerId, name), name))}
-        onClose={onClose}
+        onClose={onCancel}
       />
     );
   }
@@ -64,7 +64,7 @@ export default function FolderDialogs({ dialog, ownerId, ownerName, access, onCr
         initial={dialog.folder.name}
         buttonLabel={t('categoryManager.saveName')}
         onSubmit={done((name) => access.renameCategoryFolder(dialog.folder.folder_id, name))}
-        onClose={onClose}
+        onClose={onCancel}
       />
     );
   }
@@ -81,7 +81,7 @@ export default function FolderDialogs({ dialog, ownerId, ownerName, access, onCr
       confirmLabel={tc('remove')}
       cancelLabel={tc('cancel')}
       onConfirm={done(() => access.deleteCategoryFolder(dialog.folder.folder_id))}
-      onCancel={onClose}
+      onCancel={onCancel}
     />
   );
 }
