@@ -6,6 +6,7 @@
 #include "epg_streaming/commands.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
+#include "proxy/commands.h"
 #include "sync_provider/commands.h"
 
 #include <fmt/format.h>
@@ -39,6 +40,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(epg_streaming::commands());
     append(mpv_core::commands());
     append(logo_cache::commands());
+    append(proxy::commands());
     return bindings;
 }
 

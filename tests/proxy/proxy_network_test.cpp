@@ -1,0 +1,333 @@
+#include "../mpv_core/player_harness.h"
+#include "core/ascii.h"
+#include "fakes/fake_http_server.h"
+#include "fakes/fake_socks5_proxy.h"
+#include "fakes/fake_tls_front.h"
+#include "net/http_client.h"
+#include "proxy/apply_proxy_settings.h"
+#include "proxy/connection_test.h"
+#include "proxy/loopback_relay.h"
+#include "proxy/process_proxy.h"
+#include "proxy/proxy_config.h"
+#include "proxy/proxy_settings.h"
+#include "support/captured_log.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kemra::proxy {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every character a URL would need escaped, so a password that leaks into one
+// (or is cut at one) shows.
+constexpr const char* USER = "kemra user";
+constexpr const char* PASSWORD = "p@ss:w/rd#1";
+// Names no resolver knows: only the fake proxy, which maps every name to
+// 127.0.0.1, can reach its servers by them.
+constexpr const char* MEDIA_HOST = "media.only-proxy.test";
+constexpr const char* ECHO_HOST = "echo.only-proxy.test";
+
+std::string file_bytes(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The proxy, a plain server and a TLS front for it, and the route to them.
+struct Network {
+    Network()
+    {
+        auto clip = std::make_shared<std::string>(file_bytes(testing::MediaClips::get().folder / "short.ts"));
+        server.route("/clip.ts", [clip](const fakes::FakeRequest&) {
+            return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *clip };
+        });
+        server.route("/", [](const fakes::FakeRequest&) { return fakes::FakeResponse { 200, {}, R"({"ip":"203.0.113.7"})" }; });
+        server.route("/plain", [](const fakes::FakeRequest&) { return fakes::FakeResponse { 200, {}, "hello" }; });
+        server.route("/no-ip", [](const fakes::FakeRequest&) { return fakes::FakeResponse { 200, {}, R"({"ip":7})" }; });
+    }
+
+    net::ProxyRoute route(const char* password = PASSWORD) const
+    {
+        return { fmt::format("socks5h://127.0.0.1:{}", proxy.port()), net::ProxyCredentials { USER, password },
+            NO_PROXY_LIST };
+    }
+    std::string http(const char* host, const std::string& path) const
+    {
+        return fmt::format("http://{}:{}{}", host, server.port(), path);
+    }
+    std::string https(const char* host, const std::string& path) const
+    {
+        return fmt::format("https://{}:{}{}", host, tls.port(), path);
+    }
+    std::vector<std::string> hosts_reached() const
+    {
+        std::vector<std::string> hosts;
+        for (const auto& record : proxy.records()) {
+            EXPECT_TRUE(record.authenticated) << record.target_host;
+            EXPECT_EQ(record.user, USER);
+            hosts.push_back(record.target_host);
+        }
+        return hosts;
+    }
+
+    testing::TempDir dir { "kemra-proxy" };
+    fakes::FakeSocks5Proxy proxy { USER, PASSWORD };
+    fakes::FakeHttpServer server;
+    fakes::FakeTlsFront tls { server.port(), { MEDIA_HOST, ECHO_HOST }, dir / "ca.pem" };
+};
+
+std::shared_ptr<ProxyConfig> config_with(std::optional<net::ProxyRoute> route)
+{
+    auto config = std::make_shared<ProxyConfig>();
+    config->set(std::move(route));
+    return config;
+}
+
+// This process's environment without any proxy variable.
+std::vector<std::string> testing_environment()
+{
+    std::vector<std::string> kept;
+    for (const auto& entry : stream_environment("")) {
+        auto name = entry.substr(0, entry.find('='));
+        if (ascii_lower(name).find("proxy") == std::string::npos)
+            kept.push_back(entry);
+    }
+    return kept;
+}
+
+struct Captured {
+    int status { -1 };
+    std::string output;
+};
+
+// Runs a program with exactly `environment`, standard output and error captured.
+Captured run_captured(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+{
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    std::vector<char*> args;
+    for (const auto& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> env;
+    for (const auto& entry : environment)
+        env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    Captured captured;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        captured.output.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_fds[0]);
+    if (spawned != 0)
+        return captured;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    captured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return captured;
+}
+
+// The proxy variables pointed at a relay, as run() leaves them when the
+// proxy is on; put back afterwards.
+class RelayEnvironment {
+public:
+    explicit RelayEnvironment(const std::string& relay_url)
+    {
+        for (const char* name : PROXY_VARIABLES) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        ::setenv("ALL_PROXY", relay_url.c_str(), 1);
+        ::setenv("http_proxy", relay_url.c_str(), 1);
+        ::setenv("https_proxy", relay_url.c_str(), 1);
+        ::setenv("NO_PROXY", NO_PROXY_LIST, 1);
+        ::setenv("no_proxy", NO_PROXY_LIST, 1);
+    }
+    ~RelayEnvironment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(ProxyNetwork, TransfersCarryTheCredentialsApartFromTheAddress)
+{
+    Network network;
+    net::HttpClientOptions options;
+    options.proxy = config_with(network.route());
+    options.ca_file = network.tls.ca_file();
+    auto client = net::HttpClient::create(options);
+    ASSERT_TRUE(client);
+    for (const auto& url : { network.http(MEDIA_HOST, "/echo"), network.https(MEDIA_HOST, "/echo") }) {
+        net::HttpRequest request;
+        request.url = url;
+        auto response = client.value().perform(request);
+        ASSERT_TRUE(response) << url << ": " << response.error().message;
+        EXPECT_EQ(response.value().body, "GET\n") << url;
+    }
+    EXPECT_EQ(network.hosts_reached(), (std::vector<std::string> { MEDIA_HOST, MEDIA_HOST }));
+
+    // A refused password fails the transfer, and its text does not show it.
+    net::HttpClientOptions refused;
+    refused.proxy = config_with(network.route("wrong:pass@"));
+    net::HttpRequest request;
+    request.url = network.http(MEDIA_HOST, "/echo");
+    auto failed = net::fetch(request, refused);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message.find("wrong:pass"), std::string::npos) << failed.error().message;
+}
+
+TEST(ProxyNetwork, TheConnectionTestAsksTheEchoServiceThroughTheProxy)
+{
+    Network network;
+    auto echo = [&](const std::string& path) { return EchoService { network.https(ECHO_HOST, path), network.tls.ca_file() }; };
+    EXPECT_EQ(test_connection(network.route(), echo("/")).value_or("failed"), "203.0.113.7");
+    EXPECT_EQ(network.hosts_reached(), (std::vector<std::string> { ECHO_HOST }));
+
+    struct Case {
+        std::optional<net::ProxyRoute> route;
+        std::string path;
+        std::string starts_with;
+    };
+    auto unusable = network.route();
+    unusable.url = "socks5h://http://127.0.0.1:1";
+    const Case cases[] = {
+        { std::nullopt, "/", "Proxy is not enabled or proxy server field is empty" },
+        { unusable, "/", "Proxy is not enabled or proxy server field is empty" },
+        { network.route("wrong"), "/", "Proxy connection test failed: " },
+        { network.route(), "/plain", "Failed to parse response from test server: " },
+        { network.route(), "/no-ip", "IP address not found in test response" },
+    };
+    for (const auto& c : cases) {
+        auto answer = test_connection(c.route, echo(c.path));
+        ASSERT_FALSE(answer) << c.starts_with;
+        EXPECT_TRUE(answer.error().message.starts_with(c.starts_with)) << answer.error().message;
+        EXPECT_EQ(answer.error().message.find(PASSWORD), std::string::npos);
+    }
+}
+
+TEST(ProxyNetwork, AnFfmpegChildReachesThroughTheRelayAndSeesNoPassword)
+{
+    Network network;
+    auto relay = LoopbackRelay::bind(config_with(network.route()));
+    ASSERT_TRUE(relay) << relay.error().message;
+    relay.value()->start();
+    RelayEnvironment environment(relay.value()->url());
+    auto child_environment = stream_environment(relay.value()->url());
+
+    for (const auto& url : { network.http(MEDIA_HOST, "/clip.ts"), network.https(MEDIA_HOST, "/clip.ts") }) {
+        std::vector<std::string> argv { "ffmpeg", "-hide_banner", "-v", "error", "-i", url, "-f", "null", "-" };
+        auto run = run_captured(argv, child_environment);
+        EXPECT_EQ(run.status, 0) << url << ": " << run.output;
+        for (const auto& arg : argv)
+            EXPECT_EQ(arg.find(PASSWORD), std::string::npos);
+    }
+    auto hosts = network.hosts_reached();
+    ASSERT_FALSE(hosts.empty());
+    for (const auto& host : hosts)
+        EXPECT_EQ(host, MEDIA_HOST);
+
+    // What a child finds in its environment: the relay, never the user's password.
+    auto printed = run_captured({ "env" }, child_environment);
+    ASSERT_EQ(printed.status, 0);
+    EXPECT_NE(printed.output.find("http_proxy=" + relay.value()->url()), std::string::npos);
+    EXPECT_EQ(printed.output.find(PASSWORD), std::string::npos);
+}
+
+TEST(ProxyNetwork, TheRelayRefusesClientsWithoutItsPassword)
+{
+    Network network;
+    auto relay = LoopbackRelay::bind(config_with(network.route()));
+    ASSERT_TRUE(relay);
+    relay.value()->start();
+    auto stranger = fmt::format("http://127.0.0.1:{}", relay.value()->port());
+    auto run = run_captured({ "curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--proxy", stranger,
+                                network.http(MEDIA_HOST, "/echo") },
+        testing_environment());
+    EXPECT_EQ(run.output, "407");
+    EXPECT_TRUE(network.proxy.records().empty());
+}
+
+TEST(ProxyNetwork, TheInProcessPlayerPlaysThroughTheRelay)
+{
+    Network network;
+    auto relay = LoopbackRelay::bind(config_with(network.route()));
+    ASSERT_TRUE(relay);
+    relay.value()->start();
+    RelayEnvironment environment(relay.value()->url());
+
+    testing::PlayerHarness harness;
+    harness.set_settings({ { "playerEngine", "libmpv" }, { "mpvParams", "--vo=null\n--ao=null" } });
+    for (const auto& url : { network.http(MEDIA_HOST, "/clip.ts"), network.https(MEDIA_HOST, "/clip.ts") }) {
+        harness.clear_events();
+        ASSERT_EQ(harness.call("mpv_load", { { "url", url } }).value_or("failed"), Json(nullptr));
+        EXPECT_EQ(harness.wait_event("mpv-file-loaded"), Json(true)) << url;
+    }
+    auto hosts = network.hosts_reached();
+    ASSERT_FALSE(hosts.empty());
+    for (const auto& host : hosts)
+        EXPECT_EQ(host, MEDIA_HOST);
+}
+
+TEST(ProxyNetwork, NoPasswordReachesTheLog)
+{
+    Network network;
+    testing::CapturedLog log({ "kemra::proxy" });
+    testing::PlayerHarness harness;
+    // A password typed into the server text as well as the stored one.
+    harness.set_settings({ { ENABLED_KEY, true },
+        { SERVER_KEY, fmt::format("socks5h://typed:typed-secret@127.0.0.1:{}", network.proxy.port()) },
+        { USERNAME_KEY, USER }, { PASSWORD_KEY, "wrong-" + std::string(PASSWORD) } });
+    reload_proxy_settings(harness.app());
+    auto config = harness.app().state<ProxyConfig>();
+    ASSERT_TRUE(config);
+
+    auto relay = LoopbackRelay::bind(config);
+    ASSERT_TRUE(relay);
+    relay.value()->start();
+    auto run = run_captured({ "curl", "-s", "-o", "/dev/null", "--proxy", relay.value()->url(),
+                                network.http(MEDIA_HOST, "/echo") },
+        testing_environment());
+    // The stored password is wrong: the proxy refuses it, which the relay logs
+    // before it answers.
+    EXPECT_EQ(run.status, 0);
+    auto text = log.text();
+    EXPECT_NE(text.find("[Proxy] Applying SOCKS5 proxy settings (using user: kemra user on server: "),
+        std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Could not reach"), std::string::npos) << text;
+    EXPECT_EQ(text.find("typed-secret"), std::string::npos) << text;
+    EXPECT_EQ(text.find(PASSWORD), std::string::npos) << text;
+}
+
+}
+}
