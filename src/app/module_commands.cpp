@@ -4,6 +4,7 @@
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
+#include "external_player/commands.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
 #include "proxy/commands.h"
@@ -41,6 +42,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(mpv_core::commands());
     append(logo_cache::commands());
     append(proxy::commands());
+    append(external_player::commands());
     return bindings;
 }
 
