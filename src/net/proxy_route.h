@@ -39,7 +39,8 @@ public:
     virtual Result<std::optional<ProxyRoute>> route(std::stop_token stop) = 0;
 };
 
-// Whether libcurl accepts `url` as a proxy address.
+// Whether `url` is a proxy address libcurl can use: a scheme and a host, with
+// at most a port, user info and a lone "/" besides.
 bool is_usable_proxy_url(std::string_view url);
 
 }

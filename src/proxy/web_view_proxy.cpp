@@ -35,12 +35,14 @@ std::optional<WebViewProxy> web_view_proxy(const net::ProxyRoute& route)
         curl_url_set(url.get(), CURLUPART_USER, route.credentials->user.c_str(), CURLU_URLENCODE);
         curl_url_set(url.get(), CURLUPART_PASSWORD, route.credentials->password.c_str(), CURLU_URLENCODE);
     }
-    curl_url_set(url.get(), CURLUPART_PATH, nullptr, 0);
     char* text = nullptr;
     if (curl_url_get(url.get(), CURLUPART_URL, &text, 0) != CURLUE_OK || !text)
         return std::nullopt;
-    WebViewProxy proxy { text, no_proxy_hosts(route.no_proxy) };
+    std::string uri(text);
     curl_free(text);
+    if (uri.ends_with('/'))
+        uri.pop_back();
+    WebViewProxy proxy { std::move(uri), no_proxy_hosts(route.no_proxy) };
     return proxy;
 }
 

@@ -71,6 +71,24 @@ protected:
         return lines;
     }
 
+    // The process id of the started player whose first argument is `argument`.
+    std::optional<pid_t> player_given(const std::string& argument)
+    {
+        for (int i = 0; i < 500; ++i) {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                auto name = entry.path().filename().string();
+                if (!name.starts_with("args-") || name.ends_with(".tmp"))
+                    continue;
+                std::ifstream file(entry.path());
+                std::string line;
+                if (std::getline(file, line) && line == argument)
+                    return std::stoi(name.substr(5));
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
     testing::TempDir dir { "kemra-external-player" };
     std::filesystem::path player;
     testing::FakeMainThread main_thread;
@@ -118,34 +136,23 @@ TEST_F(ExternalPlayers, KillEndsOnlyTheRecordedPlayerAndThenDoesNothing)
     EXPECT_FALSE(recorded());
     EXPECT_EQ(call("kill_external_player").value_or("failed"), Json(nullptr));
 
-    // The player started without reuse still runs: find it by what it was given.
-    bool free_player_alive = false;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        auto name = entry.path().filename().string();
-        if (!name.starts_with("args-") || name.ends_with(".tmp"))
-            continue;
-        auto pid = std::stoi(name.substr(5));
-        std::ifstream file(entry.path());
-        std::string line;
-        std::getline(file, line);
-        if (line == "http://free.test/") {
-            free_player_alive = ::kill(pid, 0) == 0;
-            ::kill(pid, SIGKILL);
-        }
-    }
-    EXPECT_TRUE(free_player_alive);
+    // The player started without reuse still runs.
+    auto free_player = player_given("http://free.test/");
+    ASSERT_TRUE(free_player);
+    EXPECT_EQ(::kill(*free_player, 0), 0);
+    ::kill(*free_player, SIGKILL);
 }
 
 TEST_F(ExternalPlayers, ArgumentsArriveWholeAndBareNamesAreFoundOnThePath)
 {
     const std::vector<std::string> arguments { "--title=My Channel: News", "http://a.test/x y", "" };
-    auto started = launch_player("kemra-fake-player", arguments, { "PATH=relative:" + dir.path().string() });
+    auto started = launch_player("kemra-fake-player", arguments, { "PATH=relative:" + dir.path().string() + ":/usr/bin:/bin" });
     ASSERT_TRUE(started) << started.error().message;
     EXPECT_EQ(arguments_of(started.value()->pid()), arguments);
     EXPECT_TRUE(kill_player(*started.value()));
     EXPECT_FALSE(started.value()->alive());
 
-    auto missing = launch_player("kemra-fake-player", {}, { "PATH=" + (dir / "elsewhere").string() });
+    auto missing = launch_player("kemra-fake-player", {}, { "PATH=" + (dir / "elsewhere").string() + ":/usr/bin:/bin" });
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message, "Failed to launch external player 'kemra-fake-player': No such file or directory");
 }

@@ -133,7 +133,7 @@ void FakeTlsFront::serve(Fd client)
     std::string head;
     char buffer[16384];
     while (head.find("\r\n\r\n") == std::string::npos) {
-        if (!wait_readable(client.get(), m_listener->stop(), 10'000) && SSL_pending(ssl.get()) == 0)
+        if (SSL_pending(ssl.get()) == 0 && !wait_readable(client.get(), m_listener->stop(), 10'000))
             return;
         int got = SSL_read(ssl.get(), buffer, sizeof buffer);
         if (got <= 0)

@@ -1,4 +1,6 @@
+#include "proxy/connection_test.h"
 #include "proxy/process_proxy.h"
+#include "proxy/proxy_settings.h"
 #include "proxy/proxy_config.h"
 #include "proxy/relay_request.h"
 
@@ -134,6 +136,72 @@ TEST(StreamEnvironment, KeepsTheRelayAndDropsOtherProxyCredentials)
     EXPECT_FALSE(has(stream_environment(""), "http_proxy=" + relay));
     for (const char* name : { "http_proxy", "HTTPS_PROXY", "all_proxy", "KEMRA_TEST_UNRELATED" })
         ::unsetenv(name);
+}
+
+// Puts the named variables back as they were when it goes.
+class SavedVariables {
+public:
+    explicit SavedVariables(std::vector<std::string> names)
+    {
+        for (auto& name : names) {
+            const char* value = std::getenv(name.c_str());
+            m_saved.emplace_back(std::move(name), value ? std::optional<std::string>(value) : std::nullopt);
+        }
+    }
+    ~SavedVariables()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+TEST(ProcessProxy, OnPointsTheVariablesAtTheRelayAndOffRemovesThemAll)
+{
+    SavedVariables saved({ std::begin(PROXY_VARIABLES), std::end(PROXY_VARIABLES) });
+    for (const char* name : PROXY_VARIABLES)
+        ::setenv(name, "socks5://someone:else@user-set:1080", 1);
+    auto off = prepare_process_proxy(R"({"settings":{"socks5ProxyEnabled":"true","socks5ProxyServer":"p:1"}})");
+    EXPECT_FALSE(off.relay);
+    for (const char* name : PROXY_VARIABLES)
+        EXPECT_EQ(std::getenv(name), nullptr) << name;
+    std::stop_source stop;
+    EXPECT_EQ(off.config->route(stop.get_token()).value(), std::nullopt) << "direct at once";
+
+    auto on = prepare_process_proxy(R"({"settings":{"socks5ProxyEnabled":true,"socks5ProxyServer":"p:1"}})");
+    ASSERT_TRUE(on.relay);
+    EXPECT_TRUE(on.relay->url().starts_with("http://kemra:"));
+    for (const char* name : { "ALL_PROXY", "http_proxy", "https_proxy" })
+        EXPECT_EQ(std::string(std::getenv(name)), on.relay->url()) << name;
+    for (const char* name : { "NO_PROXY", "no_proxy" })
+        EXPECT_EQ(std::string(std::getenv(name)), NO_PROXY_LIST) << name;
+    // Until setup has read the password nothing may go out.
+    stop.request_stop();
+    auto waiting = on.config->route(stop.get_token());
+    ASSERT_FALSE(waiting);
+    EXPECT_EQ(waiting.error().message, texts::PROXY_NOT_READ);
+}
+
+TEST(EchoService, OnlyTestAutomationMayReplaceTheBuiltInService)
+{
+    SavedVariables saved({ "KEMRA_TEST_AUTOMATION", "KEMRA_TEST_PROXY_ECHO_URL", "KEMRA_TEST_PROXY_ECHO_CA" });
+    ::setenv("KEMRA_TEST_PROXY_ECHO_URL", "https://echo.test:1/", 1);
+    ::setenv("KEMRA_TEST_PROXY_ECHO_CA", "/tmp/ca.pem", 1);
+    ::unsetenv("KEMRA_TEST_AUTOMATION");
+    auto built_in = echo_service();
+    EXPECT_TRUE(built_in.endpoint.starts_with("https://")) << built_in.endpoint;
+    EXPECT_NE(built_in.endpoint, "https://echo.test:1/");
+    EXPECT_EQ(built_in.ca_file, "");
+    ::setenv("KEMRA_TEST_AUTOMATION", "1", 1);
+    auto replaced = echo_service();
+    EXPECT_EQ(replaced.endpoint, "https://echo.test:1/");
+    EXPECT_EQ(replaced.ca_file, "/tmp/ca.pem");
 }
 
 }
