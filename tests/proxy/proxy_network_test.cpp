@@ -1,5 +1,4 @@
 #include "../mpv_core/player_harness.h"
-#include "core/ascii.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/fake_socks5_proxy.h"
 #include "fakes/fake_tls_front.h"
@@ -94,18 +93,6 @@ std::shared_ptr<ProxyConfig> config_with(std::optional<net::ProxyRoute> route)
     auto config = std::make_shared<ProxyConfig>();
     config->set(std::move(route));
     return config;
-}
-
-// This process's environment without any proxy variable.
-std::vector<std::string> testing_environment()
-{
-    std::vector<std::string> kept;
-    for (const auto& entry : stream_environment("")) {
-        auto name = entry.substr(0, entry.find('='));
-        if (ascii_lower(name).find("proxy") == std::string::npos)
-            kept.push_back(entry);
-    }
-    return kept;
 }
 
 struct Captured {
@@ -269,11 +256,13 @@ TEST(ProxyNetwork, TheRelayRefusesClientsWithoutItsPassword)
     auto relay = LoopbackRelay::bind(config_with(network.route()));
     ASSERT_TRUE(relay);
     relay.value()->start();
-    auto stranger = fmt::format("http://127.0.0.1:{}", relay.value()->port());
-    auto run = run_captured({ "curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--proxy", stranger,
-                                network.http(MEDIA_HOST, "/echo") },
-        testing_environment());
-    EXPECT_EQ(run.output, "407");
+    net::HttpClientOptions stranger;
+    stranger.proxy = config_with(net::ProxyRoute { fmt::format("http://127.0.0.1:{}", relay.value()->port()) });
+    net::HttpRequest request;
+    request.url = network.http(MEDIA_HOST, "/echo");
+    auto refused = net::fetch(request, stranger);
+    ASSERT_TRUE(refused) << refused.error().message;
+    EXPECT_EQ(refused.value().status, 407);
     EXPECT_TRUE(network.proxy.records().empty());
 }
 
@@ -314,12 +303,15 @@ TEST(ProxyNetwork, NoPasswordReachesTheLog)
     auto relay = LoopbackRelay::bind(config);
     ASSERT_TRUE(relay);
     relay.value()->start();
-    auto run = run_captured({ "curl", "-s", "-o", "/dev/null", "--proxy", relay.value()->url(),
-                                network.http(MEDIA_HOST, "/echo") },
-        testing_environment());
+    net::HttpClientOptions player;
+    player.proxy = config_with(net::ProxyRoute { relay.value()->url() });
+    net::HttpRequest request;
+    request.url = network.http(MEDIA_HOST, "/echo");
     // The stored password is wrong: the proxy refuses it, which the relay logs
     // before it answers.
-    EXPECT_EQ(run.status, 0);
+    auto refused = net::fetch(request, player);
+    ASSERT_TRUE(refused) << refused.error().message;
+    EXPECT_EQ(refused.value().status, 502);
     auto text = log.text();
     EXPECT_NE(text.find("[Proxy] Applying SOCKS5 proxy settings (using user: kemra user on server: "),
         std::string::npos)
