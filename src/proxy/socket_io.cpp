@@ -31,6 +31,23 @@ Result<void> wait_for(int fd, short events, const SocketWait& wait)
     }
 }
 
+// Waits for data and reads what is there, at least one byte; the end of the
+// stream is an error.
+Result<std::size_t> recv_some(int fd, char* buffer, std::size_t size, const SocketWait& wait)
+{
+    while (true) {
+        KEMRA_TRY(wait_for(fd, POLLIN, wait));
+        auto got = ::recv(fd, buffer, size, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (got < 0)
+            return Error::format("recv: {}", std::strerror(errno));
+        if (got == 0)
+            return Error { "connection closed" };
+        return static_cast<std::size_t>(got);
+    }
+}
+
 }
 
 Result<void> send_all(int fd, std::string_view data, const SocketWait& wait)
@@ -51,16 +68,9 @@ Result<void> recv_exact(int fd, void* buffer, std::size_t size, const SocketWait
 {
     auto* out = static_cast<char*>(buffer);
     while (size > 0) {
-        KEMRA_TRY(wait_for(fd, POLLIN, wait));
-        auto got = ::recv(fd, out, size, MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (got < 0)
-            return Error::format("recv: {}", std::strerror(errno));
-        if (got == 0)
-            return Error { "connection closed" };
+        auto got = KEMRA_TRY(recv_some(fd, out, size, wait));
         out += got;
-        size -= static_cast<std::size_t>(got);
+        size -= got;
     }
     return {};
 }
@@ -73,15 +83,8 @@ Result<std::size_t> read_head(int fd, std::string& data, std::size_t limit, cons
             return end + 4;
         if (data.size() >= limit)
             return Error { "request head too large" };
-        KEMRA_TRY(wait_for(fd, POLLIN, wait));
-        auto got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
-        if (got < 0)
-            return Error::format("recv: {}", std::strerror(errno));
-        if (got == 0)
-            return Error { "connection closed" };
-        data.append(buffer, static_cast<std::size_t>(got));
+        auto got = KEMRA_TRY(recv_some(fd, buffer, sizeof buffer, wait));
+        data.append(buffer, got);
     }
 }
 

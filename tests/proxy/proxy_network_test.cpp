@@ -3,24 +3,26 @@
 #include "fakes/fake_socks5_proxy.h"
 #include "fakes/fake_tls_front.h"
 #include "net/http_client.h"
+#include "platform/child_process.h"
+#include "mpv_core/in_process_player.h"
 #include "proxy/apply_proxy_settings.h"
+#include "proxy/commands.h"
 #include "proxy/connection_test.h"
 #include "proxy/loopback_relay.h"
 #include "proxy/process_proxy.h"
 #include "proxy/proxy_config.h"
 #include "proxy/proxy_settings.h"
 #include "support/captured_log.h"
+#include "saved_variables.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 
 namespace kemra::proxy {
@@ -96,44 +98,45 @@ std::shared_ptr<ProxyConfig> config_with(std::optional<net::ProxyRoute> route)
 }
 
 struct Captured {
-    int status { -1 };
+    std::optional<int> status;
     std::string output;
 };
 
-// Runs a program with exactly `environment`, standard output and error captured.
+// Runs a program with exactly `environment`, its output lines captured.
 Captured run_captured(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
 {
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> env;
-    for (const auto& entry : environment)
-        env.push_back(const_cast<char*>(entry.c_str()));
-    env.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe_fds[1]);
-    Captured captured;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0)
-        captured.output.append(buffer, static_cast<std::size_t>(got));
-    ::close(pipe_fds[0]);
-    if (spawned != 0)
-        return captured;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    captured.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return captured;
+    struct Shared {
+        std::mutex mutex;
+        Captured captured;
+        std::promise<void> ended;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto ended = shared->ended.get_future();
+    platform::ChildOptions options { argv, environment };
+    auto child = platform::ChildProcess::spawn(options, [shared](const platform::ChildOutput& report) {
+        std::lock_guard lock(shared->mutex);
+        switch (report.kind) {
+        case platform::ChildOutput::Kind::Stdout:
+        case platform::ChildOutput::Kind::Stderr:
+            shared->captured.output += report.text + "\n";
+            break;
+        case platform::ChildOutput::Kind::Terminated:
+            shared->captured.status = report.exit.code;
+            break;
+        case platform::ChildOutput::Kind::End:
+            shared->ended.set_value();
+            break;
+        case platform::ChildOutput::Kind::Error:
+            break;
+        }
+    });
+    if (!child)
+        return { std::nullopt, child.error().message };
+    if (ended.wait_for(60s) != std::future_status::ready)
+        child.value()->kill();
+    child.value()->stop_output();
+    std::lock_guard lock(shared->mutex);
+    return shared->captured;
 }
 
 // The proxy variables pointed at a relay, as run() leaves them when the
@@ -142,28 +145,15 @@ class RelayEnvironment {
 public:
     explicit RelayEnvironment(const std::string& relay_url)
     {
-        for (const char* name : PROXY_VARIABLES) {
-            const char* value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
         ::setenv("ALL_PROXY", relay_url.c_str(), 1);
         ::setenv("http_proxy", relay_url.c_str(), 1);
         ::setenv("https_proxy", relay_url.c_str(), 1);
         ::setenv("NO_PROXY", NO_PROXY_LIST, 1);
         ::setenv("no_proxy", NO_PROXY_LIST, 1);
     }
-    ~RelayEnvironment()
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    testing::SavedVariables m_saved { { std::begin(PROXY_VARIABLES), std::end(PROXY_VARIABLES) } };
 };
 
 TEST(ProxyNetwork, TransfersCarryTheCredentialsApartFromTheAddress)
@@ -319,6 +309,40 @@ TEST(ProxyNetwork, NoPasswordReachesTheLog)
     EXPECT_NE(text.find("Could not reach"), std::string::npos) << text;
     EXPECT_EQ(text.find("typed-secret"), std::string::npos) << text;
     EXPECT_EQ(text.find(PASSWORD), std::string::npos) << text;
+}
+
+TEST(ProxyNetwork, UpdatingTheSettingsEndsTheInProcessPlayerAndLeavesTheEnvironment)
+{
+    Network network;
+    testing::PlayerHarness harness;
+    harness.set_settings({ { "playerEngine", "libmpv" }, { "mpvParams", "--vo=null\n--ao=null" } });
+    ASSERT_EQ(harness.call("mpv_load", { { "url", network.http("127.0.0.1", "/clip.ts") } }).value_or("failed"),
+        Json(nullptr));
+    ASSERT_EQ(harness.wait_event("mpv-file-loaded"), Json(true));
+    ASSERT_TRUE(mpv_core::current_player(harness.app()));
+
+    harness.set_settings({ { ENABLED_KEY, true }, { SERVER_KEY, fmt::format("127.0.0.1:{}", network.proxy.port()) },
+        { USERNAME_KEY, USER }, { PASSWORD_KEY, PASSWORD } });
+    const char* before = std::getenv("ALL_PROXY");
+    std::optional<std::string> all_proxy = before ? std::optional<std::string>(before) : std::nullopt;
+    shell::Invocation invocation;
+    invocation.command = "update_proxy_settings";
+    shell::CommandContext context(harness.app(), invocation);
+    std::optional<shell::Handler> update;
+    for (auto& binding : commands()) {
+        if (binding.name == "update_proxy_settings")
+            update = binding.handler;
+    }
+    ASSERT_TRUE(update);
+    EXPECT_EQ((*update)(context).value_or("failed"), Json(nullptr));
+
+    EXPECT_FALSE(mpv_core::current_player(harness.app())) << "the player built under the old proxy is gone";
+    std::stop_source stop;
+    auto route = harness.app().state<ProxyConfig>()->route(stop.get_token());
+    ASSERT_TRUE(route && route.value());
+    EXPECT_EQ(*route.value(), network.route());
+    const char* after = std::getenv("ALL_PROXY");
+    EXPECT_EQ(after ? std::optional<std::string>(after) : std::nullopt, all_proxy) << "never changed once threads run";
 }
 
 }

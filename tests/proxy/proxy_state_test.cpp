@@ -3,6 +3,7 @@
 #include "proxy/proxy_settings.h"
 #include "proxy/proxy_config.h"
 #include "proxy/relay_request.h"
+#include "saved_variables.h"
 
 #include <gtest/gtest.h>
 
@@ -138,29 +139,7 @@ TEST(StreamEnvironment, KeepsTheRelayAndDropsOtherProxyCredentials)
         ::unsetenv(name);
 }
 
-// Puts the named variables back as they were when it goes.
-class SavedVariables {
-public:
-    explicit SavedVariables(std::vector<std::string> names)
-    {
-        for (auto& name : names) {
-            const char* value = std::getenv(name.c_str());
-            m_saved.emplace_back(std::move(name), value ? std::optional<std::string>(value) : std::nullopt);
-        }
-    }
-    ~SavedVariables()
-    {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-};
+using testing::SavedVariables;
 
 TEST(ProcessProxy, OnPointsTheVariablesAtTheRelayAndOffRemovesThemAll)
 {
