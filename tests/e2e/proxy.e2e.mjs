@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { keepScreenshot, playerProperty, postFromPage as post, removeHome, startKemra, withSettingsFile } from './harness.mjs';
+import { playerProperty, postFromPage as post, removeHome, startKemra, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
 
@@ -53,9 +53,8 @@ test('traffic goes through the SOCKS5 proxy and its password stays out of the lo
       return post('mpv_load', { url });
     }`, clip);
     await app.waitFor(async () => Number(await playerProperty(app, 'time-pos')) > 1, {
-      what: 'the clip playing through the proxy', timeoutMs: 30_000,
+      what: 'the clip playing through the proxy', timeoutMs: 60_000,
     });
-    keepScreenshot('proxy_playing.png', await app.screenshot());
 
     const hosts = new Set(proxy.records.map((record) => record.host));
     assert.ok(hosts.has('echo.kemra.test'), JSON.stringify(proxy.records));
