@@ -1,12 +1,16 @@
 #include "app/module_commands.h"
 
 #include "app/command_table.h"
+#include "autostart/launch_at_startup.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
+#include "icon_switcher/app_icon.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
+#include "openers/openers.h"
 #include "sync_provider/commands.h"
+#include "tray/commands.h"
 
 #include <fmt/format.h>
 
@@ -39,6 +43,10 @@ std::vector<shell::CommandBinding> module_bindings()
     append(epg_streaming::commands());
     append(mpv_core::commands());
     append(logo_cache::commands());
+    append(tray::commands());
+    append(autostart::commands());
+    append(icon_switcher::commands());
+    append(openers::commands());
     return bindings;
 }
 
