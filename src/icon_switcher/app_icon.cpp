@@ -14,12 +14,11 @@ Result<GdkPixbuf*> decode_png(const std::string& png)
 {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
     GError* error = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), &error)
-        && gdk_pixbuf_loader_close(loader, &error);
-    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), &error);
+    // Closed either way; its own error matters only after a good write.
+    bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr);
+    GdkPixbuf* pixbuf = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
     if (!pixbuf) {
-        if (!ok && !error)
-            (void)gdk_pixbuf_loader_close(loader, nullptr);
         std::string text = error ? error->message : "no image in the data";
         g_clear_error(&error);
         g_object_unref(loader);

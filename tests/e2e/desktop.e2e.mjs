@@ -27,7 +27,7 @@ function exitCodeWrapper() {
 }
 
 const gdbusCall = (dest, path, method, ...args) =>
-  run('gdbus', ['call', '--session', '--dest', dest, '--object-path', path, '--method', method, ...args], { timeout: 10_000 });
+  run('gdbus', ['call', '--session', '--dest', dest, '--object-path', path, '--method', method, '--', ...args], { timeout: 10_000 });
 
 const isVisible = (app) => app.execute(`async () => {
   const post = ${postFromPage.toString()};

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kemra::icon_switcher {
 namespace {
@@ -114,8 +115,9 @@ TEST(DesktopIcons, WritesThePictureUnchangedAndPointsTheExistingLaunchersAtIt)
     kemra::testing::write_text(desktop, "[Desktop Entry]\n");
     persist_icon(paths, png);
     std::filesystem::permissions(menu.parent_path(), std::filesystem::perms(0755));
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) { // the owner of everything writes anyway
         EXPECT_THAT(log.text(), HasSubstr("[icon_switcher] Failed to update shortcut \"" + menu.string() + "\": "));
+    }
     EXPECT_EQ(kemra::testing::read_text(desktop), "[Desktop Entry]\nIcon=" + icon.string() + "\n");
 }
 

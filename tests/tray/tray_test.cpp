@@ -5,6 +5,7 @@
 
 #include "fakes/fake_status_notifier_watcher.h"
 #include "shell/fake_main_thread.h"
+#include "shell/store.h"
 #include "support/fake_window.h"
 #include "support/temp_dir.h"
 #include "window_state/window_state_memory.h"
@@ -73,7 +74,7 @@ protected:
             argv.push_back(argument.c_str());
         argv.push_back(nullptr);
         GError* error = nullptr;
-        GSubprocess* process = g_subprocess_newv(argv.data(), G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
+        GSubprocess* process = g_subprocess_newv(argv.data(), GSubprocessFlags(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE), &error);
         EXPECT_NE(process, nullptr) << (error ? error->message : "");
         struct Output {
             bool done = false;
@@ -97,7 +98,8 @@ protected:
     std::string item_call(const std::string& path, const std::string& method, std::vector<std::string> arguments = {})
     {
         auto state = app->state<TrayState>();
-        std::vector<std::string> all { "--dest", item_name(), "--object-path", path, "--method", method };
+        // "--" ends the options, so an argument like -1 is an argument.
+        std::vector<std::string> all { "--dest", item_name(), "--object-path", path, "--method", method, "--" };
         all.insert(all.end(), arguments.begin(), arguments.end());
         return gdbus(all);
     }
