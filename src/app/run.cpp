@@ -11,6 +11,7 @@
 #include "app/test_commands.h"
 #include "autostart/startup_tray.h"
 #include "core/log.h"
+#include "core/read_file.h"
 #include "core/redact.h"
 #include "exit_guard/exit_guard.h"
 #include "icon_switcher/app_icon.h"
@@ -33,10 +34,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace kemra::app {
@@ -66,18 +65,6 @@ bool test_automation_enabled()
     return value && std::string_view(value) == "1";
 }
 
-std::optional<std::string> read_text_file(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return text.str();
-}
-
 std::optional<std::string> environment_variable(const char* name)
 {
     const char* value = std::getenv(name);
@@ -99,7 +86,7 @@ int run(int argc, char** argv)
     // Decided before any web view exists, from the file itself: the store
     // service that would normally read it does not run yet.
     shell::ShellOptions options;
-    auto settings_text = read_text_file(paths.data_file(settings::SETTINGS_STORE_FILE));
+    auto settings_text = read_file_bytes(paths.data_file(settings::SETTINGS_STORE_FILE));
     options.acceleration = acceleration_policy(choose_gpu(settings_text, environment_variable));
     options.start_hidden = autostart::started_via_startup_tray();
     options.automation = test_automation_enabled();

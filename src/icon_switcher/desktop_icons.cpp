@@ -2,12 +2,11 @@
 
 #include "autostart/desktop_entry.h"
 #include "core/log.h"
+#include "core/read_file.h"
 #include "icon_switcher/icon_table.h"
 #include "platform/paths.h"
 #include "shell/store.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace kemra::icon_switcher {
 
@@ -18,19 +17,9 @@ std::shared_ptr<spdlog::logger> logger()
     return log::logger("kemra::icon_switcher");
 }
 
-std::optional<std::string> read_text(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 Result<void> update_launcher(const std::filesystem::path& launcher, const std::filesystem::path& icon)
 {
-    auto text = read_text(launcher);
+    auto text = read_file_bytes(launcher);
     if (!text)
         return Error { "cannot be read" };
     std::error_code error;

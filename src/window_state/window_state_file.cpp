@@ -1,15 +1,14 @@
 #include "window_state/window_state_file.h"
 
 #include "core/json_parse.h"
+#include "core/read_file.h"
 #include "platform/paths.h"
 #include "shell/app_handle.h"
 #include "shell/store.h"
 
 #include <fmt/format.h>
 
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 namespace kemra::window_state {
 
@@ -76,14 +75,10 @@ std::string serialize_window_state(const WindowState& state)
 
 std::optional<WindowState> read_window_state_file(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    auto text = read_file_bytes(path);
+    if (!text)
         return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    auto state = parse_window_state(text.str());
+    auto state = parse_window_state(*text);
     if (!state)
         return std::nullopt;
     return state.release_value();

@@ -1,6 +1,5 @@
 #include "fakes/fake_status_notifier_watcher.h"
 
-#include <future>
 
 namespace kemra::testing {
 
@@ -23,35 +22,10 @@ FakeStatusNotifierWatcher::FakeStatusNotifierWatcher(std::string address, bool h
     : m_address(std::move(address))
     , m_host(host_registered)
 {
-    m_context = g_main_context_new();
-    m_loop = g_main_loop_new(m_context, FALSE);
-    std::promise<void> ready;
-    auto started = ready.get_future();
-    m_thread = std::thread([this, &ready] {
-        g_main_context_push_thread_default(m_context);
-        start();
-        ready.set_value();
-        g_main_loop_run(m_loop);
-        stop();
-        g_main_context_pop_thread_default(m_context);
-    });
-    started.wait();
+    m_bus = std::make_unique<BusThread>(m_address, [this](GDBusConnection* connection) { start(connection); });
 }
 
-FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher()
-{
-    GSource* quit = g_idle_source_new();
-    g_source_set_callback(quit, +[](gpointer loop) -> gboolean {
-        g_main_loop_quit(static_cast<GMainLoop*>(loop));
-        return G_SOURCE_REMOVE;
-    },
-        m_loop, nullptr);
-    g_source_attach(quit, m_context);
-    g_source_unref(quit);
-    m_thread.join();
-    g_main_loop_unref(m_loop);
-    g_main_context_unref(m_context);
-}
+FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher() = default;
 
 std::vector<std::string> FakeStatusNotifierWatcher::items() const
 {
@@ -59,39 +33,14 @@ std::vector<std::string> FakeStatusNotifierWatcher::items() const
     return m_items;
 }
 
-void FakeStatusNotifierWatcher::start()
+void FakeStatusNotifierWatcher::start(GDBusConnection* connection)
 {
-    m_connection = g_dbus_connection_new_for_address_sync(m_address.c_str(),
-        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    if (!m_connection)
-        return;
     GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(WATCHER_XML, nullptr);
     static const GDBusInterfaceVTable vtable { &on_call, &on_property, nullptr, {} };
-    m_object = g_dbus_connection_register_object(
-        m_connection, "/StatusNotifierWatcher", info->interfaces[0], &vtable, this, nullptr, nullptr);
+    guint object = g_dbus_connection_register_object(
+        connection, "/StatusNotifierWatcher", info->interfaces[0], &vtable, this, nullptr, nullptr);
     g_dbus_node_info_unref(info);
-    GVariant* owned = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4U),
-        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    guint32 answer = 0;
-    if (owned) {
-        g_variant_get(owned, "(u)", &answer);
-        g_variant_unref(owned);
-    }
-    m_running = m_object != 0 && answer == 1;
-}
-
-void FakeStatusNotifierWatcher::stop()
-{
-    if (!m_connection)
-        return;
-    if (m_object)
-        g_dbus_connection_unregister_object(m_connection, m_object);
-    // Closing the connection drops the name, as a watcher that exits would.
-    g_dbus_connection_close_sync(m_connection, nullptr, nullptr);
-    g_object_unref(m_connection);
-    m_connection = nullptr;
+    m_running = object != 0 && BusThread::own_name(connection, "org.kde.StatusNotifierWatcher");
 }
 
 void FakeStatusNotifierWatcher::registered(const std::string& service)

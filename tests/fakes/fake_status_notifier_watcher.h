@@ -1,8 +1,11 @@
 #pragma once
 
+#include "fakes/bus_thread.h"
+
 #include <gio/gio.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,8 +34,7 @@ public:
     void set_registered_handler(std::function<void(const std::string&)> handler) { m_on_registered = std::move(handler); }
 
 private:
-    void start();
-    void stop();
+    void start(GDBusConnection* connection);
     void registered(const std::string& service);
 
     static void on_call(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
@@ -42,15 +44,12 @@ private:
 
     std::string m_address;
     bool m_host;
-    GDBusConnection* m_connection { nullptr };
-    guint m_object { 0 };
-    GMainContext* m_context { nullptr };
-    GMainLoop* m_loop { nullptr };
-    std::thread m_thread;
     bool m_running { false };
     std::function<void(const std::string&)> m_on_registered;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_items;
+    // Last: its thread calls the members above until it is gone.
+    std::unique_ptr<BusThread> m_bus;
 };
 
 }

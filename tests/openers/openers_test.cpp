@@ -1,5 +1,6 @@
 #include "openers/openers.h"
 
+#include "fakes/bus_thread.h"
 #include "services/fake_platform.h"
 #include "support/captured_log.h"
 #include "support/temp_dir.h"
@@ -7,8 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <future>
-#include <thread>
 
 namespace kemra::openers {
 namespace {
@@ -20,62 +19,8 @@ using ::testing::Not;
 class FakeFileManager {
 public:
     explicit FakeFileManager(const std::string& address)
+        : m_bus(address, [this](GDBusConnection* connection) { start(connection); })
     {
-        std::promise<void> ready;
-        auto started = ready.get_future();
-        m_thread = std::thread([this, address, &ready] {
-            g_main_context_push_thread_default(m_context);
-            m_connection = g_dbus_connection_new_for_address_sync(address.c_str(),
-                GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, nullptr);
-            GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(R"(<node><interface name="org.freedesktop.FileManager1">
-                <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
-                </interface></node>)",
-                nullptr);
-            static const GDBusInterfaceVTable vtable {
-                +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
-                     GDBusMethodInvocation* invocation, gpointer self) {
-                    auto* manager = static_cast<FakeFileManager*>(self);
-                    GVariantIter* uris = nullptr;
-                    g_variant_get(parameters, "(as&s)", &uris, nullptr);
-                    const gchar* uri = nullptr;
-                    std::lock_guard lock(manager->m_mutex);
-                    while (g_variant_iter_loop(uris, "&s", &uri))
-                        manager->m_shown.emplace_back(uri);
-                    g_variant_iter_free(uris);
-                    g_dbus_method_invocation_return_value(invocation, nullptr);
-                },
-                nullptr, nullptr, {}
-            };
-            g_dbus_connection_register_object(m_connection, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable,
-                this, nullptr, nullptr);
-            g_dbus_node_info_unref(info);
-            GVariant* owned = g_dbus_connection_call_sync(m_connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                "org.freedesktop.DBus", "RequestName", g_variant_new("(su)", "org.freedesktop.FileManager1", 4U),
-                nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-            if (owned)
-                g_variant_unref(owned);
-            ready.set_value();
-            g_main_loop_run(m_loop);
-            g_dbus_connection_close_sync(m_connection, nullptr, nullptr);
-            g_object_unref(m_connection);
-            g_main_context_pop_thread_default(m_context);
-        });
-        started.wait();
-    }
-    ~FakeFileManager()
-    {
-        GSource* quit = g_idle_source_new();
-        g_source_set_callback(quit, +[](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        },
-            m_loop, nullptr);
-        g_source_attach(quit, m_context);
-        g_source_unref(quit);
-        m_thread.join();
-        g_main_loop_unref(m_loop);
-        g_main_context_unref(m_context);
     }
     std::vector<std::string> shown()
     {
@@ -84,12 +29,36 @@ public:
     }
 
 private:
-    GMainContext* m_context { g_main_context_new() };
-    GMainLoop* m_loop { g_main_loop_new(m_context, FALSE) };
-    GDBusConnection* m_connection { nullptr };
-    std::thread m_thread;
+    void start(GDBusConnection* connection)
+    {
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(R"(<node><interface name="org.freedesktop.FileManager1">
+            <method name="ShowItems"><arg type="as" direction="in"/><arg type="s" direction="in"/></method>
+            </interface></node>)",
+            nullptr);
+        static const GDBusInterfaceVTable vtable {
+            +[](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                 GDBusMethodInvocation* invocation, gpointer self) {
+                auto* manager = static_cast<FakeFileManager*>(self);
+                GVariantIter* uris = nullptr;
+                g_variant_get(parameters, "(as&s)", &uris, nullptr);
+                const gchar* uri = nullptr;
+                std::lock_guard lock(manager->m_mutex);
+                while (g_variant_iter_loop(uris, "&s", &uri))
+                    manager->m_shown.emplace_back(uri);
+                g_variant_iter_free(uris);
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            nullptr, nullptr, {}
+        };
+        g_dbus_connection_register_object(
+            connection, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable, this, nullptr, nullptr);
+        g_dbus_node_info_unref(info);
+        kemra::testing::BusThread::own_name(connection, "org.freedesktop.FileManager1");
+    }
+
     std::mutex m_mutex;
     std::vector<std::string> m_shown;
+    kemra::testing::BusThread m_bus; // last: its thread uses the members above
 };
 
 class FileLocation : public ::testing::Test {
