@@ -9,7 +9,7 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
-import { keepScreenshot, postFromPage, startKemra, waitFor, withSettingsFile } from './harness.mjs';
+import { keepDisplayScreenshot, postFromPage, startKemra, waitFor, withSettingsFile } from './harness.mjs';
 import { start, stopTree } from './processes.mjs';
 
 const run = promisify(execFile);
@@ -60,8 +60,11 @@ test('the tray hides and shows the window, and its Quit saves the geometry and e
     // A left click on the icon.
     await gdbusCall(item, '/StatusNotifierItem', 'org.kde.StatusNotifierItem.Activate', '0', '0');
     await waitFor(() => isVisible(app), { what: 'the window shown again' });
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    keepScreenshot('desktop-shown-from-tray.png', await app.screenshot());
+    await waitFor(() => app.execute(async () => document.visibilityState === 'visible'
+      && document.body.innerText.trim().length > 0), { what: 'the page shown again' });
+    // The whole display: the window as the window manager shows it.
+    await new Promise((resolve) => setTimeout(resolve, 3000));
+    keepDisplayScreenshot('desktop-shown-from-tray.png');
 
     const { stdout: layout } = await gdbusCall(item, '/MenuBar', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '[]');
     assert.match(layout, /'Show Kemra'/);
