@@ -1,14 +1,18 @@
 #include "app/module_commands.h"
 
 #include "app/command_table.h"
+#include "autostart/launch_at_startup.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
 #include "external_player/commands.h"
+#include "icon_switcher/app_icon.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
+#include "openers/openers.h"
 #include "proxy/commands.h"
 #include "sync_provider/commands.h"
+#include "tray/commands.h"
 
 #include <fmt/format.h>
 
@@ -43,6 +47,10 @@ std::vector<shell::CommandBinding> module_bindings()
     append(logo_cache::commands());
     append(proxy::commands());
     append(external_player::commands());
+    append(tray::commands());
+    append(autostart::commands());
+    append(icon_switcher::commands());
+    append(openers::commands());
     return bindings;
 }
 

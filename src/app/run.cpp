@@ -3,6 +3,7 @@
 #include "app/context_thread.h"
 #include "app/hardware_acceleration.h"
 #include "app/logging.h"
+#include "app/main_window_events.h"
 #include "app/module_commands.h"
 #include "app/run_states.h"
 #include "app/services.h"
@@ -10,30 +11,34 @@
 #include "app/test_commands.h"
 #include "autostart/startup_tray.h"
 #include "core/log.h"
+#include "core/read_file.h"
 #include "core/redact.h"
+#include "exit_guard/exit_guard.h"
+#include "icon_switcher/app_icon.h"
 #include "mpv_core/in_process_player.h"
+#include "openers/openers.h"
+#include "platform/dialogs.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
 #include "proxy/process_proxy.h"
 #include "proxy/proxy_settings.h"
 #include "proxy/web_view_proxy.h"
-#include "services/opener_rules.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
 #include "shell/gtk/shell_app.h"
+#include "window_state/save_window_state.h"
+#include "window_state/window_state_memory.h"
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace kemra::app {
@@ -61,18 +66,6 @@ bool test_automation_enabled()
 {
     const char* value = std::getenv("KEMRA_TEST_AUTOMATION");
     return value && std::string_view(value) == "1";
-}
-
-std::optional<std::string> read_text_file(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return text.str();
 }
 
 // Web views get every later change of the proxy. Until the answer's token is
@@ -119,7 +112,7 @@ int run(int argc, char** argv)
     // Decided before any web view exists, from the file itself: the store
     // service that would normally read it does not run yet.
     shell::ShellOptions options;
-    auto settings_text = read_text_file(paths.data_file(settings::SETTINGS_STORE_FILE));
+    auto settings_text = read_file_bytes(paths.data_file(settings::SETTINGS_STORE_FILE));
     // The environment is settled here, while this is the only thread.
     auto process_proxy = proxy::prepare_process_proxy(settings_text);
     options.acceleration = acceleration_policy(choose_gpu(settings_text, environment_variable));
@@ -155,10 +148,11 @@ int run(int argc, char** argv)
         register_test_commands(dispatcher);
 
     options.open_external = [&app](const std::string& url) {
-        app.runtime().spawn([url] {
-            if (auto refused = services::check_openable_url(url); !refused)
+        app.runtime().spawn([&app, url] {
+            auto opener = app.state<platform::Opener>();
+            if (!opener)
                 return;
-            if (auto opened = platform::XdgOpener {}.open(url); !opened)
+            if (auto opened = openers::open_external_url(url, *opener); !opened)
                 log::logger("kemra::app")->warn("[Open URL] {}", redact_text(opened.error().message));
         });
     };
@@ -166,14 +160,22 @@ int run(int argc, char** argv)
     // like every other client; then they speak to the proxy directly.
     if (process_proxy.relay)
         options.network_proxy = shell::NetworkProxy { process_proxy.relay->url(), proxy::no_proxy_hosts(proxy::NO_PROXY_LIST) };
+    app.manage(std::make_shared<icon_switcher::AppIconState>(icon_switcher::AppIconState {
+        [&assets = context->assets](const std::string& name) { return assets.read(name); } }));
     shell::ShellApp shell_app(app, dispatcher, context->assets, options);
     auto web_views_follow = follow_proxy_in_web_views(app, shell_app, *process_proxy.config, options.network_proxy);
+    auto guard = std::make_shared<exit_guard::ExitGuard>(app, exit_guard::dvr_shutdown(app), app.state<platform::Dialogs>(),
+        [&app] { window_state::save_window_state(app); });
+    shell_app.set_geometry_handler([&app](shell::WindowControl& window) { window_state::handle_geometry_event(app, window); });
+    shell_app.set_close_decider(
+        [&app, guard](shell::WindowControl& window) { return decide_main_window_close(app, window, guard.get()); });
     SetupOptions setup { .started_via_startup_tray = options.start_hidden };
     if (auto started = shell_app.start([&](shell::ShellApp&) { return setup_app(app, setup); }); !started) {
         logger->critical("start-up failed: {}", started.error().message);
         return START_FAILED_EXIT_CODE;
     }
     logger->info("Kemra {} started", shell::APP_VERSION);
+    app.set_exit_guard([guard](int code, shell::ExitCause cause) { return guard->judge(code, cause); });
     shell_app.set_before_exit([&app] { mpv_core::quit_libmpv(app); });
     return shell_app.run();
 }

@@ -6,6 +6,8 @@
 #include "discord_rp/discord_worker.h"
 #include "external_player/external_player_state.h"
 #include "gamepad/gamepad_listener.h"
+#include "icon_switcher/app_icon.h"
+#include "icon_switcher/icon_table.h"
 #include "jellyfin_web/jellyfin_embed_state.h"
 #include "log_retention/log_retention.h"
 #include "logo_cache/logo_cache_state.h"
@@ -18,8 +20,10 @@
 #include "shell/window_control.h"
 #include "tray/setup_tray.h"
 #include "web_server/remote_server_autostart.h"
+#include "tray/tray_actions.h"
+#include "tray/tray_state.h"
 #include "window_state/restore_window_state.h"
-#include "window_state/window_state_tracker.h"
+#include "window_state/window_state_memory.h"
 
 namespace kemra::app {
 
@@ -46,6 +50,12 @@ Result<void> install_resize_coalescing(shell::WindowControl&)
     return {};
 }
 
+bool tray_icon_shown(shell::AppHandle& app)
+{
+    auto state = app.state<tray::TrayState>();
+    return state && state->icon_shown.load();
+}
+
 void manage_logo_cache(shell::AppHandle& app, spdlog::logger& logger)
 {
     const auto& cache = app.paths().cache;
@@ -63,10 +73,10 @@ Result<void> setup_app(shell::AppHandle& app, const SetupOptions& options)
 {
     auto logger = log::logger("kemra::app");
 
-    app.manage(std::make_shared<window_state::WindowStateTracker>());
+    window_state::manage_window_state(app);
     app.manage(std::make_shared<jellyfin_web::JellyfinEmbedState>());
     show_or_hide_main_window(app, options, *logger);
-    window_state::restore_window_state(app);
+    window_state::restore_window_state(app, options.started_via_startup_tray);
     proxy::apply_proxy_settings(app);
     app.manage(std::make_shared<mpv_canvas::CanvasMultiviewState>());
     if (auto window = app.main_window())
@@ -77,8 +87,18 @@ Result<void> setup_app(shell::AppHandle& app, const SetupOptions& options)
 
     app.manage(std::make_shared<mpv_popout::PopoutMpvState>());
     app.manage(std::make_shared<external_player::ExternalPlayerState>());
+    // The tray copies the default window icon, so it is set first.
+    if (app.state<icon_switcher::AppIconState>()) {
+        if (auto icon = icon_switcher::apply_app_icon(app, icon_switcher::DEFAULT_ICON_ID); !icon)
+            logger->warn("[icon_switcher] {}", icon.error().message);
+    }
     if (auto tray = tray::setup_tray(app); !tray)
         logger->error("[Tray] Failed to set up system tray: {}", tray.error().message);
+    // Hidden with no tray to bring it back from, the window would be lost.
+    if (options.started_via_startup_tray && !tray_icon_shown(app)) {
+        logger->info("[Tray] No tray shows the icon; showing the window instead of starting hidden.");
+        tray::show_main_window(app);
+    }
     manage_logo_cache(app, *logger);
     app.manage(std::make_shared<discord_rp::DiscordState>());
 

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -83,9 +84,9 @@ struct PoolCore : std::enable_shared_from_this<PoolCore> {
         return true;
     }
 
-    Result<PooledConnection> get()
+    Result<PooledConnection> get(std::chrono::milliseconds wait)
     {
-        auto deadline = Clock::now() + settings.connection_timeout;
+        auto deadline = Clock::now() + wait;
         std::unique_lock lock(mutex);
         while (true) {
             while (!idle.empty()) {
@@ -309,7 +310,12 @@ void ConnectionPool::housekeeping(std::stop_token stop)
 
 Result<PooledConnection> ConnectionPool::get()
 {
-    return m_core->get();
+    return m_core->get(m_core->settings.connection_timeout);
+}
+
+Result<PooledConnection> ConnectionPool::get(std::chrono::milliseconds wait)
+{
+    return m_core->get(std::min(wait, m_core->settings.connection_timeout));
 }
 
 ConnectionPool::Counts ConnectionPool::counts() const

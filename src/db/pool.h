@@ -79,6 +79,8 @@ public:
 
     // Waits up to the connection time-out for a free connection.
     Result<PooledConnection> get();
+    // The same with a shorter wait, for callers that must not hold up their thread.
+    Result<PooledConnection> get(std::chrono::milliseconds wait);
 
     struct Counts {
         std::size_t open = 0;

@@ -12,4 +12,7 @@ namespace kemra::discord_rp {
 // means its thread could not be created.
 Result<void> start_discord_worker(shell::AppHandle& app);
 
+// Turns the presence off and drops any pending activity.
+void clear_discord_presence(shell::AppHandle& app);
+
 }

@@ -104,11 +104,12 @@ Result<std::shared_ptr<DvrDatabase>> DvrDatabase::open_at(
     return database;
 }
 
-Result<void> DvrDatabase::wal_checkpoint() const
+namespace {
+
+Result<void> checkpoint_on(sqlite3* handle)
 {
-    auto connection = KEMRA_TRY(get_connection());
     auto truncated = [&]() -> Result<void> {
-        auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(), "PRAGMA wal_checkpoint(TRUNCATE)"));
+        auto statement = KEMRA_TRY(db::Statement::prepare(handle, "PRAGMA wal_checkpoint(TRUNCATE)"));
         if (!KEMRA_TRY(statement.step()))
             return Error { "wal_checkpoint answered no row" };
         auto busy = statement.column_int64(0);
@@ -125,7 +126,31 @@ Result<void> DvrDatabase::wal_checkpoint() const
     if (truncated)
         return {};
     logger()->warn("[DVR DB] wal_checkpoint(TRUNCATE) failed ({}), retrying PASSIVE", truncated.error().message);
-    return db::exec(connection.handle(), "PRAGMA wal_checkpoint(PASSIVE)");
+    return db::exec(handle, "PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+}
+
+Result<void> DvrDatabase::wal_checkpoint() const
+{
+    auto connection = KEMRA_TRY(get_connection());
+    return checkpoint_on(connection.handle());
+}
+
+Result<void> DvrDatabase::wal_checkpoint(std::chrono::milliseconds bound) const
+{
+    auto deadline = std::chrono::steady_clock::now() + bound;
+    auto pooled = m_pool->get(bound);
+    if (!pooled)
+        return Error::format(fmt::runtime(db::GET_CONNECTION_FAILED), pooled.error().message);
+    auto connection = pooled.release_value();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    sqlite3_busy_timeout(connection.handle(), static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    auto result = checkpoint_on(connection.handle());
+    // The connection goes back to the pool with the wait every other user expects.
+    if (auto& customize = m_pool->settings().customizer)
+        (void)customize(connection.handle());
+    return result;
 }
 
 }

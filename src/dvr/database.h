@@ -44,6 +44,9 @@ public:
 
     // Copies the write-ahead log back into the file and truncates it.
     Result<void> wal_checkpoint() const;
+    // The same, giving up once `bound` has passed: waiting for a connection and
+    // for locks other connections or processes hold both count against it.
+    Result<void> wal_checkpoint(std::chrono::milliseconds bound) const;
 
     // How the retrying writers wait between attempts.
     const db::RetryPolicy& retry_policy() const { return m_retry; }

@@ -8,4 +8,9 @@ Result<void> start_gamepad_listener(shell::AppHandle&)
     return {};
 }
 
+void stop_gamepad_listener(shell::AppHandle&)
+{
+    // Nothing runs yet that would have to stop.
+}
+
 }

@@ -12,4 +12,7 @@ namespace kemra::gamepad {
 // already. An error means the thread could not be created.
 Result<void> start_gamepad_listener(shell::AppHandle& app);
 
+// Ends the listener thread's loop; the main window's close calls it.
+void stop_gamepad_listener(shell::AppHandle& app);
+
 }

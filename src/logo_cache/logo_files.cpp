@@ -1,9 +1,10 @@
 #include "logo_cache/logo_files.h"
 
+#include "core/read_file.h"
+
 #include <fmt/format.h>
 
 #include <array>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -16,13 +17,7 @@ std::filesystem::path logo_file_path(const LogoCacheState& state, std::string_vi
 
 std::optional<std::string> read_logo_file(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad())
-        return std::nullopt;
-    return bytes;
+    return read_file_bytes(path);
 }
 
 bool path_exists(const std::filesystem::path& path)

@@ -13,6 +13,7 @@
 #include "shell/app_handle.h"
 #include "shell/task_runtime.h"
 #include "shell/window_control.h"
+#include "window_state/geometry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,12 +86,6 @@ Result<Json> load(CommandContext& ctx)
     return Json {};
 }
 
-std::uint32_t logical_length(std::uint64_t physical, double scale)
-{
-    double value = std::round(static_cast<double>(physical) / scale);
-    return static_cast<std::uint32_t>(std::clamp(value, 0.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
-}
-
 // Remembers the normal geometry on the way into fullscreen when it is sound.
 void remember_normal_geometry(shell::WindowControl& window, WindowGeometryMemory& memory)
 {
@@ -100,12 +95,12 @@ void remember_normal_geometry(shell::WindowControl& window, WindowGeometryMemory
     if (!size || !position || scale <= 0)
         return;
     // The window reports logical sizes; the validity rule is on physical pixels.
-    auto width = static_cast<std::uint64_t>(std::llround(size.value().width * scale));
-    auto height = static_cast<std::uint64_t>(std::llround(size.value().height * scale));
-    if (width < 400 || height < 300 || position.value().x < -9999 || position.value().y < -9999)
+    auto width = window_state::physical_length(size.value().width, scale);
+    auto height = window_state::physical_length(size.value().height, scale);
+    if (!window_state::size_valid(width, height) || !window_state::position_valid(position.value().x, position.value().y))
         return;
-    memory.set_last_normal_geometry(
-        { logical_length(width, scale), logical_length(height, scale), position.value().x, position.value().y });
+    memory.set_last_normal_geometry({ window_state::logical_length(width, scale), window_state::logical_length(height, scale),
+        position.value().x, position.value().y });
 }
 
 Result<void> enter_fullscreen(shell::WindowControl& window, WindowGeometryMemory* memory)

@@ -8,4 +8,9 @@ Result<void> start_raw_hid_gamepad(shell::AppHandle&)
     return {};
 }
 
+void stop_raw_hid_gamepad(shell::AppHandle&)
+{
+    // Nothing runs yet that would have to stop.
+}
+
 }

@@ -12,4 +12,7 @@ namespace kemra::raw_hid_gamepad {
 // An error means the thread could not be created.
 Result<void> start_raw_hid_gamepad(shell::AppHandle& app);
 
+// Ends the HID reading and forgets the open devices.
+void stop_raw_hid_gamepad(shell::AppHandle& app);
+
 }

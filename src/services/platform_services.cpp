@@ -1,6 +1,8 @@
 #include "services/platform_services.h"
 
 #include "platform/credential_vault.h"
+#include "platform/dialogs.h"
+#include "platform/opener.h"
 #include "services/fs_scope.h"
 #include "services/http_state.h"
 #include "services/service_set.h"
@@ -20,6 +22,9 @@ void register_platform_services(Dispatcher& dispatcher, AppHandle& app, Platform
     app.manage(sql);
     app.manage(http);
     app.manage(platform.vault);
+    // The quit guard asks its question through the same dialogs.
+    app.manage(platform.dialogs);
+    app.manage(platform.opener);
 
     services::register_dialog_service(dispatcher, std::move(platform.dialogs), scope);
     services::register_fs_service(dispatcher, scope);

@@ -39,21 +39,42 @@ std::shared_ptr<WindowControl> AppHandle::window(const std::string& label) const
     return it == m_windows.end() ? nullptr : it->second;
 }
 
-void AppHandle::set_exit_handler(std::function<void(int)> handler)
+void AppHandle::set_exit_handler(std::function<void(int, ExitCause)> handler)
 {
     std::lock_guard lock(m_mutex);
     m_exit_handler = std::move(handler);
 }
 
-void AppHandle::exit(int code)
+void AppHandle::set_exit_handler(std::function<void(int)> handler)
 {
-    std::function<void(int)> handler;
+    set_exit_handler([handler = std::move(handler)](int code, ExitCause) { handler(code); });
+}
+
+void AppHandle::exit(int code, ExitCause cause)
+{
+    std::function<void(int, ExitCause)> handler;
     {
         std::lock_guard lock(m_mutex);
         handler = m_exit_handler;
     }
     if (handler)
-        handler(code);
+        handler(code, cause);
+}
+
+void AppHandle::set_exit_guard(std::function<bool(int, ExitCause)> guard)
+{
+    std::lock_guard lock(m_mutex);
+    m_exit_guard = std::move(guard);
+}
+
+bool AppHandle::exit_allowed(int code, ExitCause cause)
+{
+    std::function<bool(int, ExitCause)> guard;
+    {
+        std::lock_guard lock(m_mutex);
+        guard = m_exit_guard;
+    }
+    return !guard || guard(code, cause);
 }
 
 }

@@ -7,6 +7,7 @@
 #include "shell/state_registry.h"
 #include "shell/task_runtime.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,10 @@ class WindowControl;
 inline constexpr const char* APP_NAME = "Kemra";
 inline constexpr const char* APP_VERSION = "2.5.6";
 inline constexpr const char* MAIN_WINDOW_LABEL = "main";
+
+// Why the program is asked to end: a request of the user or the page, which the
+// exit guard may refuse, or a termination signal, which it may not.
+enum class ExitCause : std::uint8_t { Request, Signal };
 
 // What every command handler reaches the shell through: managed state, events,
 // windows, the task runtime, the store files and the application's folders.
@@ -53,8 +58,15 @@ public:
     std::shared_ptr<WindowControl> main_window() const { return window(MAIN_WINDOW_LABEL); }
 
     // Ends the event loop; installed by the GTK application.
+    void set_exit_handler(std::function<void(int, ExitCause)> handler);
     void set_exit_handler(std::function<void(int)> handler);
-    void exit(int code);
+    void exit(int code, ExitCause cause = ExitCause::Request);
+
+    // Judges every exit request on the main thread before the loop ends: an
+    // answer of false cancels it. Installed once setup has run.
+    void set_exit_guard(std::function<bool(int, ExitCause)> guard);
+    // True when no guard is installed or the guard lets the exit go ahead.
+    bool exit_allowed(int code, ExitCause cause);
 
 private:
     platform::AppPaths m_paths;
@@ -64,7 +76,8 @@ private:
     std::unique_ptr<StoreRegistry> m_stores;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<WindowControl>> m_windows;
-    std::function<void(int)> m_exit_handler;
+    std::function<void(int, ExitCause)> m_exit_handler;
+    std::function<bool(int, ExitCause)> m_exit_guard;
     // Last: its destructor waits for running tasks, which may still use the members above.
     TaskRuntime m_runtime;
 };

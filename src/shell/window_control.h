@@ -18,6 +18,11 @@ struct WindowPosition {
     std::int32_t y { 0 };
 };
 
+// What the native side makes of a request to close the main window: let it
+// close (after the page has had its say), or keep it (hidden to the tray, or
+// waiting for the user's answer to a question).
+enum class CloseDecision : std::uint8_t { Close, KeepOpen };
+
 // One shell window, as native code and the window service use it. Methods may
 // be called from any thread: the implementation runs them on the main thread.
 // Sizes are logical pixels, positions physical pixels.

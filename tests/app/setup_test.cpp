@@ -18,6 +18,7 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace kemra::app {
@@ -140,12 +141,22 @@ TEST_F(SetupTest, ShowsAndFocusesTheWindowAndHandsOverEveryState)
     EXPECT_TRUE(logged("[LogoCache] Logo cache state initialized"));
 }
 
-TEST_F(SetupTest, StartupTrayKeepsTheWindowHidden)
+TEST_F(SetupTest, StartupTrayWithNoTrayToReturnFromShowsTheWindowAfterAll)
 {
+    // No session bus, so certainly no tray host.
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    std::string saved = bus ? bus : "";
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kemra-test-bus", 1);
     auto& app = start();
-    ASSERT_TRUE(setup_app(app, { .started_via_startup_tray = true }));
-    EXPECT_EQ(window->calls, (std::vector<std::string> { "hide" }));
+    auto result = setup_app(app, { .started_via_startup_tray = true });
+    if (bus)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(window->calls, (std::vector<std::string> { "hide", "show", "set_focus" }));
     EXPECT_TRUE(logged(TRAY_LINE));
+    EXPECT_TRUE(logged("[Tray] No tray shows the icon; showing the window instead of starting hidden."));
 }
 
 TEST_F(SetupTest, NoMainWindowStillSucceeds)

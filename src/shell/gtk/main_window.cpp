@@ -37,7 +37,9 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
 
     g_signal_connect(m_window, "window-state-event",
         G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) {
-            static_cast<ShellWindow*>(self)->m_state = event->new_window_state;
+            auto* window = static_cast<ShellWindow*>(self);
+            window->m_state = event->new_window_state;
+            window->geometry_changed();
             return FALSE;
         }),
         this);
@@ -54,6 +56,7 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
             window->m_last_position = position;
             if (moved && window->m_on_moved)
                 window->m_on_moved(position);
+            window->geometry_changed();
             return FALSE;
         }),
         this);
@@ -87,8 +90,26 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
     gtk_widget_show_all(overlay);
 }
 
+// The window's own handlers update what it reports only after ours ran, and
+// a drag sends many events: one idle pass reads the settled state.
+void ShellWindow::geometry_changed()
+{
+    if (!m_on_geometry || m_geometry_idle)
+        return;
+    m_geometry_idle = g_idle_add(+[](gpointer self) -> gboolean {
+        auto* window = static_cast<ShellWindow*>(self);
+        window->m_geometry_idle = 0;
+        if (window->alive() && window->m_on_geometry)
+            window->m_on_geometry();
+        return G_SOURCE_REMOVE;
+    },
+        this);
+}
+
 ShellWindow::~ShellWindow()
 {
+    if (m_geometry_idle)
+        g_source_remove(m_geometry_idle);
     if (m_window) {
         g_signal_handlers_disconnect_by_data(m_window, this);
         gtk_widget_destroy(GTK_WIDGET(m_window));

@@ -42,6 +42,9 @@ public:
     void set_destroyed_handler(std::function<void()> handler) { m_on_destroyed = std::move(handler); }
     // Called on the main thread when the window's position changes (physical pixels).
     void set_moved_handler(std::function<void(WindowPosition)> handler) { m_on_moved = std::move(handler); }
+    // Called on the main thread, once the event has been applied, after a move,
+    // a resize or a change of state (maximised, full screen, minimised).
+    void set_geometry_handler(std::function<void()> handler) { m_on_geometry = std::move(handler); }
     // Called on the main thread when the window gains (true) or loses (false) the focus.
     void set_focus_handler(std::function<void(bool)> handler) { m_on_focus = std::move(handler); }
 
@@ -73,6 +76,7 @@ private:
     template <typename F>
     auto on_main(F work);
     bool alive() const { return m_window != nullptr; }
+    void geometry_changed();
 
     MainThread& m_main_thread;
     WindowOptions m_options;
@@ -84,6 +88,8 @@ private:
     std::function<void()> m_on_destroyed;
     std::function<void(WindowPosition)> m_on_moved;
     std::function<void(bool)> m_on_focus;
+    std::function<void()> m_on_geometry;
+    guint m_geometry_idle { 0 };
     std::optional<WindowPosition> m_last_position;
 };
 

@@ -146,8 +146,11 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
     m_dispatcher.set_capability(main_window_capability());
 
     m_main_window->set_close_request_handler([this] {
-        // A page that listens for the close request decides itself (it may hide
-        // to the tray or ask first) and destroys the window when it agrees.
+        // Hidden to the tray, or held for a question: the page is not involved.
+        if (m_close_decider && m_close_decider(*m_main_window) == CloseDecision::KeepOpen)
+            return true;
+        // A page that listens for the close request flushes what it holds and
+        // then destroys the window.
         if (m_app.events().listener_count(CLOSE_REQUESTED_EVENT) == 0)
             return false;
         (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, CLOSE_REQUESTED_EVENT, Json::object());
@@ -164,6 +167,10 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
         payload["y"] = position.y;
         (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_MOVED_EVENT, payload);
     });
+    m_main_window->set_geometry_handler([this] {
+        if (m_on_geometry)
+            m_on_geometry(*m_main_window);
+    });
     m_main_window->set_focus_handler([this](bool focused) {
         if (m_app.events().listener_count(WINDOW_FOCUS_EVENT) == 0)
             return;
@@ -172,9 +179,9 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
         (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_FOCUS_EVENT, payload);
     });
 
-    m_app.set_exit_handler([this](int code) {
-        m_app.main_thread().post([this, code] {
-            if (!m_running)
+    m_app.set_exit_handler([this](int code, ExitCause cause) {
+        m_app.main_thread().post([this, code, cause] {
+            if (!m_running || !m_app.exit_allowed(code, cause))
                 return;
             m_exit_code = code;
             if (auto hook = std::exchange(m_before_exit, nullptr))
@@ -199,10 +206,10 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
 int ShellApp::run()
 {
     m_running = true;
-    // A termination request from the session or a terminal takes the same
-    // orderly exit path as closing the window.
+    // A termination request from the session or a terminal ends the program in
+    // order, without asking: nobody may be there to answer.
     auto on_signal = +[](gpointer self) -> gboolean {
-        static_cast<ShellApp*>(self)->m_app.exit(0);
+        static_cast<ShellApp*>(self)->m_app.exit(0, ExitCause::Signal);
         return G_SOURCE_CONTINUE;
     };
     guint term = g_unix_signal_add(SIGTERM, on_signal, this);

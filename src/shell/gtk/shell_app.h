@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "shell/gtk/glib_main_thread.h"
+#include "shell/window_control.h"
 
 #include <webkit2/webkit2.h>
 
@@ -53,6 +54,11 @@ public:
 
     ShellWindow& main_window() { return *m_main_window; }
 
+    // The native handling of the main window's events, on the main thread: a
+    // move, resize or state change, and a close request (asked before the page).
+    void set_geometry_handler(std::function<void(WindowControl&)> handler) { m_on_geometry = std::move(handler); }
+    void set_close_decider(std::function<CloseDecision(WindowControl&)> decider) { m_close_decider = std::move(decider); }
+
     // Runs on the main thread when the program exits, while the event loop still
     // runs, so owners of native players and threads can stop them first.
     void set_before_exit(std::function<void()> hook) { m_before_exit = std::move(hook); }
@@ -71,6 +77,8 @@ private:
     WebKitWebContext* m_context { nullptr };
     std::shared_ptr<ShellWindow> m_main_window;
     std::function<void()> m_before_exit;
+    std::function<void(WindowControl&)> m_on_geometry;
+    std::function<CloseDecision(WindowControl&)> m_close_decider;
     int m_exit_code { 0 };
     bool m_running { false };
 };

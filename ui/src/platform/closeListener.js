@@ -1,16 +1,12 @@
 import { getCurrentWindow } from '../shell/window.js';
-import { flushDebouncedSettings, readStoredSetting } from './settingsFile.js';
+import { flushDebouncedSettings } from './settingsFile.js';
 
 let hook = null;
 let listening = null;
 
-async function onCloseRequested(event) {
-  try {
-    // With minimise-to-tray the native side hides the window instead.
-    if ((await readStoredSetting('minimizeToTray')) === true) event.preventDefault();
-  } catch {
-    // a close goes ahead when the setting cannot be read
-  }
+// The native side hides the window to the tray without asking the page; a
+// request that reaches the page means the window is going.
+async function onCloseRequested() {
   try {
     if (hook) await hook();
   } catch {

@@ -34,15 +34,14 @@ describe('the close request', () => {
     expect(shell.callsOf('plugin:store|set').at(-1).value).toEqual({ uiScale: 125 });
   });
 
-  it('keeps the window when it minimises to the tray, and still writes what is pending', async () => {
+  it('closes even with minimise-to-tray stored on: hiding is decided natively, before the page is asked', async () => {
     const { shell, close, writes, requestClose } = await setUp({ minimizeToTray: true });
     await close.initAppCloseListener();
     close.registerOnAppClose(() => {});
     close.unregisterOnAppClose();
     writes.debouncedUpdateSettings({ channelLogoSize: 50 });
     requestClose();
-    await vi.waitFor(() => expect(shell.disk(FILE).settings).toEqual({ minimizeToTray: true, channelLogoSize: 50 }));
-    await new Promise((resolve) => { setTimeout(resolve, 10); });
-    expect(shell.callsOf('plugin:window|destroy')).toHaveLength(0);
+    await vi.waitFor(() => expect(shell.callsOf('plugin:window|destroy')).toHaveLength(1));
+    expect(shell.disk(FILE).settings).toEqual({ minimizeToTray: true, channelLogoSize: 50 });
   });
 });
