@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/redact.h"
 #include "mpv_core/in_process_player.h"
+#include "mpv_core/sidecar_link.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
@@ -136,7 +137,10 @@ int run(int argc, char** argv)
         return START_FAILED_EXIT_CODE;
     }
     logger->info("Kemra {} started", shell::APP_VERSION);
-    shell_app.set_before_exit([&app] { mpv_core::quit_libmpv(app); });
+    shell_app.set_before_exit([&app] {
+        mpv_core::quit_libmpv(app);
+        mpv_core::sidecar::kill(app);
+    });
     return shell_app.run();
 }
 

@@ -30,7 +30,8 @@ PlayerHarness::PlayerHarness()
     m_app->manage(mpv_core::new_mpv_core_state());
     m_page = std::make_shared<RecordingPage>();
     for (const char* event : { "mpv-ready", "mpv-status", "timeshift-update", "mpv-file-loaded", "mpv-playback-restart",
-             "mpv-seek", "mpv-end-file", "mpv-end-file-error", "mpv-stream-ended", "mpv-http-error" })
+             "mpv-seek", "mpv-end-file", "mpv-end-file-error", "mpv-stream-ended", "mpv-http-error", "mpv-error",
+             "mpv-terminated" })
         m_app->events().listen(m_page, event, {}, 1);
     for (auto& binding : mpv_core::commands())
         m_handlers.emplace(binding.name, std::move(binding.handler));
