@@ -1,5 +1,4 @@
 #include "mpv_core/video_surface.h"
-#include "mpv_core/video_stage.h"
 
 #include <epoxy/gl.h>
 #include <epoxy/egl.h>
@@ -48,6 +47,27 @@ gboolean position_child(GtkOverlay* overlay, GtkWidget* child, GdkRectangle* all
     allocation->width = std::max(1, static_cast<int>(placement->width) / scale);
     allocation->height = std::max(1, static_cast<int>(placement->height) / scale);
     return TRUE;
+}
+
+// The stage: an overlay filling the window's video slot whose children sit at
+// the rectangle the player asks for, without ever growing the window.
+GtkOverlay* video_stage(shell::ShellWindow& window)
+{
+    GtkContainer* slot = window.video_slot();
+    if (auto* existing = g_object_get_data(G_OBJECT(slot), STAGE_KEY))
+        return GTK_OVERLAY(existing);
+    GtkWidget* stage = gtk_overlay_new();
+    gtk_widget_set_name(stage, "video-stage");
+    gtk_widget_set_hexpand(stage, TRUE);
+    gtk_widget_set_vexpand(stage, TRUE);
+    g_signal_connect(stage, "get-child-position", G_CALLBACK(position_child), nullptr);
+    if (GTK_IS_BOX(slot))
+        gtk_box_pack_start(GTK_BOX(slot), stage, TRUE, TRUE, 0);
+    else
+        gtk_container_add(slot, stage);
+    gtk_widget_show(stage);
+    g_object_set_data(G_OBJECT(slot), STAGE_KEY, stage);
+    return GTK_OVERLAY(stage);
 }
 
 // Shared with libmpv's update callback, which may run on any thread; only the
@@ -114,34 +134,6 @@ struct Link : std::enable_shared_from_this<Link> {
     }
 };
 
-}
-
-GtkOverlay* video_stage(shell::ShellWindow& window)
-{
-    GtkContainer* slot = window.video_slot();
-    if (auto* existing = g_object_get_data(G_OBJECT(slot), STAGE_KEY))
-        return GTK_OVERLAY(existing);
-    GtkWidget* stage = gtk_overlay_new();
-    gtk_widget_set_name(stage, "video-stage");
-    gtk_widget_set_hexpand(stage, TRUE);
-    gtk_widget_set_vexpand(stage, TRUE);
-    g_signal_connect(stage, "get-child-position", G_CALLBACK(position_child), nullptr);
-    if (GTK_IS_BOX(slot))
-        gtk_box_pack_start(GTK_BOX(slot), stage, TRUE, TRUE, 0);
-    else
-        gtk_container_add(slot, stage);
-    gtk_widget_show(stage);
-    g_object_set_data(G_OBJECT(slot), STAGE_KEY, stage);
-    return GTK_OVERLAY(stage);
-}
-
-void set_stage_placement(GtkWidget* child, VideoPlacement* placement)
-{
-    g_object_set_data(G_OBJECT(child), PLACEMENT_KEY, placement);
-}
-
-namespace {
-
 class GlVideoSurface final : public VideoSurface {
 public:
     explicit GlVideoSurface(std::shared_ptr<Link> link)
@@ -174,7 +166,7 @@ Result<std::shared_ptr<VideoSurface>> VideoSurface::create(shell::ShellWindow& w
     gtk_widget_set_name(area, "video-surface");
     gtk_gl_area_set_auto_render(GTK_GL_AREA(area), FALSE);
     gtk_gl_area_set_has_alpha(GTK_GL_AREA(area), FALSE);
-    set_stage_placement(area, &link->placement);
+    g_object_set_data(G_OBJECT(area), PLACEMENT_KEY, &link->placement);
     g_signal_connect(area, "render", G_CALLBACK(+[](GtkGLArea*, GdkGLContext*, gpointer data) {
         return static_cast<Link*>(data)->render();
     }),

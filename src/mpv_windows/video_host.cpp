@@ -1,15 +1,15 @@
 #include "mpv_windows/video_host.h"
 
 #include "mpv_core/main_thread_call.h"
-#include "mpv_core/video_stage.h"
 #include "mpv_windows/mpv_state.h"
 #include "shell/app_handle.h"
 #include "shell/gtk/main_window.h"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/Xlib.h>
 
-#include <utility>
+#include <algorithm>
 
 namespace kemra::mpv_windows {
 
@@ -18,96 +18,113 @@ namespace {
 using namespace std::chrono_literals;
 constexpr auto MAIN_THREAD_LIMIT = 5s;
 
-// Shared by the host object and its widget, so that neither outlives what
-// the other still reads: the stage reads the placement while laying out.
-struct HostCell {
-    GtkWidget* area { nullptr };
-    mpv_core::VideoPlacement placement;
-};
-
+// A plain X11 window, child of the main window's own X window. GTK draws the
+// page into that window itself, so a child X window sits above the page
+// where it shows, and nothing GTK does restacks it. It lives on GDK's display
+// connection, so it lasts as long as the program's connection to the display.
 class X11VideoHost final : public VideoHost {
 public:
-    X11VideoHost(GtkWidget* area, std::uint64_t xid)
-        : m_cell(std::make_shared<HostCell>())
-        , m_xid(xid)
+    X11VideoHost(GtkWidget* toplevel, ::Display* display, ::Window window)
+        : m_toplevel(toplevel)
+        , m_display(display)
+        , m_window(window)
     {
-        m_cell->area = area;
-        mpv_core::set_stage_placement(area, &m_cell->placement);
-        g_object_set_data_full(G_OBJECT(area), "kemra-host-cell", new std::shared_ptr<HostCell>(m_cell),
-            +[](gpointer data) { delete static_cast<std::shared_ptr<HostCell>*>(data); });
-        g_signal_connect(area, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer cell) {
-            static_cast<HostCell*>(cell)->area = nullptr;
+        g_object_add_weak_pointer(G_OBJECT(m_toplevel), reinterpret_cast<gpointer*>(&m_toplevel));
+        m_handler = g_signal_connect(m_toplevel, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer self) {
+            static_cast<X11VideoHost*>(self)->apply();
         }),
-            m_cell.get());
+            this);
+        apply();
+    }
+    ~X11VideoHost() override
+    {
+        if (m_toplevel) {
+            g_signal_handler_disconnect(m_toplevel, m_handler);
+            g_object_remove_weak_pointer(G_OBJECT(m_toplevel), reinterpret_cast<gpointer*>(&m_toplevel));
+        }
     }
 
-    std::uint64_t xid() const override { return m_xid; }
+    std::uint64_t xid() const override { return m_window; }
 
     void place(const mpv_core::VideoPlacement& placement) override
     {
-        m_cell->placement = placement;
-        if (!m_cell->area)
-            return;
-        gtk_widget_set_child_visible(m_cell->area, placement.empty() ? FALSE : TRUE);
-        if (GtkWidget* stage = gtk_widget_get_parent(m_cell->area))
-            gtk_widget_queue_resize(stage);
+        m_placement = placement;
+        apply();
     }
 
     void destroy() override
     {
-        if (GtkWidget* area = std::exchange(m_cell->area, nullptr))
-            gtk_widget_destroy(area);
+        if (m_window == 0)
+            return;
+        if (m_toplevel && gtk_widget_get_window(m_toplevel)) {
+            XDestroyWindow(m_display, m_window);
+            XFlush(m_display);
+        }
+        m_window = 0;
     }
 
     std::optional<mpv_core::VideoPlacement> shown_rectangle() const override
     {
-        GtkWidget* area = m_cell->area;
-        if (!area || !gtk_widget_get_child_visible(area) || !gtk_widget_get_mapped(area))
+        if (m_window == 0 || !m_toplevel || !gtk_widget_get_window(m_toplevel))
             return std::nullopt;
-        GdkWindow* own = gtk_widget_get_window(area);
-        GdkWindow* top = gtk_widget_get_window(gtk_widget_get_toplevel(area));
-        if (!own || !top)
+        XWindowAttributes attributes {};
+        if (!XGetWindowAttributes(m_display, m_window, &attributes) || attributes.map_state != IsViewable)
             return std::nullopt;
-        gint own_x = 0, own_y = 0, top_x = 0, top_y = 0;
-        gdk_window_get_origin(own, &own_x, &own_y);
-        gdk_window_get_origin(top, &top_x, &top_y);
-        gint scale = gtk_widget_get_scale_factor(area);
-        return mpv_core::VideoPlacement { m_cell->placement.fill, (own_x - top_x) * scale, (own_y - top_y) * scale,
-            static_cast<std::uint32_t>(gtk_widget_get_allocated_width(area) * scale),
-            static_cast<std::uint32_t>(gtk_widget_get_allocated_height(area) * scale) };
+        return mpv_core::VideoPlacement { m_placement.fill, attributes.x, attributes.y,
+            static_cast<std::uint32_t>(attributes.width), static_cast<std::uint32_t>(attributes.height) };
     }
 
 private:
-    std::shared_ptr<HostCell> m_cell;
-    std::uint64_t m_xid;
+    // Sizes in physical pixels; a fill follows the window's client area.
+    void apply()
+    {
+        if (m_window == 0 || !m_toplevel)
+            return;
+        GdkWindow* top = gtk_widget_get_window(m_toplevel);
+        if (!top)
+            return;
+        if (m_placement.empty()) {
+            XUnmapWindow(m_display, m_window);
+            XFlush(m_display);
+            return;
+        }
+        int x = m_placement.x, y = m_placement.y;
+        unsigned width = m_placement.width, height = m_placement.height;
+        if (m_placement.fill) {
+            int scale = gdk_window_get_scale_factor(top);
+            x = 0;
+            y = 0;
+            width = static_cast<unsigned>(std::max(1, gdk_window_get_width(top) * scale));
+            height = static_cast<unsigned>(std::max(1, gdk_window_get_height(top) * scale));
+        }
+        XMoveResizeWindow(m_display, m_window, x, y, std::max(1u, width), std::max(1u, height));
+        XMapRaised(m_display, m_window);
+        XFlush(m_display);
+    }
+
+    GtkWidget* m_toplevel;
+    ::Display* m_display;
+    ::Window m_window;
+    gulong m_handler { 0 };
+    mpv_core::VideoPlacement m_placement;
 };
 
 }
 
 Result<std::shared_ptr<VideoHost>> VideoHost::create(shell::ShellWindow& window)
 {
-    if (!window.gtk_window())
+    GtkWindow* toplevel = window.gtk_window();
+    if (!toplevel)
         return Error { "window is closed" };
-    GtkOverlay* stage = mpv_core::video_stage(window);
-    GtkWidget* area = gtk_drawing_area_new();
-    gtk_widget_set_name(area, "sidecar-video-host");
-    // Black until mpv draws, never the page's colours.
-    g_signal_connect(area, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cairo, gpointer) -> gboolean {
-        cairo_set_source_rgb(cairo, 0, 0, 0);
-        cairo_paint(cairo);
-        return TRUE;
-    }),
-        nullptr);
-    gtk_overlay_add_overlay(stage, area);
-    gtk_widget_show(area);
-    gtk_widget_realize(area);
-    GdkWindow* own = gtk_widget_get_window(area);
-    if (!own || !GDK_IS_X11_WINDOW(own) || !gdk_window_ensure_native(own)) {
-        gtk_widget_destroy(area);
+    GdkWindow* top = gtk_widget_get_window(GTK_WIDGET(toplevel));
+    if (!top || !GDK_IS_X11_WINDOW(top))
         return Error { "Unsupported window handle type" };
-    }
-    auto xid = static_cast<std::uint64_t>(gdk_x11_window_get_xid(own));
-    return std::shared_ptr<VideoHost>(std::make_shared<X11VideoHost>(area, xid));
+    ::Display* display = gdk_x11_display_get_xdisplay(gdk_window_get_display(top));
+    ::Window parent = gdk_x11_window_get_xid(top);
+    ::Window host = XCreateSimpleWindow(display, parent, 0, 0, 1, 1, 0, 0, BlackPixel(display, DefaultScreen(display)));
+    if (host == 0)
+        return Error { "could not create the video window" };
+    return std::shared_ptr<VideoHost>(std::make_shared<X11VideoHost>(GTK_WIDGET(toplevel), display, host));
 }
 
 Result<std::shared_ptr<VideoHost>> main_video_host(shell::AppHandle& app)

@@ -14,8 +14,8 @@ class ShellWindow;
 
 namespace kemra::mpv_windows {
 
-// A native X11 child window in the main window's video slot that the
-// sidecar's mpv draws into (its --wid). mpv follows the host's size, so
+// A native X11 child window of the main window, over its video slot, that
+// the sidecar's mpv draws into (its --wid). mpv follows the host's size, so
 // placing the host places the video. Being a native window it covers the
 // page wherever it shows. Every method runs on the main thread.
 class VideoHost {
