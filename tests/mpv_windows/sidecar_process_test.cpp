@@ -32,6 +32,7 @@ protected:
         harness.app().manage(std::make_shared<MpvState>());
         state = harness.app().state<MpvState>();
         state->timings.startup_check = 300ms;
+        state->timings.connect_attempts = 50;
         state->timings.connect_interval = 100ms;
         state->tools.video_window = [] { return Result<std::optional<std::uint64_t>>(std::nullopt); };
         state->tools.find_ytdlp = [] { return std::optional<std::string>(); };
