@@ -16,8 +16,8 @@
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/shell_app.h"
 #include "shell/store.h"
-#include "support/screen_probe.h"
 #include "support/temp_dir.h"
+#include "../mpv_core/window_support.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -47,22 +47,13 @@ public:
 
 using testing::is_green;
 using testing::Rgb;
-using testing::read_bytes;
 using testing::screen_pixel;
 
 TEST(SidecarWindow, VideoShowsInTheHostAndFollowsTheGeometry)
 {
     testing::TempDir dir("kemra-sidecar-window");
-    auto clip = dir.path() / "green.ts";
-    auto command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=0x00FF00:size=320x240:rate=25 -t 60 "
-                   "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p '"
-        + clip.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     fakes::FakeHttpServer server;
-    auto bytes = std::make_shared<std::string>(read_bytes(clip));
-    server.route("/green.ts", [bytes](const fakes::FakeRequest&) {
-        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *bytes };
-    });
+    ASSERT_TRUE(testing::serve_green_clip(dir.path(), server));
 
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
     auto paths = platform::AppPaths::from_environment();
@@ -77,28 +68,13 @@ TEST(SidecarWindow, VideoShowsInTheHostAndFollowsTheGeometry)
     ASSERT_TRUE(store);
     store.value()->set("settings", Json { { "playerEngine", "sidecar" } });
 
-    std::map<std::string, shell::Handler> handlers;
-    for (auto& binding : mpv_core::commands())
-        handlers.emplace(binding.name, std::move(binding.handler));
+    testing::PlayerCommands commands(app);
     EmptyPage page;
     shell::ShellApp shell_app(app, dispatcher, page, {});
     ASSERT_TRUE(shell_app.start({}));
 
-    struct Call {
-        std::atomic<bool> answered { false };
-        std::string error;
-    };
-    auto call = [&](const std::string& name, Json args, Call& into) {
-        app.runtime().spawn([&, name, args = std::move(args)] {
-            shell::Invocation invocation;
-            invocation.command = name;
-            invocation.args = args;
-            shell::CommandContext context(app, invocation);
-            if (auto result = handlers.at(name)(context); !result)
-                into.error = result.error().message;
-            into.answered = true;
-        });
-    };
+    using Call = testing::TaskCall;
+    auto call = [&](const std::string& name, Json args, Call& into) { commands.call(name, std::move(args), into); };
 
     struct Poll {
         shell::AppHandle& app;
