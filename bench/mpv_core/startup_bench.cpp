@@ -1,9 +1,12 @@
 // Start-up of a loopback HLS stream: from the load request to "file loaded"
-// and to the first status that reports playing, for the in-process player,
-// beside the same measure for the mpv command-line player (the anchor).
+// and to the first status that reports playing, for the in-process player and
+// the sidecar engine, beside the same measure for the mpv command-line player
+// (the anchor).
 #include "mpv_core/commands.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/mpv_core_state.h"
+#include "mpv_core/sidecar_link.h"
+#include "mpv_windows/mpv_state.h"
 
 #include "fakes/fake_http_server.h"
 #include "shell/app_handle.h"
@@ -25,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -41,10 +45,14 @@ using Millis = std::chrono::duration<double, std::milli>;
 constexpr int RUNS = 7;
 constexpr auto LIMIT = std::chrono::seconds(20);
 
+struct StartTimes;
+
 struct Timings {
     std::vector<double> loaded;
     std::vector<double> playing;
     std::vector<double> running; // playing and no longer idle
+
+    void add(Clock::time_point start, const StartTimes& times);
 };
 
 double median(std::vector<double> values)
@@ -96,6 +104,43 @@ private:
     std::string m_label { "main" };
 };
 
+// When the page saw the file loaded, then playing, then playing and busy.
+struct StartTimes {
+    Clock::time_point loaded, playing, running;
+};
+
+std::optional<StartTimes> wait_for_start(testing::FakeMainThread& main_thread, const EventSink& page)
+{
+    std::optional<Clock::time_point> loaded, playing, running;
+    std::size_t seen = 0;
+    main_thread.drain_until(
+        [&] {
+            for (; seen < page.events.size(); ++seen) {
+                const auto& event = page.events[seen];
+                if (event.name == "mpv-file-loaded" && !loaded)
+                    loaded = event.at;
+                if (event.name == "mpv-status" && loaded && event.payload["playing"] == true) {
+                    if (!playing)
+                        playing = event.at;
+                    if (!running && event.payload["coreIdle"] == false)
+                        running = event.at;
+                }
+            }
+            return loaded && playing && running;
+        },
+        LIMIT);
+    if (!(loaded && playing && running))
+        return std::nullopt;
+    return StartTimes { *loaded, *playing, *running };
+}
+
+void Timings::add(Clock::time_point start, const StartTimes& times)
+{
+    loaded.push_back(Millis(times.loaded - start).count());
+    playing.push_back(Millis(times.playing - start).count());
+    running.push_back(Millis(times.running - start).count());
+}
+
 Timings measure_in_process(const std::string& url, const std::filesystem::path& root, std::vector<double>& cold)
 {
     auto paths = platform::AppPaths::from_environment();
@@ -134,37 +179,74 @@ Timings measure_in_process(const std::string& url, const std::filesystem::path& 
             fmt::print("in-process load failed\n");
             break;
         }
-        std::optional<Clock::time_point> loaded, playing, running;
-        std::size_t seen = 0;
-        main_thread.drain_until(
-            [&] {
-                for (; seen < page->events.size(); ++seen) {
-                    const auto& event = page->events[seen];
-                    if (event.name == "mpv-file-loaded" && !loaded)
-                        loaded = event.at;
-                    if (event.name == "mpv-status" && loaded && event.payload["playing"] == true) {
-                        if (!playing)
-                            playing = event.at;
-                        if (!running && event.payload["coreIdle"] == false)
-                            running = event.at;
-                    }
-                }
-                return loaded && playing && running;
-            },
-            LIMIT);
-        if (!(loaded && playing && running)) {
+        auto started = wait_for_start(main_thread, *page);
+        if (!started) {
             fmt::print("in-process run {} did not start in time\n", run);
             continue;
         }
         if (create) {
-            cold.push_back(Millis(*loaded - start).count());
+            cold.push_back(Millis(started->loaded - start).count());
             continue;
         }
-        timings.loaded.push_back(Millis(*loaded - start).count());
-        timings.playing.push_back(Millis(*playing - start).count());
-        timings.running.push_back(Millis(*running - start).count());
+        timings.add(start, *started);
     }
     mpv_core::quit_libmpv(app);
+    main_thread.drain();
+    return timings;
+}
+
+// The sidecar engine: a fresh mpv process per run (started by init_mpv, not
+// timed), then mpv_load to its first status playing and busy.
+Timings measure_sidecar(const std::string& url, const std::filesystem::path& root)
+{
+    auto paths = platform::AppPaths::from_environment();
+    paths.data = root / "sidecar-data";
+    paths.logs = root / "sidecar-data" / "logs";
+    paths.runtime = root / "sidecar-runtime";
+    std::filesystem::create_directories(paths.data);
+    testing::FakeMainThread main_thread;
+    shell::AppHandle app(paths, main_thread);
+    app.manage(mpv_core::new_mpv_core_state());
+    auto state = std::make_shared<mpv_windows::MpvState>();
+    state->tools.video_window = [] { return Result<std::optional<std::uint64_t>>(std::nullopt); };
+    app.manage(state);
+    app.stores().open(".settings.dat").value()->set("settings", Json { { "playerEngine", "sidecar" } });
+    auto page = std::make_shared<EventSink>();
+    for (const char* name : { "mpv-file-loaded", "mpv-status" })
+        app.events().listen(page, name, {}, 1);
+    std::map<std::string, shell::Handler> handlers;
+    for (auto& binding : mpv_core::commands())
+        handlers.emplace(binding.name, binding.handler);
+    auto call = [&](const std::string& name, Json args) {
+        shell::Invocation invocation;
+        invocation.command = name;
+        invocation.args = std::move(args);
+        shell::CommandContext context(app, invocation);
+        return handlers.at(name)(context);
+    };
+
+    Timings timings;
+    for (int run = 0; run < RUNS; ++run) {
+        mpv_core::sidecar::kill(app);
+        if (auto started = call("init_mpv", { { "args", Json::array({ "--vo=null", "--ao=null" }) } }); !started) {
+            fmt::print("sidecar start failed: {}\n", started.error().message);
+            break;
+        }
+        main_thread.drain();
+        page->events.clear();
+        auto start = Clock::now();
+        if (auto loaded = call("mpv_load", { { "url", url } }); !loaded) {
+            fmt::print("sidecar load failed: {}\n", loaded.error().message);
+            break;
+        }
+        auto started = wait_for_start(main_thread, *page);
+        if (!started) {
+            fmt::print("sidecar run {} did not start in time\n", run);
+            continue;
+        }
+        timings.add(start, *started);
+    }
+    mpv_core::sidecar::kill(app);
     main_thread.drain();
     return timings;
 }
@@ -311,6 +393,7 @@ int main()
 
     std::vector<double> cold;
     auto ours = measure_in_process(url, root, cold);
+    auto sidecar = measure_sidecar(url, root);
     auto anchor = measure_cli(url, root);
     std::filesystem::remove_all(root);
 
@@ -319,8 +402,13 @@ int main()
     fmt::print("{:<46} {:>12.1f} {:>14.1f} {:>14.1f}\n", "in-process player (mpv_load, player running)",
         median(ours.loaded), median(ours.playing), median(ours.running));
     fmt::print("{:<46} {:>12.1f} {:>14} {:>14}\n", "in-process player (first mpv_load creates it)", median(cold), "", "");
+    fmt::print("{:<46} {:>12.1f} {:>14.1f} {:>14.1f}\n", "sidecar engine (mpv_load, mpv running)",
+        median(sidecar.loaded), median(sidecar.playing), median(sidecar.running));
     fmt::print("{:<46} {:>12.1f} {:>14} {:>14.1f}\n", "mpv command-line player (anchor, over IPC)", median(anchor.loaded),
         "", median(anchor.running));
+    if (median(anchor.running) > 0 && median(sidecar.running) > 0)
+        fmt::print("sidecar / command line (playing, busy): {:.2f}x (target: at most 1.10x)\n",
+            median(sidecar.running) / median(anchor.running));
     fmt::print("The in-process status is polled every 250 ms, so its playing figures carry up to 250 ms of that poll.\n");
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "exit_guard/exit_guard.h"
 #include "icon_switcher/app_icon.h"
 #include "mpv_core/in_process_player.h"
+#include "mpv_core/sidecar_link.h"
 #include "openers/openers.h"
 #include "platform/dialogs.h"
 #include "platform/opener.h"
@@ -176,7 +177,10 @@ int run(int argc, char** argv)
     }
     logger->info("Kemra {} started", shell::APP_VERSION);
     app.set_exit_guard([guard](int code, shell::ExitCause cause) { return guard->judge(code, cause); });
-    shell_app.set_before_exit([&app] { mpv_core::quit_libmpv(app); });
+    shell_app.set_before_exit([&app] {
+        mpv_core::quit_libmpv(app);
+        mpv_core::sidecar::kill(app);
+    });
     return shell_app.run();
 }
 

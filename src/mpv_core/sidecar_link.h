@@ -12,9 +12,8 @@ class AppHandle;
 }
 
 // What the player commands use of the sidecar engine (the external player
-// process driven over its IPC socket). Until that engine is part of the
-// program no external player is ever connected, and each request answers the
-// IPC's own "IPC not connected".
+// process driven over its IPC socket, src/mpv_windows/). Without a connected
+// player each request answers "IPC not connected".
 namespace kemra::mpv_core::sidecar {
 
 inline constexpr std::string_view IPC_NOT_CONNECTED = "IPC not connected";
@@ -27,7 +26,7 @@ Result<void> set_geometry(
 Result<void> start(shell::AppHandle& app, const std::vector<std::string>& options);
 // Never fails; with no external player it changes nothing.
 void kill(shell::AppHandle& app);
-// True while an external player is connected (its pipe reader runs).
+// True from a start until a stop: an external player was started and not cleaned up.
 bool running(shell::AppHandle& app);
 
 }

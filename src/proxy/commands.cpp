@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "mpv_core/in_process_player.h"
+#include "mpv_core/sidecar_link.h"
 #include "proxy/apply_proxy_settings.h"
 #include "proxy/connection_test.h"
 #include "proxy/proxy_settings.h"
@@ -18,6 +19,8 @@ Result<Json> update_proxy_settings(shell::CommandContext& ctx)
     log::logger("kemra::proxy")->info("[Proxy] update_proxy_settings command received");
     reload_proxy_settings(ctx.app());
     mpv_core::quit_libmpv(ctx.app());
+    // Both engines start again on their next use, with the new proxy.
+    mpv_core::sidecar::kill(ctx.app());
     return Json(nullptr);
 }
 

@@ -87,6 +87,18 @@ std::optional<std::string> find_ytdlp(const ToolSearch& search)
     return std::nullopt;
 }
 
+std::optional<fs::path> find_mpv(const ToolSearch& search)
+{
+    if (search.program_folder) {
+        for (const auto& name : { triple_name("mpv"), std::string("mpv") }) {
+            auto candidate = *search.program_folder / name;
+            if (is_executable_file(candidate))
+                return candidate;
+        }
+    }
+    return search_path(search.path_variable, "mpv");
+}
+
 std::optional<fs::path> find_ffmpeg_binary(const ToolSearch& search)
 {
     if (search.program_folder) {
@@ -139,6 +151,11 @@ Result<fs::path> resolve_ffmpeg_path(const ToolSearch& search)
 std::optional<std::string> find_ytdlp()
 {
     return find_ytdlp(ToolSearch::from_process());
+}
+
+std::optional<fs::path> find_mpv()
+{
+    return find_mpv(ToolSearch::from_process());
 }
 
 std::optional<fs::path> find_ffmpeg_binary()

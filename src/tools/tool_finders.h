@@ -36,6 +36,11 @@ std::optional<std::filesystem::path> search_path(std::string_view path_variable,
 std::optional<std::string> find_ytdlp(const ToolSearch& search);
 std::optional<std::string> find_ytdlp();
 
+// mpv for the sidecar engine: an executable "mpv" next to the program (with
+// the target triple in its name first), else on PATH.
+std::optional<std::filesystem::path> find_mpv(const ToolSearch& search);
+std::optional<std::filesystem::path> find_mpv();
+
 // FFmpeg for probing: a regular file next to the program, else in a `bin`
 // folder of a development tree (relative to the current folder), else on PATH.
 std::optional<std::filesystem::path> find_ffmpeg_binary(const ToolSearch& search);

@@ -2,6 +2,7 @@
 
 #include "mpv_core/commands.h"
 #include "mpv_core/mpv_core_state.h"
+#include "mpv_windows/mpv_state.h"
 #include "shell/store.h"
 
 #include <gtest/gtest.h>
@@ -28,9 +29,11 @@ PlayerHarness::PlayerHarness()
     std::filesystem::create_directories(m_paths.data);
     m_app = std::make_unique<shell::AppHandle>(m_paths, m_main_thread, 4);
     m_app->manage(mpv_core::new_mpv_core_state());
+    m_app->manage(std::make_shared<mpv_windows::MpvState>());
     m_page = std::make_shared<RecordingPage>();
     for (const char* event : { "mpv-ready", "mpv-status", "timeshift-update", "mpv-file-loaded", "mpv-playback-restart",
-             "mpv-seek", "mpv-end-file", "mpv-end-file-error", "mpv-stream-ended", "mpv-http-error" })
+             "mpv-seek", "mpv-end-file", "mpv-end-file-error", "mpv-stream-ended", "mpv-http-error", "mpv-error",
+             "mpv-terminated" })
         m_app->events().listen(m_page, event, {}, 1);
     for (auto& binding : mpv_core::commands())
         m_handlers.emplace(binding.name, std::move(binding.handler));

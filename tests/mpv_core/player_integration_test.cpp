@@ -329,7 +329,8 @@ TEST(PlayerCommands, SidecarEngineIsNotConnected)
     for (const char* command : { "mpv_pause", "mpv_play", "mpv_stop", "mpv_toggle_stats", "mpv_get_track_list" })
         EXPECT_EQ(harness.call(command).error().message, "IPC not connected") << command;
     EXPECT_EQ(harness.call("mpv_load", { { "url", "http://127.0.0.1:1/x.ts" } }).error().message, "IPC not connected");
-    EXPECT_EQ(harness.call("init_mpv", { { "args", Json::array() } }).error().message, "IPC not connected");
+    // Starting one needs the main window that mpv draws into.
+    EXPECT_EQ(harness.call("init_mpv", { { "args", Json::array() } }).error().message, "Main window not found");
     EXPECT_EQ(harness.call("mpv_get_property", { { "name", "pause" } }).error().message, "IPC not connected");
     EXPECT_EQ(harness.call("mpv_set_verbose_logging", { { "enabled", false } }).error().message, "IPC not connected");
     EXPECT_EQ(harness.call("mpv_get_cache_debug").value_or("failed"),

@@ -16,6 +16,7 @@
 #include "shell/gtk/shell_app.h"
 #include "shell/store.h"
 #include "support/temp_dir.h"
+#include "window_support.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -45,58 +46,16 @@ public:
     }
 };
 
-struct Rgb {
-    int r, g, b;
-};
-
-// What the screen shows at a point of the window.
-std::optional<Rgb> screen_pixel(GtkWindow* window, int x, int y)
-{
-    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-    if (!gdk_window)
-        return std::nullopt;
-    int origin_x = 0, origin_y = 0;
-    gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
-    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin_x + x, origin_y + y, 1, 1);
-    if (!pixbuf)
-        return std::nullopt;
-    const guchar* p = gdk_pixbuf_read_pixels(pixbuf);
-    Rgb rgb { p[0], p[1], p[2] };
-    g_object_unref(pixbuf);
-    return rgb;
-}
-
-bool is_magenta(const std::optional<Rgb>& c)
-{
-    return c && c->r > 200 && c->g < 60 && c->b > 200;
-}
-
-bool is_green(const std::optional<Rgb>& c)
-{
-    return c && c->g > 170 && c->r < 90 && c->b < 90;
-}
-
-std::string read_bytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testing::is_green;
+using testing::Rgb;
+using testing::screen_pixel;
+using testing::is_magenta;
 
 TEST(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
 {
     testing::TempDir dir("kemra-window");
-    auto clip = dir.path() / "green.ts";
-    auto command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=0x00FF00:size=320x240:rate=25 -t 60 "
-                   "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p '"
-        + clip.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
     fakes::FakeHttpServer server;
-    auto bytes = std::make_shared<std::string>(read_bytes(clip));
-    server.route("/green.ts", [bytes](const fakes::FakeRequest&) {
-        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *bytes };
-    });
+    ASSERT_TRUE(testing::serve_green_clip(dir.path(), server));
 
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
     auto paths = platform::AppPaths::from_environment();
@@ -109,29 +68,14 @@ TEST(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
     ASSERT_TRUE(store);
     store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
 
-    std::map<std::string, shell::Handler> handlers;
-    for (auto& binding : commands())
-        handlers.emplace(binding.name, std::move(binding.handler));
+    testing::PlayerCommands commands(app);
     OverlayPage page;
     shell::ShellApp shell_app(app, dispatcher, page, {});
     ASSERT_TRUE(shell_app.start({}));
 
     // Page commands run as tasks, off the main thread.
-    struct Call {
-        std::atomic<bool> answered { false };
-        std::string error;
-    };
-    auto call = [&](const std::string& name, Json args, Call& into) {
-        app.runtime().spawn([&, name, args = std::move(args)] {
-            shell::Invocation invocation;
-            invocation.command = name;
-            invocation.args = args;
-            shell::CommandContext context(app, invocation);
-            if (auto result = handlers.at(name)(context); !result)
-                into.error = result.error().message;
-            into.answered = true;
-        });
-    };
+    using Call = testing::TaskCall;
+    auto call = [&](const std::string& name, Json args, Call& into) { commands.call(name, std::move(args), into); };
 
     struct Poll {
         shell::AppHandle& app;

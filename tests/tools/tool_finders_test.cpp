@@ -61,6 +61,23 @@ TEST_F(ToolFindersTest, YtdlpNextToTheProgramNeedsOnlyToExist)
     EXPECT_EQ(find_ytdlp(search), (root / "program" / "yt-dlp").string());
 }
 
+TEST_F(ToolFindersTest, MpvCandidateOrder)
+{
+    EXPECT_EQ(find_mpv(search), std::nullopt);
+
+    auto on_path = tool(root / "path2" / "mpv");
+    EXPECT_EQ(find_mpv(search), on_path);
+
+    tool(root / "program" / "mpv", 0644); // not executable: not a hit
+    EXPECT_EQ(find_mpv(search), on_path);
+
+    auto plain = tool(root / "program" / "mpv");
+    EXPECT_EQ(find_mpv(search), plain);
+
+    auto triple = tool(root / "program" / fmt::format("mpv-{}", TARGET_TRIPLE));
+    EXPECT_EQ(find_mpv(search), triple);
+}
+
 TEST_F(ToolFindersTest, FfmpegBinaryCandidateOrder)
 {
     EXPECT_EQ(find_ffmpeg_binary(search), std::nullopt);
