@@ -211,6 +211,8 @@ export default function AppRoot() {
     overlayOnClickOnly: settings.overlayOnClickOnly,
   });
   const windowControls = useWindowControls();
+  const { setPendingSettingsSubTab } = view;
+  const consumeSettingsSubTab = useCallback(() => setPendingSettingsSubTab(null), [setPendingSettingsSubTab]);
   const { activeView, categoriesOpen, showSettingsPopup } = view;
   // The presence tells what the user looks at; the settings popup counts as a place of its own.
   appSeams.useDiscordPresence(useSettingsStore(useShallow(pickDiscordSettings)), showSettingsPopup ? 'settings' : activeView);
@@ -222,8 +224,14 @@ export default function AppRoot() {
       message: t('nav:unsavedHomeLayout'),
       confirmLabel: t('nav:save'),
       cancelLabel: t('nav:discardChanges'),
+      // A failing save leaves the user where the unsaved layout is.
       onConfirm: async () => {
-        await quietly(() => useUIStore.getState().nuvioTabSaveFn?.());
+        try {
+          await useUIStore.getState().nuvioTabSaveFn?.();
+        } catch {
+          return;
+        }
+        useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
         proceed();
       },
       onCancel: () => {
@@ -782,7 +790,16 @@ export default function AppRoot() {
         );
       })}
       {showSettingsPopup && (appSeams.SettingsPopup
-        ? <appSeams.SettingsPopup tab={view.settingsTab} onClose={ctx.closeSettings} />
+        ? (
+          <appSeams.SettingsPopup
+            initialTab={view.settingsTab}
+            editSourceId={view.editSourceId}
+            pendingSubTabFromParent={view.pendingSettingsSubTab}
+            onConsumePendingSubTab={consumeSettingsSubTab}
+            onTabChange={view.setSettingsTab}
+            onClose={() => view.setShowSettingsPopup(false)}
+          />
+        )
         : (
           <div className="modal-backdrop settings-placeholder-backdrop" role="presentation" onMouseDown={ctx.closeSettings}>
             <div className="modal settings-modal" role="dialog" aria-modal="true" onMouseDown={(event) => event.stopPropagation()}>

@@ -1,0 +1,160 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useSettingsStore } from '../store.js';
+import { useUIStore } from '../../app/uiStore.js';
+import { useAppRootSettings } from '../../app/appRootSettings.js';
+import { invoke } from '../../shell/core.js';
+import { LANGUAGES } from '../../i18n/languages.js';
+import ConfirmDialog from '../../app/ConfirmDialog.jsx';
+import SettingsSearch from '../search/SettingsSearch.jsx';
+import { SETTINGS_TABS, readFullscreen, storeFullscreen, tabOrDefault } from './tabs.js';
+import { createChangeHandler, createGeneralOptionsHandler } from './changeHandlers.js';
+import { STORED_ONLY_DEFAULTS, storedOnlyValues } from './generalOptions.js';
+import TabScreen from './TabScreen.jsx';
+import { usePanelLoading } from './usePanelLoading.js';
+import './panel.css';
+
+/**
+ * The settings panel over the running application: header (language, search,
+ * full screen, close), the sidebar of tabs and the active tab's screen.
+ */
+export default function SettingsPanel({
+  initialTab, editSourceId = null, pendingSubTabFromParent = null, onConsumePendingSubTab, onClose, onTabChange,
+}) {
+  const { t } = useTranslation(['settings', 'nav']);
+  // `key` changes with every navigation, so a sub-tab chosen with it reaches a freshly opened screen.
+  const [view, setView] = useState(() => ({ tab: tabOrDefault(initialTab), subTab: null, key: 0 }));
+  const [fullscreen, setFullscreen] = useState(readFullscreen);
+  const [question, setQuestion] = useState(null);
+  const [storedOnly, setStoredOnlyValues] = useState(() => ({ ...STORED_ONLY_DEFAULTS }));
+  const language = useSettingsStore((s) => s.language);
+  const activeTab = useRef(view.tab);
+  activeTab.current = view.tab;
+
+  const setStoredOnly = useCallback((key, value) => setStoredOnlyValues((current) => ({ ...current, [key]: value })), []);
+  const handlers = useMemo(() => {
+    const deps = {
+      settings: useSettingsStore, ui: useUIStore, rootSettings: useAppRootSettings, storage: () => window.storage, invoke, setStoredOnly,
+    };
+    return { change: createChangeHandler(deps), general: createGeneralOptionsHandler(deps) };
+  }, [setStoredOnly]);
+
+  usePanelLoading(useCallback((stored) => setStoredOnlyValues(storedOnlyValues(stored)), []));
+
+  // Leaving the Nuvio tab with an unsaved home layout asks first.
+  const guarded = useCallback((proceed) => {
+    if (activeTab.current === 'nuvio' && useUIStore.getState().nuvioHasUnsavedHomeLayout) setQuestion({ proceed });
+    else proceed();
+  }, []);
+
+  const navigate = useCallback((tab, subTab = null) => guarded(() => {
+    setView((current) => ({ tab: tabOrDefault(tab), subTab, key: current.key + 1 }));
+    onTabChange?.(tabOrDefault(tab));
+  }), [guarded, onTabChange]);
+
+  // The app root may open the panel again on another tab, or hand over a sub-tab, while it is shown.
+  useEffect(() => {
+    if (pendingSubTabFromParent) {
+      setView((current) => ({ tab: tabOrDefault(initialTab), subTab: pendingSubTabFromParent, key: current.key + 1 }));
+      onConsumePendingSubTab?.();
+    } else if (initialTab && tabOrDefault(initialTab) !== activeTab.current) {
+      setView((current) => ({ tab: tabOrDefault(initialTab), subTab: null, key: current.key + 1 }));
+    }
+  }, [initialTab, pendingSubTabFromParent, onConsumePendingSubTab]);
+
+  const close = () => guarded(() => onClose?.());
+
+  const toggleFullscreen = () => {
+    setFullscreen((on) => {
+      storeFullscreen(!on);
+      return !on;
+    });
+  };
+
+  const answer = async (save) => {
+    const { proceed } = question;
+    setQuestion(null);
+    if (save) {
+      try {
+        await useUIStore.getState().nuvioTabSaveFn?.();
+      } catch {
+        return;
+      }
+    }
+    useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
+    proceed();
+  };
+
+  const overlayClasses = ['settings-overlay'];
+  if (fullscreen) overlayClasses.push('settings-overlay--fullscreen');
+  if (view.tab === 'theme') overlayClasses.push('settings-overlay--no-blur');
+
+  return (
+    <div className={overlayClasses.join(' ')} role="presentation">
+      <div className={`settings-panel settings-panel--sidebar${fullscreen ? ' settings-panel--fullscreen' : ''}`} role="dialog" aria-modal="true" aria-label={t('title')}>
+        <header className="settings-header">
+          <div className="settings-header-left">
+            <h2>{t('title')}</h2>
+            <label className="settings-language" title={t('panel.languageTooltip')}>
+              <span>{t('languageLabel')}</span>
+              <select value={language} onChange={(event) => useSettingsStore.getState().setLanguage(event.target.value)}>
+                {LANGUAGES.map((entry) => <option key={entry.code} value={entry.code}>{entry.label}</option>)}
+              </select>
+            </label>
+          </div>
+          <SettingsSearch onChoose={navigate} />
+          <div className="settings-header-right">
+            <button
+              type="button"
+              className="settings-header-button settings-fullscreen-button"
+              title={fullscreen ? t('panel.exitFullscreen') : t('panel.fullscreen')}
+              aria-label={fullscreen ? t('panel.exitFullscreen') : t('panel.fullscreen')}
+              aria-pressed={fullscreen}
+              onClick={toggleFullscreen}
+            >
+              {fullscreen ? '🗗' : '⛶'}
+            </button>
+            <button type="button" className="settings-header-button settings-close" aria-label={t('close')} title={t('close')} onClick={close}>✕</button>
+          </div>
+        </header>
+        <div className="settings-body">
+          <nav className="settings-sidebar" aria-label={t('title')}>
+            {SETTINGS_TABS.map((id) => (
+              <button
+                key={id}
+                type="button"
+                data-key={id}
+                className={`settings-nav-item${view.tab === id ? ' active' : ''}`}
+                aria-current={view.tab === id ? 'page' : undefined}
+                onClick={() => navigate(id)}
+              >
+                {t(`tabs.${id}`)}
+              </button>
+            ))}
+          </nav>
+          <section className="settings-content" data-tab={view.tab}>
+            <TabScreen
+              key={view.key}
+              tab={view.tab}
+              initialSubTab={view.subTab}
+              editSourceId={editSourceId}
+              storedOnly={storedOnly}
+              onChange={handlers.change}
+              onGeneralOptions={handlers.general}
+            />
+          </section>
+        </div>
+      </div>
+      {question && (
+        <ConfirmDialog
+          title={t('nav:unsavedChanges')}
+          message={t('nav:unsavedHomeLayout')}
+          confirmLabel={t('nav:save')}
+          cancelLabel={t('nav:discardChanges')}
+          onConfirm={() => answer(true)}
+          onCancel={() => answer(false)}
+        />
+      )}
+    </div>
+  );
+}

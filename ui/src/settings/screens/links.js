@@ -1,0 +1,21 @@
+import { invoke } from '../../shell/core.js';
+
+// Outside addresses the settings screens link to. A link without an address is not shown.
+export const LINKS = Object.freeze({
+  github: '',
+  documentation: '',
+  discord: '',
+  tmdbApiKeys: 'https://www.themoviedb.org/settings/api',
+  tmdbGuide: 'https://developer.themoviedb.org/docs/getting-started',
+  tmdbSignUp: 'https://www.themoviedb.org/signup',
+  rpdbSite: 'https://ratingposterdb.com',
+});
+
+/** Opens an address in the desktop's browser; a browser window from the page when the command fails. */
+export async function openExternal(url) {
+  try {
+    await invoke('open_external_url', { url });
+  } catch {
+    globalThis.window?.open?.(url, '_blank', 'noopener');
+  }
+}
