@@ -1,7 +1,7 @@
 // A loopback stand-in for the two metadata services the settings check keys
 // against:
 //   /3/configuration       TMDB: 200 with a configuration for "Bearer <a good token>", else 401
-//   /rpdb/<key>/isValid    RPDB: {"valid": true} for a good key, {"valid": false} otherwise
+//   /<key>/isValid         RPDB: {"valid": true} for a good key, {"valid": false} otherwise
 // Every request path is recorded (as sent, still percent-encoded).
 import { runWhenMain, serve } from './serve.mjs';
 
@@ -18,7 +18,7 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
           ? json(200, { images: { secure_base_url: `${fake.origin}/images/` } })
           : json(401, { status_code: 7, status_message: 'Invalid API key: You must be granted a valid key.' });
       }
-      const rpdb = /^\/rpdb\/([^/]+)\/isValid$/.exec(path);
+      const rpdb = /^\/([^/]+)\/isValid$/.exec(path);
       if (rpdb) return json(200, { valid: rpdbKeys.includes(decodeURIComponent(rpdb[1])) });
       return { status: 404, headers: {}, body: 'not found' };
     },

@@ -132,7 +132,7 @@ export default function SettingsPanel({
               </button>
             ))}
           </nav>
-          <section className="settings-content" data-tab={view.tab}>
+          <section className="settings-content" data-sub-tab={view.subTab ?? undefined}>
             <TabScreen
               key={view.key}
               tab={view.tab}
