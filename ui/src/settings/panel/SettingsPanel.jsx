@@ -9,7 +9,7 @@ import ConfirmDialog from '../../app/ConfirmDialog.jsx';
 import SettingsSearch from '../search/SettingsSearch.jsx';
 import { SETTINGS_TABS, readFullscreen, storeFullscreen, tabOrDefault } from './tabs.js';
 import { createChangeHandler, createGeneralOptionsHandler } from './changeHandlers.js';
-import { STORED_ONLY_DEFAULTS, storedOnlyValues } from './generalOptions.js';
+import { storedOnlyValues } from './generalOptions.js';
 import TabScreen from './TabScreen.jsx';
 import { usePanelLoading } from './usePanelLoading.js';
 import './panel.css';
@@ -26,12 +26,13 @@ export default function SettingsPanel({
   const [view, setView] = useState(() => ({ tab: tabOrDefault(initialTab), subTab: null, key: 0 }));
   const [fullscreen, setFullscreen] = useState(readFullscreen);
   const [question, setQuestion] = useState(null);
-  const [storedOnly, setStoredOnlyValues] = useState(() => ({ ...STORED_ONLY_DEFAULTS }));
+  // The values only the stored object holds; null until it has been read.
+  const [storedOnly, setStoredOnlyValues] = useState(null);
   const language = useSettingsStore((s) => s.language);
   const activeTab = useRef(view.tab);
   activeTab.current = view.tab;
 
-  const setStoredOnly = useCallback((key, value) => setStoredOnlyValues((current) => ({ ...current, [key]: value })), []);
+  const setStoredOnly = useCallback((key, value) => setStoredOnlyValues((current) => ({ ...(current ?? storedOnlyValues({})), [key]: value })), []);
   const handlers = useMemo(() => {
     const deps = {
       settings: useSettingsStore, ui: useUIStore, rootSettings: useAppRootSettings, storage: () => window.storage, invoke, setStoredOnly,

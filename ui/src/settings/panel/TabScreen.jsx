@@ -1,3 +1,4 @@
+import { useTranslation } from 'react-i18next';
 import SourcesTab from '../../sources/settings/SourcesTab.jsx';
 import SecurityTab from '../../sources/settings/SecurityTab.jsx';
 import DebugTab from '../../sources/settings/DebugTab.jsx';
@@ -27,8 +28,18 @@ const SCREENS = {
   about: () => <AboutScreen />,
 };
 
+// Screens that start from values only the stored object holds wait for it.
+const NEED_STORED = new Set(['ui', 'proxy']);
+
+function Loading() {
+  const { t } = useTranslation('settings');
+  return <p className="theme-hint" role="status">{t('panel.loading')}</p>;
+}
+
 /** The active tab's screen; a tab whose feature is not built yet says so. */
 export default function TabScreen(props) {
   const Screen = SCREENS[props.tab];
-  return Screen ? <Screen {...props} /> : <NotBuiltNote tab={props.tab} />;
+  if (!Screen) return <NotBuiltNote tab={props.tab} />;
+  if (NEED_STORED.has(props.tab) && !props.storedOnly) return <Loading />;
+  return <Screen {...props} />;
 }

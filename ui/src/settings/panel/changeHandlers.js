@@ -6,6 +6,7 @@ import { clampMaxSearchResults } from '../normalize.js';
 import { mergeIntoMirror } from '../../platform/mirror.js';
 import { APP_ROOT_SETTING_DEFAULTS } from '../../app/appRootSettings.js';
 import { GENERAL_OPTION_KEYS, OVERLAY_KEYS, normalizeDesign } from './generalOptions.js';
+import { SETTINGS_COMMANDS } from '../commands.js';
 
 const STORE_KEYS = new Set(SETTING_KEYS);
 const clamp = (low, high) => (value) => Math.min(high, Math.max(low, Number(value) || 0));
@@ -68,7 +69,7 @@ const ROWS = [
   [['popoutStopMain', 'popoutHwdecEnabled', 'popoutMpvParamsEnabled', 'externalPlayerReuse'], ['write']],
   [['popoutAlwaysOnTop'], ['write', async (key, value, d) => {
     try {
-      if (await d.invoke('popout_is_running')) await d.invoke('popout_set_always_on_top', { enabled: Boolean(value) });
+      if (await d.invoke(SETTINGS_COMMANDS.popoutIsRunning)) await d.invoke(SETTINGS_COMMANDS.popoutSetAlwaysOnTop, { enabled: Boolean(value) });
     } catch {
       // the pop-out picks the setting up when it opens next
     }

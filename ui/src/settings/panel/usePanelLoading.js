@@ -8,7 +8,8 @@ const FOLLOWED = {
 
 /**
  * What the panel does once when it opens: hands the stored object to
- * `onStored` (for the values the settings store does not hold), finishes the
+ * `onStored` (for the values the settings store does not hold; an empty one
+ * when it cannot be read), finishes the
  * design migration when it has not run, and pushes the time-shift cache size
  * to the player. While open it follows the settings other features announce.
  */
@@ -17,8 +18,8 @@ export function usePanelLoading(onStored) {
     let open = true;
     Promise.resolve()
       .then(() => window.storage?.getSettings())
-      .then((answer) => { if (open) onStored(answer?.data ?? {}); })
-      .catch(() => {});
+      .then((answer) => answer?.data ?? {}, () => ({}))
+      .then((stored) => { if (open) onStored(stored); });
     const store = useSettingsStore.getState();
     if (store.v3DefaultMigrated !== true) {
       useSettingsStore.setState({ modernUiEnabled: 'v3', v3DefaultMigrated: true });

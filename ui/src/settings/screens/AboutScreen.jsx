@@ -10,6 +10,7 @@ import {
   APP_ICONS, DEFAULT_APP_ICON, readAppIcon, storeAppIcon,
 } from './appIcons.js';
 import { ytdlpErrorText, ytdlpState, ytdlpUpdateText } from './ytdlp.js';
+import { SETTINGS_COMMANDS } from '../commands.js';
 
 const ABOUT_LINKS = [['github', 'GitHub'], ['documentation', 'Documentation'], ['discord', 'Discord']];
 const APPLYING_MS = 1200;
@@ -27,7 +28,7 @@ function AppIcons() {
     setCurrent(id);
     storeAppIcon(id);
     setApplying(id);
-    Promise.resolve().then(() => invoke('set_app_icon', { iconId: id })).catch(() => {});
+    Promise.resolve().then(() => invoke(SETTINGS_COMMANDS.setAppIcon, { iconId: id })).catch(() => {});
   };
   return (
     <section className="theme-card">
@@ -56,7 +57,7 @@ function Ytdlp() {
   const [message, setMessage] = useState(null);
   useEffect(() => {
     let alive = true;
-    Promise.resolve().then(() => invoke('ytdlp_info'))
+    Promise.resolve().then(() => invoke(SETTINGS_COMMANDS.ytdlpInfo))
       .then((answer) => ytdlpState(answer), () => ytdlpState(null))
       .then((state) => { if (alive) setInfo(state); });
     return () => { alive = false; };
@@ -65,7 +66,7 @@ function Ytdlp() {
     setUpdating(true);
     setMessage(null);
     try {
-      const answer = await invoke('update_ytdlp');
+      const answer = await invoke(SETTINGS_COMMANDS.updateYtdlp);
       setMessage(ytdlpUpdateText(answer));
       if (answer?.status === 'updated') setInfo({ found: true, path: answer.path ?? info?.path ?? null, version: answer.version ?? null });
     } catch (error) {

@@ -10,6 +10,7 @@ import { useFlash } from './useFlash.js';
 import {
   addProfile, differsFromProfile, initialProfileId, proxyWrite, removeProfile, trimmedFields, updateProfile,
 } from './proxyProfiles.js';
+import { SETTINGS_COMMANDS } from '../commands.js';
 
 const NOTICE_MS = 3000;
 
@@ -30,7 +31,7 @@ function ConnectionTest({ appliedEnabled, unsaved }) {
     setRunning(true);
     setResult(null);
     try {
-      setResult({ ip: String(await invoke('test_proxy_connection')) });
+      setResult({ ip: String(await invoke(SETTINGS_COMMANDS.testProxyConnection)) });
     } catch (error) {
       const text = typeof error === 'string' ? error : error?.message;
       setResult({ error: text ? mapBackendError(text) : t('proxyTab.unknownError') });
@@ -133,7 +134,7 @@ export default function ProxyScreen({ stored, onChange, relaunch = relaunchProgr
     try {
       const answer = await write(proxyWrite({ enabled, fields, profiles, activeId: chosenId }));
       if (answer && answer.success === false) throw new Error(answer.error);
-      await invoke('update_proxy_settings');
+      await invoke(SETTINGS_COMMANDS.updateProxySettings);
       setAppliedEnabled(enabled);
       setApplyState('applied');
     } catch {
@@ -147,7 +148,7 @@ export default function ProxyScreen({ stored, onChange, relaunch = relaunchProgr
     try {
       const answer = await write({ socks5ProxyEnabled: false, socks5ProxyProfiles: profiles, socks5ProxyActiveProfileId: chosenId ?? null });
       if (answer && answer.success === false) throw new Error(answer.error);
-      await invoke('update_proxy_settings');
+      await invoke(SETTINGS_COMMANDS.updateProxySettings);
       setAppliedEnabled(false);
     } catch {
       setEnabled(true);

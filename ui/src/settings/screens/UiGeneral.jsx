@@ -9,6 +9,7 @@ import { useFlash } from './useFlash.js';
 import {
   DEFAULT_HEIGHT, DEFAULT_WIDTH, currentWindowSize, shownDesign, sizeOr,
 } from './windowSize.js';
+import { SETTINGS_COMMANDS } from '../commands.js';
 
 const FLASH_MS = 2000;
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
@@ -83,12 +84,12 @@ export default function UiGeneral({ options, onOptions, win = getCurrentWindow }
   const setLaunch = (enabled) => {
     const tray = enabled && options.launchToTrayOnStartup === true;
     change({ launchOnStartup: enabled, launchToTrayOnStartup: tray });
-    quietly(() => invoke('set_launch_at_startup', { enabled, tray }));
+    quietly(() => invoke(SETTINGS_COMMANDS.setLaunchAtStartup, { enabled, tray }));
   };
   const setLaunchTray = (tray) => {
     if (!launchOn) return;
     change({ launchToTrayOnStartup: tray });
-    quietly(() => invoke('set_launch_at_startup', { enabled: launchOn, tray }));
+    quietly(() => invoke(SETTINGS_COMMANDS.setLaunchAtStartup, { enabled: launchOn, tray }));
   };
 
   return (
@@ -117,7 +118,7 @@ export default function UiGeneral({ options, onOptions, win = getCurrentWindow }
           checked={options.minimizeToTray}
           onChange={(v) => {
             change({ minimizeToTray: v });
-            quietly(() => invoke('set_minimize_to_tray', { enabled: v }));
+            quietly(() => invoke(SETTINGS_COMMANDS.setMinimizeToTray, { enabled: v }));
           }}
         />
         <Toggle id="launch-on-startup" label={t('general.launchOnStartup')} hint={t('general.launchOnStartupHint')} checked={launchOn} onChange={setLaunch} />

@@ -1,4 +1,5 @@
 import { invoke } from '../../shell/core.js';
+import { SETTINGS_COMMANDS } from '../commands.js';
 
 // Outside addresses the settings screens link to. A link without an address is not shown.
 export const LINKS = Object.freeze({
@@ -14,7 +15,7 @@ export const LINKS = Object.freeze({
 /** Opens an address in the desktop's browser; a browser window from the page when the command fails. */
 export async function openExternal(url) {
   try {
-    await invoke('open_external_url', { url });
+    await invoke(SETTINGS_COMMANDS.openExternalUrl, { url });
   } catch {
     globalThis.window?.open?.(url, '_blank', 'noopener');
   }

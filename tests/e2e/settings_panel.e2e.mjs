@@ -1,0 +1,88 @@
+// End to end: the title bar's settings button opens the settings panel; the
+// search for "proxy" shows one group of four entries and choosing one opens
+// the Proxy tab; the general screens keep what is changed there.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { keepScreenshot, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const settingsFile = (xdg) => join(xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
+const storedSettings = (xdg) => {
+  try {
+    return JSON.parse(readFileSync(settingsFile(xdg), 'utf8')).settings ?? {};
+  } catch {
+    return {};
+  }
+};
+
+async function openPanel(app) {
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible .settings-btn'))
+    && !document.getElementById('boot-splash')), { what: 'the title bar' });
+  await app.click('.title-bar .settings-btn');
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel .settings-nav-item.active'))), {
+    what: 'the settings panel',
+  });
+}
+
+test('the settings panel opens from the title bar, finds settings and opens their tab', { timeout: 180_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const app = await startKemra({ binary, prepare: withSettingsFile({ settings: { startupView: 'none' } }) });
+  try {
+    await waitForLibrarySchema(app, { appRoot: true });
+    await openPanel(app);
+    const tabs = await app.execute(async () => [...document.querySelectorAll('.settings-nav-item')].map((node) => node.textContent));
+    assert.equal(tabs.length, 24);
+    assert.equal(tabs[0], 'Sources');
+    await app.execute(painted);
+    console.log(`panel kept at ${keepScreenshot('settings_panel_sources.png', await app.screenshot())}`);
+
+    await app.type('.settings-search-input', 'proxy');
+    const groups = await app.waitFor(() => app.execute(async () => {
+      const found = [...document.querySelectorAll('.settings-search-group')];
+      return found.length ? found.map((group) => ({
+        label: group.querySelector('.settings-search-group-label').textContent,
+        items: [...group.querySelectorAll('.settings-search-item-label')].map((node) => node.textContent),
+      })) : null;
+    }), { what: 'the search results' });
+    assert.deepEqual(groups, [{ label: 'Proxy', items: ['Proxy Settings', 'SOCKS5 Proxy Server', 'Proxy Username', 'Proxy Password'] }]);
+    await app.execute(painted);
+    console.log(`search results kept at ${keepScreenshot('settings_panel_search.png', await app.screenshot())}`);
+
+    await app.click('.settings-search-item[data-entry="socks5-proxy-server"]');
+    await app.waitFor(() => app.execute(async () => document.querySelector('.settings-nav-item.active')?.dataset.key === 'proxy'
+      && Boolean(document.querySelector('.proxy-screen'))), { what: 'the proxy tab' });
+    assert.equal(await app.execute(async () => document.querySelector('.settings-search-input').value), '');
+    await app.execute(painted);
+    console.log(`proxy tab kept at ${keepScreenshot('settings_panel_proxy.png', await app.screenshot())}`);
+
+    // A change on the Startup tab reaches the settings file.
+    await app.click('.settings-nav-item[data-key="startup"]');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#remember-last-channels'))), { what: 'the startup tab' });
+    await app.click('#remember-last-channels');
+    await app.waitFor(() => storedSettings(app.xdg).rememberLastChannels === true, { what: 'the remembered choice in the settings file' });
+    await app.execute(painted);
+    console.log(`startup tab kept at ${keepScreenshot('settings_panel_startup.png', await app.screenshot())}`);
+
+    for (const [tab, selector, shot] of [
+      ['ui', '#launch-on-startup', 'settings_panel_ui.png'],
+      ['about', '.settings-icon-grid', 'settings_panel_about.png'],
+      ['metadata', '#tmdb-api-key', 'settings_panel_metadata.png'],
+      ['discord', '#discord-rich-presence', 'settings_panel_discord.png'],
+      ['playback', '.settings-not-built', 'settings_panel_not_built.png'],
+    ]) {
+      await app.click(`.settings-nav-item[data-key="${tab}"]`);
+      await app.waitFor(() => app.execute(async (wanted) => Boolean(document.querySelector(wanted)), selector), { what: `the ${tab} tab` });
+      await app.execute(painted);
+      console.log(`${tab} tab kept at ${keepScreenshot(shot, await app.screenshot())}`);
+    }
+
+    await app.click('.settings-panel .settings-close');
+    await app.waitFor(() => app.execute(async () => !document.querySelector('.settings-panel')), { what: 'the panel closed' });
+  } finally {
+    await app.close();
+  }
+});
