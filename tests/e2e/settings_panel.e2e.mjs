@@ -19,6 +19,15 @@ const storedSettings = (xdg) => {
   }
 };
 
+// The sidebar scrolls: a tab further down is brought into view before it is clicked.
+async function chooseTab(app, key) {
+  await app.execute(async (wanted) => {
+    document.querySelector(`.settings-nav-item[data-key="${wanted}"]`).scrollIntoView({ block: 'nearest' });
+    return true;
+  }, key);
+  await app.click(`.settings-nav-item[data-key="${key}"]`);
+}
+
 async function openPanel(app) {
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible .settings-btn'))
     && !document.getElementById('boot-splash')), { what: 'the title bar' });
@@ -60,7 +69,7 @@ test('the settings panel opens from the title bar, finds settings and opens thei
     console.log(`proxy tab kept at ${keepScreenshot('settings_panel_proxy.png', await app.screenshot())}`);
 
     // A change on the Startup tab reaches the settings file.
-    await app.click('.settings-nav-item[data-key="startup"]');
+    await chooseTab(app, 'startup');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#remember-last-channels'))), { what: 'the startup tab' });
     await app.click('#remember-last-channels');
     await app.waitFor(() => storedSettings(app.xdg).rememberLastChannels === true, { what: 'the remembered choice in the settings file' });
@@ -74,7 +83,7 @@ test('the settings panel opens from the title bar, finds settings and opens thei
       ['discord', '#discord-rich-presence', 'settings_panel_discord.png'],
       ['playback', '.settings-not-built', 'settings_panel_not_built.png'],
     ]) {
-      await app.click(`.settings-nav-item[data-key="${tab}"]`);
+      await chooseTab(app, tab);
       await app.waitFor(() => app.execute(async (wanted) => Boolean(document.querySelector(wanted)), selector), { what: `the ${tab} tab` });
       await app.execute(painted);
       console.log(`${tab} tab kept at ${keepScreenshot(shot, await app.screenshot())}`);

@@ -14,6 +14,17 @@ import TabScreen from './TabScreen.jsx';
 import { usePanelLoading } from './usePanelLoading.js';
 import './panel.css';
 
+function FullscreenIcon({ leave }) {
+  const corners = leave
+    ? 'M6 2v4H2M10 2v4h4M6 14v-4H2M10 14v-4h4'
+    : 'M2 6V2h4M14 6V2h-4M2 10v4h4M14 10v4h-4';
+  return (
+    <svg viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <path d={corners} />
+    </svg>
+  );
+}
+
 /**
  * The settings panel over the running application: header (language, search,
  * full screen, close), the sidebar of tabs and the active tab's screen.
@@ -113,7 +124,7 @@ export default function SettingsPanel({
               aria-pressed={fullscreen}
               onClick={toggleFullscreen}
             >
-              {fullscreen ? '🗗' : '⛶'}
+              <FullscreenIcon leave={fullscreen} />
             </button>
             <button type="button" className="settings-header-button settings-close" aria-label={t('close')} title={t('close')} onClick={close}>✕</button>
           </div>

@@ -225,9 +225,9 @@ export default function ProxyScreen({ stored, onChange, relaunch = relaunchProgr
       <ConnectionTest appliedEnabled={appliedEnabled} unsaved={unsaved} />
       <section className="theme-card">
         <h4>{t('proxyTab.faqTitle')}</h4>
-        <p><strong>{t('proxyTab.faqQ1')}</strong></p>
+        <p className="settings-faq-question">{t('proxyTab.faqQ1')}</p>
         <p className="theme-hint">{t('proxyTab.faqA1')}</p>
-        <p><strong>{t('proxyTab.faqQ2')}</strong></p>
+        <p className="settings-faq-question">{t('proxyTab.faqQ2')}</p>
         <p className="theme-hint">{t('proxyTab.faqA2')}</p>
         <p className="theme-hint">{t('proxyTab.faqNote')}</p>
       </section>
