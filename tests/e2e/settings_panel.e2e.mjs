@@ -1,11 +1,12 @@
 // End to end: the title bar's settings button opens the settings panel; the
 // search for "proxy" shows one group of four entries and choosing one opens
-// the Proxy tab; the general screens keep what is changed there.
+// the Proxy tab; what is changed on the general screens is still there after
+// a restart.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { keepScreenshot, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { keepScreenshot, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -39,7 +40,7 @@ async function openPanel(app) {
 
 test('the settings panel opens from the title bar, finds settings and opens their tab', { timeout: 180_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
-  const app = await startKemra({ binary, prepare: withSettingsFile({ settings: { startupView: 'none' } }) });
+  const app = await startKemra({ binary, keepHome: true, prepare: withSettingsFile({ settings: { startupView: 'none' } }) });
   try {
     await waitForLibrarySchema(app, { appRoot: true });
     await openPanel(app);
@@ -73,6 +74,8 @@ test('the settings panel opens from the title bar, finds settings and opens thei
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#remember-last-channels'))), { what: 'the startup tab' });
     await app.click('#remember-last-channels');
     await app.waitFor(() => storedSettings(app.xdg).rememberLastChannels === true, { what: 'the remembered choice in the settings file' });
+    await app.click('#reopen-last-on-startup');
+    await app.waitFor(() => storedSettings(app.xdg).reopenLastOnStartup === true, { what: 'the reopen choice in the settings file' });
     await app.execute(painted);
     console.log(`startup tab kept at ${keepScreenshot('settings_panel_startup.png', await app.screenshot())}`);
 
@@ -93,5 +96,27 @@ test('the settings panel opens from the title bar, finds settings and opens thei
     await app.waitFor(() => app.execute(async () => !document.querySelector('.settings-panel')), { what: 'the panel closed' });
   } finally {
     await app.close();
+  }
+
+  const again = await startKemra({ binary, reuse: app });
+  try {
+    await waitForLibrarySchema(again, { appRoot: true });
+    await openPanel(again);
+    await chooseTab(again, 'startup');
+    const switches = await again.waitFor(() => again.execute(async () => {
+      const remember = document.querySelector('#remember-last-channels');
+      return remember ? { remember: remember.checked, reopen: document.querySelector('#reopen-last-on-startup').checked } : null;
+    }), { what: 'the startup tab after the restart' });
+    assert.deepEqual(switches, { remember: true, reopen: true });
+    // Switching remembering off takes reopening with it, on the screen and in the file.
+    await again.click('#remember-last-channels');
+    await again.waitFor(() => {
+      const stored = storedSettings(again.xdg);
+      return stored.rememberLastChannels === false && stored.reopenLastOnStartup === false;
+    }, { what: 'both choices off in the settings file' });
+    assert.equal(await again.execute(async () => document.querySelector('#reopen-last-on-startup').checked), false);
+  } finally {
+    await again.close();
+    removeHome(app.home);
   }
 });
