@@ -17,6 +17,7 @@ import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import PlayerControls from './PlayerControls.jsx';
 import UpdateDialogs from '../player/dialogs/UpdateDialogs.jsx';
 import { useUIStore } from './uiStore.js';
+import { answerUnsavedLayout } from './unsavedLayout.js';
 import { useAppRootSettings } from './appRootSettings.js';
 import { appSeams } from './seams.js';
 import { navigateView, runAction, liveTv, toggleView } from './navigation.js';
@@ -224,20 +225,8 @@ export default function AppRoot() {
       message: t('nav:unsavedHomeLayout'),
       confirmLabel: t('nav:save'),
       cancelLabel: t('nav:discardChanges'),
-      // A failing save leaves the user where the unsaved layout is.
-      onConfirm: async () => {
-        try {
-          await useUIStore.getState().nuvioTabSaveFn?.();
-        } catch {
-          return;
-        }
-        useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
-        proceed();
-      },
-      onCancel: () => {
-        useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
-        proceed();
-      },
+      onConfirm: () => answerUnsavedLayout(true, proceed),
+      onCancel: () => answerUnsavedLayout(false, proceed),
     });
   }, [t]);
 

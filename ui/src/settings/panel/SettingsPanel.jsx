@@ -6,6 +6,7 @@ import { useAppRootSettings } from '../../app/appRootSettings.js';
 import { invoke } from '../../shell/core.js';
 import { LANGUAGES } from '../../i18n/languages.js';
 import ConfirmDialog from '../../app/ConfirmDialog.jsx';
+import { answerUnsavedLayout } from '../../app/unsavedLayout.js';
 import SettingsSearch from '../search/SettingsSearch.jsx';
 import { SETTINGS_TABS, readFullscreen, storeFullscreen, tabOrDefault } from './tabs.js';
 import { createChangeHandler, createGeneralOptionsHandler } from './changeHandlers.js';
@@ -83,18 +84,10 @@ export default function SettingsPanel({
     });
   };
 
-  const answer = async (save) => {
+  const answer = (save) => {
     const { proceed } = question;
     setQuestion(null);
-    if (save) {
-      try {
-        await useUIStore.getState().nuvioTabSaveFn?.();
-      } catch {
-        return;
-      }
-    }
-    useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
-    proceed();
+    return answerUnsavedLayout(save, proceed);
   };
 
   const overlayClasses = ['settings-overlay'];

@@ -36,7 +36,7 @@ function AppIcons() {
       <p className="theme-hint">{t('aboutTab.appIconDescription')}</p>
       <div className="settings-icon-grid">
         {APP_ICONS.map((icon) => (
-          <button key={icon.id} type="button" data-icon-id={icon.id} className={`settings-icon-card${current === icon.id ? ' active' : ''}`} aria-pressed={current === icon.id} onClick={() => choose(icon.id)}>
+          <button key={icon.id} type="button" data-icon-id={icon.id} className={`theme-tile settings-icon-card${current === icon.id ? ' active' : ''}`} aria-pressed={current === icon.id} onClick={() => choose(icon.id)}>
             <span className="settings-icon-preview" style={{ background: icon.swatch }} aria-hidden="true" />
             <span className="settings-icon-name">{t(`aboutTab.icons.${icon.id}.name`)}</span>
             <span className="settings-icon-description">{t(`aboutTab.icons.${icon.id}.description`)}</span>

@@ -84,7 +84,7 @@ function TmdbTab({ checks }) {
               <button
                 key={service.key}
                 type="button"
-                className={`settings-service-card${enabledServices.includes(service.key) ? ' active' : ''}`}
+                className={`theme-tile settings-service-card${enabledServices.includes(service.key) ? ' active' : ''}`}
                 aria-pressed={enabledServices.includes(service.key)}
                 onClick={() => toggleService(service.key)}
               >
@@ -128,10 +128,13 @@ function RpdbTab({ checks }) {
       />
       {valid && s.key !== '' && (
         <>
-          <label className={`theme-toggle${(tier ?? 0) >= 2 ? '' : ' is-disabled'}`} htmlFor="rpdb-backdrops">
-            <input id="rpdb-backdrops" type="checkbox" disabled={(tier ?? 0) < 2} checked={s.backdrops === true} onChange={(event) => store.setRpdbBackdropsEnabled(event.target.checked)} />
-            <span className="theme-toggle-text"><span>{t('metadataTab.rpdbBackdrops')}</span></span>
-          </label>
+          <Toggle
+            id="rpdb-backdrops"
+            label={t('metadataTab.rpdbBackdrops')}
+            disabled={(tier ?? 0) < 2}
+            checked={s.backdrops === true}
+            onChange={(v) => store.setRpdbBackdropsEnabled(v)}
+          />
           {(tier ?? 0) < 2 && <p className="theme-hint">{t('metadataTab.rpdbBackdropsTier')}</p>}
         </>
       )}

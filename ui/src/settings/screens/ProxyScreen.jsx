@@ -6,7 +6,7 @@ import { mapBackendError } from '../../i18n/mapBackendError.js';
 import ConfirmDialog from '../../app/ConfirmDialog.jsx';
 import { Toggle } from '../../theme/screens/controls.jsx';
 import NameDialog from './NameDialog.jsx';
-import { useFlash } from './useFlash.js';
+import { useFlash } from '../../theme/screens/useFlash.js';
 import {
   addProfile, differsFromProfile, initialProfileId, proxyWrite, removeProfile, trimmedFields, updateProfile,
 } from './proxyProfiles.js';

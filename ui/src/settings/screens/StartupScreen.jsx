@@ -46,16 +46,13 @@ export default function StartupScreen({ onChange }) {
           onChange={(v) => onChange('startupView', v)}
         />
         <Toggle id="remember-last-channels" label={t('startup.remember')} checked={remember} onChange={(v) => onChange('rememberLastChannels', v)} />
-        <label className={`theme-toggle${remember ? '' : ' is-disabled'}`} htmlFor="reopen-last-on-startup">
-          <input
-            id="reopen-last-on-startup"
-            type="checkbox"
-            disabled={!remember}
-            checked={s.reopenLastOnStartup === true}
-            onChange={(event) => { if (remember) onChange('reopenLastOnStartup', event.target.checked); }}
-          />
-          <span className="theme-toggle-text"><span>{t('startup.reopen')}</span></span>
-        </label>
+        <Toggle
+          id="reopen-last-on-startup"
+          label={t('startup.reopen')}
+          disabled={!remember}
+          checked={s.reopenLastOnStartup === true}
+          onChange={(v) => { if (remember) onChange('reopenLastOnStartup', v); }}
+        />
         {remember && <SavedLayout saved={s.savedLayoutState} />}
       </section>
       <section className="theme-card">

@@ -5,7 +5,7 @@ import { invoke } from '../../shell/core.js';
 import { getCurrentWindow } from '../../shell/window.js';
 import { useSettingsStore } from '../store.js';
 import { Choice, Slider, Toggle } from '../../theme/screens/controls.jsx';
-import { useFlash } from './useFlash.js';
+import { useFlash } from '../../theme/screens/useFlash.js';
 import {
   DEFAULT_HEIGHT, DEFAULT_WIDTH, currentWindowSize, shownDesign, sizeOr,
 } from './windowSize.js';
@@ -122,19 +122,14 @@ export default function UiGeneral({ options, onOptions, win = getCurrentWindow }
           }}
         />
         <Toggle id="launch-on-startup" label={t('general.launchOnStartup')} hint={t('general.launchOnStartupHint')} checked={launchOn} onChange={setLaunch} />
-        <label className={`theme-toggle${launchOn ? '' : ' is-disabled'}`} htmlFor="launch-to-tray">
-          <input
-            id="launch-to-tray"
-            type="checkbox"
-            disabled={!launchOn}
-            checked={launchOn && options.launchToTrayOnStartup === true}
-            onChange={(event) => setLaunchTray(event.target.checked)}
-          />
-          <span className="theme-toggle-text">
-            <span>{t('general.launchToTray')}</span>
-            <small className="theme-hint">{t('general.launchToTrayHint')}</small>
-          </span>
-        </label>
+        <Toggle
+          id="launch-to-tray"
+          label={t('general.launchToTray')}
+          hint={t('general.launchToTrayHint')}
+          disabled={!launchOn}
+          checked={launchOn && options.launchToTrayOnStartup === true}
+          onChange={setLaunchTray}
+        />
       </section>
       <section className="theme-card">
         <h4>{t('general.interfaceTitle')}</h4>
