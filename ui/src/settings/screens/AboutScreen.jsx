@@ -41,7 +41,7 @@ function AppIcons() {
             <span className="settings-icon-name">{t(`aboutTab.icons.${icon.id}.name`)}</span>
             <span className="settings-icon-description">{t(`aboutTab.icons.${icon.id}.description`)}</span>
             {icon.id === DEFAULT_APP_ICON && <span className="settings-badge">{t('aboutTab.default')}</span>}
-            {current === icon.id && <span className="settings-icon-tick" aria-hidden="true">{applying === icon.id ? '…' : '✓'}</span>}
+            {current === icon.id && <span className="theme-tile-tick settings-icon-tick" aria-hidden="true">{applying === icon.id ? '…' : '✓'}</span>}
             {applying === icon.id && <span className="settings-icon-applying">{t('aboutTab.applying')}</span>}
           </button>
         ))}
