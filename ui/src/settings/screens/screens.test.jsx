@@ -10,6 +10,7 @@ import { useSettingsStore } from '../store.js';
 import SettingsPanel from '../panel/SettingsPanel.jsx';
 import MetadataScreen from './MetadataScreen.jsx';
 import AboutScreen from './AboutScreen.jsx';
+import StartupScreen from './StartupScreen.jsx';
 import { isRpdbKeyValid, rpdbBackdropUrl, rpdbPosterUrl, rpdbTier } from './rpdb.js';
 import { ytdlpUpdateText } from './ytdlp.js';
 
@@ -153,5 +154,30 @@ describe('the About tab', () => {
     expect(shell.callsOf('set_app_icon')).toEqual([{ iconId: 'neon-robot' }]);
     // The project links have no addresses yet, so none is shown.
     expect(screen.queryByRole('button', { name: 'GitHub' })).toBeNull();
+  });
+});
+
+describe('the Startup tab', () => {
+  it('shows the saved layout while remembering is on, counting the main channel and the active slots', () => {
+    useSettingsStore.setState({
+      rememberLastChannels: true,
+      reopenLastOnStartup: false,
+      savedLayoutState: {
+        layout: '2x2',
+        mainChannel: { channelUrl: 'http://x/1', channelName: 'News 24' },
+        slots: [{ id: 2, active: true, channelName: 'Sport One' }, { id: 3, active: false, channelName: 'Idle' }, { id: 4, active: true, channelName: 'Cartoons' }],
+      },
+    });
+    const onChange = vi.fn();
+    const { rerender } = render(<StartupScreen onChange={onChange} />);
+    expect(screen.getByTestId('saved-layout').textContent).toBe(
+      'Saved Layout StateLayout: 2x2 GridActive Channels: 3Main: News 24Slot 2: Sport One, Slot 4: Cartoons',
+    );
+    act(() => useSettingsStore.setState({ rememberLastChannels: false, savedLayoutState: { layout: 'triple', slots: [] } }));
+    rerender(<StartupScreen onChange={onChange} />);
+    expect(screen.queryByTestId('saved-layout')).toBeNull();
+    expect(screen.getByLabelText('Reopen last active channels on app startup').disabled).toBe(true);
+    act(() => useSettingsStore.setState({ rememberLastChannels: true }));
+    expect(screen.getByTestId('saved-layout').textContent).toBe('Saved Layout StateLayout: tripleActive Channels: 0');
   });
 });
