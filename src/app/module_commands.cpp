@@ -4,8 +4,10 @@
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
+#include "external_player/commands.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
+#include "proxy/commands.h"
 #include "sync_provider/commands.h"
 
 #include <fmt/format.h>
@@ -39,6 +41,8 @@ std::vector<shell::CommandBinding> module_bindings()
     append(epg_streaming::commands());
     append(mpv_core::commands());
     append(logo_cache::commands());
+    append(proxy::commands());
+    append(external_player::commands());
     return bindings;
 }
 

@@ -15,6 +15,9 @@
 #include "platform/opener.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
+#include "proxy/process_proxy.h"
+#include "proxy/proxy_settings.h"
+#include "proxy/web_view_proxy.h"
 #include "services/opener_rules.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
@@ -72,6 +75,29 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path)
     return text.str();
 }
 
+// Web views get every later change of the proxy. Until the answer's token is
+// dropped (on the main thread, before the shell goes) changes reach the shell.
+std::shared_ptr<void> follow_proxy_in_web_views(shell::AppHandle& app, shell::ShellApp& shell_app,
+    proxy::ProxyConfig& config, std::optional<shell::NetworkProxy> relay_proxy)
+{
+    auto alive = std::make_shared<bool>(true);
+    config.on_change([&app, &shell_app, weak = std::weak_ptr(alive), relay_proxy](const auto& route) {
+        std::optional<shell::NetworkProxy> network;
+        if (route) {
+            // An address the web engine cannot use leaves it at the relay,
+            // which then refuses: never direct while the proxy is on.
+            auto web = proxy::web_view_proxy(*route);
+            network = web ? shell::NetworkProxy { web->uri, web->ignore_hosts }
+                          : relay_proxy.value_or(shell::NetworkProxy { "http://127.0.0.1:9", {} });
+        }
+        app.main_thread().post([&shell_app, weak, network] {
+            if (weak.lock())
+                shell_app.set_network_proxy(network);
+        });
+    });
+    return alive;
+}
+
 std::optional<std::string> environment_variable(const char* name)
 {
     const char* value = std::getenv(name);
@@ -94,6 +120,8 @@ int run(int argc, char** argv)
     // service that would normally read it does not run yet.
     shell::ShellOptions options;
     auto settings_text = read_text_file(paths.data_file(settings::SETTINGS_STORE_FILE));
+    // The environment is settled here, while this is the only thread.
+    auto process_proxy = proxy::prepare_process_proxy(settings_text);
     options.acceleration = acceleration_policy(choose_gpu(settings_text, environment_variable));
     options.start_hidden = autostart::started_via_startup_tray();
     options.automation = test_automation_enabled();
@@ -115,6 +143,11 @@ int run(int argc, char** argv)
     auto& app = context->app;
     auto& dispatcher = context->dispatcher;
 
+    app.manage(process_proxy.config);
+    // Also under the interface transfers ask, for modules that know no proxy settings.
+    app.manage(std::static_pointer_cast<net::ProxySource>(process_proxy.config));
+    app.manage(std::make_shared<proxy::StreamProxy>(
+        proxy::StreamProxy { process_proxy.relay ? process_proxy.relay->url() : std::string() }));
     register_services(dispatcher, app);
     manage_run_states(app);
     register_module_commands(dispatcher);
@@ -129,7 +162,12 @@ int run(int argc, char** argv)
                 log::logger("kemra::app")->warn("[Open URL] {}", redact_text(opened.error().message));
         });
     };
+    // Until setup has read the proxy's password, web views wait at the relay
+    // like every other client; then they speak to the proxy directly.
+    if (process_proxy.relay)
+        options.network_proxy = shell::NetworkProxy { process_proxy.relay->url(), proxy::no_proxy_hosts(proxy::NO_PROXY_LIST) };
     shell::ShellApp shell_app(app, dispatcher, context->assets, options);
+    auto web_views_follow = follow_proxy_in_web_views(app, shell_app, *process_proxy.config, options.network_proxy);
     SetupOptions setup { .started_via_startup_tray = options.start_hidden };
     if (auto started = shell_app.start([&](shell::ShellApp&) { return setup_app(app, setup); }); !started) {
         logger->critical("start-up failed: {}", started.error().message);

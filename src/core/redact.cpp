@@ -268,4 +268,22 @@ std::string redact_text(std::string_view text)
     return redact_short_stream_paths(redact_xtream_paths(redact_secret_values(redact_user_info(text))));
 }
 
+std::string url_scheme_and_host(std::string_view url)
+{
+    auto separator = url.find("://");
+    if (separator == std::string_view::npos)
+        return std::string(url);
+    auto authority = url.substr(separator + 3);
+    authority = authority.substr(0, authority.find_first_of("/?#"));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
+    auto host = authority;
+    if (host.starts_with('[')) {
+        host = host.substr(0, host.find(']') + 1);
+    } else if (auto colon = host.find(':'); colon != std::string_view::npos) {
+        host = host.substr(0, colon);
+    }
+    return std::string(url.substr(0, separator + 3)) + std::string(host);
+}
+
 }

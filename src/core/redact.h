@@ -16,6 +16,11 @@ inline constexpr std::string_view REDACTED = "***";
 // was.
 std::string redact_url(std::string_view url);
 
+// Only the scheme and host of a URL ("http://provider.example"): for log
+// lines about stream URLs, whose paths and queries carry the source's
+// credentials. Text without "://" is given back unchanged.
+std::string url_scheme_and_host(std::string_view url);
+
 // The same for free text that may hold URLs or form bodies anywhere: error
 // messages, log lines, answers quoted back.
 std::string redact_text(std::string_view text);

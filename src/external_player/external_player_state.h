@@ -1,21 +1,21 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <mutex>
-#include <optional>
+
+namespace kemra::platform {
+class ChildProcess;
+}
 
 namespace kemra::external_player {
 
-// The user's external player that later plays are handed to, while it runs.
-struct ReusedExternalPlayer {
-    pid_t pid { 0 };
-};
-
-// One per process. Starts with no player to reuse.
+// One per process: the player that spawn_external_player_reuse started last,
+// while it is recorded. The child keeps its pidfd open, so the recorded
+// process id can never pass to another process. The lock is held for a whole
+// reuse start or kill, so two of them never overlap.
 struct ExternalPlayerState {
     std::mutex mutex;
-    std::optional<ReusedExternalPlayer> reused;
+    std::shared_ptr<platform::ChildProcess> reused;
 };
 
 }

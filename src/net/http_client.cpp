@@ -205,6 +205,25 @@ Result<void> set_method_and_body(CURL* handle, const HttpRequest& request)
     return {};
 }
 
+// Sets the transfer's proxy; credentials go to libcurl apart from the address.
+Result<void> set_proxy(CURL* handle, const std::optional<ProxyRoute>& route)
+{
+    if (!route) {
+        // "" keeps libcurl from reading a proxy out of the environment.
+        curl_easy_setopt(handle, CURLOPT_PROXY, "");
+        return {};
+    }
+    if (!is_usable_proxy_url(route->url))
+        return Error::format(texts::REQUEST_FAILED, "the proxy address cannot be used");
+    curl_easy_setopt(handle, CURLOPT_PROXY, route->url.c_str());
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, route->no_proxy.c_str());
+    if (route->credentials) {
+        curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME, route->credentials->user.c_str());
+        curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD, route->credentials->password.c_str());
+    }
+    return {};
+}
+
 std::once_flag s_global_init;
 
 }
@@ -279,6 +298,20 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
         KEMRA_TRY(header_lines.append("Expect:"));
     if (request.body && !has_header(request.headers, "Content-Type"))
         KEMRA_TRY(header_lines.append("Content-Type:"));
+
+    // Read before anything is sent, and kept until the transfer ends: libcurl
+    // copies the texts, but the route may be waited for.
+    std::optional<ProxyRoute> proxy_route;
+    if (m_options.proxy) {
+        auto route = m_options.proxy->route(request.stop);
+        if (!route)
+            return request.stop.stop_requested() ? Error { texts::CANCELLED }
+                                                 : Error::format(texts::REQUEST_FAILED, route.error().message);
+        proxy_route = route.release_value();
+        KEMRA_TRY(set_proxy(handle, proxy_route));
+    }
+    if (!m_options.ca_file.empty())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, m_options.ca_file.c_str());
 
     Transfer transfer { request, handle, {} };
     char error_text[CURL_ERROR_SIZE] = {};

@@ -2,7 +2,9 @@
 
 #include "core/result.h"
 #include "net/http_types.h"
+#include "net/proxy_route.h"
 
+#include <memory>
 #include <string>
 
 typedef void CURL;
@@ -11,13 +13,18 @@ namespace kemra::net {
 
 struct HttpClientOptions {
     std::string user_agent { "Kemra" };
+    // Asked before every transfer. Without one, libcurl takes the proxy from
+    // the environment (ALL_PROXY, http_proxy, https_proxy, NO_PROXY).
+    std::shared_ptr<ProxySource> proxy;
+    // When set, servers are verified against the certificates of this file
+    // instead of the system's.
+    std::string ca_file;
 };
 
 // An HTTP(S) client over one libcurl easy handle. Requests made through the same
 // client reuse its connections, so a sync that talks to one provider keeps its
 // connection open. One client serves one thread at a time; perform() blocks
-// until the transfer ends. The proxy comes from the environment (ALL_PROXY,
-// http_proxy, https_proxy, NO_PROXY), as libcurl reads it for every transfer.
+// until the transfer ends.
 class HttpClient {
 public:
     static Result<HttpClient> create(HttpClientOptions options = {});

@@ -139,7 +139,7 @@ Result<net::HttpClient> HttpState::take_client()
             return client;
         }
     }
-    return net::HttpClient::create({ fmt::format("Kemra/{}", shell::APP_VERSION) });
+    return net::HttpClient::create({ .user_agent = fmt::format("Kemra/{}", shell::APP_VERSION), .proxy = m_proxy });
 }
 
 void HttpState::give_back(net::HttpClient client)

@@ -22,7 +22,11 @@ namespace kemra::services {
 // the request id the page chose, so the page can cancel it.
 class HttpState {
 public:
-    HttpState() = default;
+    // Every transfer asks `proxy` for its route; none: the environment's proxy.
+    explicit HttpState(std::shared_ptr<net::ProxySource> proxy = {})
+        : m_proxy(std::move(proxy))
+    {
+    }
     ~HttpState();
     HttpState(const HttpState&) = delete;
     HttpState& operator=(const HttpState&) = delete;
@@ -50,6 +54,7 @@ private:
     void give_back(net::HttpClient client);
     void reap();
 
+    std::shared_ptr<net::ProxySource> m_proxy;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Transfer>> m_active;
     std::vector<std::shared_ptr<Transfer>> m_ended;

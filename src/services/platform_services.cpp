@@ -15,7 +15,7 @@ void register_platform_services(Dispatcher& dispatcher, AppHandle& app, Platform
     auto scope = std::make_shared<services::FsScope>(
         std::vector<std::filesystem::path> { paths.data, paths.cache, paths.logs, paths.config });
     auto sql = std::make_shared<services::sql::SqlState>(paths.data);
-    auto http = std::make_shared<services::HttpState>();
+    auto http = std::make_shared<services::HttpState>(app.state<net::ProxySource>());
     app.manage(scope);
     app.manage(sql);
     app.manage(http);

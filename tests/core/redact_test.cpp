@@ -38,5 +38,22 @@ TEST(Redact, SecretNeverSurvivesInAnyCase)
     }
 }
 
+TEST(Redact, SchemeAndHostOnly)
+{
+    struct Case {
+        const char* url;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "http://provider.example:8080/live/user/pass/1.ts", "http://provider.example" },
+        { "https://user:p@ss@cdn.example/a?token=x", "https://cdn.example" },
+        { "rtmp://[::1]:1935/app", "rtmp://[::1]" },
+        { "http://host.example?password=x", "http://host.example" },
+        { "--fullscreen", "--fullscreen" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(url_scheme_and_host(c.url), c.shown) << c.url;
+}
+
 }
 }

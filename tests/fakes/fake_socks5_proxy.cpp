@@ -54,6 +54,12 @@ std::vector<FakeSocks5Proxy::Record> FakeSocks5Proxy::records() const
     return m_records;
 }
 
+void FakeSocks5Proxy::on_record(std::function<void(const Record&)> listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_on_record = std::move(listener);
+}
+
 bool FakeSocks5Proxy::handshake(int fd, Record& record)
 {
     // Greeting: version, the methods the client offers.
@@ -120,8 +126,11 @@ void FakeSocks5Proxy::serve(Fd client)
     bool ready = handshake(client.get(), record);
     {
         std::lock_guard lock(m_mutex);
-        if (!record.user.empty() || !record.target_host.empty())
+        if (!record.user.empty() || !record.target_host.empty()) {
             m_records.push_back(record);
+            if (m_on_record)
+                m_on_record(record);
+        }
     }
     if (!ready)
         return;

@@ -3,6 +3,7 @@
 #include "fakes/loopback_listener.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ public:
         std::uint16_t target_port { 0 };
     };
     std::vector<Record> records() const;
+    // Also called with every record as it is made, on the connection's thread.
+    void on_record(std::function<void(const Record&)> listener);
 
 private:
     void serve(Fd client);
@@ -39,6 +42,7 @@ private:
     std::string m_password;
     mutable std::mutex m_mutex;
     std::vector<Record> m_records;
+    std::function<void(const Record&)> m_on_record;
     // Last: its connections use the members above until it is gone.
     LoopbackListener m_listener;
 };

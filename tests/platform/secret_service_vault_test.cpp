@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "platform/run_child.h"
 #include "platform/secret_service_vault.h"
 #include "support/temp_dir.h"
 

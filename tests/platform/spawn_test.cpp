@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "platform/run_child.h"
 #include "platform/opener.h"
 #include "platform/spawn.h"
 #include "support/temp_dir.h"
@@ -51,7 +51,7 @@ TEST(XdgOpenerTest, RefusesOptionLikeTargetsAndReportsAMissingProgram)
     EXPECT_FALSE(opener.open(""));
     auto missing = XdgOpener("kemra-no-such-opener").open("https://example.test/");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message, "Failed to open: posix_spawn: No such file or directory");
+    EXPECT_EQ(missing.error().message, "Failed to open: spawn: No such file or directory");
 }
 
 TEST(SpawnTest, KeepsProxyCredentialsFromOtherPrograms)

@@ -1,4 +1,4 @@
-#include "platform/child_process.h"
+#include "platform/run_child.h"
 #include "services/fake_platform.h"
 #include "services/platform_services.h"
 #include "services/relaunch.h"

@@ -48,6 +48,8 @@ void ShellApp::create_context()
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
     m_context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    if (m_options.network_proxy)
+        set_network_proxy(m_options.network_proxy);
 
     webkit_web_context_set_sandbox_enabled(m_context, TRUE);
     webkit_web_context_set_cache_model(m_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -77,6 +79,24 @@ void ShellApp::create_context()
             }),
             this);
     }
+}
+
+void ShellApp::set_network_proxy(const std::optional<NetworkProxy>& proxy)
+{
+    if (!m_context)
+        return;
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(m_context);
+    if (!proxy) {
+        webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+        return;
+    }
+    std::vector<const char*> ignore;
+    for (const auto& host : proxy->ignore_hosts)
+        ignore.push_back(host.c_str());
+    ignore.push_back(nullptr);
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy->uri.c_str(), ignore.data());
+    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
 }
 
 void ShellApp::serve(WebKitURISchemeRequest* request)

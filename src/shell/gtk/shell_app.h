@@ -7,7 +7,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kemra::shell {
 
@@ -16,11 +18,19 @@ class AssetSource;
 class Dispatcher;
 class ShellWindow;
 
+// The proxy of the web views' network traffic.
+struct NetworkProxy {
+    std::string uri;                       // e.g. "socks5://user:pass@proxy.lan:1080"
+    std::vector<std::string> ignore_hosts; // reached directly
+};
+
 struct ShellOptions {
     WebKitHardwareAccelerationPolicy acceleration { WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS };
     bool start_hidden { false };
     // Lets WebKitWebDriver drive the main view; only end-to-end tests switch it on.
     bool automation { false };
+    // The web views' proxy from the start; none: the system's settings.
+    std::optional<NetworkProxy> network_proxy;
     // Opens a web address the user clicked in the page; called on the main thread.
     std::function<void(const std::string&)> open_external;
 };
@@ -46,6 +56,9 @@ public:
     // Runs on the main thread when the program exits, while the event loop still
     // runs, so owners of native players and threads can stop them first.
     void set_before_exit(std::function<void()> hook) { m_before_exit = std::move(hook); }
+
+    // Changes the web views' proxy (none: the system's settings). Main thread only.
+    void set_network_proxy(const std::optional<NetworkProxy>& proxy);
 
 private:
     void create_context();

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kemra::platform {
+
+// How a child ended: its exit code, or the signal that ended it.
+struct ChildExit {
+    std::optional<int> code;
+    std::optional<int> signal;
+
+    bool operator==(const ChildExit&) const = default;
+};
+
+// One report of a child's watcher. For one child they come in this order:
+// output lines and errors as they occur, the exit once (output that was
+// still buffered may follow it), and last the end, after which nothing comes.
+struct ChildOutput {
+    enum class Kind {
+        Stdout,     // one line of standard output, without its line feed
+        Stderr,     // one line of standard error, likewise
+        Error,      // the watcher could not read the child's output
+        Terminated, // the child has exited; `exit` says how
+        End,        // both output streams are closed and the child is reaped
+    };
+    Kind kind { Kind::End };
+    std::string text; // the line's bytes as the child wrote them, or the error text
+    ChildExit exit;
+};
+
+// Called on the child's watcher thread, one report at a time.
+using ChildOutputHandler = std::function<void(const ChildOutput&)>;
+
+struct ChildOptions {
+    // The program and its arguments, never run through a shell. A program
+    // name without a slash is looked up on the PATH of `environment` (or of
+    // this process when it has none).
+    std::vector<std::string> argv;
+    // Exactly the child's environment, as "NAME=value" entries.
+    std::vector<std::string> environment;
+    // The file-creation mask the child starts with; this process's own when none.
+    std::optional<mode_t> umask;
+    // The signal the child receives when the thread that spawned it ends (the
+    // kernel ties this to the thread, not the process): spawn from a thread
+    // that lives as long as the child should, such as a runtime worker.
+    std::optional<int> parent_death_signal;
+    // Pipes standard output and standard error to the handler as lines;
+    // otherwise both go to /dev/null. Standard input is always /dev/null.
+    bool capture_output { true };
+};
+
+// A started child process. Liveness, signals and the wait all go through a
+// pidfd opened before anything could reap the child, so a process id reused by
+// the system is never signalled. A zombie counts as dead. A watcher thread
+// delivers the output and reaps the child; dropping the last handle neither
+// kills nor waits for it.
+class ChildProcess {
+public:
+    static Result<std::shared_ptr<ChildProcess>> spawn(ChildOptions options, ChildOutputHandler on_output = {});
+
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const;
+    // False once the child has exited, whether or not it has been reaped yet.
+    bool alive() const;
+    // Fails when the child has already exited.
+    Result<void> signal(int number);
+    // SIGTERM, then SIGKILL when the child has not exited within `grace`;
+    // returns once it has exited (at most a few seconds after the SIGKILL).
+    void kill(std::chrono::milliseconds grace = std::chrono::seconds(2));
+    // Waits until the child has been reaped or `timeout` has passed.
+    std::optional<ChildExit> wait_for_exit(std::chrono::milliseconds timeout) const;
+    // No further reports reach the handler once this returns (a report being
+    // delivered on the watcher thread right now finishes first, unless this
+    // is called from within the handler).
+    void stop_output();
+
+    struct Shared;
+
+private:
+    explicit ChildProcess(std::shared_ptr<Shared> shared);
+    std::shared_ptr<Shared> m_shared;
+};
+
+}

@@ -1,0 +1,184 @@
+#include "platform/child_process.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace kemra::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = ChildOutput::Kind;
+
+// Collects a child's reports and lets the test wait for the last one.
+struct Reports {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<ChildOutput> seen;
+
+    ChildOutputHandler handler()
+    {
+        return [this](const ChildOutput& report) {
+            std::lock_guard lock(mutex);
+            seen.push_back(report);
+            changed.notify_all();
+        };
+    }
+
+    std::vector<ChildOutput> until_end()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, 20s, [&] { return !seen.empty() && seen.back().kind == Kind::End; });
+        return seen;
+    }
+
+    std::vector<std::string> lines(Kind kind)
+    {
+        std::vector<std::string> out;
+        for (const auto& report : until_end()) {
+            if (report.kind == kind)
+                out.push_back(report.text);
+        }
+        return out;
+    }
+};
+
+std::shared_ptr<ChildProcess> start(const std::string& script, Reports* reports = nullptr, ChildOptions options = {})
+{
+    options.argv = { "/bin/sh", "-c", script };
+    if (options.environment.empty())
+        options.environment = { "PATH=/usr/bin:/bin" };
+    auto child = ChildProcess::spawn(std::move(options), reports ? reports->handler() : ChildOutputHandler {});
+    EXPECT_TRUE(child) << (child ? "" : child.error().message);
+    return child ? child.value() : nullptr;
+}
+
+TEST(ChildProcessTest, HandsOnLinesOfBothStreamsThenTheExitThenTheEnd)
+{
+    Reports reports;
+    auto child = start("echo one; echo two >&2; printf 'a\\nb'; exit 3", &reports);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(reports.lines(Kind::Stdout), (std::vector<std::string> { "one", "a", "b" }));
+    EXPECT_EQ(reports.lines(Kind::Stderr), std::vector<std::string> { "two" });
+    auto all = reports.until_end();
+    int terminated = 0;
+    for (const auto& report : all) {
+        if (report.kind == Kind::Terminated) {
+            ++terminated;
+            EXPECT_EQ(report.exit, (ChildExit { 3, std::nullopt }));
+        }
+    }
+    EXPECT_EQ(terminated, 1);
+    EXPECT_EQ(all.back().kind, Kind::End);
+    EXPECT_FALSE(child->alive());
+    EXPECT_EQ(child->wait_for_exit(1s), (ChildExit { 3, std::nullopt }));
+}
+
+TEST(ChildProcessTest, StartsWithExactlyTheGivenEnvironmentAndMask)
+{
+    ::setenv("KEMRA_CHILD_SECRET", "from-the-host", 1);
+    Reports reports;
+    ChildOptions options;
+    options.environment = { "PATH=/usr/bin:/bin", "ONLY=this" };
+    options.umask = 077;
+    auto child = start("echo \"$ONLY|${KEMRA_CHILD_SECRET:-unset}\"; umask", &reports, options);
+    ::unsetenv("KEMRA_CHILD_SECRET");
+    ASSERT_TRUE(child);
+    EXPECT_EQ(reports.lines(Kind::Stdout), (std::vector<std::string> { "this|unset", "0077" }));
+}
+
+TEST(ChildProcessTest, ArgumentsReachTheProgramUnchangedWithoutAShell)
+{
+    Reports reports;
+    auto child = ChildProcess::spawn(
+        { .argv = { "printf", "%s|", "a b", "$(touch /tmp/kemra-owned)", ";" }, .environment = { "PATH=/usr/bin:/bin" } },
+        reports.handler());
+    ASSERT_TRUE(child);
+    EXPECT_EQ(reports.lines(Kind::Stdout), std::vector<std::string> { "a b|$(touch /tmp/kemra-owned)|;|" });
+}
+
+TEST(ChildProcessTest, ReportsWhyAProgramCannotStart)
+{
+    kemra::testing::TempDir folder("kemra-child");
+    auto plain = folder.path() / "not-executable";
+    kemra::testing::write_text(plain, "#!/bin/sh\n");
+    ::chmod(plain.c_str(), 0644);
+    struct Case {
+        std::string program;
+        std::string error;
+    };
+    for (const auto& c : std::vector<Case> { { "kemra-no-such-program", "No such file or directory" },
+             { (folder.path() / "missing").string(), "No such file or directory" },
+             { plain.string(), "Permission denied" }, { "", "no program given" } }) {
+        auto child = ChildProcess::spawn({ .argv = { c.program }, .environment = { "PATH=/usr/bin:/bin" } });
+        ASSERT_FALSE(child) << c.program;
+        EXPECT_EQ(child.error().message, c.error) << c.program;
+    }
+}
+
+TEST(ChildProcessTest, KillAsksFirstAndForcesAChildThatIgnoresIt)
+{
+    struct Case {
+        std::string script;
+        ChildExit expected;
+    };
+    for (const auto& c : std::vector<Case> { { "exec sleep 30", { std::nullopt, SIGTERM } },
+             { "trap '' TERM; echo ready; while :; do sleep 1; done", { std::nullopt, SIGKILL } } }) {
+        Reports reports;
+        auto child = start(c.script, &reports);
+        ASSERT_TRUE(child);
+        if (c.script.find("ready") != std::string::npos) {
+            std::unique_lock lock(reports.mutex);
+            reports.changed.wait_for(lock, 10s, [&] { return !reports.seen.empty() && reports.seen[0].text == "ready"; });
+        }
+        child->kill(200ms);
+        EXPECT_FALSE(child->alive());
+        EXPECT_EQ(child->wait_for_exit(10s), c.expected) << c.script;
+        // The process is gone: a signal now fails rather than reaching whatever took its id.
+        EXPECT_FALSE(child->signal(SIGTERM));
+        child->kill(); // nothing left to do
+        reports.until_end(); // the watcher is done with `reports`
+    }
+}
+
+TEST(ChildProcessTest, EndsWhenTheThreadThatSpawnedItEnds)
+{
+    std::shared_ptr<ChildProcess> child;
+    std::thread spawner([&] {
+        ChildOptions options;
+        options.parent_death_signal = SIGKILL;
+        child = start("exec sleep 30", nullptr, options);
+    });
+    spawner.join();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->wait_for_exit(10s), (ChildExit { std::nullopt, SIGKILL }));
+}
+
+TEST(ChildProcessTest, StoppedOutputReachesTheHandlerNoMore)
+{
+    kemra::testing::TempDir folder("kemra-child");
+    auto gate = folder.path() / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    Reports reports;
+    auto child = start("echo first; cat '" + gate.string() + "'; echo later", &reports);
+    ASSERT_TRUE(child);
+    {
+        std::unique_lock lock(reports.mutex);
+        reports.changed.wait_for(lock, 10s, [&] { return !reports.seen.empty(); });
+    }
+    child->stop_output();
+    kemra::testing::write_text(gate, "go\n"); // lets the child write its second line
+    ASSERT_TRUE(child->wait_for_exit(10s));
+    std::lock_guard lock(reports.mutex);
+    ASSERT_EQ(reports.seen.size(), 1u);
+    EXPECT_EQ(reports.seen[0].text, "first");
+}
+
+}
+}
