@@ -1,14 +1,18 @@
 // End to end: the title bar's settings button opens the settings panel; the
 // search for "proxy" shows one group of four entries and choosing one opens
 // the Proxy tab; what is changed on the general screens is still there after
-// a restart.
+// a restart. With a proxy in the settings (the loopback SOCKS5 fake and its
+// IP echo), the Proxy tab's connection test shows the address the echo saw.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { keepScreenshot, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
 
 const binary = process.env.KEMRA_BINARY;
+const PROXY_USER = 'panel';
+const PROXY_PASSWORD = 'pa:ss@word/1';
 
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const settingsFile = (xdg) => join(xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
@@ -118,5 +122,40 @@ test('the settings panel opens from the title bar, finds settings and opens thei
   } finally {
     await again.close();
     removeHome(app.home);
+  }
+});
+
+test('with a seeded proxy the Proxy tab\'s connection test shows the address the echo saw', { timeout: 180_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const proxy = await startFakeSocks5Proxy({ binary, user: PROXY_USER, password: PROXY_PASSWORD });
+  const app = await startKemra({
+    binary,
+    env: proxy.echoEnv,
+    prepare: withSettingsFile({
+      settings: {
+        socks5ProxyEnabled: true,
+        socks5ProxyServer: proxy.server,
+        socks5ProxyUsername: PROXY_USER,
+        socks5ProxyPassword: PROXY_PASSWORD,
+      },
+    }),
+  });
+  try {
+    await waitForLibrarySchema(app, { appRoot: true });
+    await openPanel(app);
+    await chooseTab(app, 'proxy');
+    await app.waitFor(() => app.execute(async () => document.querySelector('.proxy-screen .settings-status-card')?.textContent
+      .includes('SOCKS5 Proxy is Enabled')), { what: 'the applied proxy on the Proxy tab' });
+    await app.click('.proxy-test-button');
+    const result = await app.waitFor(() => app.execute(async () => document.querySelector('[data-testid="proxy-test-result"]')?.textContent ?? null),
+      { what: 'the connection test result', timeoutMs: 60_000 });
+    assert.match(result, /Connection Test Successful/);
+    assert.match(result, /203\.0\.113\.7/);
+    assert.ok(proxy.records.some((record) => record.host === 'echo.kemra.test' && record.authenticated), JSON.stringify(proxy.records));
+    await app.execute(painted);
+    console.log(`connection test kept at ${keepScreenshot('settings_panel_proxy_test.png', await app.screenshot())}`);
+  } finally {
+    await app.close();
+    await proxy.close();
   }
 });

@@ -44,7 +44,7 @@ function ConnectionTest({ appliedEnabled, unsaved }) {
       <h4>{t('proxyTab.diagnostics')}</h4>
       {unsaved && <p className="source-warning">{t('proxyTab.unsavedWarning')}</p>}
       {!appliedEnabled && <p className="theme-hint">{t('proxyTab.enableToTest')}</p>}
-      <button type="button" className="btn-secondary" disabled={!appliedEnabled || running} onClick={run}>
+      <button type="button" className="btn-secondary proxy-test-button" disabled={!appliedEnabled || running} onClick={run}>
         {running ? t('proxyTab.testing') : t('proxyTab.runTest')}
       </button>
       {result?.ip !== undefined && (
