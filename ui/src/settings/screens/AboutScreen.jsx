@@ -7,7 +7,7 @@ import Changelog from '../../player/dialogs/Changelog.jsx';
 import { useUpdateDialogs } from '../../player/dialogs/updater.js';
 import { LINKS, openExternal } from './links.js';
 import {
-  APP_ICONS, DEFAULT_APP_ICON, readAppIcon, storeAppIcon,
+  APP_ICONS, DEFAULT_APP_ICON, appIconPicture, readAppIcon, storeAppIcon,
 } from './appIcons.js';
 import { ytdlpErrorText, ytdlpState, ytdlpUpdateText } from './ytdlp.js';
 import { SETTINGS_COMMANDS } from '../commands.js';
@@ -37,7 +37,9 @@ function AppIcons() {
       <div className="settings-icon-grid">
         {APP_ICONS.map((icon) => (
           <button key={icon.id} type="button" data-icon-id={icon.id} className={`theme-tile settings-icon-card${current === icon.id ? ' active' : ''}`} aria-pressed={current === icon.id} onClick={() => choose(icon.id)}>
-            <span className="settings-icon-preview" style={{ background: icon.swatch }} aria-hidden="true" />
+            <span className="settings-icon-preview" style={{ background: icon.swatch }} aria-hidden="true">
+              <img src={appIconPicture(icon.id)} alt="" onError={(event) => { event.currentTarget.hidden = true; }} />
+            </span>
             <span className="settings-icon-name">{t(`aboutTab.icons.${icon.id}.name`)}</span>
             <span className="settings-icon-description">{t(`aboutTab.icons.${icon.id}.description`)}</span>
             {icon.id === DEFAULT_APP_ICON && <span className="settings-badge">{t('aboutTab.default')}</span>}

@@ -1,4 +1,6 @@
-// The application icon themes the About tab offers, in card order.
+// The application icon themes the About tab offers, in card order. Each card
+// shows the icon's picture; its swatch stands behind it while it loads or
+// where the picture is missing.
 export const APP_ICON_KEY = 'kemra_app_icon';
 export const DEFAULT_APP_ICON = 'midnight-4b';
 
@@ -12,6 +14,8 @@ export const APP_ICONS = Object.freeze([
   { id: 'minimal-play', swatch: 'linear-gradient(135deg, #8b5cf6, #4c1d95)' },
   { id: 'classic-original', swatch: 'linear-gradient(135deg, #ffffff, #111111)' },
 ]);
+
+export const appIconPicture = (id) => `/app-icons/${id}.png`;
 
 export function readAppIcon() {
   try {
