@@ -1,5 +1,5 @@
 // End to end: the look of a new user's first start (Dark Cyan, design v3,
-// Inter), then two presets chosen from the title bar's settings popup. For
+// Inter), then two presets chosen from the title bar's settings panel. For
 // each, the title bar, the backdrop and the text colour the driver reads are
 // those the root's theme variables give; the choice and a saved custom theme
 // survive a restart.
@@ -93,27 +93,27 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
     console.log(`first screen kept at ${keepScreenshot('appearance_dark_cyan.png', shots[0])}`);
 
     await app.click('.title-bar .settings-btn');
-    // The popup opens on the sources; the theme is a tab further down.
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-tab="theme"]'))), {
-      what: 'the settings popup',
+    // The panel opens on the sources; the theme is a tab further down.
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel [data-key="theme"]'))), {
+      what: 'the settings panel',
     });
-    await app.click('.settings-host [data-tab="theme"]');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-theme-id="light"]'))), {
+    await app.click('.settings-panel [data-key="theme"]');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel [data-theme-id="light"]'))), {
       what: 'the theme tab',
     });
-    await app.click('.settings-host [data-theme-id="light"]');
+    await app.click('.settings-panel [data-theme-id="light"]');
     looks.push(await checkLook(app, 'light'));
     shots.push(await app.screenshot());
     console.log(`light kept at ${keepScreenshot('appearance_light.png', shots[1])}`);
 
-    await app.click('.settings-host [data-theme-id="solid-aurora"]');
+    await app.click('.settings-panel [data-theme-id="solid-aurora"]');
     looks.push(await checkLook(app, 'solid-aurora'));
     assert.match(looks[2].backdrop.backgroundImage, /^linear-gradient/);
     shots.push(await app.screenshot());
     console.log(`aurora kept at ${keepScreenshot('appearance_aurora.png', shots[2])}`);
 
     // The custom theme tab: a custom theme saved under a name joins the saved list.
-    await app.click('.settings-host .pill-tab:nth-child(2)');
+    await app.click('.settings-panel .pill-tab:nth-child(2)');
     await app.execute(async () => {
       const input = document.querySelector('.saved-themes input[type="text"]');
       Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, 'My Night');
@@ -126,14 +126,14 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
     await app.execute(painted);
     console.log(`custom theme tab kept at ${keepScreenshot('appearance_custom_tab.png', await app.screenshot())}`);
     for (const tab of ['ui', 'optimization']) {
-      await app.click(`.settings-host [data-tab="${tab}"]`);
-      await app.waitFor(() => app.execute(async (id) => Boolean(document.querySelector(`.settings-host .${id}-screen`)), tab), {
+      await app.click(`.settings-panel [data-key="${tab}"]`);
+      await app.waitFor(() => app.execute(async (id) => Boolean(document.querySelector(`.settings-panel .${id}-screen`)), tab), {
         what: `the ${tab} tab`,
       });
       await app.execute(painted);
       console.log(`${tab} tab kept at ${keepScreenshot(`appearance_${tab}_tab.png`, await app.screenshot())}`);
       if (tab === 'ui') {
-        await app.click('.settings-host .ui-screen .pill-tab:nth-child(2)');
+        await app.click('.settings-panel .ui-screen .pill-tab:nth-child(2)');
         await app.execute(painted);
         console.log(`player sub-tab kept at ${keepScreenshot('appearance_ui_player.png', await app.screenshot())}`);
       }
@@ -173,9 +173,9 @@ test('a new user sees Dark Cyan in v3 with Inter, and presets chosen from the ti
     const saved = await again.waitFor(() => again.execute(async () => {
       document.querySelector('.title-bar .settings-btn').click();
       await new Promise((resolve) => setTimeout(resolve, 100));
-      document.querySelector('.settings-host [data-tab="theme"]')?.click();
+      document.querySelector('.settings-panel [data-key="theme"]')?.click();
       await new Promise((resolve) => setTimeout(resolve, 100));
-      document.querySelector('.settings-host .pill-tab:nth-child(2)')?.click();
+      document.querySelector('.settings-panel .pill-tab:nth-child(2)')?.click();
       await new Promise((resolve) => setTimeout(resolve, 100));
       return document.querySelector('.saved-theme-name')?.textContent ?? null;
     }), { what: 'the saved custom theme after the restart' });

@@ -101,11 +101,11 @@ test('the guide shows cached logos, fetched once and kept across a restart until
       assert.deepEqual(cacheRequests(logos), [1, 1], 'after the restart the logos come from the disk cache');
 
       await again.click('.title-bar .settings-btn');
-      await again.click('.settings-host-tab[data-tab="logos"]');
+      await again.click('.settings-nav-item[data-key="livetv"]');
       const statsText = () => again.execute(async () => document.querySelector('.logo-cache-figures')?.textContent ?? '');
       await again.waitFor(async () => (await statsText()).startsWith('2 Cached Logos'), { what: 'two cached logos in the statistics' });
       await again.execute(async () => {
-        const content = document.querySelector('.settings-host-content');
+        const content = document.querySelector('.settings-content');
         content.scrollTop = content.scrollHeight;
         return true;
       });

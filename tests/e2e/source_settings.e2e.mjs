@@ -58,19 +58,19 @@ test('an Xtream source is added, synced, one category hidden and the source dele
       && !document.getElementById('boot-splash')), { what: 'the title bar' });
 
     await app.click('.settings-btn');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host .sources-tab'))), { what: 'the sources tab' });
-    assert.equal(await text(app, '.settings-host-tab.active'), 'Playlist Sources');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel .sources-tab'))), { what: 'the sources tab' });
+    assert.equal(await text(app, '.settings-nav-item.active'), 'Sources');
 
-    await app.click('.settings-host [data-tab="security"]');
+    await app.click('.settings-panel [data-key="security"]');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#allow-lan-sources'))), { what: 'the security tab' });
     await app.click('#allow-lan-sources');
     await app.execute(painted);
     console.log(`security tab kept at ${keepScreenshot('source_settings_security.png', await app.screenshot())}`);
-    await app.click('.settings-host [data-tab="debug"]');
+    await app.click('.settings-panel [data-key="debug"]');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.debug-tab'))), { what: 'the debug tab' });
     await app.execute(painted);
     console.log(`debug tab kept at ${keepScreenshot('source_settings_debug.png', await app.screenshot())}`);
-    await app.click('.settings-host [data-tab="sources"]');
+    await app.click('.settings-panel [data-key="sources"]');
 
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.sources-add'))), { what: 'the add button' });
     await app.click('.sources-add');

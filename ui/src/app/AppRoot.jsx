@@ -17,6 +17,7 @@ import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import PlayerControls from './PlayerControls.jsx';
 import UpdateDialogs from '../player/dialogs/UpdateDialogs.jsx';
 import { useUIStore } from './uiStore.js';
+import { answerUnsavedLayout } from './unsavedLayout.js';
 import { useAppRootSettings } from './appRootSettings.js';
 import { appSeams } from './seams.js';
 import { navigateView, runAction, liveTv, toggleView } from './navigation.js';
@@ -211,6 +212,8 @@ export default function AppRoot() {
     overlayOnClickOnly: settings.overlayOnClickOnly,
   });
   const windowControls = useWindowControls();
+  const { setPendingSettingsSubTab } = view;
+  const consumeSettingsSubTab = useCallback(() => setPendingSettingsSubTab(null), [setPendingSettingsSubTab]);
   const { activeView, categoriesOpen, showSettingsPopup } = view;
   // The presence tells what the user looks at; the settings popup counts as a place of its own.
   appSeams.useDiscordPresence(useSettingsStore(useShallow(pickDiscordSettings)), showSettingsPopup ? 'settings' : activeView);
@@ -222,14 +225,8 @@ export default function AppRoot() {
       message: t('nav:unsavedHomeLayout'),
       confirmLabel: t('nav:save'),
       cancelLabel: t('nav:discardChanges'),
-      onConfirm: async () => {
-        await quietly(() => useUIStore.getState().nuvioTabSaveFn?.());
-        proceed();
-      },
-      onCancel: () => {
-        useUIStore.setState({ nuvioHasUnsavedHomeLayout: false });
-        proceed();
-      },
+      onConfirm: () => answerUnsavedLayout(true, proceed),
+      onCancel: () => answerUnsavedLayout(false, proceed),
     });
   }, [t]);
 
@@ -786,7 +783,16 @@ export default function AppRoot() {
         );
       })}
       {showSettingsPopup && (appSeams.SettingsPopup
-        ? <appSeams.SettingsPopup tab={view.settingsTab} onClose={ctx.closeSettings} />
+        ? (
+          <appSeams.SettingsPopup
+            initialTab={view.settingsTab}
+            editSourceId={view.editSourceId}
+            pendingSubTabFromParent={view.pendingSettingsSubTab}
+            onConsumePendingSubTab={consumeSettingsSubTab}
+            onTabChange={view.setSettingsTab}
+            onClose={() => view.setShowSettingsPopup(false)}
+          />
+        )
         : (
           <div className="modal-backdrop settings-placeholder-backdrop" role="presentation" onMouseDown={ctx.closeSettings}>
             <div className="modal settings-modal" role="dialog" aria-modal="true" onMouseDown={(event) => event.stopPropagation()}>

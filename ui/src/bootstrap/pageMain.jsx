@@ -9,6 +9,7 @@ import '../platform/index.js';
 import '../settings/store.js';
 import '../app/uiStore.js';
 import '../theme/index.js';
+import '../settings/panel/index.js';
 import '../player/appSeams.js';
 import '../epg/provide.js';
 import '../guide/provide.js';

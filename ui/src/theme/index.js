@@ -1,12 +1,9 @@
 // The page's appearance: fills the start-up seams with the design switch and
-// the theme applier, brings the main sheet, and hosts the appearance tabs in
-// the settings popup until the full settings panel provides its own.
+// the theme applier, and brings the main sheet.
 import { provideStartupSeams } from '../bootstrap/seams.js';
-import { provideAppSeams, appSeams } from '../app/seams.js';
 import { applyUiVersion } from './design.js';
 import { installThemeApplier } from './applier.js';
 import { holdSplash } from './splash.js';
-import SettingsTabHost from './screens/SettingsTabHost.jsx';
 import './styles/main.css';
 
 // The splash goes once the first design applied (by the applier or the
@@ -23,6 +20,5 @@ provideStartupSeams({
   applyUiDesign: switchDesign,
   installThemeApplier: (store) => installThemeApplier(store, { switchDesign }),
 });
-if (!appSeams.SettingsPopup) provideAppSeams({ SettingsPopup: SettingsTabHost });
 
 holdSplash(designLoaded);

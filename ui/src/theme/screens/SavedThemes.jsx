@@ -1,22 +1,12 @@
-import { useEffect, useRef, useState } from 'react';
+import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { FileButton } from './controls.jsx';
+import { useFlash } from './useFlash.js';
 import { checkThemeConfig, configOf, importedEntry, parseThemeImport } from '../savedThemes.js';
 
 const COPIED_MS = 2000;
 const IMPORTED_MS = 3000;
 
-function useFlash() {
-  const [flash, setFlash] = useState(null);
-  const timer = useRef(null);
-  useEffect(() => () => clearTimeout(timer.current), []);
-  const show = (value, ms) => {
-    clearTimeout(timer.current);
-    setFlash(value);
-    timer.current = setTimeout(() => setFlash(null), ms);
-  };
-  return [flash, show];
-}
 
 /** Saving, sharing and importing custom themes. */
 export default function SavedThemes({ config, saved, onSave, onApply, onDelete, onImport, now = Date.now }) {

@@ -75,10 +75,13 @@ function PlayerTab({ settings, onChange }) {
   );
 }
 
-/** The appearance parts of the "ui" tab: typography under General, and the Player sub-tab. */
-export default function UiScreen({ settings, onChange, onFontChange }) {
+/**
+ * The "ui" tab: the general options (`general`) and typography under General,
+ * and the Player sub-tab.
+ */
+export default function UiScreen({ settings, onChange, onFontChange, general = null, initialSubTab = null }) {
   const { t } = useTranslation('settings');
-  const [sub, setSub] = useState('general');
+  const [sub, setSub] = useState(initialSubTab === 'player' ? 'player' : 'general');
   return (
     <div className="ui-screen">
       <div className="pill-tabs" role="tablist">
@@ -86,7 +89,12 @@ export default function UiScreen({ settings, onChange, onFontChange }) {
           <button key={id} type="button" role="tab" aria-selected={sub === id} className={`pill-tab${sub === id ? ' active' : ''}`} onClick={() => setSub(id)}>{label}</button>
         ))}
       </div>
-      {sub === 'general' ? <Typography settings={settings} onFontChange={onFontChange} /> : <PlayerTab settings={settings} onChange={onChange} />}
+      {sub === 'general' ? (
+        <>
+          {general}
+          <Typography settings={settings} onFontChange={onFontChange} />
+        </>
+      ) : <PlayerTab settings={settings} onChange={onChange} />}
     </div>
   );
 }

@@ -1,10 +1,10 @@
 // Small labelled controls shared by the appearance screens.
 import { parseColour } from '../colour.js';
 
-export function Toggle({ label, hint, checked, onChange, id }) {
+export function Toggle({ label, hint, checked, onChange, id, disabled = false }) {
   return (
-    <label className="theme-toggle" htmlFor={id}>
-      <input id={id} type="checkbox" checked={Boolean(checked)} onChange={(event) => onChange(event.target.checked)} />
+    <label className={`theme-toggle${disabled ? ' is-disabled' : ''}`} htmlFor={id}>
+      <input id={id} type="checkbox" disabled={disabled} checked={Boolean(checked)} onChange={(event) => onChange(event.target.checked)} />
       <span className="theme-toggle-text">
         <span>{label}</span>
         {hint && <small className="theme-hint">{hint}</small>}

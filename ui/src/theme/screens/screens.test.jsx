@@ -7,7 +7,7 @@ import { SETTINGS_DEFAULTS } from '../../settings/defaults.js';
 import { importedEntry, parseThemeImport } from '../savedThemes.js';
 import ThemeScreen from './ThemeScreen.jsx';
 import OptimizationScreen from './OptimizationScreen.jsx';
-import SettingsTabHost from './SettingsTabHost.jsx';
+import SettingsPanel from '../../settings/panel/SettingsPanel.jsx';
 import UiScreen from './UiScreen.jsx';
 
 const reset = () => useSettingsStore.setState({
@@ -23,7 +23,7 @@ describe('theme imports', { timeout: 60_000 }, () => {
     ['{oops', /^Failed to parse JSON string: .+/],
   ])('refuses %s', (text, message) => {
     reset();
-    render(<SettingsTabHost tab="theme" onClose={() => {}} />);
+    render(<SettingsPanel initialTab="theme" onClose={() => {}} />);
     fireEvent.click(screen.getByRole('tab', { name: 'Custom Theme' }));
     fireEvent.change(screen.getByLabelText('Paste a theme configuration (JSON)'), { target: { value: text } });
     fireEvent.click(screen.getByRole('button', { name: 'Import' }));
@@ -34,7 +34,7 @@ describe('theme imports', { timeout: 60_000 }, () => {
 
   it('adds, applies and selects a good import', () => {
     reset();
-    render(<SettingsTabHost tab="theme" onClose={() => {}} />);
+    render(<SettingsPanel initialTab="theme" onClose={() => {}} />);
     fireEvent.click(screen.getByRole('tab', { name: 'Custom Theme' }));
     fireEvent.change(screen.getByLabelText('Paste a theme configuration (JSON)'), {
       target: { value: JSON.stringify({ backgroundType: 'solid', backgroundColor: '#123456', themeName: 'Deep' }) },
@@ -73,7 +73,7 @@ describe('theme screen', { timeout: 60_000 }, () => {
     const commits = [];
     render(
       <Profiler id="host" onRender={(id, phase) => commits.push(phase)}>
-        <SettingsTabHost tab="theme" onClose={() => {}} />
+        <SettingsPanel initialTab="theme" onClose={() => {}} />
       </Profiler>,
     );
     commits.length = 0;

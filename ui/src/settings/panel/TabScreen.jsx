@@ -1,0 +1,45 @@
+import { useTranslation } from 'react-i18next';
+import SourcesTab from '../../sources/settings/SourcesTab.jsx';
+import SecurityTab from '../../sources/settings/SecurityTab.jsx';
+import DebugTab from '../../sources/settings/DebugTab.jsx';
+import UiTab from '../screens/UiTab.jsx';
+import StartupScreen from '../screens/StartupScreen.jsx';
+import ProxyScreen from '../screens/ProxyScreen.jsx';
+import DiscordScreen from '../screens/DiscordScreen.jsx';
+import MetadataScreen from '../screens/MetadataScreen.jsx';
+import AboutScreen from '../screens/AboutScreen.jsx';
+import {
+  LiveTvTab, NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
+} from './hostedTabs.jsx';
+
+const SCREENS = {
+  sources: ({ editSourceId }) => <SourcesTab editSourceId={editSourceId} />,
+  livetv: () => <LiveTvTab />,
+  metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
+  discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
+  theme: () => <ThemeTab />,
+  ui: (props) => <UiTab {...props} />,
+  optimization: () => <OptimizationTab />,
+  startup: ({ onChange }) => <StartupScreen onChange={onChange} />,
+  security: () => <SecurityTab />,
+  proxy: ({ storedOnly, onChange }) => <ProxyScreen stored={storedOnly} onChange={onChange} />,
+  debug: () => <DebugTab />,
+  shortcuts: ({ onChange }) => <ShortcutsSettingsTab onChange={onChange} />,
+  about: () => <AboutScreen />,
+};
+
+// Screens that start from values only the stored object holds wait for it.
+const NEED_STORED = new Set(['ui', 'proxy']);
+
+function Loading() {
+  const { t } = useTranslation('settings');
+  return <p className="theme-hint" role="status">{t('panel.loading')}</p>;
+}
+
+/** The active tab's screen; a tab whose feature is not built yet says so. */
+export default function TabScreen(props) {
+  const Screen = SCREENS[props.tab];
+  if (!Screen) return <NotBuiltNote tab={props.tab} />;
+  if (NEED_STORED.has(props.tab) && !props.storedOnly) return <Loading />;
+  return <Screen {...props} />;
+}
