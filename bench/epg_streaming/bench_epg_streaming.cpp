@@ -114,6 +114,13 @@ std::uint64_t peak_rss_kib()
     return 0;
 }
 
+// Where the plain bulk-load import leaves its seconds and insert milliseconds
+// for the multi-source run to compare with.
+fs::path single_figures_path(const fs::path& work, int scale)
+{
+    return work / fmt::format("single-bulk-{}.figures", scale);
+}
+
 std::vector<ChannelMapping> mappings(int scale)
 {
     std::vector<ChannelMapping> out;
@@ -283,6 +290,15 @@ int run_multi(const fs::path& guide, int scale, const fs::path& work)
     }
     Figures f = summed(results.value(), started);
     print_many("multi-source 3 sources bulk load", scale, f);
+    // The extra copies cost inserts, not downloads or parses: at most the
+    // single import's time plus twice its insert time, with 10 % to spare.
+    std::ifstream single(single_figures_path(work, scale));
+    double single_seconds = 0, single_insert_ms = 0;
+    if (single >> single_seconds >> single_insert_ms) {
+        double limit = (single_seconds + 2 * single_insert_ms / 1000) * 1.1;
+        fmt::print("  against the single bulk import ({:.2f} s, insert {:.0f} ms): limit {:.2f} s, {} ({:.2f}x the limit)\n",
+            single_seconds, single_insert_ms, limit, f.seconds <= limit ? "within" : "OVER", f.seconds / limit);
+    }
     fs::remove_all(work / fmt::format("db-multi-{}", scale));
     return 0;
 }
@@ -388,6 +404,8 @@ int run_import(const fs::path& guide, int scale, bool gzip, bool bulk, const fs:
     if (bulk)
         fmt::print("  background index rebuild after it: {:.2f} s, process peak then {} MiB\n", rebuild_seconds,
             peak_rss_kib() / 1024);
+    if (bulk && !gzip)
+        std::ofstream(single_figures_path(work, scale)) << seconds << ' ' << r.insert_ms << '\n';
     fs::remove_all(folder);
     return 0;
 }
