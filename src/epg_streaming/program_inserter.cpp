@@ -1,5 +1,6 @@
 #include "epg_streaming/program_inserter.h"
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "epg_streaming/program_writer.h"
 
@@ -43,6 +44,9 @@ Result<InserterTotals> run_program_inserter(const dvr::DvrDatabase& database, Ba
     while (auto pending = channel.receive()) {
         if (!first_batch)
             first_batch = Clock::now();
+        // The previous batch is gone: its pages go back before the next one is read.
+        if (batches > 0)
+            release_free_heap_memory();
         ++batches;
         auto batch = pending->take();
         if (!batch) {
@@ -69,6 +73,7 @@ Result<InserterTotals> run_program_inserter(const dvr::DvrDatabase& database, Ba
     }
     if (first_batch)
         totals.insert_ms = ms_since(*first_batch);
+    release_free_heap_memory();
     log->info("[EPG] Inserter finished: {} batches, {} programs inserted ({}ms waiting on DB lock)", batches,
         totals.inserted, totals.lock_wait_ms);
     if (first_error)
