@@ -44,9 +44,6 @@ Result<InserterTotals> run_program_inserter(const dvr::DvrDatabase& database, Ba
     while (auto pending = channel.receive()) {
         if (!first_batch)
             first_batch = Clock::now();
-        // The previous batch is gone: its pages go back before the next one is read.
-        if (batches > 0)
-            release_free_heap_memory();
         ++batches;
         auto batch = pending->take();
         if (!batch) {
