@@ -114,12 +114,29 @@ std::uint64_t peak_rss_kib()
     return 0;
 }
 
+// Where the plain bulk-load import leaves its seconds and insert milliseconds
+// for the multi-source run to compare with.
+fs::path single_figures_path(const fs::path& work, int scale)
+{
+    return work / fmt::format("single-bulk-{}.figures", scale);
+}
+
 std::vector<ChannelMapping> mappings(int scale)
 {
     std::vector<ChannelMapping> out;
     for (int c = 0; c < CHANNELS * scale; ++c)
         out.push_back({ fmt::format("ch{}.bench", c), fmt::format("stream{}", c), fmt::format("Channel {}", c) });
     return out;
+}
+
+// CPU seconds (user and system) of the calling thread: on a busy machine the
+// parse comparisons read steadier in CPU time than in wall time.
+double thread_cpu_seconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // libexpat's streaming parse of the same bytes, reading what ours reads:
@@ -132,7 +149,7 @@ struct ExpatPass {
     std::uint64_t matched = 0;
 };
 
-double expat_parse_seconds(const fs::path& guide, const ChannelLookup& lookup, ExpatPass& pass)
+double expat_parse_seconds(const fs::path& guide, const ChannelLookup& lookup, ExpatPass& pass, double& cpu_seconds)
 {
     pass.lookup = &lookup;
     XML_Parser parser = XML_ParserCreate("UTF-8");
@@ -174,6 +191,7 @@ double expat_parse_seconds(const fs::path& guide, const ChannelLookup& lookup, E
     FileSource source(::open(guide.c_str(), O_RDONLY | O_CLOEXEC));
     std::vector<char> buffer(262'144);
     auto started = std::chrono::steady_clock::now();
+    double cpu_started = thread_cpu_seconds();
     while (true) {
         auto got = source.read(buffer);
         std::size_t count = got ? got.value() : 0;
@@ -181,6 +199,7 @@ double expat_parse_seconds(const fs::path& guide, const ChannelLookup& lookup, E
             break;
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    cpu_seconds = thread_cpu_seconds() - cpu_started;
     XML_ParserFree(parser);
     return seconds;
 }
@@ -190,6 +209,7 @@ int run_parse_only(const fs::path& guide, int scale)
     FileSource source(::open(guide.c_str(), O_RDONLY | O_CLOEXEC));
     std::uint64_t copies = 0;
     auto started = std::chrono::steady_clock::now();
+    double cpu_started = thread_cpu_seconds();
     auto result = parse_xmltv_stream(source, build_channel_lookup(mappings(scale)), false,
         [&](ProgramBatch&& batch) {
             copies += batch.size();
@@ -197,15 +217,17 @@ int run_parse_only(const fs::path& guide, int scale)
         },
         {});
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    double cpu = thread_cpu_seconds() - cpu_started;
     double mb = static_cast<double>(fs::file_size(guide)) / 1e6;
-    fmt::print("parse-only x{}: {:.1f} MB in {:.2f} s = {:.0f} MB/s, {} programmes, {} matched copies, peak {} MiB\n",
-        scale, mb, seconds, mb / seconds, result.total_programs, copies, peak_rss_kib() / 1024);
+    fmt::print("parse-only x{}: {:.1f} MB in {:.2f} s = {:.0f} MB/s (CPU {:.2f} s), {} programmes, {} matched copies, peak {} MiB\n",
+        scale, mb, seconds, mb / seconds, cpu, result.total_programs, copies, peak_rss_kib() / 1024);
     auto lookup = build_channel_lookup(mappings(scale));
     ExpatPass pass;
-    double expat_seconds = expat_parse_seconds(guide, lookup, pass);
-    fmt::print("  libexpat streaming parse of the same bytes: {:.2f} s = {:.0f} MB/s, {} programmes, {} matched; "
-               "ours runs at {:.2f}x expat's speed\n",
-        expat_seconds, mb / expat_seconds, pass.programmes, pass.matched, expat_seconds / seconds);
+    double expat_cpu = 0;
+    double expat_seconds = expat_parse_seconds(guide, lookup, pass, expat_cpu);
+    fmt::print("  libexpat streaming parse of the same bytes: {:.2f} s = {:.0f} MB/s (CPU {:.2f} s), {} programmes, {} matched; "
+               "ours runs at {:.2f}x expat's speed ({:.2f}x in CPU time)\n",
+        expat_seconds, mb / expat_seconds, expat_cpu, pass.programmes, pass.matched, expat_seconds / seconds, expat_cpu / cpu);
     return result.complete ? 0 : 1;
 }
 
@@ -283,6 +305,15 @@ int run_multi(const fs::path& guide, int scale, const fs::path& work)
     }
     Figures f = summed(results.value(), started);
     print_many("multi-source 3 sources bulk load", scale, f);
+    // The extra copies cost inserts, not downloads or parses: at most the
+    // single import's time plus twice its insert time, with 10 % to spare.
+    std::ifstream single(single_figures_path(work, scale));
+    double single_seconds = 0, single_insert_ms = 0;
+    if (single >> single_seconds >> single_insert_ms) {
+        double limit = (single_seconds + 2 * single_insert_ms / 1000) * 1.1;
+        fmt::print("  against the single bulk import ({:.2f} s, insert {:.0f} ms): limit {:.2f} s, {} ({:.2f}x the limit)\n",
+            single_seconds, single_insert_ms, limit, f.seconds <= limit ? "within" : "OVER", f.seconds / limit);
+    }
     fs::remove_all(work / fmt::format("db-multi-{}", scale));
     return 0;
 }
@@ -388,6 +419,8 @@ int run_import(const fs::path& guide, int scale, bool gzip, bool bulk, const fs:
     if (bulk)
         fmt::print("  background index rebuild after it: {:.2f} s, process peak then {} MiB\n", rebuild_seconds,
             peak_rss_kib() / 1024);
+    if (bulk && !gzip)
+        std::ofstream(single_figures_path(work, scale)) << seconds << ' ' << r.insert_ms << '\n';
     fs::remove_all(folder);
     return 0;
 }

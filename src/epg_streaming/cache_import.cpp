@@ -1,5 +1,6 @@
 #include "epg_streaming/cache_import.h"
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "core/redact.h"
 #include "epg_streaming/cache_file.h"
@@ -113,6 +114,7 @@ Result<std::vector<EpgImportResult>> cache_entire_epg_db(
     const std::uint64_t bytes_processed = cells.bytes_received;
     log->info("[EPG Cache] Entire EPG cached successfully for link {}", request.epg_link_id);
 
+    release_free_heap_memory(); // the parse's batches, spooled and freed
     std::map<std::string, SourceWrite> writes;
     for (auto& [source_id, spool] : outcome.matched_programs_by_source) {
         if (auto stats = outcome.source_stats.find(source_id); stats != outcome.source_stats.end())

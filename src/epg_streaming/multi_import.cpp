@@ -1,5 +1,6 @@
 #include "epg_streaming/multi_import.h"
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "core/redact.h"
 #include "epg_streaming/channel_lookup.h"
@@ -86,6 +87,8 @@ Result<std::vector<EpgImportResult>> store_multi_source(const ImportContext& con
 {
     const auto& database = *context.database;
     const std::string shown_url = redact_url(epg_url);
+    // The parse's batches are spooled and freed; the inserters' threads cannot reuse their pages.
+    release_free_heap_memory();
     for (const auto& target : targets) {
         auto replaced = replace_epg_channels(database, target.source_id, parsed.channels);
         if (!replaced)

@@ -1,5 +1,6 @@
 #include "epg_streaming/program_inserter.h"
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "epg_streaming/program_writer.h"
 
@@ -69,6 +70,7 @@ Result<InserterTotals> run_program_inserter(const dvr::DvrDatabase& database, Ba
     }
     if (first_batch)
         totals.insert_ms = ms_since(*first_batch);
+    release_free_heap_memory();
     log->info("[EPG] Inserter finished: {} batches, {} programs inserted ({}ms waiting on DB lock)", batches,
         totals.inserted, totals.lock_wait_ms);
     if (first_error)

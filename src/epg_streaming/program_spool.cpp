@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +14,7 @@ namespace kemra::epg_streaming {
 namespace {
 
 constexpr std::size_t WRITE_BUFFER_BYTES = 1 << 20;
+constexpr std::size_t READ_WINDOW_BYTES = 1 << 20;
 constexpr std::uint32_t ABSENT = 0xFFFF'FFFF;
 
 Error system_error(const char* what)
@@ -41,18 +43,22 @@ void put_optional(std::vector<char>& out, const std::optional<std::string>& text
         put_text(out, *text);
 }
 
-class Decoder {
+// One batch's bytes read through a window of bounded size, so that decoding a
+// batch costs its programmes and not also a copy of all its encoded bytes.
+class ExtentReader {
 public:
-    explicit Decoder(const std::vector<char>& data)
-        : m_data(data)
+    ExtentReader(int fd, std::uint64_t offset, std::uint64_t size)
+        : m_fd(fd)
+        , m_next(offset)
+        , m_left(size)
     {
     }
 
     bool u32(std::uint32_t& value)
     {
-        if (m_data.size() - m_pos < 4)
+        if (!ensure(4))
             return false;
-        std::memcpy(&value, m_data.data() + m_pos, 4);
+        std::memcpy(&value, m_window.data() + m_pos, 4);
         m_pos += 4;
         return true;
     }
@@ -60,9 +66,9 @@ public:
     bool text(std::string& out)
     {
         std::uint32_t size;
-        if (!u32(size) || m_data.size() - m_pos < size)
+        if (!u32(size) || !ensure(size))
             return false;
-        out.assign(m_data.data() + m_pos, size);
+        out.assign(m_window.data() + m_pos, size);
         m_pos += size;
         return true;
     }
@@ -76,16 +82,52 @@ public:
             out.reset();
             return true;
         }
-        if (m_data.size() - m_pos < size)
+        if (!ensure(size))
             return false;
-        out.emplace(m_data.data() + m_pos, size);
+        out.emplace(m_window.data() + m_pos, size);
         m_pos += size;
         return true;
     }
 
+    // Why the bytes ran out, when it was the file and not the batch's own lengths.
+    const std::optional<Error>& error() const { return m_error; }
+
 private:
-    const std::vector<char>& m_data;
+    // Makes `count` bytes available at m_pos; false when the extent or the file ends first.
+    bool ensure(std::size_t count)
+    {
+        const std::size_t available = m_window.size() - m_pos;
+        if (available >= count)
+            return true;
+        if (count - available > m_left)
+            return false;
+        m_window.erase(m_window.begin(), m_window.begin() + static_cast<std::ptrdiff_t>(m_pos));
+        m_pos = 0;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(m_left, std::max(count - available, READ_WINDOW_BYTES)));
+        const std::size_t at = m_window.size();
+        m_window.resize(at + wanted);
+        std::size_t done = 0;
+        while (done < wanted) {
+            ssize_t got = ::pread(m_fd, m_window.data() + at + done, wanted - done, static_cast<off_t>(m_next + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                m_error = got < 0 ? system_error("Failed to read EPG spool file") : Error { "EPG spool file is short" };
+                return false;
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        m_next += wanted;
+        m_left -= wanted;
+        return true;
+    }
+
+    int m_fd;
+    std::uint64_t m_next;
+    std::uint64_t m_left;
+    std::vector<char> m_window;
     std::size_t m_pos = 0;
+    std::optional<Error> m_error;
 };
 
 Result<int> open_unnamed(const std::filesystem::path& folder)
@@ -192,27 +234,18 @@ Result<ProgramBatch> ProgramSpool::read_batch(std::size_t index) const
     if (index >= m_batches.size())
         return Error { "EPG spool has no such batch" };
     const Extent& extent = m_batches[index];
-    std::vector<char> data(extent.size);
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t count = ::pread(m_fd, data.data() + done, data.size() - done, static_cast<off_t>(extent.offset + done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return count < 0 ? system_error("Failed to read EPG spool file") : Error { "EPG spool file is short" };
-        done += static_cast<std::size_t>(count);
-    }
-    Decoder decoder(data);
+    ExtentReader reader(m_fd, extent.offset, extent.size);
+    auto damaged = [&] { return reader.error() ? *reader.error() : Error { "EPG spool file is damaged" }; };
     std::uint32_t count = 0;
-    if (!decoder.u32(count))
-        return Error { "EPG spool file is damaged" };
+    if (!reader.u32(count))
+        return damaged();
     ProgramBatch batch;
     batch.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         ParsedProgram program;
-        if (!decoder.text(program.stream_id) || !decoder.text(program.title) || !decoder.text(program.start)
-            || !decoder.text(program.end) || !decoder.optional(program.subtitle) || !decoder.optional(program.description))
-            return Error { "EPG spool file is damaged" };
+        if (!reader.text(program.stream_id) || !reader.text(program.title) || !reader.text(program.start)
+            || !reader.text(program.end) || !reader.optional(program.subtitle) || !reader.optional(program.description))
+            return damaged();
         batch.push_back(std::move(program));
     }
     return batch;

@@ -74,16 +74,19 @@ private:
 };
 
 // Appends to a batch; a full one goes to `hand_over`, which answers whether it was taken.
+// A sink that only reads the batch (a spool) leaves its storage behind, and the
+// next batch fills it again: a fresh 25,000-slot block per batch left the heap
+// ever more fragmented over a long guide.
 template <typename HandOver>
 bool append_to_batch(ProgramBatch& batch, ParsedProgram program, HandOver&& hand_over)
 {
     batch.push_back(std::move(program));
     if (batch.size() < PROGRAM_BATCH_SIZE)
         return true;
-    ProgramBatch full;
-    full.swap(batch);
+    const bool taken = hand_over(std::move(batch));
+    batch.clear();
     batch.reserve(PROGRAM_BATCH_SIZE);
-    return hand_over(std::move(full));
+    return taken;
 }
 
 // Matching for one source: its lookup, one batch, the unmatched channels.
@@ -320,6 +323,7 @@ private:
     // The programme being read.
     std::optional<ParsedProgram> m_program;
     std::string m_program_buffer;
+    std::string m_attribute_buffer;
     ProgramTarget m_program_target = ProgramTarget::None;
 
     DisplayNameIndex m_display_index;
@@ -534,7 +538,8 @@ void Parser<Matching>::start_programme(std::string_view attributes)
         if (!seen || *seen)
             continue;
         *seen = true;
-        std::string value;
+        std::string& value = m_attribute_buffer;
+        value.clear();
         if (!unescape_append(attribute.raw_value, value, MAX_VALUE_BYTES))
             value.clear();
         if (seen == &have_start)
@@ -542,7 +547,7 @@ void Parser<Matching>::start_programme(std::string_view attributes)
         else if (seen == &have_stop)
             program.end = read_time(value);
         else
-            program.stream_id = std::move(value);
+            program.stream_id = value;
     }
     m_program = std::move(program);
 }
@@ -596,16 +601,12 @@ bool Parser<Matching>::close_programme()
     } else {
         // A time that cannot be read would sort anywhere among the stored
         // ones; a stop left out (or blank) is an open end.
-        auto start = iso_time_to_sortable_utc(program.start);
-        std::optional<std::string> end;
-        if (!program.end.empty())
-            end = iso_time_to_sortable_utc(program.end);
-        if (!start || (!program.end.empty() && !end)) {
+        // Converted where they stand: the programme is dropped when either fails.
+        if (!iso_time_to_sortable_utc_in_place(program.start)
+            || (!program.end.empty() && !iso_time_to_sortable_utc_in_place(program.end))) {
             ++m_result.dropped_programs;
         } else {
             ++m_result.matched_programs;
-            program.start = std::move(*start);
-            program.end = end ? std::move(*end) : std::string();
             keep_going = place(std::move(program), *targets);
         }
     }

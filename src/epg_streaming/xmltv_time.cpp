@@ -256,43 +256,70 @@ void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d)
     y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
 }
 
-std::string format_utc(const Instant& local)
+constexpr std::size_t UTC_TEXT_LENGTH = 24;
+
+struct UtcParts {
+    std::int64_t year;
+    unsigned month, day;
+    std::int64_t in_day; // seconds into the day
+};
+
+UtcParts to_utc(const Instant& local)
 {
     std::int64_t seconds = days_from_civil(local.year, local.month, local.day) * 86400
         + local.hour * 3600 + local.minute * 60 + local.second - local.offset_minutes * 60;
     std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
-    std::int64_t in_day = seconds - days * 86400;
-    std::int64_t year;
-    unsigned month, day;
-    civil_from_days(days, year, month, day);
-    if (year >= 0 && year <= 9999) {
-        // The common case, written digit by digit: it runs twice per programme.
-        std::string out(24, '0');
-        auto put = [&](std::size_t at, std::int64_t value, int width) {
-            for (int i = width - 1; i >= 0; --i, value /= 10)
-                out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-        };
-        put(0, year, 4);
-        out[4] = '-';
-        put(5, static_cast<std::int64_t>(month), 2);
-        out[7] = '-';
-        put(8, static_cast<std::int64_t>(day), 2);
-        out[10] = 'T';
-        put(11, in_day / 3600, 2);
-        out[13] = ':';
-        put(14, (in_day / 60) % 60, 2);
-        out[16] = ':';
-        put(17, in_day % 60, 2);
-        out[19] = '.';
-        put(20, static_cast<std::int64_t>(local.millisecond), 3);
-        out[23] = 'Z';
-        return out;
-    }
-    std::string year_text = year < 0 ? fmt::format("-{:04}", -year)
-        : year > 9999             ? fmt::format("+{}", year)
-                                  : fmt::format("{:04}", year);
-    return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", year_text, month, day, in_day / 3600,
-        (in_day / 60) % 60, in_day % 60, local.millisecond);
+    UtcParts utc {};
+    utc.in_day = seconds - days * 86400;
+    civil_from_days(days, utc.year, utc.month, utc.day);
+    return utc;
+}
+
+// The common case, written digit by digit: it runs twice per programme.
+// False for a UTC year outside 0000-9999, which has no four-digit form.
+bool write_utc_digits(const Instant& local, char (&out)[UTC_TEXT_LENGTH])
+{
+    const UtcParts utc = to_utc(local);
+    if (utc.year < 0 || utc.year > 9999)
+        return false;
+    auto put = [&](std::size_t at, std::int64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, utc.year, 4);
+    out[4] = '-';
+    put(5, static_cast<std::int64_t>(utc.month), 2);
+    out[7] = '-';
+    put(8, static_cast<std::int64_t>(utc.day), 2);
+    out[10] = 'T';
+    put(11, utc.in_day / 3600, 2);
+    out[13] = ':';
+    put(14, (utc.in_day / 60) % 60, 2);
+    out[16] = ':';
+    put(17, utc.in_day % 60, 2);
+    out[19] = '.';
+    put(20, static_cast<std::int64_t>(local.millisecond), 3);
+    out[23] = 'Z';
+    return true;
+}
+
+std::string format_utc(const Instant& local)
+{
+    char digits[UTC_TEXT_LENGTH];
+    if (write_utc_digits(local, digits))
+        return std::string(digits, UTC_TEXT_LENGTH);
+    const UtcParts utc = to_utc(local);
+    std::string year_text = utc.year < 0 ? fmt::format("-{:04}", -utc.year) : fmt::format("+{}", utc.year);
+    return fmt::format("{}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", year_text, utc.month, utc.day, utc.in_day / 3600,
+        (utc.in_day / 60) % 60, utc.in_day % 60, local.millisecond);
+}
+
+std::optional<Instant> parse_either(std::string_view value)
+{
+    auto parsed = parse_time(value, true);
+    if (!parsed)
+        parsed = parse_time(value, false);
+    return parsed;
 }
 
 }
@@ -338,9 +365,7 @@ std::string iso_time_to_utc(std::string_view value)
 {
     if (value.find('-') == std::string_view::npos)
         return std::string(value);
-    auto parsed = parse_time(value, true);
-    if (!parsed)
-        parsed = parse_time(value, false);
+    auto parsed = parse_either(value);
     if (!parsed)
         return std::string(value);
     return format_utc(*parsed);
@@ -348,16 +373,21 @@ std::string iso_time_to_utc(std::string_view value)
 
 std::optional<std::string> iso_time_to_sortable_utc(std::string_view value)
 {
-    auto parsed = parse_time(value, true);
-    if (!parsed)
-        parsed = parse_time(value, false);
-    if (!parsed)
+    auto parsed = parse_either(value);
+    char digits[UTC_TEXT_LENGTH];
+    if (!parsed || !write_utc_digits(*parsed, digits))
         return std::nullopt;
-    auto text = format_utc(*parsed);
-    // Years beyond four digits come out signed.
-    if (text[0] == '-' || text[0] == '+')
-        return std::nullopt;
-    return text;
+    return std::string(digits, UTC_TEXT_LENGTH);
+}
+
+bool iso_time_to_sortable_utc_in_place(std::string& text)
+{
+    auto parsed = parse_either(text);
+    char digits[UTC_TEXT_LENGTH];
+    if (!parsed || !write_utc_digits(*parsed, digits))
+        return false;
+    text.assign(digits, UTC_TEXT_LENGTH);
+    return true;
 }
 
 }

@@ -28,5 +28,7 @@ std::string iso_time_to_utc(std::string_view value);
 // The same, but nothing for a text that is not such a time or whose UTC year
 // falls outside 0000-9999, where the stored form would no longer sort.
 std::optional<std::string> iso_time_to_sortable_utc(std::string_view value);
+// The same, written over `text` in its own storage; false leaves `text` as it was.
+bool iso_time_to_sortable_utc_in_place(std::string& text);
 
 }

@@ -23,21 +23,24 @@ struct MetaRow {
     std::optional<std::int64_t> last_failed_at;
 };
 
+constexpr const char* SELECT_ROW = "SELECT file_ext, file_size, fail_count, last_failed_at FROM logo_cache_meta WHERE url_hash = ?1";
+
 Result<std::optional<MetaRow>> read_row(LogoCacheState& state, const std::string& hash)
 {
-    auto connection = KEMRA_TRY(open_logo_cache_db(state));
-    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(),
-        "SELECT file_ext, file_size, fail_count, last_failed_at FROM logo_cache_meta WHERE url_hash = ?1"));
-    statement.bind(1, hash);
-    if (!KEMRA_TRY(statement.step()))
-        return std::optional<MetaRow> {};
-    MetaRow row;
-    row.file_ext = statement.column_text(0);
-    row.file_size = statement.column_int64(1);
-    row.fail_count = statement.column_int64(2);
-    if (!statement.column_is_null(3))
-        row.last_failed_at = statement.column_int64(3);
-    return std::optional<MetaRow> { std::move(row) };
+    return with_shared_logo_db(state, [&](SharedLogoDb& db) -> Result<std::optional<MetaRow>> {
+        auto* statement = KEMRA_TRY(db.statement(SELECT_ROW));
+        statement->bind(1, hash);
+        if (!KEMRA_TRY(statement->step()))
+            return std::optional<MetaRow> {};
+        MetaRow row;
+        row.file_ext = statement->column_text(0);
+        row.file_size = statement->column_int64(1);
+        row.fail_count = statement->column_int64(2);
+        if (!statement->column_is_null(3))
+            row.last_failed_at = statement->column_int64(3);
+        statement->reset();
+        return std::optional<MetaRow> { std::move(row) };
+    });
 }
 
 bool is_dead(const MetaRow& row, std::int64_t now)
@@ -75,29 +78,38 @@ Result<std::string> download(LogoCacheState& state, std::string_view url)
     return body;
 }
 
-// Runs one statement on a connection of its own; failures are dropped, since
+// Runs one statement on the shared connection; failures are dropped, since
 // the logo is answered whatever the bookkeeping does.
 template <typename Bind>
-void write_ignoring_failure(const LogoCacheState& state, const char* sql, Bind bind)
+void write_ignoring_failure(LogoCacheState& state, const char* sql, Bind bind)
 {
-    auto connection = open_logo_cache_db(state);
-    if (!connection)
-        return;
-    auto statement = db::Statement::prepare(connection.value().handle(), sql);
-    if (!statement)
-        return;
-    bind(statement.value());
-    (void)statement.value().run();
+    (void)with_shared_logo_db(state, [&](SharedLogoDb& db) -> Result<void> {
+        auto* statement = KEMRA_TRY(db.statement(sql));
+        bind(*statement);
+        return statement->run();
+    });
 }
 
-void record_failure(const LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension, std::int64_t now)
+constexpr const char* RECORD_FAILURE
+    = "INSERT INTO logo_cache_meta (url_hash, original_url, fail_count, last_failed_at, file_ext, file_size)\n"
+      "VALUES (?1, ?2, 1, ?3, ?4, 0)\n"
+      "ON CONFLICT(url_hash) DO UPDATE SET\n"
+      "fail_count = logo_cache_meta.fail_count + 1,\n"
+      "last_failed_at = excluded.last_failed_at;";
+
+constexpr const char* RECORD_SUCCESS
+    = "INSERT INTO logo_cache_meta (url_hash, original_url, last_fetched, fail_count, last_failed_at, file_ext, file_size)\n"
+      "VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5)\n"
+      "ON CONFLICT(url_hash) DO UPDATE SET\n"
+      "last_fetched = excluded.last_fetched,\n"
+      "fail_count = 0,\n"
+      "last_failed_at = NULL,\n"
+      "file_ext = excluded.file_ext,\n"
+      "file_size = excluded.file_size;";
+
+void record_failure(LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension, std::int64_t now)
 {
-    write_ignoring_failure(state,
-        "INSERT INTO logo_cache_meta (url_hash, original_url, fail_count, last_failed_at, file_ext, file_size)\n"
-        "VALUES (?1, ?2, 1, ?3, ?4, 0)\n"
-        "ON CONFLICT(url_hash) DO UPDATE SET\n"
-        "fail_count = logo_cache_meta.fail_count + 1,\n"
-        "last_failed_at = excluded.last_failed_at;",
+    write_ignoring_failure(state, RECORD_FAILURE,
         [&](db::Statement& statement) {
             statement.bind(1, hash);
             statement.bind(2, url);
@@ -106,18 +118,10 @@ void record_failure(const LogoCacheState& state, const std::string& hash, std::s
         });
 }
 
-void record_success(const LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension,
+void record_success(LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension,
     std::int64_t now, std::int64_t size)
 {
-    write_ignoring_failure(state,
-        "INSERT INTO logo_cache_meta (url_hash, original_url, last_fetched, fail_count, last_failed_at, file_ext, file_size)\n"
-        "VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5)\n"
-        "ON CONFLICT(url_hash) DO UPDATE SET\n"
-        "last_fetched = excluded.last_fetched,\n"
-        "fail_count = 0,\n"
-        "last_failed_at = NULL,\n"
-        "file_ext = excluded.file_ext,\n"
-        "file_size = excluded.file_size;",
+    write_ignoring_failure(state, RECORD_SUCCESS,
         [&](db::Statement& statement) {
             statement.bind(1, hash);
             statement.bind(2, url);

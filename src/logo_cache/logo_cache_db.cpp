@@ -47,10 +47,31 @@ Result<db::Connection> open_logo_cache_db(const LogoCacheState& state)
     return connection;
 }
 
+Result<db::Statement*> SharedLogoDb::statement(const char* sql)
+{
+    for (auto& [text, statement] : m_shared.statements) {
+        if (text == sql) {
+            statement.reset();
+            statement.clear_bindings();
+            return &statement;
+        }
+    }
+    auto prepared = KEMRA_TRY(db::Statement::prepare(m_shared.connection->handle(), sql));
+    return &m_shared.statements.emplace_back(sql, std::move(prepared)).second;
+}
+
+void close_shared_logo_db(LogoCacheState& state)
+{
+    std::lock_guard lock(state.shared.mutex);
+    state.shared.statements.clear();
+    state.shared.connection.reset();
+}
+
 Result<void> init_logo_cache_db(LogoCacheState& state)
 {
     if (state.initialised.load() && path_exists(state.cache_dir) && path_exists(state.db_path))
         return {};
+    close_shared_logo_db(state);
     std::error_code error;
     if (!std::filesystem::is_directory(state.cache_dir, error)) {
         std::filesystem::create_directories(state.cache_dir, error);

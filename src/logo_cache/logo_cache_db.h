@@ -4,6 +4,8 @@
 #include "db/connection.h"
 #include "logo_cache/logo_cache_state.h"
 
+#include <type_traits>
+
 namespace kemra::logo_cache {
 
 inline constexpr const char* OPEN_DB_FAILED = "Failed to open logo cache SQLite database";
@@ -15,6 +17,42 @@ inline constexpr const char* SCHEMA_FAILED = "Failed to initialize logo cache SQ
 Result<db::Connection> open_logo_cache_db(const LogoCacheState& state);
 
 // Creates the folder, the database and its schema when missing. Idempotent.
+// A full initialisation also closes the shared connection, which may hold a
+// file that was removed.
 Result<void> init_logo_cache_db(LogoCacheState& state);
+
+// The shared connection, handed to one caller at a time.
+class SharedLogoDb {
+public:
+    explicit SharedLogoDb(SharedLogoConnection& shared)
+        : m_shared(shared)
+    {
+    }
+    // `sql` prepared on the shared connection (once), reset and without bindings.
+    // `sql` must outlive the state: a literal.
+    Result<db::Statement*> statement(const char* sql);
+
+private:
+    SharedLogoConnection& m_shared;
+};
+
+// Runs work(SharedLogoDb&) under the shared connection's lock, opening the
+// connection first when none is open; answers what `work` answers.
+template <typename Work>
+auto with_shared_logo_db(LogoCacheState& state, Work&& work) -> std::invoke_result_t<Work, SharedLogoDb&>
+{
+    std::lock_guard lock(state.shared.mutex);
+    if (!state.shared.connection) {
+        auto opened = open_logo_cache_db(state);
+        if (!opened)
+            return opened.release_error();
+        state.shared.connection = opened.release_value();
+    }
+    SharedLogoDb db(state.shared);
+    return work(db);
+}
+
+// Closes the shared connection; its next use opens the database anew.
+void close_shared_logo_db(LogoCacheState& state);
 
 }

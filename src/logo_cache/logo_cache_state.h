@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/result.h"
+#include "db/connection.h"
+#include "db/statement.h"
 #include "net/http_client.h"
 
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kemra::logo_cache {
@@ -59,6 +62,17 @@ private:
     std::vector<net::HttpClient> m_idle;
 };
 
+// The one connection every logo lookup shares for its row reads and writes,
+// opened on first use. A connection per step cost more than the step itself,
+// and writers on connections of their own queued in SQLite's busy sleeps;
+// behind one lock each statement runs at once. Only the lookups use it.
+struct SharedLogoConnection {
+    std::mutex mutex;
+    std::optional<db::Connection> connection;
+    // Prepared once per connection, keyed by the address of their SQL text.
+    std::vector<std::pair<const char*, db::Statement>> statements;
+};
+
 // The disk cache of channel logos: one file per logo URL under `cache_dir` and
 // their metadata in `db_path`. Shared by every logo command; nothing in it is
 // held across a download.
@@ -66,6 +80,7 @@ struct LogoCacheState {
     std::filesystem::path cache_dir;
     std::filesystem::path db_path;
     std::unique_ptr<LogoClientPool> clients;
+    SharedLogoConnection shared;
     // Set by the first complete initialisation; later ones only check that the
     // folder and the database file are still there.
     std::atomic<bool> initialised { false };

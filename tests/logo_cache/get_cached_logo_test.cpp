@@ -2,7 +2,10 @@
 #include "logo_cache/logo_keys.h"
 #include "logo_cache_test_support.h"
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace kemra::logo_cache {
 namespace {
@@ -139,6 +142,34 @@ TEST_F(GetCachedLogo, AFolderRemovedWhileRunningIsRecreated)
     EXPECT_TRUE(std::filesystem::exists(state->db_path));
     EXPECT_EQ(number("SELECT COUNT(*) FROM logo_cache_meta"), 1);
     EXPECT_EQ(requests_for("/logo.png"), 2u);
+}
+
+TEST_F(GetCachedLogo, ConcurrentLookupsShareTheCacheAndEachRowIsWrittenOnce)
+{
+    // Misses, hits and failures from many threads at once, through the one shared connection.
+    constexpr int THREADS = 8, LOGOS = 24;
+    for (int i = 0; i < LOGOS; ++i)
+        serve("/logo" + std::to_string(i) + ".png", std::string(100 + i, 'x'), i % 4 == 3 ? 404 : 200);
+    std::atomic<int> answered { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round) {
+                for (int i = 0; i < LOGOS; ++i) {
+                    const int logo = (i + t * 5) % LOGOS;
+                    auto answer = get_cached_logo(*state, server.url("/logo" + std::to_string(logo) + ".png"), T0);
+                    answered += answer && answer.value().starts_with("data:image/png;base64,");
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(answered.load(), THREADS * 2 * LOGOS * 3 / 4);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM logo_cache_meta"), LOGOS);
+    EXPECT_EQ(number("SELECT COUNT(*) FROM logo_cache_meta WHERE file_size > 0"), LOGOS * 3 / 4);
+    EXPECT_EQ(number("SELECT SUM(fail_count > 0) FROM logo_cache_meta"), LOGOS / 4);
 }
 
 }
