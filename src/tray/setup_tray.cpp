@@ -70,17 +70,17 @@ Result<void> setup_tray(shell::AppHandle& app, GDBusConnection* connection)
     auto state = std::make_shared<TrayState>();
     app.manage(state);
 
-    TrayIconSpec spec;
-    spec.id = "main";
-    spec.title = shell::APP_NAME;
-    spec.tooltip = shell::APP_NAME;
-    spec.menu = { { SHOW_ITEM, "Show Kemra" }, { QUIT_ITEM, "Quit" } };
-    spec.icon = default_icon_pixmaps();
-    spec.on_activate = [&app] { show_main_window(app); };
-    spec.on_menu_item = [&app](const std::string& id) { on_tray_menu_item(app, id); };
+    TrayIconLayout layout;
+    layout.id = "main";
+    layout.title = shell::APP_NAME;
+    layout.tooltip = shell::APP_NAME;
+    layout.menu = { { SHOW_ITEM, "Show Kemra" }, { QUIT_ITEM, "Quit" } };
+    layout.icon = default_icon_pixmaps();
+    layout.on_activate = [&app] { show_main_window(app); };
+    layout.on_menu_item = [&app](const std::string& id) { on_tray_menu_item(app, id); };
 
     auto icon = std::make_shared<TrayIcon>();
-    icon->item = std::make_unique<StatusNotifierItem>(std::move(spec));
+    icon->item = std::make_unique<StatusNotifierItem>(std::move(layout));
     std::weak_ptr<TrayState> weak = state;
     icon->item->set_shown_handler([weak](bool shown) {
         if (auto tray = weak.lock())

@@ -87,8 +87,8 @@ GVariant* call_sync(GDBusConnection* connection, const char* name, const char* p
 
 }
 
-StatusNotifierItem::StatusNotifierItem(TrayIconSpec spec)
-    : m_spec(std::move(spec))
+StatusNotifierItem::StatusNotifierItem(TrayIconLayout layout)
+    : m_layout(std::move(layout))
 {
 }
 
@@ -201,7 +201,7 @@ GVariant* StatusNotifierItem::icon_variant() const
 {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
-    for (const auto& pixmap : m_spec.icon) {
+    for (const auto& pixmap : m_layout.icon) {
         GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.argb.data(), pixmap.argb.size(), 1);
         g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
     }
@@ -214,21 +214,21 @@ void StatusNotifierItem::on_item_call(GDBusConnection*, const gchar*, const gcha
     auto* item = static_cast<StatusNotifierItem*>(self);
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // A left click; the other gestures open the menu or do nothing.
-    if (g_strcmp0(method, "Activate") == 0 && item->m_spec.on_activate)
-        item->m_spec.on_activate();
+    if (g_strcmp0(method, "Activate") == 0 && item->m_layout.on_activate)
+        item->m_layout.on_activate();
 }
 
 GVariant* StatusNotifierItem::on_item_property(
     GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError** error, gpointer self)
 {
     auto* item = static_cast<StatusNotifierItem*>(self);
-    const auto& spec = item->m_spec;
+    const auto& layout = item->m_layout;
     if (g_strcmp0(name, "Category") == 0)
         return g_variant_new_string("ApplicationStatus");
     if (g_strcmp0(name, "Id") == 0)
-        return g_variant_new_string(spec.id.c_str());
+        return g_variant_new_string(layout.id.c_str());
     if (g_strcmp0(name, "Title") == 0)
-        return g_variant_new_string(spec.title.c_str());
+        return g_variant_new_string(layout.title.c_str());
     if (g_strcmp0(name, "Status") == 0)
         return g_variant_new_string("Active");
     if (g_strcmp0(name, "WindowId") == 0)
@@ -240,7 +240,7 @@ GVariant* StatusNotifierItem::on_item_property(
     if (g_strcmp0(name, "ToolTip") == 0) {
         GVariantBuilder empty;
         g_variant_builder_init(&empty, G_VARIANT_TYPE("a(iiay)"));
-        return g_variant_new("(sa(iiay)ss)", "", &empty, spec.tooltip.c_str(), "");
+        return g_variant_new("(sa(iiay)ss)", "", &empty, layout.tooltip.c_str(), "");
     }
     if (g_strcmp0(name, "ItemIsMenu") == 0)
         return g_variant_new_boolean(FALSE);
@@ -259,10 +259,10 @@ GVariant* StatusNotifierItem::layout_item(std::int32_t id) const
     g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
     if (id == 0) {
         g_variant_builder_add(&properties, "{sv}", "children-display", g_variant_new_string("submenu"));
-        for (std::size_t index = 0; index < m_spec.menu.size(); ++index)
+        for (std::size_t index = 0; index < m_layout.menu.size(); ++index)
             g_variant_builder_add(&children, "v", layout_item(static_cast<std::int32_t>(index + 1)));
     } else {
-        const auto& entry = m_spec.menu.at(static_cast<std::size_t>(id - 1));
+        const auto& entry = m_layout.menu.at(static_cast<std::size_t>(id - 1));
         g_variant_builder_add(&properties, "{sv}", "label", g_variant_new_string(entry.label.c_str()));
         g_variant_builder_add(&properties, "{sv}", "enabled", g_variant_new_boolean(TRUE));
         g_variant_builder_add(&properties, "{sv}", "visible", g_variant_new_boolean(TRUE));
@@ -272,17 +272,17 @@ GVariant* StatusNotifierItem::layout_item(std::int32_t id) const
 
 void StatusNotifierItem::menu_event(std::int32_t id, const std::string& event)
 {
-    if (event != "clicked" || id < 1 || static_cast<std::size_t>(id) > m_spec.menu.size())
+    if (event != "clicked" || id < 1 || static_cast<std::size_t>(id) > m_layout.menu.size())
         return;
-    if (m_spec.on_menu_item)
-        m_spec.on_menu_item(m_spec.menu[static_cast<std::size_t>(id - 1)].id);
+    if (m_layout.on_menu_item)
+        m_layout.on_menu_item(m_layout.menu[static_cast<std::size_t>(id - 1)].id);
 }
 
 void StatusNotifierItem::on_menu_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
 {
     auto* item = static_cast<StatusNotifierItem*>(self);
-    auto known = [item](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) <= item->m_spec.menu.size(); };
+    auto known = [item](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) <= item->m_layout.menu.size(); };
     if (g_strcmp0(method, "GetLayout") == 0) {
         gint32 parent = 0;
         g_variant_get(parameters, "(ii@as)", &parent, nullptr, nullptr);
@@ -316,7 +316,7 @@ void StatusNotifierItem::on_menu_call(GDBusConnection*, const gchar*, const gcha
         g_variant_get(parameters, "(i&s)", &id, &name);
         GVariant* value = nullptr;
         if (known(id) && id > 0) {
-            const auto& entry = item->m_spec.menu[static_cast<std::size_t>(id - 1)];
+            const auto& entry = item->m_layout.menu[static_cast<std::size_t>(id - 1)];
             if (g_strcmp0(name, "label") == 0)
                 value = g_variant_new_string(entry.label.c_str());
             else if (g_strcmp0(name, "enabled") == 0 || g_strcmp0(name, "visible") == 0)

@@ -21,7 +21,7 @@ struct TrayMenuItem {
     std::string label;
 };
 
-struct TrayIconSpec {
+struct TrayIconLayout {
     std::string id;
     std::string title;
     std::string tooltip;
@@ -42,7 +42,7 @@ inline constexpr const char* MENU_PATH = "/MenuBar";
 // handlers run there.
 class StatusNotifierItem {
 public:
-    explicit StatusNotifierItem(TrayIconSpec spec);
+    explicit StatusNotifierItem(TrayIconLayout layout);
     ~StatusNotifierItem();
 
     StatusNotifierItem(const StatusNotifierItem&) = delete;
@@ -76,7 +76,7 @@ private:
     GVariant* layout_item(std::int32_t id) const;
     void menu_event(std::int32_t id, const std::string& event);
 
-    TrayIconSpec m_spec;
+    TrayIconLayout m_layout;
     GDBusConnection* m_connection { nullptr };
     GDBusNodeInfo* m_item_info { nullptr };
     GDBusNodeInfo* m_menu_info { nullptr };

@@ -9,7 +9,9 @@ import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { promisify } from 'node:util';
-import { keepDisplayScreenshot, postFromPage, startKemra, waitFor, withSettingsFile } from './harness.mjs';
+import {
+  keepDisplayScreenshot, postFromPage, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
+} from './harness.mjs';
 import { start, stopTree } from './processes.mjs';
 
 const run = promisify(execFile);
@@ -49,6 +51,8 @@ test('the tray hides and shows the window, and its Quit saves the geometry and e
     });
     const item = await waitFor(() => /registered (\S+)/.exec(watcherOutput.join(''))?.[1], { what: 'the tray icon' });
     await waitFor(() => isVisible(app), { what: 'the window shown' });
+    // The home screen first, so the window shown again from the tray is the finished one.
+    await waitForLibrarySchema(app, { appRoot: true });
 
     // The close box: hidden, not closed.
     await app.execute(`async () => {
