@@ -33,6 +33,12 @@ constexpr int RUNS = 3;
 
 using Clock = std::chrono::steady_clock;
 
+std::shared_ptr<dvr::DvrDatabase> empty_library(const std::filesystem::path& folder)
+{
+    std::filesystem::create_directories(folder);
+    return fresh_library(folder);
+}
+
 double ms_since(Clock::time_point started)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
@@ -139,7 +145,7 @@ Figures measure(const std::string& base_url, const char* action, std::size_t cou
         if (rows.size() != count)
             throw std::runtime_error("not every title gave a row");
 
-        auto raw_database = fresh_library(scratch.path() / fmt::format("raw{}", run));
+        auto raw_database = empty_library(scratch.path() / fmt::format("raw{}", run));
         started = Clock::now();
         write(*raw_database, rows).release_value();
         double write_ms = ms_since(started);
@@ -150,7 +156,7 @@ Figures measure(const std::string& base_url, const char* action, std::size_t cou
         records = {};
         rows = {};
         answer = {};
-        auto database = fresh_library(scratch.path() / fmt::format("sync{}", run));
+        auto database = empty_library(scratch.path() / fmt::format("sync{}", run));
         auto before = status_bytes("VmRSS:");
         reset_peak();
         started = Clock::now();
