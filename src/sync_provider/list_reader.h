@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -90,11 +92,17 @@ public:
 
         std::vector<Record> records;
         if constexpr (Positions::count > 0) {
-            // Large records: room for all of them at once instead of copies while the list grows.
+            // Large records: room for all of them at once instead of copies
+            // while the list grows. No more than a list of the smallest
+            // possible elements could hold, and none when even that is too much.
             std::size_t count = 0;
             if (auto error = array.count_elements().get(count))
                 return fail(simdjson::error_message(error));
-            records.reserve(count);
+            constexpr std::size_t SMALLEST_ELEMENT = 24; // {"stream_id":0,"name":0}
+            try {
+                records.reserve(std::min(count, m_body.size() / SMALLEST_ELEMENT));
+            } catch (const std::bad_alloc&) {
+            }
         }
         for (auto element_result : array) {
             ondemand::value element;

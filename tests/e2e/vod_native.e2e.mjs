@@ -5,9 +5,8 @@
 // category list fails the call and changes nothing; no password reaches a log.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
-import { postFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import { filesUnder, postFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -15,16 +14,6 @@ const USER = 'kemra@example.com';
 const PASSWORD = 'pa#ss word';
 // Both percent-encoded in the play address.
 const CREDENTIALS = 'kemra%40example.com/pa%23ss%20word';
-
-function filesUnder(folder) {
-  const out = [];
-  for (const name of readdirSync(folder)) {
-    const path = join(folder, name);
-    if (statSync(path).isDirectory()) out.push(...filesUnder(path));
-    else out.push(path);
-  }
-  return out;
-}
 
 // Calls a command from the page; answers {answer} or {error}.
 const call = (app, cmd, args) => app.execute(`async () => {
@@ -99,10 +88,11 @@ test('the native VOD syncs fill the library with movies, series and their catego
     assert.ok(failed.error?.startsWith('Failed to parse Xtream VOD categories: '), JSON.stringify(failed));
     assert.equal((await select(app, "SELECT COUNT(*) AS n FROM vodCategories WHERE type = 'movie'"))[0].n, 2);
 
-    for (const path of filesUnder(app.home).filter((file) => file.endsWith('.log'))) {
-      const text = readFileSync(path, 'utf8');
+    const logs = filesUnder(app.home).filter((file) => /\.log/.test(file)).map((path) => [path, readFileSync(path, 'utf8')]);
+    assert.ok(logs.some(([, text]) => text.includes('[Xtream VOD Movies] Sync successful: 2 categories, 3 movies')), 'the sync logs its counts');
+    assert.ok(logs.some(([, text]) => text.includes('[Xtream VOD] Failed to parse categories: ')), 'the sync logs the refused list');
+    for (const [path, text] of logs)
       assert.ok(!text.includes(PASSWORD) && !text.includes('pa%23ss'), `${path} holds the password`);
-    }
   } finally {
     await app.close();
     await xtream.close();

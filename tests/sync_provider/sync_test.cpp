@@ -4,10 +4,9 @@
 #include "dvr/dvr_state.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/fake_xtream_server.h"
-#include "sync_provider/command_caller.h"
+#include "sync_provider/sync_test_support.h"
 #include "sync_provider/m3u_ids.h"
 #include "sync_provider/sync.h"
-#include "support/captured_log.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +16,6 @@ namespace kemra::sync_provider {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Every line the sync and the writers log during one test.
-struct CapturedLog : testing::CapturedLog {
-    CapturedLog()
-        : testing::CapturedLog({ "kemra::sync_provider", "kemra::db_bulk_ops", "kemra::db" })
-    {
-    }
-};
 
 class SyncTest : public ::testing::Test {
 protected:

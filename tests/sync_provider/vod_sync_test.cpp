@@ -2,8 +2,7 @@
 #include "db_support/test_database.h"
 #include "dvr/dvr_state.h"
 #include "fakes/fake_xtream_server.h"
-#include "support/captured_log.h"
-#include "sync_provider/command_caller.h"
+#include "sync_provider/sync_test_support.h"
 #include "sync_provider/vod_sync.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +11,6 @@ namespace kemra::sync_provider {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct CapturedLog : testing::CapturedLog {
-    CapturedLog()
-        : testing::CapturedLog({ "kemra::sync_provider", "kemra::db_bulk_ops", "kemra::db" })
-    {
-    }
-};
 
 const std::string PASSWORD = "p@ss/w&rd?";
 

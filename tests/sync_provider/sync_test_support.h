@@ -2,12 +2,21 @@
 
 #include "shell/app_handle.h"
 #include "shell/fake_main_thread.h"
+#include "support/captured_log.h"
 #include "sync_provider/commands.h"
 
 #include <map>
 #include <string>
 
 namespace kemra::sync_provider {
+
+// Every line the syncs and the writers log while it lives.
+struct CapturedLog : kemra::testing::CapturedLog {
+    CapturedLog()
+        : kemra::testing::CapturedLog({ "kemra::sync_provider", "kemra::db_bulk_ops", "kemra::db" })
+    {
+    }
+};
 
 // Calls the module's command handlers as the dispatcher does, with an app of
 // the test's own in which the test manages states.
