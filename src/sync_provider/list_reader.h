@@ -128,9 +128,11 @@ public:
                 ondemand::field field;
                 if (auto error = std::move(field_result).get(field))
                     return fail(simdjson::error_message(error));
-                std::string_view key;
-                if (auto error = field.unescaped_key().get(key))
-                    return fail(simdjson::error_message(error));
+                std::string_view key = without_escapes(field.key().raw());
+                if (key.data() == nullptr) {
+                    if (auto error = field.unescaped_key().get(key))
+                        return fail(simdjson::error_message(error));
+                }
                 ondemand::value value = field.value();
                 int bit = KEMRA_TRY(read_field(record, key, value, *this));
                 if (bit < 0) {
@@ -181,6 +183,16 @@ public:
         if (index != positions.count)
             return fail(fmt::format("invalid length {}, expected struct {} with {} elements", index, record_name, positions.count));
         return record;
+    }
+
+    // The characters of a checked string that starts at `begin` (after its
+    // opening quote), or a null view when it holds an escape.
+    static std::string_view without_escapes(const char* begin)
+    {
+        const char* end = begin;
+        while (*end != '"' && *end != '\\')
+            ++end;
+        return *end == '"' ? std::string_view(begin, static_cast<std::size_t>(end - begin)) : std::string_view();
     }
 
     Error fail(std::string_view message)
@@ -322,8 +334,19 @@ public:
         return parsed;
     }
 
+    // A string's text. One without escapes is a view into the answer itself,
+    // which saves copying most texts into the reader's buffer.
     Result<std::string_view> text(ondemand::value& value)
     {
+        auto token = value.raw_json_token();
+        if (token.starts_with('"')) {
+            if (auto plain = without_escapes(token.data() + 1); plain.data() != nullptr) {
+                ondemand::raw_json_string raw;
+                if (auto error = value.get_raw_json_string().get(raw))
+                    return fail(simdjson::error_message(error));
+                return plain;
+            }
+        }
         std::string_view text;
         if (value.get_string().get(text)) {
             auto found = KEMRA_TRY(describe(value));

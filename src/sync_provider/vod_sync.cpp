@@ -146,9 +146,6 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
     auto now_text = rfc3339_utc(now ? now() : std::chrono::system_clock::now());
     VodRowContext context { request.source_id, base, request.username, request.password, &stored, now_text };
 
-    // The records' texts live in the reader's buffers, not in the answer.
-    std::string().swap(content_answer.body);
-
     // Which titles get a row, in list order; each row is made as the writer
     // takes it, into one reused record, so the list never exists as rows.
     struct Usable {

@@ -94,7 +94,8 @@ struct XtreamCategory {
 // integer, a missing required key or a listed key repeated in one object fails
 // the whole list, and so does any malformed JSON in the answer, under unlisted
 // keys too (their values are checked, then dropped). The views of one answer
-// stay valid until the reader reads the next one.
+// point into the answer itself or into the reader's buffers: they stay valid
+// while the answer lives and until the reader reads the next one.
 class XtreamReader {
 public:
     XtreamReader();
