@@ -3,7 +3,7 @@
 // Every request has a time-out: without automation the driver's session call
 // would hang.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { freshHome, removeHome, start, stopTree } from './processes.mjs';
@@ -201,17 +201,6 @@ export const sqlInPage = (statements) => `async () => {
   }
   return answers;
 }`;
-
-/** Every file under a folder, at any depth. */
-export function filesUnder(folder) {
-  const out = [];
-  for (const name of readdirSync(folder)) {
-    const path = join(folder, name);
-    if (statSync(path).isDirectory()) out.push(...filesUnder(path));
-    else out.push(path);
-  }
-  return out;
-}
 
 /** Keeps a PNG under KEMRA_E2E_SCREENSHOTS (else ./screenshots); answers its path. */
 export function keepScreenshot(name, png) {

@@ -6,7 +6,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { filesUnder, startKemra } from './harness.mjs';
+import { filesUnder } from './files.mjs';
+import { startKemra } from './harness.mjs';
 import { serve } from '../fakes/serve.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 

@@ -6,7 +6,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { filesUnder, postFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
+import { filesUnder } from './files.mjs';
+import { postFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
