@@ -5,8 +5,8 @@
 // and writes no password into the log or the settings file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { filesUnder } from './files.mjs';
 import { startKemra } from './harness.mjs';
 import { serve } from '../fakes/serve.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
@@ -55,16 +55,6 @@ function playlistServer() {
     },
   };
   return serve(fake);
-}
-
-function filesUnder(folder) {
-  const out = [];
-  for (const name of readdirSync(folder)) {
-    const path = join(folder, name);
-    if (statSync(path).isDirectory()) out.push(...filesUnder(path));
-    else out.push(path);
-  }
-  return out;
 }
 
 test('syncAllSources loads an Xtream account and a playlist, then re-syncs them safely', { timeout: 240_000 }, async () => {
