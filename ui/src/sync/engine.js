@@ -484,7 +484,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
       const succeeded = Object.entries(results).filter(([, result]) => result.success).map(([id]) => id);
       if (succeeded.length > 0) {
         onProgress?.(statusText('updatingGlobalLinks'));
-        await Promise.resolve().then(() => ctx.syncAllStaleGlobalEpgLinks(succeeded)).catch(() => {});
+        await Promise.resolve().then(() => ctx.syncAllStaleGlobalEpgLinks(onProgress, succeeded)).catch(() => {});
       }
       await Promise.resolve().then(() => ctx.db.checkpoint('TRUNCATE')).catch(() => {});
       return results;
