@@ -124,12 +124,12 @@ export function fakeStorage(sources) {
 
 /**
  * A sync engine on a fresh library. `commands`: { name: (args) => answer }
- * beside the bulk ones; `clients`: page clients; `sources`: stored records.
+ * beside the bulk ones (or a function of the test file answering them); `clients`: page clients; `sources`: stored records.
  */
 export async function openSyncFixture({ commands = {}, clients = {}, sources = [], settings = {}, desktop = true, now, ...options } = {}) {
   const { db, file } = await openLibrary();
   const calls = [];
-  const answers = { ...bulkCommands(file), ...commands };
+  const answers = { ...bulkCommands(file), ...(typeof commands === 'function' ? commands(file) : commands) };
   const invoke = async (cmd, args) => {
     calls.push({ cmd, args });
     if (!answers[cmd]) throw `Command ${cmd} not found`;
