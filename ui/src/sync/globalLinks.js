@@ -127,7 +127,7 @@ export function createGlobalEpgLinks(ctx) {
       syncLog('Storage API not available, skipping global EPG links', 'epg');
       return 0;
     }
-    const secrets = [...sourceSecrets(source), source?.mac];
+    const secrets = sourceSecrets(source);
     try {
       const links = sortLinks(storedLinks().filter((link) => attachedIds(link).includes(String(source.id))));
       if (links.length === 0) {

@@ -203,7 +203,8 @@ export function createStalkerCatalogue(ctx) {
     const rows = items.map((item) => {
       if (!series) {
         const old = stored.get(item.stream_id) ?? null;
-        const row = normalizeMovieRow(item, old, now);
+        // A hit without a date keeps the stored one rather than becoming new today.
+        const row = normalizeMovieRow(present(item.added) ? item : { ...item, added: old?.added }, old, now);
         return { ...row, category_ids: mergeSearchCategoryIds(old?.category_ids, item.category_ids ?? [categoryId]) };
       }
       const mapped = mapStalkerSeriesRow(item, categoryId);

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { isTmdbMatchStale, mapStalkerSeriesRow, mergeSearchCategoryIds } from './stalkerCatalogue.js';
-import { openSyncFixture, rowsOf, writeSeries } from './testing.js';
+import { openSyncFixture, rowsOf, writeMovies, writeSeries } from './testing.js';
 
 const SOURCE = { id: 'st', name: 'Portal', type: 'stalker', url: 'http://portal.test/c/', mac: '00:1A:79:00:00:01', enabled: true };
 const XTREAM = { id: 'x1', name: 'Films', type: 'xtream', url: 'http://iptv.test', username: 'ann', password: 'pw', enabled: true };
@@ -95,5 +95,27 @@ describe('syncSeriesEpisodes', () => {
     expect(rowsOf(fx.file, 'SELECT id FROM vodEpisodes ORDER BY id').map((row) => row.id)).toEqual(['x1_e1', 'x1_other']);
     expect(rowsOf(fx.file, "SELECT tmdb_id, match_attempted FROM vodSeries WHERE series_id = 'x1_s'")[0])
       .toEqual({ tmdb_id: 555, match_attempted: new Date(NOW).toISOString() });
+  });
+});
+
+describe('storeStalkerServerSearchHits', () => {
+  it('merges the hits with the stored rows: category ids joined, stored details kept', async () => {
+    const fx = await openSyncFixture({ sources: [SOURCE], now: NOW });
+    writeMovies(fx.file, [{ stream_id: 'st_vod_1', source_id: 'st', name: 'Film', category_ids: '["st_vod_4"]', tmdb_id: 9, added: '2020-01-01T00:00:00.000Z' }]);
+    writeSeries(fx.file, [{ series_id: 'st_series_5', source_id: 'st', name: 'Show', category_ids: '["st_series_2"]', _stalker_category: 'Drama', year: '2011' }]);
+    await fx.services.storeStalkerServerSearchHits([
+      { stream_id: 'st_vod_1', name: 'Film', category_ids: ['st_vod_7'] },
+      { stream_id: 'st_vod_2', name: 'Other' },
+    ], 'movies', 'st_vod_7');
+    await fx.services.storeStalkerServerSearchHits([
+      { stream_id: 'st_series_5', name: 'Show', direct_url: 'stalker_series:5:/media/5.mpg', category_ids: ['st_series_3'] },
+    ], 'series', 'st_series_3');
+    expect(rowsOf(fx.file, 'SELECT stream_id, category_ids, tmdb_id, added FROM vodMovies ORDER BY stream_id')).toEqual([
+      { stream_id: 'st_vod_1', category_ids: '["st_vod_4","st_vod_7"]', tmdb_id: 9, added: '2020-01-01T00:00:00.000Z' },
+      { stream_id: 'st_vod_2', category_ids: '["st_vod_7"]', tmdb_id: null, added: new Date(NOW).toISOString() },
+    ]);
+    expect(rowsOf(fx.file, 'SELECT category_ids, _stalker_category, year, _stalker_raw_id FROM vodSeries')).toEqual([
+      { category_ids: '["st_series_2","st_series_3"]', _stalker_category: 'Drama', year: '2011', _stalker_raw_id: '5' },
+    ]);
   });
 });

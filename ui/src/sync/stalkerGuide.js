@@ -119,7 +119,7 @@ export function createStalkerGuide(ctx) {
 
   /** The portal's whole guide for a source; programmes stored, 0 (old guide kept) on failure. */
   async function syncStalkerEpg(source, channels) {
-    const secrets = [...sourceSecrets(source), source?.mac];
+    const secrets = sourceSecrets(source);
     const log = (text) => syncLog(text, 'epg', secrets);
     if (!source?.mac) {
       log('Stalker source missing MAC address, skipping EPG sync');

@@ -7,7 +7,7 @@
 import { withSyncGate } from '../library/events.js';
 import { saveSourceFields } from './sourceRecord.js';
 import { resolveSourceUserAgent } from './userAgent.js';
-import { rawMessage, sourceSecrets, syncLog } from './syncLog.js';
+import { rawMessage, safeText, sourceSecrets, syncLog } from './syncLog.js';
 import { normalizeMovieRow, normalizeSeriesRow } from './vodRows.js';
 import { deleteIn, deleteSeriesWithEpisodes, inTransaction, putRows } from './vodStore.js';
 
@@ -33,7 +33,6 @@ const KINDS = {
   },
 };
 
-const vodSecrets = (source) => [...sourceSecrets(source), source?.mac];
 const isStalkerClient = (client) => typeof client?.ensureToken === 'function';
 const isXtreamClient = (client) => typeof client?.getVodStreams === 'function' && !isStalkerClient(client);
 const countOf = (result) => Number(result?.inserted ?? 0) + Number(result?.updated ?? 0);
@@ -73,7 +72,7 @@ export function createVodSync(ctx) {
     });
     const parsedContent = new Set((result?.parsed_content_ids ?? []).map(String));
     const parsedCategories = new Set((result?.parsed_category_ids ?? []).map(String));
-    log(`[Native VOD] Successfully parsed ${parsedContent.size} ${kind.noun}`);
+    log(`[Native VOD] Successfully parsed ${(result?.parsed_content_ids ?? []).length} ${kind.noun}`);
     const staleCategories = staleOf(await storedCategoryIds(kind, source.id), parsedCategories);
     if (staleCategories.length > 0) {
       log(`[Native VOD] Removing ${staleCategories.length} stale ${kind.noun === 'movies' ? 'movie' : 'series'} categories`);
@@ -167,7 +166,7 @@ export function createVodSync(ctx) {
   async function syncKind(kind, given, client) {
     const source = resolveSourceUserAgent(given, ctx.settings());
     if (source?.type !== 'xtream' && source?.type !== 'stalker') return { count: 0, categoryCount: 0 };
-    const log = (text) => syncLog(text, 'vod', vodSecrets(source));
+    const log = (text) => syncLog(text, 'vod', sourceSecrets(source));
     if (ctx.desktop() && source.type === 'xtream' && source.username && source.password) {
       try {
         return await nativeRoute(kind, source, log);
@@ -198,8 +197,8 @@ export function createVodSync(ctx) {
         movieCategoryCount: movies.categoryCount, seriesCategoryCount: series.categoryCount,
       };
     } catch (error) {
-      const message = rawMessage(error) || 'Unknown error';
-      syncLog(`VOD sync failed: ${message}`, 'vod', vodSecrets(source));
+      const message = safeText(rawMessage(error) || 'Unknown error', sourceSecrets(source));
+      syncLog(`VOD sync failed: ${message}`, 'vod');
       return { success: false, movieCount: 0, seriesCount: 0, movieCategoryCount: 0, seriesCategoryCount: 0, error: message };
     }
   }
@@ -207,7 +206,7 @@ export function createVodSync(ctx) {
   async function withBackups(given) {
     const source = resolveSourceUserAgent(given, ctx.settings());
     if (source.live_tv_only) return { success: true, movieCount: 0, seriesCount: 0, movieCategoryCount: 0, seriesCategoryCount: 0 };
-    const secrets = vodSecrets(source);
+    const secrets = sourceSecrets(source);
     const primary = await attempt(source);
     if (primary.success) return primary;
     const backups = (Array.isArray(source.backup_urls) ? source.backup_urls : []).map((url) => String(url ?? '').trim()).filter(Boolean);
