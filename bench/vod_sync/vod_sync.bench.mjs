@@ -4,7 +4,7 @@
 // checkpoint; (b) syncVodForSource into an empty library; (c) a re-sync after
 // 500 movies are gone. Prints the seconds, the ratios to (a), and the longest
 // stall of the page's event loop during (b) and (c) (a 10 ms timer probe).
-import { startKemra } from '../../tests/e2e/harness.mjs';
+import { postFromPage as post, startKemra, waitForBulkWriters } from '../../tests/e2e/harness.mjs';
 import { start as startXtream } from '../../tests/fakes/xtream_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -39,16 +39,9 @@ const xtream = await startXtream({
   series: seriesList(),
 });
 
-const post = async (cmd, args = {}) =>
-  JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
-
 const app = await startKemra({ binary });
 try {
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
-  await app.waitFor(() => app.execute(`async () => {
-    const post = ${post.toString()};
-    return post('bulk_upsert_categories', { categories: [] }).then(() => true, () => false);
-  }`), { what: 'the native bulk writers', timeoutMs: 60_000 });
+  await waitForBulkWriters(app, { timeoutMs: 60_000 });
 
   const source = { id: 'bench', name: 'Bench', type: 'xtream', url: xtream.url, username: 'kemra@example.com', password: PASSWORD, enabled: true };
   const setUp = await app.execute(`async (source) => {

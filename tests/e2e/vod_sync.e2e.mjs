@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { startKemra } from './harness.mjs';
+import { startKemra, waitForBulkWriters } from './harness.mjs';
 import { start as startPortal } from '../fakes/stalker_portal.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
@@ -13,26 +13,12 @@ const binary = process.env.KEMRA_BINARY;
 const PASSWORD = 'pa#ss word';
 const MAC = '00:1A:79:00:00:01';
 
-const post = async (cmd, args = {}) =>
-  JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
-
-async function pageReady(app) {
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
-  await app.waitFor(
-    () => app.execute(`async () => {
-      const post = ${post.toString()};
-      return post('bulk_upsert_categories', { categories: [] }).then(() => true, () => false);
-    }`),
-    { what: 'the native bulk writers' },
-  );
-}
-
 test('syncVodForSource loads an Xtream catalogue and drops a series with its episodes', { timeout: 180_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const xtream = await startXtream({ password: PASSWORD });
   const app = await startKemra({ binary });
   try {
-    await pageReady(app);
+    await waitForBulkWriters(app);
     const first = await app.execute(async (url, password) => {
       window.debug.setDebugLoggingEnabled(true);
       const source = { id: 'xt', name: 'Fake TV', type: 'xtream', url, username: 'kemra@example.com', password, enabled: true };
@@ -95,7 +81,7 @@ test('a Stalker portal: syncSource stores its guide and a lazy category load sto
   const portal = await startPortal();
   const app = await startKemra({ binary });
   try {
-    await pageReady(app);
+    await waitForBulkWriters(app);
     const outcome = await app.execute(async (url, mac) => {
       const source = { id: 'stk', name: 'Portal', type: 'stalker', url, mac, enabled: true, auto_load_epg: true };
       await window.storage.saveSource(source);
