@@ -6,7 +6,8 @@
 
 namespace kemra::sync_provider {
 
-// sync_m3u_source and sync_xtream_source; both run as tasks and need DvrState.
+// sync_m3u_source, sync_xtream_source, sync_xtream_vod_movies and
+// sync_xtream_vod_series; all run as tasks and need DvrState.
 std::vector<shell::CommandBinding> commands();
 
 }

@@ -93,7 +93,9 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(
         return FetchFailure { FetchFailure::Kind::Read, fmt::format("the answer is larger than {} MiB", options.max_body_bytes >> 20) };
     if (!response) {
         auto kind = head_seen ? FetchFailure::Kind::Read : FetchFailure::Kind::Connect;
-        return FetchFailure { kind, transfer_cause(response.error()) };
+        auto cause = transfer_cause(response.error());
+        bool timed_out = cause.find("timed out") != std::string::npos || cause.find("too slow") != std::string::npos;
+        return FetchFailure { kind, std::move(cause), timed_out };
     }
     if (response.value().status >= 400 && response.value().status <= 599)
         return FetchFailure { FetchFailure::Kind::Status, status_cause(response.value()) };

@@ -35,6 +35,7 @@ struct ProviderAnswer {
 struct FetchFailure {
     enum class Kind { Connect, Status, Read } kind;
     std::string cause;
+    bool timed_out = false; // a time-out or the stall limit ended the request
 };
 
 // One GET with the source's user agent; the whole body is kept.

@@ -5,6 +5,7 @@
 #include "db_bulk_ops/writers.h"
 #include "dvr/database.h"
 #include "sync_provider/m3u_playlist.h"
+#include "sync_provider/sync_support.h"
 #include "sync_provider/text_decode.h"
 #include "sync_provider/unicode.h"
 #include "sync_provider/xtream_records.h"
@@ -12,11 +13,6 @@
 namespace kemra::sync_provider {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::sync_provider");
-}
 
 struct Labels {
     const char* tag;            // "[M3U Sync]"
@@ -41,13 +37,6 @@ Error unreadable_list(const Labels& labels, std::string_view cause)
     return Error { std::move(message) };
 }
 
-Error logged(const char* tag, std::string message)
-{
-    message = redact_text(message);
-    logger()->error("{} {}", tag, message);
-    return Error { std::move(message) };
-}
-
 Result<ProviderAnswer> download(net::HttpClient& client, const std::string& url, const std::string& user_agent,
     const ProviderHttpOptions& options, const Labels& labels)
 {
@@ -60,25 +49,7 @@ Result<ProviderAnswer> download(net::HttpClient& client, const std::string& url,
     const char* text = failure.kind == FetchFailure::Kind::Connect ? labels.connect_failed
         : failure.kind == FetchFailure::Kind::Status                ? labels.status_failed
                                                                     : labels.read_failed;
-    return logged(labels.tag, fmt::format(fmt::runtime(text), failure.cause));
-}
-
-Result<net::HttpClient> client_for(const std::string& user_agent)
-{
-    KEMRA_TRY(net::check_header("User-Agent", user_agent));
-    return net::HttpClient::create({ .user_agent = user_agent });
-}
-
-std::string without_trailing_slashes(std::string_view base)
-{
-    while (!base.empty() && base.back() == '/')
-        base.remove_suffix(1);
-    return std::string(base);
-}
-
-std::uint64_t rows_written(const BulkWriteResult& result)
-{
-    return result.inserted + result.updated;
+    return logged_error(labels.tag, fmt::format(fmt::runtime(text), failure.cause));
 }
 
 }
@@ -97,11 +68,18 @@ std::string xtream_live_url(std::string_view base_url, std::string_view username
         percent_encode(password), stream_id);
 }
 
+std::string xtream_movie_url(std::string_view base_url, std::string_view username, std::string_view password,
+    std::string_view stream_id, std::string_view extension)
+{
+    return fmt::format("{}/movie/{}/{}/{}.{}", without_trailing_slashes(base_url), percent_encode(username),
+        percent_encode(password), stream_id, extension);
+}
+
 Result<M3uSyncResult> sync_m3u(const dvr::DvrDatabase& database, const M3uSyncRequest& request, const ProviderHttpOptions& options)
 {
     logger()->info("[M3U Sync] Starting native sync for {}", request.source_id);
     auto user_agent = effective_user_agent(request.user_agent);
-    auto client = KEMRA_TRY(client_for(user_agent));
+    auto client = KEMRA_TRY(provider_client(user_agent));
     auto answer = KEMRA_TRY(download(client, request.url, user_agent, options, M3U));
 
     auto text = decode_body(std::move(answer.body), answer.content_type);
@@ -109,9 +87,9 @@ Result<M3uSyncResult> sync_m3u(const dvr::DvrDatabase& database, const M3uSyncRe
         logger()->warn("[M3U Sync] The playlist names no character set and is not UTF-8; read as {}", *text.detected_encoding);
     auto playlist = parse_m3u(text.text, request.source_id);
     if (trim(text.text).empty())
-        return logged(M3U.tag, "Invalid M3U content: the answer is empty");
+        return logged_error(M3U.tag, "Invalid M3U content: the answer is empty");
     if (!playlist.has_playlist_lines)
-        return logged(M3U.tag, "Invalid M3U content: the answer is not a playlist");
+        return logged_error(M3U.tag, "Invalid M3U content: the answer is not a playlist");
 
     M3uSyncResult result;
     result.epg_url = playlist.epg_url;
@@ -136,7 +114,7 @@ Result<XtreamSyncResult> sync_xtream(
 {
     logger()->info("[Xtream Sync] Starting native sync for {}", request.source_id);
     auto user_agent = effective_user_agent(request.user_agent);
-    auto client = KEMRA_TRY(client_for(user_agent));
+    auto client = KEMRA_TRY(provider_client(user_agent));
     XtreamReader reader;
     auto download_list = [&](std::string_view action, const Labels& labels) {
         return download(

@@ -38,11 +38,13 @@ Result<M3uSyncResult> sync_m3u(
 Result<XtreamSyncResult> sync_xtream(
     const dvr::DvrDatabase& database, const XtreamSyncRequest& request, const ProviderHttpOptions& options = {});
 
-// The player-API address of one action and the stream address of one live
-// stream, with the credentials percent-encoded.
+// The player-API address of one action and the stream addresses of one live
+// stream and one movie, with the credentials percent-encoded.
 std::string xtream_api_url(std::string_view base_url, std::string_view username, std::string_view password,
     std::string_view action);
 std::string xtream_live_url(std::string_view base_url, std::string_view username, std::string_view password,
     std::string_view stream_id);
+std::string xtream_movie_url(std::string_view base_url, std::string_view username, std::string_view password,
+    std::string_view stream_id, std::string_view extension);
 
 }

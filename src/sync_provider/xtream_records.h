@@ -21,6 +21,7 @@ struct JsonScalar {
     Kind kind = Kind::Absent;
     std::string_view text;
     std::variant<std::int64_t, std::uint64_t, double> number;
+    bool flag = false; // a boolean's value
 };
 
 // One element of get_live_streams. Texts are views into the reader's buffers.
@@ -36,6 +37,49 @@ struct XtreamStream {
     std::optional<std::string_view> custom_sid;
     std::optional<std::int32_t> tv_archive;
     JsonScalar num;
+};
+
+// One element of get_vod_streams. An element may also be an array of its 16
+// values in the order of the members below.
+struct XtreamVodStream {
+    JsonScalar stream_id;
+    std::string name; // a number or a boolean as its text; null, a list or an object as ""
+    std::optional<std::string_view> title;
+    JsonScalar year;
+    std::optional<std::string_view> stream_icon;
+    Json category_id; // null when absent
+    Json category_ids;
+    std::optional<std::string_view> container_extension;
+    std::optional<std::string_view> plot;
+    std::optional<std::string_view> cast;
+    std::optional<std::string_view> director;
+    std::optional<std::string_view> genre;
+    std::optional<std::string_view> releasedate;
+    JsonScalar rating;
+    JsonScalar rating_5based;
+    JsonScalar added;
+};
+
+// One element of get_series, or an array of its 18 values in member order.
+struct XtreamSeriesStream {
+    JsonScalar series_id;
+    std::string_view name;
+    std::optional<std::string_view> title;
+    JsonScalar year;
+    JsonScalar cover;
+    Json category_id;
+    Json category_ids;
+    JsonScalar plot;
+    JsonScalar cast;
+    JsonScalar director;
+    JsonScalar genre;
+    JsonScalar release_date; // the key releaseDate
+    JsonScalar rating;
+    JsonScalar rating_5based;
+    JsonScalar added;
+    JsonScalar last_modified;
+    JsonScalar episode_run_time;
+    std::optional<std::string_view> youtube_trailer;
 };
 
 // One element of any category list.
@@ -61,6 +105,8 @@ public:
     // `body` gains padding capacity for the SIMD reader and must outlive the views.
     Result<std::vector<XtreamCategory>> categories(std::string& body);
     Result<std::vector<XtreamStream>> streams(std::string& body);
+    Result<std::vector<XtreamVodStream>> vod_streams(std::string& body);
+    Result<std::vector<XtreamSeriesStream>> series_streams(std::string& body);
 
 private:
     struct Parser;

@@ -293,6 +293,12 @@ void FakeHttpServer::send_response(int fd, const FakeResponse& response)
     }
     if (!send_all(fd, response.body))
         return;
+    if (response.reset_after_body) {
+        // Closing with a zero linger time sends a reset instead of an orderly end.
+        linger abort_close { 1, 0 };
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_close, sizeof abort_close);
+        return;
+    }
     if (response.stall_after_body)
         wait_for_leave();
 }

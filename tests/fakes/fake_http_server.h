@@ -35,6 +35,8 @@ struct FakeResponse {
     // After sending the head and `body`, keep the connection open and send
     // nothing more until the client leaves or the server stops.
     bool stall_after_body { false };
+    // After sending the head and `body`, reset the connection.
+    bool reset_after_body { false };
     // Send nothing at all, not even a head.
     bool stall_before_head { false };
 };

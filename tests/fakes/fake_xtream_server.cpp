@@ -54,18 +54,29 @@ FakeResponse FakeXtreamServer::answer(const FakeRequest& request)
             { "server_info", { { "url", "127.0.0.1" }, { "timezone", "UTC" } } } };
         return json_answer(200, info.dump(), {});
     }
-    if (action == "get_live_categories")
-        return json_answer(account.live_categories_status, account.live_categories, account.delay);
-    if (action == "get_live_streams") {
-        if (account.stall_streams) {
+    auto content = [&](int status, const std::string& body) {
+        if (account.stall_streams || account.reset_streams) {
             FakeResponse response;
-            response.headers.emplace_back("Content-Length", std::to_string(account.live_streams.size() + 100));
-            response.body = account.live_streams;
-            response.stall_after_body = true;
+            response.headers.emplace_back("Content-Length", std::to_string(body.size() + 100));
+            response.body = body;
+            response.stall_after_body = account.stall_streams;
+            response.reset_after_body = account.reset_streams;
             return response;
         }
-        return json_answer(account.live_streams_status, account.live_streams, account.delay);
-    }
+        return json_answer(status, body, account.delay);
+    };
+    if (action == "get_live_categories")
+        return json_answer(account.live_categories_status, account.live_categories, account.delay);
+    if (action == "get_live_streams")
+        return content(account.live_streams_status, account.live_streams);
+    if (action == "get_vod_categories")
+        return json_answer(account.vod_categories_status, account.vod_categories, account.delay);
+    if (action == "get_vod_streams")
+        return content(account.vod_streams_status, account.vod_streams);
+    if (action == "get_series_categories")
+        return json_answer(account.series_categories_status, account.series_categories, account.delay);
+    if (action == "get_series")
+        return content(account.series_status, account.series);
     return json_answer(200, "[]", {});
 }
 

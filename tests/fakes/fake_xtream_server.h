@@ -17,9 +17,18 @@ struct FakeXtreamAccount {
     std::string live_streams { "[]" };
     int live_categories_status { 200 };
     int live_streams_status { 200 };
+    std::string vod_categories { "[]" };
+    std::string vod_streams { "[]" };
+    int vod_categories_status { 200 };
+    int vod_streams_status { 200 };
+    std::string series_categories { "[]" };
+    std::string series { "[]" };
+    int series_categories_status { 200 };
+    int series_status { 200 };
     // Before the answer's head: 0, or a pause (the answer then comes in two pieces).
     std::chrono::milliseconds delay { 0 };
-    bool stall_streams { false }; // the streams answer starts and then never ends
+    bool stall_streams { false }; // every content answer (live, VOD, series) starts and then never ends
+    bool reset_streams { false }; // every content answer is cut off by a reset after its head
 };
 
 // A loopback Xtream Codes player API. Wrong credentials get the account

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "db_bulk_ops/data/bulk_records.h"
+#include "sync_provider/xtream_records.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace kemra::sync_provider {
+
+// What every title row of one call shares.
+struct VodRowContext {
+    std::string_view source_id;
+    std::string_view base; // the server address without trailing slashes
+    std::string_view username;
+    std::string_view password;
+    // The `added` of a title that brings none: the stored one of its row, else `now`.
+    const std::unordered_map<std::string, std::string>* stored_added = nullptr;
+    std::string_view now; // RFC 3339
+};
+
+// The library row of one title, or none for a title without a usable id or name.
+std::optional<db_bulk_ops::BulkMovie> movie_row(const XtreamVodStream& record, const VodRowContext& context);
+std::optional<db_bulk_ops::BulkSeries> series_row(const XtreamSeriesStream& record, const VodRowContext& context);
+
+// Whether a title leaves its `added` to the stored row or the clock.
+bool lacks_added(const XtreamVodStream& record);
+bool lacks_added(const XtreamSeriesStream& record);
+
+// A decimal number text as a double: an optional sign, digits with an optional
+// fraction and exponent, or inf, infinity and nan in any case; nothing around it.
+std::optional<double> parse_decimal(std::string_view text);
+
+}

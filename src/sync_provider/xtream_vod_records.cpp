@@ -1,0 +1,130 @@
+#include "sync_provider/list_reader.h"
+#include "sync_provider/xtream_records.h"
+
+#include <array>
+
+namespace kemra::sync_provider {
+
+using detail::ListReader;
+namespace ondemand = simdjson::ondemand;
+
+namespace {
+
+// One key of a record: its name and how its value is read. A record's fields
+// are listed in the order of its array form; the first two are required.
+template <typename Record>
+struct Field {
+    std::string_view key;
+    Result<void> (*read)(Record&, ondemand::value&, ListReader&);
+};
+
+#define KEMRA_ANY(Record, member)                                                                             \
+    [](Record& r, ondemand::value& v, ListReader& reader) -> Result<void> {                                    \
+        r.member = KEMRA_TRY(reader.any(v));                                                                  \
+        return {};                                                                                            \
+    }
+#define KEMRA_JSON(Record, member)                                                                            \
+    [](Record& r, ondemand::value& v, ListReader& reader) -> Result<void> {                                    \
+        r.member = KEMRA_TRY(reader.json(v));                                                                 \
+        return {};                                                                                            \
+    }
+#define KEMRA_OPTIONAL_TEXT(Record, member)                                                                   \
+    [](Record& r, ondemand::value& v, ListReader& reader) -> Result<void> {                                    \
+        r.member = KEMRA_TRY(reader.optional_text(v));                                                        \
+        return {};                                                                                            \
+    }
+
+const std::array<Field<XtreamVodStream>, 16> MOVIE_FIELDS = { {
+    { "stream_id", KEMRA_ANY(XtreamVodStream, stream_id) },
+    { "name",
+        [](XtreamVodStream& r, ondemand::value& v, ListReader& reader) -> Result<void> {
+            r.name = KEMRA_TRY(reader.lenient_text(v));
+            return {};
+        } },
+    { "title", KEMRA_OPTIONAL_TEXT(XtreamVodStream, title) },
+    { "year", KEMRA_ANY(XtreamVodStream, year) },
+    { "stream_icon", KEMRA_OPTIONAL_TEXT(XtreamVodStream, stream_icon) },
+    { "category_id", KEMRA_JSON(XtreamVodStream, category_id) },
+    { "category_ids", KEMRA_JSON(XtreamVodStream, category_ids) },
+    { "container_extension", KEMRA_OPTIONAL_TEXT(XtreamVodStream, container_extension) },
+    { "plot", KEMRA_OPTIONAL_TEXT(XtreamVodStream, plot) },
+    { "cast", KEMRA_OPTIONAL_TEXT(XtreamVodStream, cast) },
+    { "director", KEMRA_OPTIONAL_TEXT(XtreamVodStream, director) },
+    { "genre", KEMRA_OPTIONAL_TEXT(XtreamVodStream, genre) },
+    { "releasedate", KEMRA_OPTIONAL_TEXT(XtreamVodStream, releasedate) },
+    { "rating", KEMRA_ANY(XtreamVodStream, rating) },
+    { "rating_5based", KEMRA_ANY(XtreamVodStream, rating_5based) },
+    { "added", KEMRA_ANY(XtreamVodStream, added) },
+} };
+
+const std::array<Field<XtreamSeriesStream>, 18> SERIES_FIELDS = { {
+    { "series_id", KEMRA_ANY(XtreamSeriesStream, series_id) },
+    { "name",
+        [](XtreamSeriesStream& r, ondemand::value& v, ListReader& reader) -> Result<void> {
+            r.name = KEMRA_TRY(reader.text(v));
+            return {};
+        } },
+    { "title", KEMRA_OPTIONAL_TEXT(XtreamSeriesStream, title) },
+    { "year", KEMRA_ANY(XtreamSeriesStream, year) },
+    { "cover", KEMRA_ANY(XtreamSeriesStream, cover) },
+    { "category_id", KEMRA_JSON(XtreamSeriesStream, category_id) },
+    { "category_ids", KEMRA_JSON(XtreamSeriesStream, category_ids) },
+    { "plot", KEMRA_ANY(XtreamSeriesStream, plot) },
+    { "cast", KEMRA_ANY(XtreamSeriesStream, cast) },
+    { "director", KEMRA_ANY(XtreamSeriesStream, director) },
+    { "genre", KEMRA_ANY(XtreamSeriesStream, genre) },
+    { "releaseDate", KEMRA_ANY(XtreamSeriesStream, release_date) },
+    { "rating", KEMRA_ANY(XtreamSeriesStream, rating) },
+    { "rating_5based", KEMRA_ANY(XtreamSeriesStream, rating_5based) },
+    { "added", KEMRA_ANY(XtreamSeriesStream, added) },
+    { "last_modified", KEMRA_ANY(XtreamSeriesStream, last_modified) },
+    { "episode_run_time", KEMRA_ANY(XtreamSeriesStream, episode_run_time) },
+    { "youtube_trailer", KEMRA_OPTIONAL_TEXT(XtreamSeriesStream, youtube_trailer) },
+} };
+
+#undef KEMRA_ANY
+#undef KEMRA_JSON
+#undef KEMRA_OPTIONAL_TEXT
+
+template <typename Record, std::size_t N>
+struct Positions {
+    const std::array<Field<Record>, N>& fields;
+    static constexpr std::size_t count = N;
+
+    Result<void> read(Record& record, std::size_t index, ondemand::value& value, ListReader& reader) const
+    {
+        return fields[index].read(record, value, reader);
+    }
+};
+
+template <typename Record, std::size_t N>
+Result<std::vector<Record>> read_list(
+    ListReader& reader, std::string_view record_name, const std::array<Field<Record>, N>& fields)
+{
+    auto by_key = [&fields](Record& record, std::string_view key, ondemand::value& value, ListReader& r) -> Result<int> {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (fields[i].key == key) {
+                KEMRA_TRY(fields[i].read(record, value, r));
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    return reader.read<Record>(record_name, by_key, 0b11, { fields[0].key, fields[1].key }, Positions<Record, N> { fields });
+}
+
+}
+
+Result<std::vector<XtreamVodStream>> XtreamReader::vod_streams(std::string& body)
+{
+    ListReader reader(m_parser->parser, body);
+    return read_list(reader, "XtreamVodStream", MOVIE_FIELDS);
+}
+
+Result<std::vector<XtreamSeriesStream>> XtreamReader::series_streams(std::string& body)
+{
+    ListReader reader(m_parser->parser, body);
+    return read_list(reader, "XtreamSeriesStream", SERIES_FIELDS);
+}
+
+}
