@@ -1,7 +1,8 @@
 // End to end: the page's on-demand sync in the real program loads a fake
-// Xtream account's movie and series catalogues into kemra.db, removes a
-// series the provider dropped together with its stored episodes, and a Stalker
-// portal's sync stores its guide and, when a category is opened, its movies.
+// Xtream account's movie and series catalogues into kemra.db through the
+// native catalogue commands, removes a series the provider dropped together
+// with its stored episodes, and a Stalker portal's sync stores its guide and,
+// when a category is opened, its movies.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -69,6 +70,9 @@ test('syncVodForSource loads an Xtream catalogue and drops a series with its epi
     assert.equal(second.movies, 3);
 
     const log = readFileSync(second.logPath, 'utf8');
+    // Both runs went through the native commands, not the page's own clients.
+    assert.equal(log.match(/\[vod\] \[Native VOD\] Successfully parsed \d+ series/g)?.length, 2, 'the native series sync ran twice');
+    assert.match(log, /\[vod\] \[Native VOD\] Removing 1 stale series/);
     assert.ok(!log.includes(PASSWORD) && !log.includes(encodeURIComponent(PASSWORD)), 'the log holds the password');
   } finally {
     await app.close();
