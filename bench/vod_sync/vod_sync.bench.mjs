@@ -53,13 +53,6 @@ try {
     };
     const seconds = async (work) => { const started = performance.now(); await work(); return (performance.now() - started) / 1000; };
     const args = { sourceId: source.id, baseUrl: source.url, username: source.username, password: source.password, userAgent: null };
-    await empty();
-    const a = await seconds(async () => {
-      const [movies, series] = await Promise.all([post('sync_xtream_vod_movies', args), post('sync_xtream_vod_series', args)]);
-      if (!movies.parsed_content_ids || !series.parsed_content_ids) throw new Error('a native command gave no answer');
-      await db.checkpoint('TRUNCATE');
-    });
-    await empty();
     const probe = { stall: 0, last: performance.now() };
     window.__vodBenchProbe = probe;
     probe.timer = setInterval(() => {
@@ -67,7 +60,22 @@ try {
       probe.stall = Math.max(probe.stall, at - probe.last - 10);
       probe.last = at;
     }, 10);
-    return { a };
+    const commands = async () => {
+      const [movies, series] = await Promise.all([post('sync_xtream_vod_movies', args), post('sync_xtream_vod_series', args)]);
+      if (!movies.parsed_content_ids || !series.parsed_content_ids) throw new Error('a native command gave no answer');
+      await db.checkpoint('TRUNCATE');
+    };
+    // Once untimed: the fake account's first answers are slower than the rest.
+    await commands();
+    await empty();
+    probe.last = performance.now();
+    probe.stall = 0;
+    const a = await seconds(commands);
+    const baselineStall = probe.stall;
+    // The commands again over the stored rows: what a re-sync costs natively.
+    const again = await seconds(commands);
+    await empty();
+    return { a, again, baselineStall };
   }`, source);
 
   const timed = (label) => app.execute(`async (source) => {
@@ -93,8 +101,9 @@ try {
   await app.execute(async () => clearInterval(window.__vodBenchProbe.timer));
 
   if (b.movies !== MOVIES || c.movies !== MOVIES - DROPPED) throw new Error(`movies stored: ${b.movies}, then ${c.movies}`);
-  const { a } = setUp;
-  console.log(`(a) sync_xtream_vod_movies + sync_xtream_vod_series + checkpoint: ${a.toFixed(2)} s`);
+  const { a, again, baselineStall } = setUp;
+  console.log(`(a) sync_xtream_vod_movies + sync_xtream_vod_series + checkpoint: ${a.toFixed(2)} s (longest stall ${Math.round(baselineStall)} ms)`);
+  console.log(`    the same over the stored rows: ${again.toFixed(2)} s`);
   console.log(`(b) syncVodForSource into an empty library: ${b.seconds.toFixed(2)} s (${(b.seconds / a).toFixed(2)}x of (a), target 1.5x)`);
   console.log(`(c) re-sync with ${DROPPED} movies gone: ${c.seconds.toFixed(2)} s (${(c.seconds / a).toFixed(2)}x of (a), target 1.5x)`);
   console.log(`longest event-loop stall: ${Math.round(Math.max(b.stall, c.stall))} ms (target below 200 ms)`);

@@ -5,6 +5,7 @@
 // categories, and a category's items load when the user opens it.
 
 import { withSyncGate } from '../library/events.js';
+import { readInSlices } from './readSlices.js';
 import { saveSourceFields } from './sourceRecord.js';
 import { resolveSourceUserAgent } from './userAgent.js';
 import { rawMessage, safeText, sourceSecrets, syncLog } from './syncLog.js';
@@ -12,6 +13,8 @@ import { normalizeMovieRow, normalizeSeriesRow } from './vodRows.js';
 import { deleteIn, deleteSeriesWithEpisodes, inTransaction, putRows } from './vodStore.js';
 
 const VOD_BATCH = 5;
+const ROWS_PER_YIELD = 5000;
+const yieldToEventLoop = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 // What differs between the two catalogue kinds.
 const KINDS = {
@@ -47,7 +50,8 @@ export function createVodSync(ctx) {
   };
 
   const storedIds = async (kind, sourceId) =>
-    (await ctx.db.query(`SELECT ${kind.key} AS id FROM ${kind.table} WHERE source_id = $1`, [sourceId])).map((row) => row.id);
+    (await readInSlices(ctx.db, `SELECT ${kind.key} FROM ${kind.table} WHERE source_id = $1`, kind.key, [sourceId]))
+      .map((row) => row[kind.key]);
   const storedCategoryIds = async (kind, sourceId) =>
     (await ctx.db.query('SELECT category_id FROM vodCategories WHERE source_id = $1 AND type = $2', [sourceId, kind.type]))
       .map((row) => row.category_id);
@@ -136,13 +140,15 @@ export function createVodSync(ctx) {
       `SELECT ${kind.preservedColumns} FROM ${kind.table} WHERE source_id = $1 AND (${kind.preservedCondition})`, [source.id],
     )).map((row) => [row[kind.key], row]));
     const now = ctx.now();
-    const rows = items.map((item) => {
+    const rows = [];
+    for (const [index, item] of items.entries()) {
+      if (index > 0 && index % ROWS_PER_YIELD === 0) await yieldToEventLoop();
       const kept = preserved.get(item[kind.key]) ?? null;
       const merged = { ...item };
       if (!merged.rating && merged.rating_5based !== undefined) merged.rating = merged.rating_5based;
       merged.added = item.added || item.last_modified || kept?.added;
-      return kind.normalize(merged, kept, now);
-    });
+      rows.push(kind.normalize(merged, kept, now));
+    }
 
     await inTransaction(ctx.db, async () => {
       await ctx.db.execute('DELETE FROM vodCategories WHERE source_id = $1 AND type = $2', [source.id, kind.type]);
