@@ -211,6 +211,7 @@ export function createVodSync(ctx) {
 
   async function withBackups(given) {
     const source = resolveSourceUserAgent(given, ctx.settings());
+    if (!source) return { success: false, movieCount: 0, seriesCount: 0, movieCategoryCount: 0, seriesCategoryCount: 0, error: 'No source' };
     if (source.live_tv_only) return { success: true, movieCount: 0, seriesCount: 0, movieCategoryCount: 0, seriesCategoryCount: 0 };
     const secrets = sourceSecrets(source);
     const primary = await attempt(source);
