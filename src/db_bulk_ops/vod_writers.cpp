@@ -43,80 +43,129 @@ std::string enriched_upsert_sql(
     });
 }
 
+void bind_movie(db::Statement& s, const BulkMovie& m)
+{
+    s.bind(1, m.stream_id);
+    s.bind(2, m.source_id);
+    s.bind(3, m.category_ids);
+    s.bind(4, m.name);
+    s.bind(5, m.tmdb_id);
+    s.bind(6, m.imdb_id);
+    s.bind(7, m.added);
+    s.bind(8, m.backdrop_path);
+    s.bind(9, m.popularity);
+    s.bind(10, m.match_attempted);
+    s.bind(11, m.container_extension);
+    s.bind(12, m.rating);
+    s.bind(13, m.director);
+    s.bind(14, m.year);
+    s.bind(15, m.cast);
+    s.bind(16, m.plot);
+    s.bind(17, m.genre);
+    s.bind(18, m.duration_secs);
+    s.bind(19, m.duration);
+    s.bind(20, m.stream_icon);
+    s.bind(21, m.direct_url);
+    s.bind(22, m.release_date);
+    s.bind(23, m.title);
 }
 
-Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const std::vector<BulkMovie>& movies)
+void bind_series(db::Statement& s, const BulkSeries& r)
+{
+    s.bind(1, r.series_id);
+    s.bind(2, r.source_id);
+    s.bind(3, r.category_ids);
+    s.bind(4, r.name);
+    s.bind(5, r.tmdb_id);
+    s.bind(6, r.imdb_id);
+    s.bind(7, r.added);
+    s.bind(8, r.backdrop_path);
+    s.bind(9, r.popularity);
+    s.bind(10, r.match_attempted);
+    s.bind(11, r._stalker_category);
+    s.bind(12, r.cover);
+    s.bind(13, r.plot);
+    s.bind(14, r.cast);
+    s.bind(15, r.director);
+    s.bind(16, r.genre);
+    s.bind(17, r.release_date);
+    s.bind(18, r.rating);
+    s.bind(19, r.youtube_trailer);
+    s.bind(20, r.episode_run_time);
+    s.bind(21, r.title);
+    s.bind(22, r.last_modified);
+    s.bind(23, r.year);
+    s.bind(24, r.stream_type);
+    s.bind(25, r.stream_icon);
+    s.bind(26, r.direct_url);
+    s.bind(27, r.rating_5based);
+    s.bind(28, r.category_id);
+    s.bind(29, r._stalker_raw_id);
+}
+
+// The rows of `count` calls of `fill` into one reused record.
+template <typename Row, typename Fill>
+struct FilledRows {
+    std::size_t count;
+    const Fill& fill;
+
+    struct Iterator {
+        const FilledRows* rows;
+        std::size_t index;
+        mutable Row row {};
+        const Row& operator*() const
+        {
+            rows->fill(index, row);
+            return row;
+        }
+        Iterator& operator++()
+        {
+            ++index;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return index != other.index; }
+    };
+    Iterator begin() const { return { this, 0 }; }
+    Iterator end() const { return { this, count }; }
+};
+
+Result<BulkWriteResult> write_movies(const dvr::DvrDatabase& database, const auto& rows)
 {
     auto result = KEMRA_TRY(detail::counted_write(database, [&](sqlite3* handle) {
-        auto sql = enriched_upsert_sql("vodMovies", "stream_id", MOVIE_COLUMNS);
-        return detail::upsert_rows(handle, sql, movies, [](db::Statement& s, const BulkMovie& m) {
-            s.bind(1, m.stream_id);
-            s.bind(2, m.source_id);
-            s.bind(3, m.category_ids);
-            s.bind(4, m.name);
-            s.bind(5, m.tmdb_id);
-            s.bind(6, m.imdb_id);
-            s.bind(7, m.added);
-            s.bind(8, m.backdrop_path);
-            s.bind(9, m.popularity);
-            s.bind(10, m.match_attempted);
-            s.bind(11, m.container_extension);
-            s.bind(12, m.rating);
-            s.bind(13, m.director);
-            s.bind(14, m.year);
-            s.bind(15, m.cast);
-            s.bind(16, m.plot);
-            s.bind(17, m.genre);
-            s.bind(18, m.duration_secs);
-            s.bind(19, m.duration);
-            s.bind(20, m.stream_icon);
-            s.bind(21, m.direct_url);
-            s.bind(22, m.release_date);
-            s.bind(23, m.title);
-        });
+        return detail::upsert_rows(handle, enriched_upsert_sql("vodMovies", "stream_id", MOVIE_COLUMNS), rows, bind_movie);
     }));
     logger()->info("Bulk upsert movies: {} inserted, {} updated in {}ms", result.inserted, result.updated, result.duration_ms);
     return result;
 }
 
-Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const std::vector<BulkSeries>& series)
+Result<BulkWriteResult> write_series(const dvr::DvrDatabase& database, const auto& rows)
 {
     auto result = KEMRA_TRY(detail::counted_write(database, [&](sqlite3* handle) {
-        auto sql = enriched_upsert_sql("vodSeries", "series_id", SERIES_COLUMNS);
-        return detail::upsert_rows(handle, sql, series, [](db::Statement& s, const BulkSeries& r) {
-            s.bind(1, r.series_id);
-            s.bind(2, r.source_id);
-            s.bind(3, r.category_ids);
-            s.bind(4, r.name);
-            s.bind(5, r.tmdb_id);
-            s.bind(6, r.imdb_id);
-            s.bind(7, r.added);
-            s.bind(8, r.backdrop_path);
-            s.bind(9, r.popularity);
-            s.bind(10, r.match_attempted);
-            s.bind(11, r._stalker_category);
-            s.bind(12, r.cover);
-            s.bind(13, r.plot);
-            s.bind(14, r.cast);
-            s.bind(15, r.director);
-            s.bind(16, r.genre);
-            s.bind(17, r.release_date);
-            s.bind(18, r.rating);
-            s.bind(19, r.youtube_trailer);
-            s.bind(20, r.episode_run_time);
-            s.bind(21, r.title);
-            s.bind(22, r.last_modified);
-            s.bind(23, r.year);
-            s.bind(24, r.stream_type);
-            s.bind(25, r.stream_icon);
-            s.bind(26, r.direct_url);
-            s.bind(27, r.rating_5based);
-            s.bind(28, r.category_id);
-            s.bind(29, r._stalker_raw_id);
-        });
+        return detail::upsert_rows(handle, enriched_upsert_sql("vodSeries", "series_id", SERIES_COLUMNS), rows, bind_series);
     }));
     logger()->info("Bulk upsert series: {} inserted, {} updated in {}ms", result.inserted, result.updated, result.duration_ms);
     return result;
+}
+}
+
+Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const std::vector<BulkMovie>& movies)
+{
+    return write_movies(database, movies);
+}
+
+Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, std::size_t count, const MovieRows& rows)
+{
+    return write_movies(database, FilledRows<BulkMovie, MovieRows> { count, rows });
+}
+
+Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const std::vector<BulkSeries>& series)
+{
+    return write_series(database, series);
+}
+
+Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, std::size_t count, const SeriesRows& rows)
+{
+    return write_series(database, FilledRows<BulkSeries, SeriesRows> { count, rows });
 }
 
 Result<BulkWriteResult> upsert_vod_categories(

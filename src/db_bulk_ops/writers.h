@@ -40,6 +40,11 @@ Result<std::uint64_t> delete_categories(const dvr::DvrDatabase& database, const 
 // On-demand catalogue. No retry.
 Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const std::vector<BulkMovie>& movies);
 Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const std::vector<BulkSeries>& series);
+// The same from rows made one at a time into a reused record (see upsert_channels).
+using MovieRows = std::function<void(std::size_t index, BulkMovie& row)>;
+using SeriesRows = std::function<void(std::size_t index, BulkSeries& row)>;
+Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, std::size_t count, const MovieRows& rows);
+Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, std::size_t count, const SeriesRows& rows);
 Result<BulkWriteResult> upsert_vod_categories(
     const dvr::DvrDatabase& database, const std::vector<BulkVodCategory>& categories);
 

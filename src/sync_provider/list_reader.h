@@ -89,6 +89,13 @@ public:
         }
 
         std::vector<Record> records;
+        if constexpr (Positions::count > 0) {
+            // Large records: room for all of them at once instead of copies while the list grows.
+            std::size_t count = 0;
+            if (auto error = array.count_elements().get(count))
+                return fail(simdjson::error_message(error));
+            records.reserve(count);
+        }
         for (auto element_result : array) {
             ondemand::value element;
             if (auto error = std::move(element_result).get(element))

@@ -36,6 +36,14 @@ const JsonScalar& series_added(const XtreamSeriesStream& record)
     return has_added ? record.added : record.last_modified;
 }
 
+// A series' poster counts only as a string.
+std::optional<std::string_view> series_poster(const XtreamSeriesStream& record)
+{
+    if (record.cover.kind == Kind::String)
+        return record.cover.text;
+    return std::nullopt;
+}
+
 std::string fallback_added(const std::string& row_id, const VodRowContext& context)
 {
     if (context.stored_added) {
@@ -107,21 +115,34 @@ std::optional<double> parse_decimal(std::string_view text)
     return value;
 }
 
-std::optional<db_bulk_ops::BulkMovie> movie_row(const XtreamVodStream& record, const VodRowContext& context)
+std::optional<std::string> title_id_text(const XtreamVodStream& record)
 {
     auto id_text = json_value_to_text(record.stream_id);
-    if (!id_text)
+    if (!id_text || !title_name(record.name, record.title, record.stream_icon, "Untitled Movie", *id_text))
         return std::nullopt;
-    auto name = title_name(record.name, record.title, record.stream_icon, "Untitled Movie", *id_text);
-    if (!name)
-        return std::nullopt;
+    return id_text;
+}
 
-    db_bulk_ops::BulkMovie row;
-    row.stream_id = fmt::format("{}_{}", context.source_id, *id_text);
-    row.source_id = std::string(context.source_id);
+std::optional<std::string> title_id_text(const XtreamSeriesStream& record)
+{
+    auto id_text = json_value_to_text(record.series_id);
+    if (!id_text || !title_name(record.name, record.title, series_poster(record), "Untitled Series", *id_text))
+        return std::nullopt;
+    return id_text;
+}
+
+void fill_row(const XtreamVodStream& record, std::string_view id_text, const VodRowContext& context, db_bulk_ops::BulkMovie& row)
+{
+    row.stream_id = fmt::format("{}_{}", context.source_id, id_text);
+    row.source_id = context.source_id;
     row.category_ids = category_ids_json(record.category_id, record.category_ids, context.source_id, "vod");
-    row.name = std::move(*name);
+    row.name = title_name(record.name, record.title, record.stream_icon, "Untitled Movie", id_text).value_or("");
+    row.tmdb_id.reset();
+    row.imdb_id.reset();
     row.added = added_text(record.added, row.stream_id, context);
+    row.backdrop_path.reset();
+    row.popularity.reset();
+    row.match_attempted.reset();
     row.container_extension
         = record.container_extension && !record.container_extension->empty() ? std::string(*record.container_extension) : "mp4";
     row.rating = json_value_to_text(record.rating);
@@ -130,31 +151,27 @@ std::optional<db_bulk_ops::BulkMovie> movie_row(const XtreamVodStream& record, c
     row.cast = text_of(record.cast);
     row.plot = text_of(record.plot);
     row.genre = text_of(record.genre);
+    row.duration_secs.reset();
+    row.duration.reset();
     row.stream_icon = text_of(record.stream_icon);
-    row.direct_url = xtream_movie_url(context.base, context.username, context.password, *id_text, *row.container_extension);
+    row.direct_url = xtream_movie_url(context.base, context.username, context.password, id_text, *row.container_extension);
     row.release_date = text_of(record.releasedate);
     row.title = text_of(record.title);
-    return row;
 }
 
-std::optional<db_bulk_ops::BulkSeries> series_row(const XtreamSeriesStream& record, const VodRowContext& context)
+void fill_row(const XtreamSeriesStream& record, std::string_view id_text, const VodRowContext& context, db_bulk_ops::BulkSeries& row)
 {
-    auto id_text = json_value_to_text(record.series_id);
-    if (!id_text)
-        return std::nullopt;
-    std::optional<std::string_view> poster;
-    if (record.cover.kind == Kind::String)
-        poster = record.cover.text;
-    auto name = title_name(record.name, record.title, poster, "Untitled Series", *id_text);
-    if (!name)
-        return std::nullopt;
-
-    db_bulk_ops::BulkSeries row;
-    row.series_id = fmt::format("{}_{}", context.source_id, *id_text);
-    row.source_id = std::string(context.source_id);
+    row.series_id = fmt::format("{}_{}", context.source_id, id_text);
+    row.source_id = context.source_id;
     row.category_ids = category_ids_json(record.category_id, record.category_ids, context.source_id, "series");
-    row.name = std::move(*name);
+    row.name = title_name(record.name, record.title, series_poster(record), "Untitled Series", id_text).value_or("");
+    row.tmdb_id.reset();
+    row.imdb_id.reset();
     row.added = added_text(series_added(record), row.series_id, context);
+    row.backdrop_path.reset();
+    row.popularity.reset();
+    row.match_attempted.reset();
+    row._stalker_category.reset();
     row.cover = string_only(record.cover);
     row.plot = string_only(record.plot);
     row.cast = string_only(record.cast);
@@ -168,11 +185,40 @@ std::optional<db_bulk_ops::BulkSeries> series_row(const XtreamSeriesStream& reco
     row.last_modified = json_value_to_text(record.last_modified);
     row.year = json_value_to_text(record.year);
     row.stream_type = "series";
+    row.stream_icon.reset();
+    row.direct_url.reset();
+    row.rating_5based.reset();
     if (record.rating_5based.kind == Kind::Number)
         row.rating_5based = std::visit([](auto number) { return static_cast<double>(number); }, record.rating_5based.number);
     else if (record.rating_5based.kind == Kind::String)
         row.rating_5based = parse_decimal(record.rating_5based.text);
+    row.category_id.reset();
+    row._stalker_raw_id.reset();
+}
+
+namespace {
+
+template <typename Row, typename Record>
+std::optional<Row> new_row(const Record& record, const VodRowContext& context)
+{
+    auto id_text = title_id_text(record);
+    if (!id_text)
+        return std::nullopt;
+    Row row;
+    fill_row(record, *id_text, context, row);
     return row;
+}
+
+}
+
+std::optional<db_bulk_ops::BulkMovie> movie_row(const XtreamVodStream& record, const VodRowContext& context)
+{
+    return new_row<db_bulk_ops::BulkMovie>(record, context);
+}
+
+std::optional<db_bulk_ops::BulkSeries> series_row(const XtreamSeriesStream& record, const VodRowContext& context)
+{
+    return new_row<db_bulk_ops::BulkSeries>(record, context);
 }
 
 }

@@ -21,6 +21,15 @@ struct VodRowContext {
     std::string_view now; // RFC 3339
 };
 
+// The id text of a title that gets a row: one with an id that is a number or
+// a string and a name, a title or at least a usable poster.
+std::optional<std::string> title_id_text(const XtreamVodStream& record);
+std::optional<std::string> title_id_text(const XtreamSeriesStream& record);
+
+// Sets every field of `row` to the library row of a title that gets one.
+void fill_row(const XtreamVodStream& record, std::string_view id_text, const VodRowContext& context, db_bulk_ops::BulkMovie& row);
+void fill_row(const XtreamSeriesStream& record, std::string_view id_text, const VodRowContext& context, db_bulk_ops::BulkSeries& row);
+
 // The library row of one title, or none for a title without a usable id or name.
 std::optional<db_bulk_ops::BulkMovie> movie_row(const XtreamVodStream& record, const VodRowContext& context);
 std::optional<db_bulk_ops::BulkSeries> series_row(const XtreamSeriesStream& record, const VodRowContext& context);

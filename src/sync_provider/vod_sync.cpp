@@ -72,16 +72,6 @@ Result<std::unordered_map<std::string, std::string>> stored_added(
     return values;
 }
 
-const std::string& row_id(const db_bulk_ops::BulkMovie& row)
-{
-    return row.stream_id;
-}
-
-const std::string& row_id(const db_bulk_ops::BulkSeries& row)
-{
-    return row.series_id;
-}
-
 Result<std::vector<XtreamVodStream>> decode(XtreamReader& reader, std::string& body, const std::vector<XtreamVodStream>*)
 {
     return reader.vod_streams(body);
@@ -92,24 +82,14 @@ Result<std::vector<XtreamSeriesStream>> decode(XtreamReader& reader, std::string
     return reader.series_streams(body);
 }
 
-std::optional<db_bulk_ops::BulkMovie> build_row(const XtreamVodStream& record, const VodRowContext& context)
+Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, std::size_t count, const db_bulk_ops::MovieRows& rows)
 {
-    return movie_row(record, context);
+    return db_bulk_ops::upsert_movies(database, count, rows);
 }
 
-std::optional<db_bulk_ops::BulkSeries> build_row(const XtreamSeriesStream& record, const VodRowContext& context)
+Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, std::size_t count, const db_bulk_ops::SeriesRows& rows)
 {
-    return series_row(record, context);
-}
-
-Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, const std::vector<db_bulk_ops::BulkMovie>& rows)
-{
-    return db_bulk_ops::upsert_movies(database, rows);
-}
-
-Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, const std::vector<db_bulk_ops::BulkSeries>& rows)
-{
-    return db_bulk_ops::upsert_series(database, rows);
+    return db_bulk_ops::upsert_series(database, count, rows);
 }
 
 template <typename Record, typename Row>
@@ -121,13 +101,13 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
     auto client = KEMRA_TRY(provider_client(user_agent));
     auto base = without_trailing_slashes(request.base_url);
     auto list_url = [&](const char* action) { return xtream_api_url(base, request.username, request.password, action); };
-    std::optional<XtreamReader> reader(std::in_place);
+    XtreamReader reader;
 
     // Categories: an answer that is no category list fails the call, so that
     // the caller's clean-up cannot take every category (and the user's choices
     // for them) away. An empty list is a list.
     auto categories_answer = KEMRA_TRY(download(client, list_url(kind.category_action), user_agent, options, kind, "categories"));
-    auto categories = reader->categories(categories_answer.body);
+    auto categories = reader.categories(categories_answer.body);
     if (!categories) {
         auto cause = redact_text(categories.error().message);
         logger()->error("{} Failed to parse categories: {}", kind.tag, cause);
@@ -148,7 +128,7 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
     logger()->info("{} Downloaded {} bytes in {}ms", kind.tag, content_answer.body.size(), elapsed_ms(download_started));
 
     auto decode_started = Clock::now();
-    auto records = decode(*reader, content_answer.body, static_cast<const std::vector<Record>*>(nullptr));
+    auto records = decode(reader, content_answer.body, static_cast<const std::vector<Record>*>(nullptr));
     if (!records) {
         auto message = redact_text(records.error().message);
         logger()->error("{} {}: {}", kind.tag, kind.parse_failed, message);
@@ -166,27 +146,33 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
     auto now_text = rfc3339_utc(now ? now() : std::chrono::system_clock::now());
     VodRowContext context { request.source_id, base, request.username, request.password, &stored, now_text };
 
-    std::vector<Row> rows;
-    rows.reserve(records.value().size());
-    for (const auto& record : records.value()) {
-        if (auto row = build_row(record, context))
-            rows.push_back(std::move(*row));
-    }
-    // The rows own their texts: the answer and the reader's buffers can go before the writes.
-    records = std::vector<Record> {};
-    reader.reset();
+    // The records' texts live in the reader's buffers, not in the answer.
     std::string().swap(content_answer.body);
 
+    // Which titles get a row, in list order; each row is made as the writer
+    // takes it, into one reused record, so the list never exists as rows.
+    struct Usable {
+        const Record* record;
+        std::string id_text;
+    };
+    std::vector<Usable> usable;
+    usable.reserve(records.value().size());
     XtreamVodSyncResult result;
+    result.parsed_content_ids.reserve(records.value().size());
+    for (const auto& record : records.value()) {
+        if (auto id_text = title_id_text(record)) {
+            result.parsed_content_ids.push_back(fmt::format("{}_{}", request.source_id, *id_text));
+            usable.push_back({ &record, std::move(*id_text) });
+        }
+    }
+
     result.parsed_category_ids.reserve(category_rows.size());
     for (const auto& row : category_rows)
         result.parsed_category_ids.push_back(row.category_id);
     result.categories = KEMRA_TRY(db_bulk_ops::upsert_vod_categories(database, category_rows));
 
-    result.parsed_content_ids.reserve(rows.size());
-    for (const auto& row : rows)
-        result.parsed_content_ids.push_back(row_id(row));
-    result.content = KEMRA_TRY(write_rows(database, rows));
+    auto fill = [&](std::size_t index, Row& row) { fill_row(*usable[index].record, usable[index].id_text, context, row); };
+    result.content = KEMRA_TRY(write_rows(database, usable.size(), std::function<void(std::size_t, Row&)>(fill)));
 
     logger()->info("{} Sync successful: {} categories, {} {}", kind.sync_tag, rows_written(result.categories),
         rows_written(result.content), kind.titles);

@@ -37,15 +37,13 @@ void FakeXtreamServer::set_account(FakeXtreamAccount account)
 
 FakeResponse FakeXtreamServer::answer(const FakeRequest& request)
 {
-    FakeXtreamAccount account;
-    {
-        std::lock_guard lock(m_mutex);
-        account = m_account;
-    }
     auto query = [&](const char* key) {
         auto found = request.query.find(key);
         return found == request.query.end() ? std::string() : found->second;
     };
+    // Only the answer asked for is copied out: catalogue lists can be large.
+    std::lock_guard lock(m_mutex);
+    const auto& account = m_account;
     if (query("username") != account.username || query("password") != account.password)
         return json_answer(200, R"({"user_info":{"auth":0}})", {});
     auto action = query("action");

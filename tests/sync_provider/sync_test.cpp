@@ -4,9 +4,7 @@
 #include "dvr/dvr_state.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/fake_xtream_server.h"
-#include "shell/app_handle.h"
-#include "shell/fake_main_thread.h"
-#include "sync_provider/commands.h"
+#include "sync_provider/command_caller.h"
 #include "sync_provider/m3u_ids.h"
 #include "sync_provider/sync.h"
 #include "support/captured_log.h"
@@ -326,18 +324,7 @@ TEST_F(SyncTest, NoPasswordReachesTheLog)
 TEST_F(SyncTest, CommandsNeedTheStateBeforeTheyFetch)
 {
     fakes::FakeXtreamServer server(fixture_account());
-    kemra::testing::FakeMainThread main_thread;
-    shell::AppHandle app(platform::AppPaths::from_environment(), main_thread, 1);
-    std::map<std::string, shell::Handler> handlers;
-    for (auto& binding : commands())
-        handlers[binding.name] = binding.handler;
-    auto call = [&](const std::string& command, Json args) {
-        shell::Invocation invocation;
-        invocation.command = command;
-        invocation.args = std::move(args);
-        shell::CommandContext context(app, invocation);
-        return handlers.at(command)(context);
-    };
+    CommandCaller call;
     Json xtream_args = { { "sourceId", "X" }, { "baseUrl", server.base_url() }, { "username", "user" }, { "password", "pass" },
         { "userAgent", nullptr } };
 
@@ -347,7 +334,7 @@ TEST_F(SyncTest, CommandsNeedTheStateBeforeTheyFetch)
         "state not managed for field `state` on command `sync_xtream_source`. The state must be managed before the command is used");
     EXPECT_TRUE(server.requests().empty());
 
-    app.manage(std::make_shared<dvr::DvrState>(dvr::DvrState { database.db }));
+    call.app.manage(std::make_shared<dvr::DvrState>(dvr::DvrState { database.db }));
     EXPECT_EQ(call("sync_m3u_source", { { "url", "http://x" } }).error().message, "command sync_m3u_source missing required key sourceId");
     EXPECT_EQ(call("sync_xtream_source", { { "sourceId", "X" }, { "baseUrl", 5 } }).error().message.substr(0, 49),
         "invalid args `baseUrl` for command `sync_xtream_s");

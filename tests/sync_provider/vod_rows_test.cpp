@@ -202,5 +202,38 @@ TEST_F(VodRowsTest, SeriesFields)
     EXPECT_TRUE(std::isnan(*series(R"("series_id": 9, "name": "S", "rating_5based": "NaN")")->rating_5based));
 }
 
+TEST_F(VodRowsTest, AReusedRowKeepsNothingOfTheTitleBefore)
+{
+    // The writer fills one record per title; a bare title after a full one must not inherit its values.
+    auto full = std::string(R"([{"stream_id": 1, "name": "Full", "title": "T", "year": 1, "rating": 2, "plot": "P", "cast": "C",
+        "director": "D", "genre": "G", "releasedate": "R", "stream_icon": "http://i/1.jpg", "container_extension": "mkv"},
+        {"stream_id": 2, "name": "Bare"}])");
+    auto movies = reader.vod_streams(full).release_value();
+    db_bulk_ops::BulkMovie row;
+    fill_row(movies[0], "1", context, row);
+    row.tmdb_id = 5;
+    fill_row(movies[1], "2", context, row);
+    auto fresh = movie_row(movies[1], context);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(Json::array({ row.stream_id, row.name, row.added.value_or("-"), row.container_extension.value_or("-"), row.direct_url.value_or("-") }),
+        Json::array({ fresh->stream_id, fresh->name, *fresh->added, *fresh->container_extension, *fresh->direct_url }));
+    for (const auto* field : { &row.title, &row.year, &row.rating, &row.plot, &row.cast, &row.director, &row.genre,
+             &row.release_date, &row.stream_icon })
+        EXPECT_FALSE(field->has_value());
+    EXPECT_FALSE(row.tmdb_id);
+
+    auto shows = std::string(R"([{"series_id": 1, "name": "Full", "cover": "c", "plot": "p", "rating_5based": 4, "youtube_trailer": "y",
+        "last_modified": 3, "episode_run_time": 4, "releaseDate": "r"}, {"series_id": 2, "name": "Bare"}])");
+    auto series_list = reader.series_streams(shows).release_value();
+    db_bulk_ops::BulkSeries show;
+    fill_row(series_list[0], "1", context, show);
+    fill_row(series_list[1], "2", context, show);
+    for (const auto* field : { &show.cover, &show.plot, &show.youtube_trailer, &show.last_modified, &show.episode_run_time,
+             &show.release_date, &show.title })
+        EXPECT_FALSE(field->has_value());
+    EXPECT_FALSE(show.rating_5based);
+    EXPECT_EQ(show.name, "Bare");
+}
+
 }
 }

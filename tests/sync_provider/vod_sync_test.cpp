@@ -2,10 +2,8 @@
 #include "db_support/test_database.h"
 #include "dvr/dvr_state.h"
 #include "fakes/fake_xtream_server.h"
-#include "shell/app_handle.h"
-#include "shell/fake_main_thread.h"
 #include "support/captured_log.h"
-#include "sync_provider/commands.h"
+#include "sync_provider/command_caller.h"
 #include "sync_provider/vod_sync.h"
 
 #include <gtest/gtest.h>
@@ -261,18 +259,7 @@ TEST_F(VodSyncTest, ATitleWriteThatCannotLockKeepsTheCategories)
 
 TEST_F(VodSyncTest, CommandsNeedTheStateBeforeTheyFetch)
 {
-    kemra::testing::FakeMainThread main_thread;
-    shell::AppHandle app(platform::AppPaths::from_environment(), main_thread, 1);
-    std::map<std::string, shell::Handler> handlers;
-    for (auto& binding : commands())
-        handlers[binding.name] = binding.handler;
-    auto call = [&](const std::string& command, Json args) {
-        shell::Invocation invocation;
-        invocation.command = command;
-        invocation.args = std::move(args);
-        shell::CommandContext context(app, invocation);
-        return handlers.at(command)(context);
-    };
+    CommandCaller call;
     Json args = { { "sourceId", "X" }, { "baseUrl", server.base_url() }, { "username", "user" }, { "password", PASSWORD },
         { "userAgent", "  " } };
 
@@ -284,7 +271,7 @@ TEST_F(VodSyncTest, CommandsNeedTheStateBeforeTheyFetch)
     }
     EXPECT_TRUE(server.requests().empty());
 
-    app.manage(std::make_shared<dvr::DvrState>(dvr::DvrState { database.db }));
+    call.app.manage(std::make_shared<dvr::DvrState>(dvr::DvrState { database.db }));
     EXPECT_EQ(call("sync_xtream_vod_movies", { { "sourceId", "X" } }).error().message,
         "command sync_xtream_vod_movies missing required key baseUrl");
     auto wrong = args;

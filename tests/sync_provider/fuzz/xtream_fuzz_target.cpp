@@ -1,5 +1,5 @@
 // Fuzz target of the Xtream record readers: any body, read as a category list
-// and then as a stream list by one reader (as a sync does), must end in records
+// and then as a live, a movie and a series list by one reader, must end in records
 // or an error without a crash, a leak or undefined behaviour; every text that
 // comes out is valid UTF-8, and the field routines take whatever the records hold.
 #include "sync_provider/xtream_records.h"
@@ -50,6 +50,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(is_utf8(category.category_id) && is_utf8(category.category_name));
     } else {
         check(!categories.error().message.empty() && is_utf8(categories.error().message));
+    }
+
+    // The on-demand lists: their texts and the category values the rows are made of.
+    std::string movies_body = input;
+    if (auto movies = reader.vod_streams(movies_body)) {
+        for (const auto& movie : movies.value()) {
+            check(is_utf8(movie.name) && is_utf8_or_none(movie.title) && is_utf8_or_none(movie.plot)
+                && is_utf8_or_none(movie.releasedate) && is_utf8_or_none(movie.container_extension));
+            auto ids = kemra::Json::parse(category_ids_json(movie.category_id, movie.category_ids, "s1", "vod"), nullptr, false);
+            check(ids.is_array());
+        }
+    } else {
+        check(!movies.error().message.empty() && is_utf8(movies.error().message));
+    }
+    std::string series_body = input;
+    if (auto series = reader.series_streams(series_body)) {
+        for (const auto& show : series.value()) {
+            check(is_utf8(show.name) && is_utf8_or_none(show.youtube_trailer));
+            auto ids = kemra::Json::parse(category_ids_json(show.category_id, show.category_ids, "s1", "series"), nullptr, false);
+            check(ids.is_array());
+        }
+    } else {
+        check(!series.error().message.empty() && is_utf8(series.error().message));
     }
 
     std::string streams_body = input;
