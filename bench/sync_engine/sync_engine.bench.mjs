@@ -4,7 +4,7 @@
 // (c) a re-sync after 1,000 entries are gone. Prints the seconds, the ratios
 // to (a), and the longest stall of the page's event loop during (b) and (c)
 // (a 10 ms timer probe).
-import { startKemra } from '../../tests/e2e/harness.mjs';
+import { startKemra, waitForBulkWriters } from '../../tests/e2e/harness.mjs';
 import { serve } from '../../tests/fakes/serve.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -43,11 +43,7 @@ const post = async (cmd, args = {}) =>
 
 const app = await startKemra({ binary });
 try {
-  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
-  await app.waitFor(() => app.execute(`async () => {
-    const post = ${post.toString()};
-    return post('bulk_upsert_categories', { categories: [] }).then(() => true, () => false);
-  }`), { what: 'the native bulk writers', timeoutMs: 60_000 });
+  await waitForBulkWriters(app, { timeoutMs: 60_000 });
 
   const figures = await app.execute(`async (base) => {
     const post = ${post.toString()};

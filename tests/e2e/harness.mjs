@@ -258,6 +258,15 @@ export const withSettingsFile = (content) => (xdg) => {
   writeFileSync(join(folder, '.settings.dat'), JSON.stringify(content));
 };
 
+/** Waits for the page, then until the native bulk writers answer (the DVR start-up hands them the pool). */
+export async function waitForBulkWriters(app, { timeoutMs } = {}) {
+  await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
+  await app.waitFor(() => app.execute(`async () => {
+    const post = ${postFromPage.toString()};
+    return post('bulk_upsert_categories', { categories: [] }).then(() => true, () => false);
+  }`), { what: 'the native bulk writers', ...(timeoutMs ? { timeoutMs } : {}) });
+}
+
 /** Waits until the page has made the library's schema (its views exist), and with `appRoot` the app root's hook. */
 export function waitForLibrarySchema(app, { appRoot = false } = {}) {
   return app.waitFor(() => app.execute(`async () => {

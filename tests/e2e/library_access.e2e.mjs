@@ -4,7 +4,7 @@
 // them again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startKemra } from './harness.mjs';
+import { waitForBulkWriters, startKemra } from './harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -15,16 +15,7 @@ test('customisations survive a cache clear and the re-sync after it', { timeout:
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const app = await startKemra({ binary });
   try {
-    await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
-    // The bulk writers answer once the DVR start-up has handed over the pool.
-    await app.waitFor(
-      () =>
-        app.execute(`async () => {
-          const post = ${post.toString()};
-          return post('bulk_upsert_categories', { categories: [] }).then(() => true, () => false);
-        }`),
-      { what: 'the native bulk writers' },
-    );
+    await waitForBulkWriters(app);
 
     const outcome = await app.execute(`async () => {
       const post = ${post.toString()};

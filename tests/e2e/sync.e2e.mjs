@@ -7,15 +7,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { filesUnder } from './files.mjs';
-import { startKemra } from './harness.mjs';
+import { startKemra, waitForBulkWriters } from './harness.mjs';
 import { serve } from '../fakes/serve.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const PASSWORD = 'pa#ss word';
-
-const post = async (cmd, args = {}) =>
-  JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
 
 // Lists as a well-behaved provider sends them: numbers where numbers belong.
 const strictStreams = () => [
@@ -63,14 +60,7 @@ test('syncAllSources loads an Xtream account and a playlist, then re-syncs them 
   const lists = await playlistServer();
   const app = await startKemra({ binary });
   try {
-    await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation)), { what: 'the page' });
-    await app.waitFor(
-      () => app.execute(`async () => {
-        const post = ${post.toString()};
-        return post('bulk_upsert_categories', { categories: [] }).then(() => true, () => false);
-      }`),
-      { what: 'the native bulk writers' },
-    );
+    await waitForBulkWriters(app);
 
     const first = await app.execute(async (xtreamUrl, listUrl, password) => {
       window.debug.setDebugLoggingEnabled(true);

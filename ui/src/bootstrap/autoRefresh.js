@@ -127,7 +127,7 @@ export function createAutoRefresh({ getStorage, invoke, ui, t, seams }) {
         });
         if (succeeded.length > 0) {
           ui.getState().setSyncStatusMessage(t('autoSync.updatingGlobalEpgLinks'));
-          await seams.syncAllStaleGlobalEpgLinks(succeeded);
+          await seams.syncAllStaleGlobalEpgLinks((text) => ui.getState().setSyncStatusMessage(text), succeeded);
         }
         ui.getState().setSyncStatusMessage(null);
       }

@@ -54,7 +54,7 @@ describe('the automatic source refresh', () => {
     await run(context, ui);
     expect(context.seams.syncSource).toHaveBeenCalledTimes(5);
     expect(context.statuses[0]).toBe('Syncing… batch 1/1: Source s1, Source s2, Source s3, Source s4, Source s5');
-    expect(context.seams.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(['s1', 's2', 's3', 's4', 's5']);
+    expect(context.seams.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(expect.any(Function), ['s1', 's2', 's3', 's4', 's5']);
     expect(ui.getState()).toMatchObject({ channelSyncing: false, syncProgress: null, syncStatusMessage: null });
   });
 
@@ -117,7 +117,7 @@ describe('the automatic source refresh', () => {
       ['error', 'Auto-sync failed: Source a - MPV is not connected'],
       ['error', 'Auto-sync failed: Source a - Unknown error occurred\nAuto-sync failed: Source b - Unknown error occurred'],
     ]);
-    expect(context.seams.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(['b']);
+    expect(context.seams.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(expect.any(Function), ['b']);
   });
 
   it('copies view preferences on the first run only and stores the default sort order once', async () => {

@@ -19,7 +19,8 @@ const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
  * `sleep(ms)`, `openDatabase(path)`, `desktop()` (inside the shell), `restoreUserCustomizations`,
  * `clients` ({ xtream(config, id), stalker(config, id), loadM3u(url, id, ua) }),
  * `syncStalkerEpg`, `syncAllStaleGlobalEpgLinks` (programmes stored: 0 until
- * those syncs exist).
+ * those syncs exist), `playback()` ({ resolving, lastStart }: a stream
+ * starting now, the ms of the last start), `saveGlobalEpgLinks(links)`.
  */
 export function createSyncContext(options = {}) {
   const invoke = options.invoke ?? shellInvoke;
@@ -39,6 +40,14 @@ export function createSyncContext(options = {}) {
     removeSourceLiveData: (sourceId) => access.deleteSourceLiveData(sourceId),
     syncStalkerEpg: options.syncStalkerEpg ?? (async () => 0),
     syncAllStaleGlobalEpgLinks: options.syncAllStaleGlobalEpgLinks ?? (async () => 0),
+    playback: options.playback ?? (() => ({
+      resolving: typeof window !== 'undefined' && window.isPlaybackResolving === true,
+      lastStart: typeof window !== 'undefined' ? Number(window.lastPlaybackTime ?? 0) : 0,
+    })),
+    saveGlobalEpgLinks: options.saveGlobalEpgLinks ?? (async (links) => {
+      const answer = await useSettingsStore.getState().setGlobalEpgLinks?.(links);
+      if (answer?.success === false) throw new Error(answer.error || 'Saving the guide links failed');
+    }),
     writer: custom ? createBulkWriter({ invoke }) : bulkWriter,
     epg: custom || options.listen ? createEpgImportApi({ invoke, listen: options.listen ?? shellListen }) : epgImportApi,
     clients: {

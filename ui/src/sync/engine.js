@@ -10,6 +10,7 @@ import { alignOverriddenChannelPrograms, createAlignmentQueue } from './alignmen
 import { createSyncContext } from './context.js';
 import { syncAdditionalEpgWaterfall, syncM3uEpg, syncXtreamEpg } from './epgImport.js';
 import { serverInfoEpgUrl, undouble } from './epgUrls.js';
+import { readInSlices } from './readSlices.js';
 import { channelChanged, completeCategory, completeChannel } from './rows.js';
 import { saveSourceFields } from './sourceRecord.js';
 import { statusText } from './status.js';
@@ -18,7 +19,7 @@ import { resolveSourceUserAgent } from './userAgent.js';
 import { rawMessage, safeCut, safeText, sourceSecrets, syncLog } from './syncLog.js';
 
 export const DELETED_MARK_MS = 30_000;
-export const READ_SLICE_ROWS = 20_000;
+export { READ_SLICE_ROWS } from './readSlices.js';
 const CHANNELS_PER_YIELD = 5000;
 const STATUS_URL_LENGTH = 80;
 
@@ -65,17 +66,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
   };
 
   // Large sources are read in slices, in key order.
-  async function readAll(sql, key, params) {
-    const rows = [];
-    let after = '';
-    for (;;) {
-      const slice = await ctx.db.query(`${sql} AND ${key} > $2 ORDER BY ${key} LIMIT ${READ_SLICE_ROWS}`, [...params, after]);
-      for (const row of slice) rows.push(row);
-      if (slice.length < READ_SLICE_ROWS) return rows;
-      after = slice[slice.length - 1][key];
-      await yieldToEventLoop();
-    }
-  }
+  const readAll = (sql, key, params) => readInSlices(ctx.db, sql, key, params);
 
   // What later steps use of the stored channels: the ids always, the guide
   // matching columns when a guide import follows, the catch-up ones for an
@@ -484,7 +475,7 @@ export function createSyncEngine(ctx = createSyncContext()) {
       const succeeded = Object.entries(results).filter(([, result]) => result.success).map(([id]) => id);
       if (succeeded.length > 0) {
         onProgress?.(statusText('updatingGlobalLinks'));
-        await Promise.resolve().then(() => ctx.syncAllStaleGlobalEpgLinks(succeeded)).catch(() => {});
+        await Promise.resolve().then(() => ctx.syncAllStaleGlobalEpgLinks(onProgress, succeeded)).catch(() => {});
       }
       await Promise.resolve().then(() => ctx.db.checkpoint('TRUNCATE')).catch(() => {});
       return results;

@@ -2,7 +2,8 @@
 
 import { provideStartupSeams } from '../bootstrap/seams.js';
 import { clearLiveQueryCache } from '../library/useLiveQuery.js';
-import { createSyncEngine } from './engine.js';
+import { provideAppSeams } from '../app/seams.js';
+import { createSyncServices } from './services.js';
 
 export { withSyncGate } from '../library/events.js';
 export { resolveSourceUserAgent } from './userAgent.js';
@@ -12,13 +13,23 @@ export { buildEpgUrlCandidates } from './epgUrls.js';
 export { createSyncEngine } from './engine.js';
 export { createSyncContext } from './context.js';
 
-export const syncEngine = createSyncEngine();
+export { createSyncServices } from './services.js';
+export { isTmdbMatchStale, mapStalkerSeriesRow, mergeSearchCategoryIds } from './stalkerCatalogue.js';
+export { normalizeMovieRow, normalizeSeriesRow } from './vodRows.js';
+
+export const syncEngine = createSyncServices();
 
 export const {
   syncSource, syncAllSources, markSourceDeleted, isEpgStale, isVodStale, enrichM3uWithXtreamCatchup,
+  syncVodForSource, syncAllVod, syncVodMovies, syncVodSeries, fetchVodProviderTmdbId, fetchVodProviderTrailerInfo,
+  syncStalkerEpg, syncStalkerShortEpg, clearChannelSyncCache, syncStalkerCategory, syncSeriesEpisodes,
+  storeStalkerServerSearchHits, applyGlobalEpgToSource, syncAllStaleGlobalEpgLinks, syncGlobalEpgLinkStandalone,
 } = syncEngine;
 
-/** Hands the automatic refresh and the start-up work their sync operations. */
+/** Hands the automatic refresh, the start-up work and the guide their sync operations. */
 export function installSyncSeams() {
-  provideStartupSeams({ isEpgStale, isVodStale, syncSource, clearSyncCache: clearLiveQueryCache });
+  provideStartupSeams({
+    isEpgStale, isVodStale, syncSource, syncVodForSource, syncAllStaleGlobalEpgLinks, clearSyncCache: clearLiveQueryCache,
+  });
+  provideAppSeams({ syncStalkerShortEpg });
 }

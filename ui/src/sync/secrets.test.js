@@ -51,6 +51,23 @@ describe('credentials in logs and status texts', () => {
   });
 });
 
+describe('a portal\'s MAC address', () => {
+  it('shows in no line of a failing catalogue sync and its backup attempts', async () => {
+    const mac = '00:1A:79:AB:CD:EF';
+    const portal = { id: 'st', name: 'Portal', type: 'stalker', url: 'http://portal.test/c/', mac, enabled: true,
+      backup_urls: [`http://backup.test/c/?mac=${encodeURIComponent(mac)}`] };
+    const stalker = (config) => ({
+      ensureToken: async () => { throw new Error(`handshake refused for ${config.mac} at ${config.baseUrl}`); },
+    });
+    const fx = await openSyncFixture({ sources: [portal], clients: { stalker } });
+    const result = await fx.services.syncVodForSource(portal);
+    expect(result.success).toBe(false);
+    const texts = [...logged, result.error];
+    expect(logged.some((line) => line.includes('Trying backup URL'))).toBe(true);
+    for (const secret of [mac, encodeURIComponent(mac)]) expect(texts.filter((text) => text.includes(secret))).toEqual([]);
+  });
+});
+
 describe('the sync log and the user agent', () => {
   it('writes nothing while debug logging is off', () => {
     window.__debugLoggingEnabled = false;

@@ -31,9 +31,12 @@ export function safeText(text, secrets = []) {
   return redactText(maskValues(String(text ?? ''), secrets));
 }
 
-/** The credentials of a source that no log line or status text may show. */
+/** The credentials of a source that no log line or status text may show (a portal's MAC is one). */
 export function sourceSecrets(source) {
-  return [source?.username, source?.password, source?.xtream_catchup?.username, source?.xtream_catchup?.password];
+  return [
+    source?.username, source?.password, source?.xtream_catchup?.username, source?.xtream_catchup?.password, source?.mac,
+    ...(Array.isArray(source?.backup_macs) ? source.backup_macs : []),
+  ];
 }
 
 /** `safeText` cut to `length` characters. */

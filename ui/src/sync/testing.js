@@ -7,6 +7,7 @@ import { dbEvents } from '../library/events.js';
 import { openLibrary } from '../test/libraryHarness.js';
 import { createSyncContext } from './context.js';
 import { createSyncEngine } from './engine.js';
+import { createSyncServices } from './services.js';
 
 const releases = [];
 afterEach(() => {
@@ -23,9 +24,25 @@ const CATEGORY_COLUMNS = [
   'category_id', 'source_id', 'category_name', 'parent_id', 'enabled', 'display_order', 'channel_count',
   'filter_words', 'folder_id',
 ];
+const MOVIE_COLUMNS = [
+  'stream_id', 'source_id', 'category_ids', 'name', 'tmdb_id', 'imdb_id', 'added', 'backdrop_path', 'popularity',
+  'match_attempted', 'container_extension', 'rating', 'director', 'year', 'cast', 'plot', 'genre', 'duration_secs',
+  'duration', 'stream_icon', 'direct_url', 'release_date', 'title',
+];
+const SERIES_COLUMNS = [
+  'series_id', 'source_id', 'category_ids', 'name', 'tmdb_id', 'imdb_id', 'added', 'backdrop_path', 'popularity',
+  'match_attempted', '_stalker_category', 'cover', 'plot', 'cast', 'director', 'genre', 'releaseDate', 'rating',
+  'youtube_trailer', 'episode_run_time', 'title', 'last_modified', 'year', 'stream_type', 'stream_icon', 'direct_url',
+  'rating_5based', 'category_id', '_stalker_raw_id',
+];
+const VOD_CATEGORY_COLUMNS = ['category_id', 'source_id', 'name', 'type', 'enabled', 'display_order'];
+const ENRICHMENT = ['tmdb_id', 'imdb_id', 'backdrop_path', 'popularity', 'match_attempted'];
 const KEEP_STORED = {
   channels: ['is_favorite', 'enabled'],
   categories: ['enabled', 'display_order', 'filter_words', 'folder_id'],
+  vodCategories: ['enabled', 'display_order'],
+  vodMovies: ENRICHMENT,
+  vodSeries: ENRICHMENT,
 };
 
 const bind = (value) => (typeof value === 'boolean' ? (value ? 1 : 0) : value ?? null);
@@ -54,12 +71,19 @@ function deleteWhereIn(file, table, key, ids) {
 
 export const writeChannels = (file, rows) => upsert(file, 'channels', CHANNEL_COLUMNS, 'stream_id', rows);
 export const writeCategories = (file, rows) => upsert(file, 'categories', CATEGORY_COLUMNS, 'category_id', rows);
+export const writeMovies = (file, rows) => upsert(file, 'vodMovies', MOVIE_COLUMNS, 'stream_id', rows);
+// The series writer takes `release_date` for the table's `releaseDate`.
+export const writeSeries = (file, rows) => upsert(file, 'vodSeries', SERIES_COLUMNS, 'series_id',
+  rows.map(({ release_date: releaseDate, ...row }) => ({ releaseDate, ...row })));
+export const writeVodCategories = (file, rows) => upsert(file, 'vodCategories', VOD_CATEGORY_COLUMNS, 'category_id', rows);
 
 /** The bulk commands of the shell, on the test file. */
 export function bulkCommands(file) {
   return {
     bulk_upsert_channels: ({ channels }) => writeChannels(file, channels),
     bulk_upsert_categories: ({ categories }) => writeCategories(file, categories),
+    bulk_upsert_movies: ({ movies }) => writeMovies(file, movies),
+    bulk_upsert_series: ({ series }) => writeSeries(file, series),
     bulk_delete_channels: ({ streamIds }) => deleteWhereIn(file, 'channels', 'stream_id', streamIds),
     bulk_delete_categories: ({ categoryIds }) => deleteWhereIn(file, 'categories', 'category_id', categoryIds),
     update_source_meta: ({ meta }) => {
@@ -100,12 +124,12 @@ export function fakeStorage(sources) {
 
 /**
  * A sync engine on a fresh library. `commands`: { name: (args) => answer }
- * beside the bulk ones; `clients`: page clients; `sources`: stored records.
+ * beside the bulk ones (or a function of the test file answering them); `clients`: page clients; `sources`: stored records.
  */
 export async function openSyncFixture({ commands = {}, clients = {}, sources = [], settings = {}, desktop = true, now, ...options } = {}) {
   const { db, file } = await openLibrary();
   const calls = [];
-  const answers = { ...bulkCommands(file), ...commands };
+  const answers = { ...bulkCommands(file), ...(typeof commands === 'function' ? commands(file) : commands) };
   const invoke = async (cmd, args) => {
     calls.push({ cmd, args });
     if (!answers[cmd]) throw `Command ${cmd} not found`;
@@ -115,13 +139,15 @@ export async function openSyncFixture({ commands = {}, clients = {}, sources = [
   const clock = { now: now ?? Date.UTC(2024, 4, 1, 18) };
   const ctx = createSyncContext({
     db, invoke, storage, settings: () => settings, desktop: () => desktop, now: () => clock.now,
-    sleep: async () => {}, listen: async () => () => {}, clients, restoreUserCustomizations: async () => {}, ...options,
+    sleep: async () => {}, listen: async () => () => {}, clients, restoreUserCustomizations: async () => {},
+    saveGlobalEpgLinks: async (links) => { settings.globalEpgLinks = links; }, ...options,
   });
   const engine = createSyncEngine(ctx);
+  const services = createSyncServices(ctx);
   const notices = [];
   releases.push(dbEvents.subscribe((event) => notices.push(`${event.tableName}:${event.type}`)));
   const commandsCalled = (name) => calls.filter((call) => call.cmd === name);
-  return { db, file, ctx, engine, calls, commandsCalled, storage, clock, notices };
+  return { db, file, ctx, engine, services, calls, commandsCalled, storage, clock, notices };
 }
 
 export const rowsOf = (file, sql, values) => file.run(sql, values);
