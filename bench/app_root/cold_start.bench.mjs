@@ -7,6 +7,7 @@ import { spawn } from 'node:child_process';
 import { closeSync, existsSync, mkdtempSync, openSync, readSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { programVersion, seedLocalStorage } from '../../tests/e2e/harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -115,6 +116,8 @@ try {
       HOME: home, XDG_CONFIG_HOME: join(home, 'config'), XDG_DATA_HOME: join(home, 'data'),
       XDG_CACHE_HOME: join(home, 'cache'), XDG_STATE_HOME: join(home, 'state'), NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11',
     };
+    // A start after the first: the what's-new notes would cover the home screen.
+    seedLocalStorage(xdg, { kemra_last_version: programVersion() });
     const small = await measure(display, minimal, [`file://${page}`], xdg, { home: false });
     const kemra = await measure(display, binary, [], xdg, { home: true });
     rows.push({ small: small.firstFrame, kemra: kemra.firstFrame, interactive: kemra.interactive });
