@@ -101,6 +101,9 @@ test('the guide shows cached logos, fetched once and kept across a restart until
       assert.deepEqual(cacheRequests(logos), [1, 1], 'after the restart the logos come from the disk cache');
 
       await again.click('.title-bar .settings-btn');
+      await again.waitFor(() => again.execute(async () => Boolean(document.querySelector('.settings-nav-item[data-key="livetv"]'))), {
+        what: 'the settings panel',
+      });
       await again.click('.settings-nav-item[data-key="livetv"]');
       const statsText = () => again.execute(async () => document.querySelector('.logo-cache-figures')?.textContent ?? '');
       await again.waitFor(async () => (await statsText()).startsWith('2 Cached Logos'), { what: 'two cached logos in the statistics' });

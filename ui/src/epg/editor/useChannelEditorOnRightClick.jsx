@@ -1,5 +1,7 @@
-import { useEffect, useRef, useState } from 'react';
-import EpgEditorModal from './EpgEditorModal.jsx';
+import { lazy, Suspense, useEffect, useRef, useState } from 'react';
+
+// The editor loads with its first use; the guide does not need it to draw.
+const EpgEditorModal = lazy(() => import('./EpgEditorModal.jsx'));
 
 const CHANNEL_CELL = '.guide-channel-info[data-stream-id]';
 
@@ -25,5 +27,7 @@ export function useChannelEditorOnRightClick(containerRef, channels) {
     container.addEventListener('contextmenu', onContextMenu);
     return () => container.removeEventListener('contextmenu', onContextMenu);
   }, [containerRef]);
-  return editing ? <EpgEditorModal channel={editing} onClose={() => setEditing(null)} /> : null;
+  return editing
+    ? <Suspense fallback={null}><EpgEditorModal channel={editing} onClose={() => setEditing(null)} /></Suspense>
+    : null;
 }

@@ -1,8 +1,10 @@
-import { useEffect } from 'react';
+import { lazy, Suspense, useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import changelogText from '../../../../CHANGELOG.md?raw';
-import Changelog from './Changelog.jsx';
 import './updateDialogs.css';
+
+// The Markdown renderer loads with the first dialog that shows it, not with the page.
+const Changelog = lazy(() => import('./Changelog.jsx'));
 
 /** The changelog after an upgrade; Escape or a click outside closes it. */
 export default function WhatsNewDialog({ isOpen, onClose, version, changelog = changelogText }) {
@@ -24,7 +26,7 @@ export default function WhatsNewDialog({ isOpen, onClose, version, changelog = c
           <button type="button" className="update-modal-close" aria-label={t('close')} onClick={() => onClose?.()}>✕</button>
         </div>
         <p className="update-hint">{t('whatsNewWelcome')}</p>
-        <div className="whats-new-body"><Changelog text={changelog} /></div>
+        <div className="whats-new-body"><Suspense fallback={null}><Changelog text={changelog} /></Suspense></div>
         <div className="update-actions">
           <button type="button" className="primary" onClick={() => onClose?.()}>{t('getStarted')}</button>
         </div>

@@ -104,11 +104,11 @@ describe('update dialog', () => {
 });
 
 describe("what's new", () => {
-  it('shows the version and the changelog and closes on Escape', () => {
+  it('shows the version and the changelog and closes on Escape', async () => {
     const onClose = vi.fn();
     render(<WhatsNewDialog isOpen version="1.2.0" onClose={onClose} changelog={'# Changelog\n\n## v1.2.0\n- **Bar** - new'} />);
     expect(screen.getByText('v1.2.0', { selector: '.whats-new-version' })).toBeTruthy();
-    expect(screen.getByRole('heading', { level: 2, name: 'v1.2.0' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { level: 2, name: 'v1.2.0' })).toBeTruthy();
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(onClose).toHaveBeenCalledTimes(1);
   });

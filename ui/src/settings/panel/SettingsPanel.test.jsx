@@ -17,7 +17,7 @@ beforeEach(() => {
     updateSettings: vi.fn(async () => ({ success: true })),
     debouncedUpdateSettings: vi.fn(),
   };
-  useSettingsStore.setState({ v3DefaultMigrated: true });
+  useSettingsStore.setState({ v3DefaultMigrated: true, layoutSettingsLoaded: true });
 });
 
 afterEach(() => {
@@ -27,6 +27,15 @@ afterEach(() => {
 });
 
 describe('the settings panel', () => {
+  it('shows no screen before the stored settings reached the store', () => {
+    useSettingsStore.setState({ layoutSettingsLoaded: false, rememberLastChannels: true });
+    render(<SettingsPanel initialTab="startup" onClose={() => {}} />);
+    expect(document.querySelector('#remember-last-channels')).toBeNull();
+    expect(screen.getByRole('status')).toBeTruthy();
+    act(() => useSettingsStore.setState({ layoutSettingsLoaded: true }));
+    expect(document.querySelector('#remember-last-channels').checked).toBe(true);
+  });
+
   it('lists the 24 tabs in order, opens on the given tab and says where a tab is not built yet', () => {
     render(<SettingsPanel initialTab="cache" onClose={() => {}} />);
     expect([...document.querySelectorAll('.settings-nav-item')].map((node) => node.dataset.key)).toEqual(SETTINGS_TABS);

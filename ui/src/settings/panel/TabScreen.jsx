@@ -1,4 +1,5 @@
 import { useTranslation } from 'react-i18next';
+import { useSettingsStore } from '../store.js';
 import SourcesTab from '../../sources/settings/SourcesTab.jsx';
 import SecurityTab from '../../sources/settings/SecurityTab.jsx';
 import DebugTab from '../../sources/settings/DebugTab.jsx';
@@ -36,10 +37,15 @@ function Loading() {
   return <p className="theme-hint" role="status">{t('panel.loading')}</p>;
 }
 
-/** The active tab's screen; a tab whose feature is not built yet says so. */
+/**
+ * The active tab's screen; a tab whose feature is not built yet says so. No
+ * screen shows before the stored settings reached the store: a panel opened
+ * right after the start would show, and let the user change, the defaults.
+ */
 export default function TabScreen(props) {
+  const settingsLoaded = useSettingsStore((state) => state.layoutSettingsLoaded === true);
   const Screen = SCREENS[props.tab];
   if (!Screen) return <NotBuiltNote tab={props.tab} />;
-  if (NEED_STORED.has(props.tab) && !props.storedOnly) return <Loading />;
+  if (!settingsLoaded || (NEED_STORED.has(props.tab) && !props.storedOnly)) return <Loading />;
   return <Screen {...props} />;
 }

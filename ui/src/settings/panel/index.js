@@ -1,7 +1,12 @@
-// Puts the settings panel in the app root's settings seam.
+// Puts the settings panel in the app root's settings seam. The panel and its
+// screens load when it first opens: the home screen does not need them.
+import { createElement, lazy, Suspense } from 'react';
 import { provideAppSeams } from '../../app/seams.js';
-import SettingsPanel from './SettingsPanel.jsx';
 
-provideAppSeams({ SettingsPopup: SettingsPanel });
+const SettingsPanel = lazy(() => import('./SettingsPanel.jsx'));
 
-export { SettingsPanel };
+function LazySettingsPanel(props) {
+  return createElement(Suspense, { fallback: null }, createElement(SettingsPanel, props));
+}
+
+provideAppSeams({ SettingsPopup: LazySettingsPanel });

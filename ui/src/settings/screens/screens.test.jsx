@@ -25,7 +25,7 @@ describe('the UI tab', () => {
       updateSettings: async (partial) => { writes.push(partial); return { success: true }; },
       debouncedUpdateSettings: () => {},
     };
-    useSettingsStore.setState({ v3DefaultMigrated: true });
+    useSettingsStore.setState({ v3DefaultMigrated: true, layoutSettingsLoaded: true });
   });
   afterEach(() => { delete window.storage; });
 

@@ -12,6 +12,7 @@ import UiScreen from './UiScreen.jsx';
 
 const reset = () => useSettingsStore.setState({
   theme: 'dark-cyan', customThemeConfig: SETTINGS_DEFAULTS.customThemeConfig, savedCustomThemes: [], modernUiEnabled: 'v3',
+  layoutSettingsLoaded: true,
 });
 
 describe('theme imports', { timeout: 60_000 }, () => {
