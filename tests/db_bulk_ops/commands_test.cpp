@@ -3,6 +3,7 @@
 #include "dvr/dvr_state.h"
 #include "shell/app_handle.h"
 #include "shell/fake_main_thread.h"
+#include "support/handler_call.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,7 @@ protected:
 
     Result<Json> call(const std::string& command, Json args)
     {
-        shell::Invocation invocation;
-        invocation.command = command;
-        invocation.args = std::move(args);
-        shell::CommandContext context(app, invocation);
-        return handlers.at(command)(context);
+        return kemra::testing::call_handler(app, handlers.at(command), command, std::move(args));
     }
 
     kemra::testing::FakeMainThread main_thread;

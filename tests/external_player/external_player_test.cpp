@@ -2,6 +2,7 @@
 #include "external_player/external_player_state.h"
 #include "external_player/launch_player.h"
 #include "platform/child_process.h"
+#include "support/handler_call.h"
 #include "support/temp_dir.h"
 
 #include "../shell/fake_main_thread.h"
@@ -49,11 +50,7 @@ protected:
 
     Result<Json> call(const std::string& command, const Json& args = Json::object())
     {
-        shell::Invocation invocation;
-        invocation.command = command;
-        invocation.args = args;
-        shell::CommandContext context(*app, invocation);
-        return handlers.at(command)(context);
+        return kemra::testing::call_handler(*app, handlers.at(command), command, args);
     }
 
     std::shared_ptr<platform::ChildProcess> recorded() { return app->state<ExternalPlayerState>()->reused; }

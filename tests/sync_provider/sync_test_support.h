@@ -3,6 +3,7 @@
 #include "shell/app_handle.h"
 #include "shell/fake_main_thread.h"
 #include "support/captured_log.h"
+#include "support/handler_call.h"
 #include "sync_provider/commands.h"
 
 #include <map>
@@ -30,11 +31,7 @@ struct CommandCaller {
 
     Result<Json> operator()(const std::string& command, Json args)
     {
-        shell::Invocation invocation;
-        invocation.command = command;
-        invocation.args = std::move(args);
-        shell::CommandContext context(app, invocation);
-        return handlers.at(command)(context);
+        return kemra::testing::call_handler(app, handlers.at(command), command, std::move(args));
     }
 
     kemra::testing::FakeMainThread main_thread;
