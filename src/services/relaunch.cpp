@@ -1,6 +1,7 @@
 #include "services/relaunch.h"
 
 #include "core/log.h"
+#include "core/own_arguments.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
@@ -47,31 +47,12 @@ void relaunch_at_exit()
 
 }
 
-std::vector<std::string> own_arguments()
-{
-    std::ifstream file("/proc/self/cmdline", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> arguments;
-    std::string current;
-    for (char c : text) {
-        if (c == '\0') {
-            arguments.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty())
-        arguments.push_back(std::move(current));
-    return arguments;
-}
-
 void request_relaunch()
 {
     static std::once_flag registered;
     auto& current = plan();
     std::call_once(registered, [&current] {
-        current.arguments = own_arguments();
+        current.arguments = kemra::own_arguments();
         // Registered after the plan exists, so it runs before the plan's destructor.
         std::atexit(relaunch_at_exit);
     });

@@ -16,7 +16,4 @@ void request_relaunch();
 void cancel_relaunch();
 bool relaunch_requested();
 
-// This process's arguments as it was started (from /proc/self/cmdline).
-std::vector<std::string> own_arguments();
-
 }

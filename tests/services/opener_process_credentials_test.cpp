@@ -1,3 +1,4 @@
+#include "core/own_arguments.h"
 #include "platform/run_child.h"
 #include "services/fake_platform.h"
 #include "services/platform_services.h"
