@@ -13,6 +13,7 @@
 #include "proxy/commands.h"
 #include "sync_provider/commands.h"
 #include "tray/commands.h"
+#include "tvmaze/commands.h"
 
 #include <fmt/format.h>
 
@@ -51,6 +52,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(autostart::commands());
     append(icon_switcher::commands());
     append(openers::commands());
+    append(tvmaze::commands());
     return bindings;
 }
 

@@ -72,6 +72,18 @@ struct HttpResponse {
     std::optional<std::string_view> header(std::string_view name) const { return find_header(headers, name); }
 };
 
+// Why a transfer gave no response: callers that answer each cause in its own
+// words tell them apart by this.
+enum class TransferFailure {
+    None,
+    Connect,   // name lookup, connection, TLS, or nothing received
+    TimedOut,  // no response within the time limits
+    Redirect,  // too many redirects
+    Body,      // the response began, its body could not be read
+    Cancelled,
+    Other,
+};
+
 namespace texts {
 inline constexpr const char* REQUEST_FAILED = "HTTP request failed: {}";
 inline constexpr const char* CANCELLED = "HTTP request cancelled";
