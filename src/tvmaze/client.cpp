@@ -1,6 +1,7 @@
 #include "tvmaze/client.h"
 
 #include "core/json_parse.h"
+#include "core/percent_encoding.h"
 #include "net/http_client.h"
 #include "tvmaze/read_records.h"
 
@@ -84,27 +85,6 @@ TvmazeEndpoint endpoint_from_environment()
     if (const char* configured = std::getenv(BASE_URL_VARIABLE); configured && is_web_address(configured))
         endpoint.base_url = configured;
     return endpoint;
-}
-
-std::string form_urlencode(std::string_view text)
-{
-    constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-'
-            || c == '.' || c == '_';
-        if (kept) {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 0x0F];
-        }
-    }
-    return out;
 }
 
 Result<std::vector<TvMazeShowResult>> search_tvmaze(const TvmazeEndpoint& endpoint, std::string_view query)

@@ -39,10 +39,6 @@ struct TvmazeEndpoint {
 // names an http or https address.
 TvmazeEndpoint endpoint_from_environment();
 
-// application/x-www-form-urlencoded: a space becomes "+", letters, digits and
-// "*-._" stay, every other byte is percent-encoded.
-std::string form_urlencode(std::string_view text);
-
 // The shows TVmaze finds for `query`, in its order.
 Result<std::vector<TvMazeShowResult>> search_tvmaze(const TvmazeEndpoint& endpoint, std::string_view query);
 // A show's details and then its episodes, through one connection.

@@ -17,22 +17,6 @@ auto logger()
     return log::logger("kemra::tvmaze");
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day)
-{
-    year -= month <= 2;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto year_of_era = static_cast<unsigned>(year - era * 400);
-    const unsigned day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-    return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
-}
-
-bool leap(std::int64_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 // Reads 1 to `most` digits.
 std::optional<std::int64_t> digits(std::string_view& text, std::size_t most)
 {
@@ -58,13 +42,13 @@ std::optional<std::int64_t> midnight_utc_ms(std::string_view text)
         return std::nullopt;
     text.remove_prefix(1);
     auto day = digits(text, 2);
-    if (!day || !text.empty() || *month < 1 || *month > 12)
+    if (!day || !text.empty())
         return std::nullopt;
-    static constexpr int DAYS[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    const int month_days = DAYS[*month - 1] + (*month == 2 && leap(*year) ? 1 : 0);
-    if (*day < 1 || *day > month_days)
+    const std::chrono::year_month_day date { std::chrono::year(static_cast<int>(*year)),
+        std::chrono::month(static_cast<unsigned>(*month)), std::chrono::day(static_cast<unsigned>(*day)) };
+    if (!date.ok())
         return std::nullopt;
-    return days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86'400'000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::sys_days(date).time_since_epoch()).count();
 }
 
 struct ShowContext {

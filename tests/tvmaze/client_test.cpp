@@ -1,3 +1,4 @@
+#include "core/percent_encoding.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/socket_util.h"
 #include "tvmaze/client.h"
