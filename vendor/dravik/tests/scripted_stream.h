@@ -84,8 +84,10 @@ private:
 // The bytes of one frame carrying `message`.
 inline std::string frame_of(const CastMessage& message)
 {
-    auto frame = encode_frame(to_envelope(message));
-    return std::string(frame.value().begin(), frame.value().end());
+    std::vector<std::uint8_t> frame;
+    if (!encode_frame(to_envelope(message), frame))
+        return {};
+    return std::string(frame.begin(), frame.end());
 }
 
 inline std::string hex_bytes(std::string_view bytes)

@@ -181,16 +181,16 @@ CastMessage from_envelope(pb::CastMessage&& record)
     return message;
 }
 
-Result<std::vector<std::uint8_t>> encode_frame(const pb::CastMessage& record)
+Result<void> encode_frame(const pb::CastMessage& record, std::vector<std::uint8_t>& frame)
 {
-    std::vector<std::uint8_t> frame(4);
+    frame.resize(4);
     DRAVIK_TRY(cast_message_write_to_vec(record, frame));
     auto length = static_cast<std::uint32_t>(frame.size() - 4);
     frame[0] = static_cast<std::uint8_t>(length >> 24);
     frame[1] = static_cast<std::uint8_t>(length >> 16);
     frame[2] = static_cast<std::uint8_t>(length >> 8);
     frame[3] = static_cast<std::uint8_t>(length);
-    return frame;
+    return {};
 }
 
 }

@@ -61,7 +61,8 @@ std::uint32_t read_frame_length(const std::uint8_t (&prefix)[4]);
 pb::CastMessage to_envelope(const CastMessage& message);
 CastMessage from_envelope(pb::CastMessage&& record);
 
-// One frame: four length bytes, big-endian, and the encoded envelope.
-Result<std::vector<std::uint8_t>> encode_frame(const pb::CastMessage& record);
+// Replaces `frame` with one frame: four length bytes, big-endian, and the
+// encoded envelope. Reusing one buffer spares an allocation per message.
+Result<void> encode_frame(const pb::CastMessage& record, std::vector<std::uint8_t>& frame);
 
 }

@@ -60,17 +60,18 @@ Result<pb::CastMessage> FrameReader::read_frame(ByteStream& stream)
             return CastError::io(IoError::custom(IoKind::InvalidData,
                 fmt::format("frame of {} bytes is longer than the largest accepted ({})", length, MAX_FRAME_LENGTH)));
         }
-        m_body.assign(length, 0);
+        if (length > m_body_capacity) {
+            m_body = std::make_unique_for_overwrite<std::uint8_t[]>(length);
+            m_body_capacity = length;
+        }
+        m_body_size = length;
         m_body_have = 0;
     }
-    if (auto error = fill(stream, m_body.data(), m_body.size(), m_body_have))
+    if (auto error = fill(stream, m_body.get(), m_body_size, m_body_have))
         return fail(std::move(*error));
 
     m_prefix_have = 0;
-    auto decoded = cast_message_parse_from_bytes({ m_body.data(), m_body.size() });
-    m_body.clear();
-    m_body_have = 0;
-    return decoded;
+    return cast_message_parse_from_bytes({ m_body.get(), m_body_size });
 }
 
 }

@@ -5,7 +5,7 @@
 #include "dravik/result.h"
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace dravik {
 
@@ -31,7 +31,10 @@ private:
 
     std::uint8_t m_prefix[4] {};
     std::size_t m_prefix_have { 0 };
-    std::vector<std::uint8_t> m_body;
+    // Sized to the longest frame so far and not cleared between frames.
+    std::unique_ptr<std::uint8_t[]> m_body;
+    std::size_t m_body_capacity { 0 };
+    std::size_t m_body_size { 0 };
     std::size_t m_body_have { 0 };
     bool m_dead { false };
 };

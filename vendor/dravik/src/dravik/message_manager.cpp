@@ -32,14 +32,13 @@ std::uint32_t MessageManager::next_request_id()
 Result<void> MessageManager::send_cast_message(const CastMessage& message)
 {
     pb::CastMessage envelope = to_envelope(message);
-    std::vector<std::uint8_t> frame = DRAVIK_TRY(encode_frame(envelope));
-
     std::lock_guard lock(m_stream_mutex);
+    DRAVIK_TRY(encode_frame(envelope, m_send_buffer));
     if (m_reader.dead())
         return CastError::io(FrameReader::dead_error());
     // One write of prefix and body: the frame leaves in as few TLS records as
     // it can, and nothing can come between its two parts.
-    if (auto error = m_stream->write_all(frame))
+    if (auto error = m_stream->write_all(m_send_buffer))
         return CastError::io(std::move(*error));
     if (log().should_log(spdlog::level::debug))
         log().debug("Message sent: {}", cast_message_text(envelope));
