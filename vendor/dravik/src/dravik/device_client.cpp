@@ -93,6 +93,8 @@ CastDeviceClient cast_device_new(std::unique_ptr<ByteStream> stream, MessageMana
         manager,
         ConnectionChannel(std::string(SENDER_ID), manager),
         HeartbeatChannel(std::string(SENDER_ID), std::string(RECEIVER_ID), manager),
+        MediaChannel(std::string(SENDER_ID), manager),
+        ReceiverChannel(std::string(SENDER_ID), std::string(RECEIVER_ID), manager),
         {},
     };
 }
@@ -120,6 +122,10 @@ Result<ChannelMessage> cast_device_dispatch(CastDeviceClient&, CastMessage messa
         return ChannelMessage(DRAVIK_TRY(parse_heartbeat_message(message)));
     if (message.namespace_ == CONNECTION_NAMESPACE)
         return ChannelMessage(DRAVIK_TRY(parse_connection_message(message)));
+    if (message.namespace_ == MEDIA_NAMESPACE)
+        return ChannelMessage(DRAVIK_TRY(parse_media_message(message)));
+    if (message.namespace_ == RECEIVER_NAMESPACE)
+        return ChannelMessage(DRAVIK_TRY(parse_receiver_message(message)));
     return ChannelMessage(std::move(message));
 }
 

@@ -3,6 +3,8 @@
 #include "dravik/byte_stream.h"
 #include "dravik/channels/connection.h"
 #include "dravik/channels/heartbeat.h"
+#include "dravik/channels/media.h"
+#include "dravik/channels/receiver.h"
 #include "dravik/envelope.h"
 #include "dravik/message_manager.h"
 #include "dravik/result.h"
@@ -19,7 +21,7 @@ namespace dravik {
 
 // One received message, decoded by the channel of its namespace; a message of
 // any other namespace stays as it came.
-using ChannelMessage = std::variant<ConnectionMessage, HeartbeatMessage, CastMessage>;
+using ChannelMessage = std::variant<ConnectionMessage, HeartbeatMessage, MediaMessage, ReceiverMessage, CastMessage>;
 
 // The link to one device with its channels, all sharing one message manager.
 // Every message it sends comes from "sender-0".
@@ -27,6 +29,8 @@ struct CastDeviceClient {
     std::shared_ptr<MessageManager> message_manager;
     ConnectionChannel connection;
     HeartbeatChannel heartbeat;
+    MediaChannel media;
+    ReceiverChannel receiver;
     // The SHA-256 of the device's public key (hex), empty without a TLS link.
     std::string peer_key_sha256;
 };

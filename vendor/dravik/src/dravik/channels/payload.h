@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dravik/envelope.h"
+#include "dravik/json/record_reader.h"
+#include "dravik/message_manager.h"
 #include "dravik/result.h"
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,25 @@ std::string payload_type_of(const nlohmann::json& value);
 
 // A message to send: text payload from `source` to `destination`.
 CastMessage text_message(std::string_view namespace_, std::string_view source, std::string destination, std::string payload);
+
+// Builds a record from a payload value; a failure is Serialization with its text.
+template <typename Record>
+Result<Record> decode_record(const nlohmann::json& value, const json::RecordLayout<Record>& layout)
+{
+    Record record {};
+    if (auto failure = json::read_record(value, layout, record))
+        return CastError::serialization(std::move(*failure));
+    return record;
+}
+
+// Sends a request and waits for the answer that `test` recognises.
+template <typename T>
+Result<T> request(MessageManager& manager, const CastMessage& message,
+    const std::function<ReplyVerdict<T>(const CastMessage&)>& test)
+{
+    DRAVIK_TRY(manager.send_cast_message(message));
+    return manager.receive_until_reply<T>(test);
+}
 
 // A message that no decoder of its channel recognises: its type text and value.
 struct OtherMessage {
