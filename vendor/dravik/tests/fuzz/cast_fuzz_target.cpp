@@ -1,7 +1,8 @@
 // Fuzz target of the Cast client's receive path: any bytes off the link, read
 // in pieces of varying size with read time-outs in between, must end in
 // messages or errors without a crash, a leak or undefined behaviour; a decoded
-// envelope must encode again to a record that decodes the same.
+// envelope must encode again to a record that decodes the same; any payload
+// text must decode as a media or receiver message or fail cleanly.
 #include "core/log.h"
 #include "dravik/device_client.h"
 #include "cast_channel.pb.h"
@@ -80,6 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t mode = data[0];
     ++data;
     --size;
+    if ((mode & 0xC0) == 0xC0) {
+        CastMessage message { "", "receiver-0", "sender-0", std::string(reinterpret_cast<const char*>(data), size) };
+        (void)parse_media_message(message);
+        (void)parse_receiver_message(message);
+        return 0;
+    }
     if (mode & 0x80) {
         round_trip(data, size);
         return 0;
