@@ -1,6 +1,9 @@
 // The Cast client's framing: 10,000 frames encoded and decoded, in µs per
 // frame, against libprotobuf's bare SerializeToArray and ParseFromArray of the
-// same envelopes. Target: within 1.5x of the bare codec. Best of several runs.
+// same envelopes (target: within 1.5x). Then a typical 3 KB MEDIA_STATUS
+// decoded into converted entries, against nlohmann's parse alone of the same
+// text (target: within 2x). Best of several runs.
+#include "dravik/channels/media_replies.h"
 #include "dravik/envelope.h"
 #include "dravik/frame_reader.h"
 
@@ -71,23 +74,39 @@ private:
 };
 
 template <typename Work>
-double best_us_per_frame(Work work)
+double best_us_per_frame(Work work, int count = FRAMES)
 {
     double best = 1e30;
     for (int run = 0; run < RUNS; ++run) {
         auto start = Clock::now();
         work();
-        double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / FRAMES;
+        double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / count;
         best = std::min(best, us);
     }
     return best;
 }
 
-void report(const char* what, double ours, double bare, double target)
+void report(const char* what, const char* unit, const char* other, double ours, double bare, double target)
 {
     double ratio = ours / bare;
-    std::printf("%-7s ours %.3f us/frame, libprotobuf %.3f us/frame: %.2fx (target %.1fx) %s\n", what, ours, bare, ratio,
-        target, ratio <= target ? "ok" : "OVER");
+    std::printf("%-14s ours %.3f us/%s, %s %.3f us/%s: %.2fx (target %.1fx) %s\n", what, ours, unit, other, bare, unit,
+        ratio, target, ratio <= target ? "ok" : "OVER");
+}
+
+// A media status as a receiver sends it while playing: two entries with media,
+// metadata with images, and keys the client skips.
+std::string typical_media_status()
+{
+    std::string entry = R"({"mediaSessionId":%d,"playbackRate":1,"playerState":"PLAYING","currentTime":1234.5,"supportedMediaCommands":274447,"volume":{"level":1,"muted":false},"activeTrackIds":[],"currentItemId":1,"repeatMode":"REPEAT_OFF","queueData":{"repeatMode":"REPEAT_OFF","shuffle":false,"startIndex":0},"items":[{"itemId":1,"autoplay":true,"activeTrackIds":[],"orderId":0,"media":{"contentId":"http://192.168.1.20:8080/live/user/pass/12345.m3u8","streamType":"LIVE","contentType":"application/x-mpegURL","mediaCategory":"VIDEO"}}],"media":{"contentId":"http://192.168.1.20:8080/live/user/pass/12345.m3u8","streamType":"LIVE","contentType":"application/x-mpegURL","duration":null,"breakClips":[],"breaks":[],"tracks":[{"trackId":1,"type":"VIDEO","trackContentType":"video/mp2t"},{"trackId":2,"type":"AUDIO","language":"en","trackContentType":"audio/mp4a-latm"}],"metadata":{"metadataType":0,"title":"The Evening News with a Long Programme Title","subtitle":"Channel Five HD - News and Current Affairs","images":[{"url":"http://192.168.1.20:8080/images/logo-5.png","width":512,"height":512},{"url":"http://192.168.1.20:8080/images/poster-5.jpg","width":1280,"height":720}],"releaseDate":"2026-12-17"},"customData":{"source":"kemra","channelId":"src1-12345","programme":"The Evening News","description":"Tonight: the day's headlines, the weather for the week ahead and the sport, with interviews and reports from around the country."}}})";
+    std::string out = R"({"type":"MEDIA_STATUS","requestId":0,"status":[)";
+    char buffer[4096];
+    for (int session : { 1, 2 }) {
+        std::snprintf(buffer, sizeof buffer, entry.c_str(), session);
+        out += buffer;
+        if (session == 1)
+            out += ",";
+    }
+    return out + "]}";
 }
 
 }
@@ -126,8 +145,11 @@ int main()
     double decode_ours = best_us_per_frame([&] {
         MemoryStream input(stream);
         FrameReader reader;
-        for (int i = 0; i < FRAMES; ++i)
-            sink += from_envelope(reader.read_frame(input).release_value()).text().size();
+        for (int i = 0; i < FRAMES; ++i) {
+            pb::CastMessage record;
+            (void)reader.read_frame(input, record);
+            sink += from_envelope(std::move(record)).text().size();
+        }
     });
     // Each frame into a fresh record, as every receive hands out a message of its own.
     double decode_bare = best_us_per_frame([&] {
@@ -139,7 +161,22 @@ int main()
     });
 
     std::printf("cast framing, %d frames of %zu bytes on average\n", FRAMES, stream.size() / FRAMES);
-    report("encode", encode_ours, encode_bare, 1.5);
-    report("decode", decode_ours, decode_bare, 1.5);
+    report("frame encode", "frame", "libprotobuf", encode_ours, encode_bare, 1.5);
+    report("frame decode", "frame", "libprotobuf", decode_ours, decode_bare, 1.5);
+
+    constexpr int MESSAGES = 2'000;
+    CastMessage status { "urn:x-cast:com.google.cast.media", "web-1", "sender-0", typical_media_status() };
+    double status_ours = best_us_per_frame([&] {
+        for (int i = 0; i < MESSAGES; ++i) {
+            auto decoded = parse_media_message(status);
+            sink += std::get<media_message::MediaStatus>(decoded.value()).entries.size();
+        }
+    }, MESSAGES);
+    double status_parse = best_us_per_frame([&] {
+        for (int i = 0; i < MESSAGES; ++i)
+            sink += nlohmann::json::parse(status.text()).size();
+    }, MESSAGES);
+    std::printf("media status of %zu bytes\n", status.text().size());
+    report("status decode", "message", "nlohmann parse", status_ours, status_parse, 2.0);
     return sink == 0;
 }

@@ -93,6 +93,13 @@ Result<void> cast_message_write_to_vec(const pb::CastMessage& record, std::vecto
 Result<pb::CastMessage> cast_message_parse_from_bytes(std::span<const std::uint8_t> bytes)
 {
     pb::CastMessage record;
+    DRAVIK_TRY(cast_message_parse_into(bytes, record));
+    return record;
+}
+
+Result<void> cast_message_parse_into(std::span<const std::uint8_t> bytes, pb::CastMessage& record)
+{
+    record.Clear();
     if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())
         || !record.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())))
         return CastError::protobuf({ fmt::format("failed to decode message {}", RECORD_NAME) });
@@ -116,7 +123,7 @@ Result<pb::CastMessage> cast_message_parse_from_bytes(std::span<const std::uint8
     }
     if (!has_required(record))
         return CastError::protobuf(not_initialized());
-    return record;
+    return {};
 }
 
 std::string cast_message_text(const pb::CastMessage& record)

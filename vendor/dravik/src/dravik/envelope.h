@@ -51,6 +51,8 @@ Result<void> cast_message_write_to_vec(const pb::CastMessage& record, std::vecto
 // two enumerations within 32 bits, remaining_length within 32 bits, UTF-8 texts
 // and the five required fields.
 Result<pb::CastMessage> cast_message_parse_from_bytes(std::span<const std::uint8_t> bytes);
+// The same into a record the caller holds, which starts cleared.
+Result<void> cast_message_parse_into(std::span<const std::uint8_t> bytes, pb::CastMessage& record);
 
 // The record as one line for debug logs.
 std::string cast_message_text(const pb::CastMessage& record);

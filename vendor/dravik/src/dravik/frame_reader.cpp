@@ -36,7 +36,7 @@ std::optional<IoError> FrameReader::fill(ByteStream& stream, std::uint8_t* buffe
     return std::nullopt;
 }
 
-Result<pb::CastMessage> FrameReader::read_frame(ByteStream& stream)
+Result<void> FrameReader::read_frame(ByteStream& stream, pb::CastMessage& record)
 {
     if (m_dead)
         return CastError::io(dead_error());
@@ -71,7 +71,7 @@ Result<pb::CastMessage> FrameReader::read_frame(ByteStream& stream)
         return fail(std::move(*error));
 
     m_prefix_have = 0;
-    return cast_message_parse_from_bytes({ m_body.get(), m_body_size });
+    return cast_message_parse_into({ m_body.get(), m_body_size }, record);
 }
 
 }

@@ -18,7 +18,8 @@ namespace dravik {
 // reader is then dead and every later call fails with ConnectionAborted.
 class FrameReader {
 public:
-    Result<pb::CastMessage> read_frame(ByteStream& stream);
+    // Decodes the next frame into `record`.
+    Result<void> read_frame(ByteStream& stream, pb::CastMessage& record);
 
     bool dead() const { return m_dead; }
     // The reason every later operation fails, once dead.

@@ -47,12 +47,11 @@ Result<void> MessageManager::send_cast_message(const CastMessage& message)
 
 Result<CastMessage> MessageManager::read_locked()
 {
-    auto envelope = m_reader.read_frame(*m_stream);
-    if (!envelope)
-        return envelope.release_error();
+    pb::CastMessage envelope;
+    DRAVIK_TRY(m_reader.read_frame(*m_stream, envelope));
     if (log().should_log(spdlog::level::debug))
-        log().debug("Message received: {}", cast_message_text(envelope.value()));
-    return from_envelope(envelope.release_value());
+        log().debug("Message received: {}", cast_message_text(envelope));
+    return from_envelope(std::move(envelope));
 }
 
 Result<CastMessage> MessageManager::read_message()
