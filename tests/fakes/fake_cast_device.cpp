@@ -1,4 +1,5 @@
 #include "fakes/fake_cast_device.h"
+#include "fakes/tls_setup.h"
 
 #include "cast_channel.pb.h"
 
@@ -20,13 +21,9 @@ namespace kemra::fakes {
 
 namespace {
 
-using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
-
 void check(bool ok, const char* what)
 {
-    if (!ok)
-        throw std::runtime_error(std::string("fake Cast device set-up failed: ") + what);
+    check_setup(ok, "fake Cast device", what);
 }
 
 Key new_key(FakeCertificate kind)
@@ -307,11 +304,8 @@ void FakeCastDevice::serve(Fd client)
     sigaddset(&pipe_signal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(m_tls->context.get()), SSL_free);
+    TlsSession ssl = accept_tls(m_tls->context.get(), client.get(), m_listener->stop());
     if (!ssl)
-        return;
-    SSL_set_fd(ssl.get(), client.get());
-    if (!wait_readable(client.get(), m_listener->stop(), 10'000) || SSL_accept(ssl.get()) != 1)
         return;
     {
         std::lock_guard lock(m_mutex);
