@@ -23,6 +23,15 @@ struct GamepadListenerState {
     std::atomic<bool> running { false };
     std::mutex mutex; // the thread object
     std::thread thread;
+
+    // The orderly exit has stopped and joined it already; this only keeps a
+    // forgotten thread from ending the process.
+    ~GamepadListenerState()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 std::shared_ptr<GamepadListenerState> listener_state(shell::AppHandle& app)

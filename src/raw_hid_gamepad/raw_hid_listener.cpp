@@ -23,6 +23,21 @@ struct RawHidState {
     bool running { false };
     std::thread thread;
     std::shared_ptr<HidListener> listener;
+
+    // The orderly exit has stopped and joined it already; this only keeps a
+    // forgotten thread from ending the process.
+    ~RawHidState()
+    {
+        {
+            std::lock_guard lock(mutex);
+            running = false;
+            if (listener)
+                listener->stop_readers();
+        }
+        wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 std::shared_ptr<RawHidState> hid_state(shell::AppHandle& app)

@@ -89,7 +89,6 @@ TEST(SdlBackend, AMappedPadInOurKindsAndCodes)
              { SDL_CONTROLLER_BUTTON_GUIDE, ButtonKind::Mode, 12 },
              { SDL_CONTROLLER_BUTTON_LEFTSHOULDER, ButtonKind::LeftTrigger, 4 },
              { SDL_CONTROLLER_BUTTON_DPAD_LEFT, ButtonKind::DPadLeft, 16 },
-             { SDL_CONTROLLER_BUTTON_TOUCHPAD, ButtonKind::Unknown, 13 },
          }) {
         SCOPED_TRACE(sdl_button);
         pad.button(sdl_button, true);

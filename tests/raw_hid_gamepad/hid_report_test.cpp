@@ -157,7 +157,7 @@ TEST(HidReader, ButtonChangesInBitOrderAndTheLeftStick)
     loop.process(report(0x80, 0x21), start + 2ms); // unchanged: nothing
     loop.process(report(0x80, 0x28), start + 3ms); // d-pad released, Cross still held
     loop.process(report(0x00, 0x08), start + 4ms); // Cross released; stick pushed up
-    loop.process({ 0x07, 0x01 }, start + 5ms);      // unparsed: skipped
+    loop.process(std::vector<std::uint8_t> { 0x07, 0x01 }, start + 5ms); // unparsed: skipped
 
     std::vector<std::tuple<std::string, std::string, bool>> seen;
     for (const auto& event : log.named("kemra://gamepad")) {
@@ -178,8 +178,8 @@ TEST(HidReader, TheFirstReportIsLoggedAndNoSamplesKeepTheCentre)
     CapturedLog captured({ "kemra::raw_hid_gamepad" });
     auto start = gamepad::Clock::time_point() + 1h;
     raw_hid_gamepad::HidReportLoop loop({ {}, "Pad", 100, PadKind::DualShock4, start, false });
-    loop.process({ 0x09, 0x01 }, start + 100ms);
-    loop.process({ 0x01, 0x80, 0x80, 0x80, 0x80, 0x08, 0x00, 0x00 }, start + 600ms);
+    loop.process(std::vector<std::uint8_t> { 0x09, 0x01 }, start + 100ms);
+    loop.process(std::vector<std::uint8_t> { 0x01, 0x80, 0x80, 0x80, 0x80, 0x08, 0x00, 0x00 }, start + 600ms);
     EXPECT_TRUE(loop.calibration().calibrated());
     EXPECT_EQ(loop.calibration().centres()[0], 128.0F);
     auto text = captured.text();
