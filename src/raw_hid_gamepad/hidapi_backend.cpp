@@ -1,7 +1,8 @@
 #include "raw_hid_gamepad/hid_backend.h"
 
-#include <hidapi/hidapi.h>
+#include "core/utf8_encode.h"
 
+#include <hidapi/hidapi.h>
 
 namespace kemra::raw_hid_gamepad {
 
@@ -9,27 +10,9 @@ namespace {
 
 std::string narrow(const wchar_t* text)
 {
-    if (!text)
-        return {};
     std::string out;
-    for (; *text; ++text) {
-        auto c = static_cast<std::uint32_t>(*text);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x110000) {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (; text && *text; ++text)
+        append_utf8(out, static_cast<char32_t>(*text));
     return out;
 }
 

@@ -1,47 +1,9 @@
 #include "web_server/upgrade_guard.h"
 
 #include "core/ascii.h"
+#include "core/percent_decode.h"
 
 namespace kemra::web_server {
-
-namespace {
-
-std::optional<int> hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return std::nullopt;
-}
-
-std::optional<std::string> percent_decode(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            decoded += ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size())
-                return std::nullopt;
-            auto high = hex_value(text[i + 1]);
-            auto low = hex_value(text[i + 2]);
-            if (!high || !low)
-                return std::nullopt;
-            decoded += static_cast<char>(*high * 16 + *low);
-            i += 2;
-        } else {
-            decoded += c;
-        }
-    }
-    return decoded;
-}
-
-}
 
 std::string_view target_path(std::string_view target)
 {
@@ -62,8 +24,8 @@ std::optional<std::map<std::string, std::string>> parse_query(std::string_view t
         if (pair.empty())
             continue;
         auto equals = pair.find('=');
-        auto key = percent_decode(pair.substr(0, equals));
-        auto value = percent_decode(equals == std::string_view::npos ? std::string_view {} : pair.substr(equals + 1));
+        auto key = percent_decode(pair.substr(0, equals), PlusSign::Space);
+        auto value = percent_decode(equals == std::string_view::npos ? std::string_view {} : pair.substr(equals + 1), PlusSign::Space);
         if (!key || !value)
             return std::nullopt;
         query.emplace(std::move(*key), std::move(*value)); // the first of repeated keys counts
