@@ -12,6 +12,7 @@ test('a paired phone talks to the page; a wrong token is refused', { timeout: 12
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const app = await startKemra({ binary });
   try {
+    await app.waitFor(() => app.execute(async () => Boolean(window.__KEMRA_IPC__?.deliver)), { what: 'the page bridge' });
     const status = await app.execute(async () => {
       const ipc = window.__KEMRA_IPC__;
       const post = (cmd, args = {}) =>
