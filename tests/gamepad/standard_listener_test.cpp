@@ -2,6 +2,7 @@
 #include "gamepad/controller_registry.h"
 #include "gamepad/debug_switches.h"
 #include "gamepad/standard_listener.h"
+#include "support/captured_log.h"
 
 #include "fake_backend.h"
 
@@ -251,6 +252,29 @@ TEST_F(ListenerTest, ConnectsDisconnectsAndPadsTheHidListenerReads)
     EXPECT_EQ(listed[0].name, "Test Pad v2");
     auto last = log.named("kemra://gamepad-status").back();
     EXPECT_EQ(last.at("gamepads").size(), 1u);
+}
+
+}
+}
+
+namespace kemra::testing {
+namespace {
+
+TEST(GamepadDebug, TheSwitchLogsEveryEmitAndAxis)
+{
+    CapturedLog captured({ "kemra::gamepad" });
+    FakeControllerBackend backend;
+    backend.controllers[7] = { 7, "Test Pad", true, {}, 0x045e, 0x028e };
+    gamepad::ControllerRegistry registry;
+    ManualClock clock;
+    gamepad::StandardListener listener(backend, registry, { {}, [&] { return clock.now; }, true });
+    listener.begin();
+    backend.events = { { 7, gamepad::ControllerEvent::Kind::Pressed, gamepad::ButtonKind::South },
+        { 7, gamepad::ControllerEvent::Kind::AxisChanged, gamepad::ButtonKind::Unknown, gamepad::AxisKind::RightZ, 0, 0.5F } };
+    listener.pass();
+    auto text = captured.text();
+    EXPECT_NE(text.find("[gamepad-debug] Test Pad emit south (South) pressed=true id=7"), std::string::npos) << text;
+    EXPECT_NE(text.find("[gamepad-debug] Test Pad axis RightZ = 0.500"), std::string::npos) << text;
 }
 
 }
