@@ -6,6 +6,7 @@
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
 #include "external_player/commands.h"
+#include "gamepad/commands.h"
 #include "icon_switcher/app_icon.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
@@ -14,6 +15,7 @@
 #include "sync_provider/commands.h"
 #include "tray/commands.h"
 #include "tvmaze/commands.h"
+#include "web_server/commands.h"
 
 #include <fmt/format.h>
 
@@ -53,6 +55,8 @@ std::vector<shell::CommandBinding> module_bindings()
     append(icon_switcher::commands());
     append(openers::commands());
     append(tvmaze::commands());
+    append(web_server::commands());
+    append(gamepad::commands());
     return bindings;
 }
 

@@ -59,11 +59,15 @@ std::string form_urlencode(std::string_view text)
     return out;
 }
 
-Result<std::string> percent_decode(std::string_view text)
+Result<std::string> percent_decode(std::string_view text, PlusSign plus)
 {
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+' && plus == PlusSign::Space) {
+            decoded.push_back(' ');
+            continue;
+        }
         if (text[i] != '%') {
             decoded.push_back(text[i]);
             continue;

@@ -15,7 +15,10 @@ std::string percent_encode(std::string_view text);
 // "*-._" stay, every other byte is percent-encoded.
 std::string form_urlencode(std::string_view text);
 
-// Undoes %XX escapes (a "+" stays a "+"); a "%" without two hex digits fails.
-Result<std::string> percent_decode(std::string_view text);
+// In a query string a '+' stands for a space; in a path it is itself.
+enum class PlusSign : bool { Literal, Space };
+
+// Undoes %XX escapes; a "%" without two hex digits fails.
+Result<std::string> percent_decode(std::string_view text, PlusSign plus = PlusSign::Literal);
 
 }

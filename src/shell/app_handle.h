@@ -71,8 +71,10 @@ public:
 private:
     platform::AppPaths m_paths;
     MainThread& m_main_thread;
-    StateRegistry m_states;
     EventHub m_events;
+    // After the event hub: states whose threads still emit while they stop
+    // are gone before it is.
+    StateRegistry m_states;
     std::unique_ptr<StoreRegistry> m_stores;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<WindowControl>> m_windows;

@@ -1,5 +1,7 @@
 #include "sync_provider/unicode.h"
 
+#include "core/utf8_encode.h"
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -38,21 +40,7 @@ char32_t decode_at(std::string_view text, std::size_t at, std::size_t& length)
 
 void append_utf8(std::string& out, char32_t c)
 {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    kemra::append_utf8(out, c);
 }
 
 std::size_t white_space_at(std::string_view text, std::size_t at)
