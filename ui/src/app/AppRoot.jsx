@@ -33,7 +33,7 @@ import { usePlaybackServices } from './usePlaybackServices.js';
 import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
 import { focusGuideRowSoon } from './guideFocus.js';
 import { appZoom, backdropClipPath } from './backdropClip.js';
-import { syncStatusText } from './SyncProgressToast.jsx';
+import { syncStatusText } from '../notices/SyncProgressToast.jsx';
 import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';

@@ -1,5 +1,5 @@
 import { appSeams } from './seams.js';
-import SyncProgressToast from './SyncProgressToast.jsx';
+import SyncProgressToast from '../notices/SyncProgressToast.jsx';
 
 /**
  * The dialogs other features provide over the app root: the advanced search,

@@ -77,6 +77,11 @@ export const appSeams = {
   normalizeBadgeSources: null,
   compileBadgeRules: () => [],
   getPlaylistQueue: () => null,
+  // The playback queue as its panel edits it (a hook answering the queue's state and operations, or null), the
+  // watch progress of its items by id, and the persisted playlists store the queue plays.
+  usePlaylistQueue: () => null,
+  useQueueProgress: () => ({}),
+  getPlaylistsStore: () => null,
   adjacentLocalEpisode: unavailable('local library'),
 
   // Scrobbling and now-playing extras.
