@@ -46,8 +46,11 @@ export const appSeams = {
   useLiveSports: () => ({ refresh: nothing }),
   // Remote-editable text fields by id, each with setValue(text) and commit(text).
   getRemoteField: () => null,
+  // The TV focus: `hasFocus` (a field holds the keyboard), the guide's saved focus and rows, the default item, and
+  // the restore after a view switch.
   spatialNavigation: {
-    hasFocus: () => false, isGuideRowFocused: () => false, focusGuideRow: () => false, setDefaultFocus: nothing,
+    hasFocus: () => false, restoreSurfaceFocus: () => false, isGuideRowFocused: () => false, focusGuideRow: () => false,
+    setDefaultFocus: nothing, restoreFocusSoon: nothing,
   },
   ControllerSearchDialog: null,
   LiveGameSidebar: null,
