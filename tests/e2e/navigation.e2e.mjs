@@ -46,7 +46,9 @@ async function insertGrid(app, { count = 15, dialog = true, rendered = null } = 
     toolbar.append(input);
     const scroller = document.createElement('div');
     scroller.className = 'vod-browse__grid-scroll';
-    scroller.style.cssText = 'flex:1;overflow-y:auto;display:grid;grid-template-columns:repeat(5, 160px);grid-auto-rows:120px;gap:16px;padding:8px';
+    // Every row keeps its height whether or not its cards are drawn, as in a virtual grid.
+    scroller.style.cssText = 'flex:1;overflow-y:auto;display:grid;grid-template-columns:repeat(5, 160px);'
+      + `grid-template-rows:repeat(${Math.ceil(options.count / 5)}, 120px);gap:16px;padding:8px`;
     const card = (i) => {
       const el = document.createElement('div');
       el.className = 'media-card';

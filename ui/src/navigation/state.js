@@ -40,8 +40,11 @@ export function itemKeyOf(el) {
   return holder.getAttribute('data-stream-id') ?? holder.getAttribute('data-id') ?? holder.getAttribute('data-key');
 }
 
+// A key as a quoted CSS string: quotes and backslashes escaped, line breaks as code points.
+const cssString = (value) => String(value).replace(/["\\]/g, '\\$&').replace(/\n/g, '\\a ').replace(/\r/g, '\\d ');
+
 export function findByItemKey(key) {
-  const escaped = CSS.escape(String(key));
+  const escaped = cssString(key);
   return document.querySelector(`[data-stream-id="${escaped}"], [data-id="${escaped}"], [data-key="${escaped}"]`);
 }
 
