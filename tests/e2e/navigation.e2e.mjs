@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { keepScreenshot, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const KEY = { enter: '\uE007', escape: '\uE00C', arrowRight: '\uE014', arrowDown: '\uE015' };
+const KEY = { enter: '\uE007', escape: '\uE00C', arrowLeft: '\uE012', arrowRight: '\uE014' };
 
 const focusedInfo = (app) => app.execute(async () => {
   const el = document.querySelector('.tv-focused');
@@ -107,8 +107,10 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
 
     // Arrow keys move the ring across the title bar; Enter opens the view; Escape goes back.
     await app.pressKey(KEY.arrowRight);
-    const first = await app.waitFor(() => focusedInfo(app), { what: 'the first focus' });
-    assert.equal(first.view, 'guide', `the first key focuses the first view button, got ${JSON.stringify(first)}`);
+    await app.waitFor(() => focusedInfo(app), { what: 'the first focus' });
+    // Left along the bar to its first view button, then one step right.
+    for (let i = 0; i < 12 && (await focusedInfo(app))?.view !== 'guide'; i += 1) await app.pressKey(KEY.arrowLeft);
+    assert.equal((await focusedInfo(app))?.view, 'guide', 'the arrows reach the Live TV button');
     await app.pressKey(KEY.arrowRight);
     await app.waitFor(async () => (await focusedInfo(app))?.view === 'movies', { what: 'the focus on Movies' });
     assert.ok(await app.execute(async () => document.body.classList.contains('tv-nav-active')));

@@ -1,18 +1,12 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { useTranslation } from 'react-i18next';
+import Icon, { LineIcon } from '../app/icons.jsx';
 import { formatResumeTime } from './formatResumeTime.js';
 
 const RESUME_AFTER_SECONDS = 10;
 const stopDrag = { onPointerDown: (event) => event.stopPropagation(), onKeyDown: (event) => event.stopPropagation() };
 
-function Icon({ d, size = 16 }) {
-  return (
-    <svg viewBox="0 0 24 24" width={size} height={size} aria-hidden="true">
-      <path d={d} fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" />
-    </svg>
-  );
-}
 
 /** One row of the queue panel: drag it to reorder, click it to play it. */
 export default function PlaylistQueueItem({ item, index, currentIndex, progress, dropEdge, onPlayItem, onRemove }) {
@@ -65,7 +59,7 @@ export default function PlaylistQueueItem({ item, index, currentIndex, progress,
             {title}
             {completed && (
               <span className="playlist-queue-item__watched">
-                <Icon d="M5 12.5l4.5 4.5L19 7.5" size={13} />
+                <LineIcon d="M5 12.5l4.5 4.5L19 7.5" size={13} />
                 {t('vod:watched')}
               </span>
             )}
@@ -107,10 +101,10 @@ export default function PlaylistQueueItem({ item, index, currentIndex, progress,
         ) : (
           <>
             <button type="button" className="playlist-queue-item__action" title={t('player:jumpToItem')} aria-label={t('player:jumpToItem')} onClick={() => onPlayItem(index)} {...stopDrag}>
-              <Icon d="M7 5l12 7-12 7z" />
+              <Icon name="play" />
             </button>
             <button type="button" className="playlist-queue-item__action is-remove" title={t('player:removeFromQueue')} aria-label={t('player:removeFromQueue')} onClick={() => onRemove(index)} {...stopDrag}>
-              <Icon d="M6 6l12 12M18 6L6 18" />
+              <Icon name="close" />
             </button>
           </>
         )}

@@ -8,6 +8,7 @@ import { appSeams } from '../app/seams.js';
 import PlaylistQueueItem from './PlaylistQueueItem.jsx';
 import { applyQueueDrop, dropEdgeFor, removeQueueItem } from './queueEdits.js';
 import './queuePanel.css';
+import Icon from '../app/icons.jsx';
 
 const DRAG_AFTER_PX = 5;
 
@@ -49,9 +50,7 @@ function QueuePanel({ queue, onClose, onPlayItem }) {
           </p>
         </div>
         <button type="button" className="playlist-queue-modal__close modal-close" aria-label={t('common:close')} title={t('common:close')} onClick={onClose}>
-          <svg viewBox="0 0 24 24" width="16" height="16" aria-hidden="true">
-            <path d="M6 6l12 12M18 6L6 18" stroke="currentColor" strokeWidth="2" strokeLinecap="round" />
-          </svg>
+          <Icon name="close" size={16} />
         </button>
       </header>
       <div className="playlist-queue-modal__body" ref={bodyRef}>

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useUIStore } from '../app/uiStore.js';
 import './notices.css';
+import Icon from '../app/icons.jsx';
 
 /** The sync status text: the current message, else what is syncing. */
 export function syncStatusText({ channelSyncing, vodSyncing, syncStatusMessage }, t) {
@@ -47,9 +48,7 @@ export default function SyncProgressToast() {
         <span className="spinner" aria-hidden="true" />
         <strong>{syncStatusText(state, t)}</strong>
         <button type="button" className="sync-progress-close" aria-label={t('close')} title={t('close')} onClick={() => setDismissed(true)}>
-          <svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true">
-            <path d="M6 6l12 12M18 6L6 18" stroke="currentColor" strokeWidth="2" strokeLinecap="round" />
-          </svg>
+          <Icon name="close" size={14} />
         </button>
       </div>
       <p className="sync-progress-note">{t('syncPerformanceNote')}</p>

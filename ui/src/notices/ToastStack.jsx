@@ -3,26 +3,13 @@ import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { useToastStore } from '../epg/toasts.js';
 import './notices.css';
+import Icon, { LineIcon } from '../app/icons.jsx';
 
 export const TOAST_LEAVE_MS = 300;
 
-function ErrorIcon() {
-  return (
-    <svg className="toast-icon" viewBox="0 0 24 24" width="20" height="20" aria-hidden="true">
-      <circle cx="12" cy="12" r="9" fill="none" stroke="currentColor" strokeWidth="2" />
-      <path d="M9 9l6 6M15 9l-6 6" stroke="currentColor" strokeWidth="2" strokeLinecap="round" />
-    </svg>
-  );
-}
-
-function CheckIcon() {
-  return (
-    <svg className="toast-icon" viewBox="0 0 24 24" width="20" height="20" aria-hidden="true">
-      <circle cx="12" cy="12" r="9" fill="none" stroke="currentColor" strokeWidth="2" />
-      <path d="M8 12.5l2.5 2.5L16 9.5" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round" />
-    </svg>
-  );
-}
+const CIRCLE = 'M12 12m-9 0a9 9 0 1 0 18 0a9 9 0 1 0-18 0';
+const ErrorIcon = () => <LineIcon className="toast-icon" size={20} d={`${CIRCLE}M9 9l6 6M15 9l-6 6`} />;
+const CheckIcon = () => <LineIcon className="toast-icon" size={20} d={`${CIRCLE}M8 12.5l2.5 2.5L16 9.5`} />;
 
 /** One notice. Its text is shown as text, line breaks kept; never read as markup. */
 export function ToastItem({ id, message, type, count }) {
@@ -44,9 +31,7 @@ export function ToastItem({ id, message, type, count }) {
       <div className="toast-message">{String(message ?? '')}</div>
       {chip && <span className="toast-count" title={chip}>{chip}</span>}
       <button type="button" className="toast-close" aria-label={t('close')} title={t('close')} onClick={close}>
-        <svg viewBox="0 0 24 24" width="14" height="14" aria-hidden="true">
-          <path d="M6 6l12 12M18 6L6 18" stroke="currentColor" strokeWidth="2" strokeLinecap="round" />
-        </svg>
+        <Icon name="close" size={14} />
       </button>
     </div>
   );
