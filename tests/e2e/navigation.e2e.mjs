@@ -10,15 +10,20 @@ import { keepScreenshot, startKemra, waitForLibrarySchema, withSettingsFile } fr
 const binary = process.env.KEMRA_BINARY;
 const KEY = { enter: '\uE007', escape: '\uE00C', arrowLeft: '\uE012', arrowRight: '\uE014' };
 
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 const focusedInfo = (app) => app.execute(async () => {
   const el = document.querySelector('.tv-focused');
-  return el ? { view: el.dataset.view ?? null, index: el.dataset.index ?? null, id: el.dataset.id ?? null, text: el.textContent.trim() } : null;
+  return el ? {
+    view: el.dataset.view ?? null, index: el.dataset.index ?? null, id: el.dataset.id ?? null, inToolbar: Boolean(el.closest('.vod-browse__toolbar')),
+  } : null;
 });
 
 // A grid layer of `count` cards five to a row inside a scroller; `dialog` makes it an overlay.
 async function insertGrid(app, { count = 15, dialog = true, rendered = null } = {}) {
   await app.execute(async (options) => {
     document.querySelector('#e2e-nav')?.remove();
+    if (window.__e2eOnScrollTo) window.removeEventListener('kemra:spatial-scroll-to-index', window.__e2eOnScrollTo);
     const layer = document.createElement('div');
     layer.id = 'e2e-nav';
     if (options.dialog) layer.setAttribute('role', 'dialog');
@@ -62,15 +67,17 @@ async function insertGrid(app, { count = 15, dialog = true, rendered = null } = 
     const first = options.rendered ?? options.count;
     for (let i = 0; i < first; i += 1) scroller.append(card(i));
     // A virtual grid: asked for an index, it renders the missing cards a few frames later.
+    window.__e2eRenderAll = () => {
+      for (let i = first; i < options.count; i += 1) if (!scroller.querySelector(`[data-index="${i}"]`)) scroller.append(card(i));
+    };
     window.__e2eScrollRequests = [];
     window.__e2eOnScrollTo = (event) => {
       window.__e2eScrollRequests.push(event.detail);
       let frames = 3;
       const later = () => {
         frames -= 1;
-        if (frames > 0) return requestAnimationFrame(later);
-        for (let i = first; i < options.count; i += 1) if (!scroller.querySelector(`[data-index="${i}"]`)) scroller.append(card(i));
-        return undefined;
+        if (frames > 0) requestAnimationFrame(later);
+        else window.__e2eRenderAll();
       };
       requestAnimationFrame(later);
     };
@@ -107,10 +114,16 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
 
     // Arrow keys move the ring across the title bar; Enter opens the view; Escape goes back.
     await app.pressKey(KEY.arrowRight);
-    await app.waitFor(() => focusedInfo(app), { what: 'the first focus' });
+    const trail = [await app.waitFor(() => focusedInfo(app), { what: 'the first focus' })];
     // Left along the bar to its first view button, then one step right.
-    for (let i = 0; i < 12 && (await focusedInfo(app))?.view !== 'guide'; i += 1) await app.pressKey(KEY.arrowLeft);
-    assert.equal((await focusedInfo(app))?.view, 'guide', 'the arrows reach the Live TV button');
+    // Presses come 100 ms apart: the same action twice within 60 ms runs once.
+    for (let i = 0; i < 20 && trail.at(-1)?.view !== 'guide'; i += 1) {
+      await pause(100);
+      await app.pressKey(KEY.arrowLeft);
+      trail.push(await focusedInfo(app));
+    }
+    assert.equal(trail.at(-1)?.view, 'guide', `the arrows reach the Live TV button: ${JSON.stringify(trail)}`);
+    await pause(100);
     await app.pressKey(KEY.arrowRight);
     await app.waitFor(async () => (await focusedInfo(app))?.view === 'movies', { what: 'the focus on Movies' });
     assert.ok(await app.execute(async () => document.body.classList.contains('tv-nav-active')));
@@ -139,7 +152,7 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     await insertGrid(app);
     await focusCard(app, 1);
     await nav(app, 'up');
-    assert.match((await focusedInfo(app)).id ?? '', /^toolbar-/);
+    assert.equal((await focusedInfo(app)).inToolbar, true);
     assert.deepEqual(await app.execute(async () => window.__e2eScrollRequests), []);
 
     // Back: first leaves the field, then closes the dialog, then asks the app root to go back.
@@ -179,14 +192,15 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     const restored = await app.execute(async () => {
       const { restoreFocusSoon } = await window.__kemraAutomation.navigation();
       const scroller = document.querySelector('#e2e-nav .vod-browse__grid-scroll');
-      // Rows past the first two appear when the grid is scrolled, as a virtual grid does.
-      scroller.addEventListener('scroll', () => window.__e2eOnScrollTo({ detail: { surface: 'scroll' } }), { once: true });
+      // Rows past the first two appear as soon as the grid is scrolled, as a virtual grid draws them.
+      scroller.addEventListener('scroll', () => window.__e2eRenderAll(), { once: true });
       restoreFocusSoon();
       const until = performance.now() + 2000;
       while (performance.now() < until && !document.querySelector('.tv-focused')) await new Promise((r) => setTimeout(r, 20));
-      return { id: document.querySelector('.tv-focused')?.dataset.id ?? null, scrollTop: scroller.scrollTop };
+      return { id: document.querySelector('.tv-focused')?.dataset.id ?? null, scrollTop: scroller.scrollTop, cards: scroller.children.length };
     });
-    assert.equal(restored.id, 'card-57');
+    assert.equal(restored.id, 'card-57', JSON.stringify(restored));
+    assert.ok(Math.abs(restored.scrollTop - saved) <= 40, `the grid is back near ${saved}: ${restored.scrollTop}`);
     await removeGrid(app);
 
     // Two errors through the toast seam: one toast with the "2 errors" chip.
