@@ -218,6 +218,7 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     }), { what: 'the merged error toast' });
     assert.deepEqual(toast, { count: '2 errors', message: 'Provider answered 503\n<b>Guide</b> download failed', bold: false });
     await app.pressKey(KEY.arrowRight);
+    await pause(400);
     keepScreenshot('navigation_toast.png', await app.screenshot());
   } finally {
     await app.close();
