@@ -35,4 +35,12 @@ shell::CloseDecision decide_main_window_close(
     return shell::CloseDecision::Close;
 }
 
+void stop_input_listeners(shell::AppHandle& app)
+{
+    gamepad::stop_gamepad_listener(app);
+    raw_hid_gamepad::stop_raw_hid_gamepad(app);
+    gamepad::join_gamepad_listener(app);
+    raw_hid_gamepad::join_raw_hid_gamepad(app);
+}
+
 }

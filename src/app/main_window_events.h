@@ -19,4 +19,8 @@ namespace kemra::app {
 shell::CloseDecision decide_main_window_close(
     shell::AppHandle& app, shell::WindowControl& window, exit_guard::ExitGuard* guard);
 
+// On every orderly exit (also one that never closed the window): the
+// controller listeners stop and their threads are waited for.
+void stop_input_listeners(shell::AppHandle& app);
+
 }

@@ -6,6 +6,7 @@
 #include "diagnostics/commands.h"
 #include "epg_streaming/commands.h"
 #include "external_player/commands.h"
+#include "gamepad/commands.h"
 #include "icon_switcher/app_icon.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
@@ -13,6 +14,7 @@
 #include "proxy/commands.h"
 #include "sync_provider/commands.h"
 #include "tray/commands.h"
+#include "web_server/commands.h"
 
 #include <fmt/format.h>
 
@@ -51,6 +53,8 @@ std::vector<shell::CommandBinding> module_bindings()
     append(autostart::commands());
     append(icon_switcher::commands());
     append(openers::commands());
+    append(web_server::commands());
+    append(gamepad::commands());
     return bindings;
 }
 

@@ -30,6 +30,7 @@
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
 #include "shell/gtk/shell_app.h"
+#include "web_server/app_remote_server.h"
 #include "window_state/save_window_state.h"
 #include "window_state/window_state_memory.h"
 
@@ -178,6 +179,8 @@ int run(int argc, char** argv)
     logger->info("Kemra {} started", shell::APP_VERSION);
     app.set_exit_guard([guard](int code, shell::ExitCause cause) { return guard->judge(code, cause); });
     shell_app.set_before_exit([&app] {
+        stop_input_listeners(app);
+        web_server::stop_remote_server(app);
         mpv_core::quit_libmpv(app);
         mpv_core::sidecar::kill(app);
     });

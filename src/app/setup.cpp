@@ -19,6 +19,7 @@
 #include "shell/app_handle.h"
 #include "shell/window_control.h"
 #include "tray/setup_tray.h"
+#include "web_server/app_remote_server.h"
 #include "web_server/remote_server_autostart.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_state.h"
@@ -115,6 +116,7 @@ Result<void> setup_app(shell::AppHandle& app, const SetupOptions& options)
         return Error { HID_THREAD_FAILED };
     }
 
+    web_server::manage_remote_server(app);
     if (settings::read_bool_setting(app, "remoteControlEnabled").value_or(false))
         app.runtime().spawn([&app] { web_server::remote_server_autostart_task(app); });
     else

@@ -12,7 +12,10 @@ namespace kemra::raw_hid_gamepad {
 // An error means the thread could not be created.
 Result<void> start_raw_hid_gamepad(shell::AppHandle& app);
 
-// Ends the HID reading and forgets the open devices.
+// Ends the scanning and the readers (each within its read time-out).
 void stop_raw_hid_gamepad(shell::AppHandle& app);
+
+// On the way out, after the stop: waits for the listener and its readers.
+void join_raw_hid_gamepad(shell::AppHandle& app);
 
 }

@@ -1,5 +1,6 @@
 #include "app/setup.h"
 
+#include "app/main_window_events.h"
 #include "discord_rp/discord_state.h"
 #include "external_player/external_player_state.h"
 #include "jellyfin_web/jellyfin_embed_state.h"
@@ -10,6 +11,7 @@
 #include "shell/fake_main_thread.h"
 #include "shell/window_control.h"
 #include "support/temp_dir.h"
+#include "web_server/app_remote_server.h"
 #include "window_state/window_state_tracker.h"
 
 #include "core/log.h"
@@ -74,7 +76,21 @@ protected:
         reset_lines();
     }
 
-    ~SetupTest() override { remove_lines(); }
+    ~SetupTest() override
+    {
+        stop_app();
+        remove_lines();
+    }
+
+    // The controller listeners and the remote server raise events into the
+    // app: they end before it goes.
+    void stop_app()
+    {
+        if (!app)
+            return;
+        stop_input_listeners(*app);
+        web_server::stop_remote_server(*app);
+    }
 
     // Starts capturing the setup's log lines afresh.
     void reset_lines()
@@ -94,6 +110,7 @@ protected:
     {
         if (settings)
             kemra::testing::write_text(paths.data_file(".settings.dat"), settings);
+        stop_app();
         app.emplace(paths, main_thread, 2);
         if (with_window)
             app->add_window(window);
