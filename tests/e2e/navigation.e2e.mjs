@@ -1,11 +1,12 @@
 // End to end: the TV focus in the real program. The keyboard, bound as a
 // controller, moves the focus across the title bar, opens a view and goes
-// back; layouts the test inserts into the page check the focus walk in the
+// back; a paired phone's "nav" message moves it too; layouts the test inserts into the page check the focus walk in the
 // real web view (grids, virtual lists, dialogs, restore after a view switch);
 // two errors through the page's toast seam show as one merged toast.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { keepScreenshot, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { openSocket } from './ws_client.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const KEY = { enter: '\uE007', escape: '\uE00C', arrowLeft: '\uE012', arrowRight: '\uE014' };
@@ -132,6 +133,27 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     await app.waitFor(() => app.execute(async () => window.__kemraAutomation.appRoot.state().activeView === 'movies'), { what: 'Movies open' });
     await app.pressKey(KEY.escape);
     await app.waitFor(() => app.execute(async () => window.__kemraAutomation.appRoot.state().activeView === 'none'), { what: 'back to the video' });
+
+    // A phone paired through the phone-remote server moves the focus with a "nav" message.
+    const remote = await app.execute(async () => {
+      const post = (cmd, args = {}) => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
+      await post('web_serve_start', { port: 0 });
+      return post('web_serve_status');
+    });
+    const phone = await openSocket(remote.port, `/api/remote?token=${remote.token}`);
+    try {
+      const before = await focusedInfo(app);
+      phone.send(JSON.stringify({ action: 'nav', key: 'left' }));
+      await app.waitFor(async () => {
+        const now = await focusedInfo(app);
+        return now && now.view !== before?.view ? now : null;
+      }, { what: 'the phone moving the focus' });
+      assert.equal((await focusedInfo(app)).view, 'guide', 'left from Movies is Live TV');
+      assert.equal(await app.execute(async () => window.__kemraLastNavSource), 'remote');
+    } finally {
+      phone.close();
+      await app.execute(async () => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: 'web_serve_stop', args: {} })));
+    }
 
     // Five cards a row: down from index 3 lands on 8.
     await insertGrid(app);
