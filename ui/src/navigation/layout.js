@@ -23,9 +23,16 @@ export const hasRoom = (el, direction) => (direction === 'down'
   ? el.scrollTop < el.scrollHeight - el.clientHeight - 10
   : el.scrollTop > 10);
 
+// The engine's own visibility test (display, visibility and opacity up the
+// tree) when it has one: far cheaper than a computed style per candidate.
+const NATIVE_VISIBILITY = typeof Element !== 'undefined' && typeof Element.prototype.checkVisibility === 'function';
+const VISIBILITY_OPTIONS = { checkOpacity: true, checkVisibilityCSS: true };
+
 export function createLayoutReader() {
   const styles = new Map();
+  const rects = new Map();
   const hidden = new Map();
+  const slid = new Map();
   let surface;
   const style = (el) => {
     let found = styles.get(el);
@@ -35,34 +42,57 @@ export function createLayoutReader() {
     }
     return found;
   };
-
-  // An element that hides itself and its subtree, or a slid-away panel.
-  const hidesSubtree = (el, self) => {
-    const s = style(el);
-    if (s.display === 'none' || s.visibility === 'hidden' || s.opacity === '0') return true;
-    if (self) return false;
-    if ((s.position === 'fixed' || s.position === 'absolute') && SLIDING_PANEL_CLASSES.some((c) => el.classList.contains(c))) {
-      const rect = el.getBoundingClientRect();
-      if (isNonEmpty(rect) && outsideViewport(rect)) return true;
+  const rect = (el) => {
+    let found = rects.get(el);
+    if (!found) {
+      found = el.getBoundingClientRect();
+      rects.set(el, found);
     }
-    return false;
+    return found;
+  };
+
+  const selfHidden = (el) => {
+    const s = style(el);
+    return s.display === 'none' || s.visibility === 'hidden' || s.opacity === '0';
+  };
+
+  // A panel that slides out of the viewport when it is closed.
+  const slidAway = (el) => {
+    if (!SLIDING_PANEL_CLASSES.some((c) => el.classList.contains(c))) return false;
+    const { position } = style(el);
+    if (position !== 'fixed' && position !== 'absolute') return false;
+    const box = rect(el);
+    return isNonEmpty(box) && outsideViewport(box);
+  };
+
+  const ancestorSlidAway = (el) => {
+    if (!el || el === document.documentElement || el.nodeType !== 1) return false;
+    if (slid.has(el)) return slid.get(el);
+    const result = slidAway(el) || ancestorSlidAway(el.parentElement);
+    slid.set(el, result);
+    return result;
   };
 
   const ancestorsHidden = (el) => {
     if (!el || el === document.documentElement || el.nodeType !== 1) return false;
     if (hidden.has(el)) return hidden.get(el);
-    const result = hidesSubtree(el, false) || ancestorsHidden(el.parentElement);
+    const result = selfHidden(el) || ancestorsHidden(el.parentElement);
     hidden.set(el, result);
     return result;
   };
 
   const reader = {
     style,
-    rect: (el) => el.getBoundingClientRect(),
+    rect,
     isNavigable(el) {
       if (!el?.isConnected) return false;
-      if (hidesSubtree(el, true) || ancestorsHidden(el.parentElement)) return false;
-      return isNonEmpty(el.getBoundingClientRect());
+      if (NATIVE_VISIBILITY) {
+        if (!el.checkVisibility(VISIBILITY_OPTIONS)) return false;
+      } else if (selfHidden(el) || ancestorsHidden(el.parentElement)) {
+        return false;
+      }
+      if (ancestorSlidAway(el.parentElement)) return false;
+      return isNonEmpty(rect(el));
     },
     scrollContainerOf(el) {
       for (let node = el?.parentElement; node && node !== document.documentElement; node = node.parentElement) {
