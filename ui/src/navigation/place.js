@@ -1,4 +1,5 @@
-// The facts the scoring reads about one element, read only when asked.
+// The facts the scoring reads about one element, read only when asked and
+// then kept: the origin of a move is asked about once per candidate.
 const DETAIL = '.movie-detail, .series-detail, .stremio-detail';
 const ROWS = '.stremio-row, .nuvio-row, .stremio-scroll-rail, .nuvio-scroll-rail';
 
@@ -7,11 +8,19 @@ export class ElementPlace {
     this.el = el;
     this.rect = rect;
     this.innerScroller = inner;
+    this.known = new Map();
   }
 
   has(name) { return this.el.classList.contains(name); }
 
-  inside(selector) { return this.el.closest(selector) !== null; }
+  inside(selector) {
+    let found = this.known.get(selector);
+    if (found === undefined) {
+      found = this.el.closest(selector) !== null;
+      this.known.set(selector, found);
+    }
+    return found;
+  }
 
   get mediaCard() { return this.has('media-card'); }
 
