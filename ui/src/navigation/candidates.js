@@ -28,20 +28,28 @@ export function topOverlay(reader = createLayoutReader()) {
   return pickTopOverlay(entries).element;
 }
 
-function excludedCandidate(el) {
-  if (el.hasAttribute('data-virtuoso-scroller') || VIRTUAL_SCROLLER_CLASSES.some((c) => el.classList.contains(c))) return true;
-  if (!CONTROL_TAGS.has(el.tagName) && (el.hasAttribute('tabindex') || el.hasAttribute('role'))
-    && (isVerticallyScrollable(el) || isHorizontallyScrollable(el))) return true;
-  if (TITLE_SEARCH_CLASSES.some((c) => el.classList.contains(c))) return true;
-  if (el.closest('.title-bar-search-integrated, .title-bar-search-history')) return true;
-  if (el.classList.contains('stremio-hero-indicator-dot')) return true;
-  const buttonLike = el.tagName === 'BUTTON' || (el.tagName === 'DIV' && el.getAttribute('role') === 'button');
-  if (buttonLike && (el.classList.contains('slg-inline-close-btn') || el.parentElement?.closest(WHOLE_CARD_SELECTOR))) return true;
-  return false;
+// Regions whose elements never take the focus themselves; looked up once per
+// pass, since most pages have none of them.
+const EXCLUDED_REGIONS = '.title-bar-search-integrated, .title-bar-search-history';
+
+function exclusionsOf(root) {
+  const present = (selector) => root.querySelector(selector) !== null;
+  const anyRegion = present(EXCLUDED_REGIONS);
+  const anyWholeCard = present(WHOLE_CARD_SELECTOR);
+  return (el) => {
+    if (el.hasAttribute('data-virtuoso-scroller') || VIRTUAL_SCROLLER_CLASSES.some((c) => el.classList.contains(c))) return true;
+    if (!CONTROL_TAGS.has(el.tagName) && (el.hasAttribute('tabindex') || el.hasAttribute('role'))
+      && (isVerticallyScrollable(el) || isHorizontallyScrollable(el))) return true;
+    if (TITLE_SEARCH_CLASSES.some((c) => el.classList.contains(c)) || el.classList.contains('stremio-hero-indicator-dot')) return true;
+    if (anyRegion && el.closest(EXCLUDED_REGIONS)) return true;
+    const buttonLike = el.tagName === 'BUTTON' || (el.tagName === 'DIV' && el.getAttribute('role') === 'button');
+    return buttonLike && (el.classList.contains('slg-inline-close-btn') || (anyWholeCard && Boolean(el.parentElement?.closest(WHOLE_CARD_SELECTOR))));
+  };
 }
 
 /** Every focusable, navigable element of the top overlay, else of the page, in document order. */
 export function focusCandidates(reader = createLayoutReader()) {
   const root = topOverlay(reader) ?? document;
-  return [...root.querySelectorAll(NAV_FOCUSABLE_SELECTOR)].filter((el) => reader.isNavigable(el) && !excludedCandidate(el));
+  const excluded = exclusionsOf(root);
+  return reader.navigableOf([...root.querySelectorAll(NAV_FOCUSABLE_SELECTOR)].filter((el) => !excluded(el)));
 }

@@ -84,15 +84,21 @@ export function createLayoutReader() {
   const reader = {
     style,
     rect,
-    isNavigable(el) {
+    // Shown by its styles and not on a slid-away panel (no rectangle read for the element itself).
+    isShown(el) {
       if (!el?.isConnected) return false;
       if (NATIVE_VISIBILITY) {
         if (!el.checkVisibility(VISIBILITY_OPTIONS)) return false;
       } else if (selfHidden(el) || ancestorsHidden(el.parentElement)) {
         return false;
       }
-      if (ancestorSlidAway(el.parentElement)) return false;
-      return isNonEmpty(rect(el));
+      return !ancestorSlidAway(el.parentElement);
+    },
+    isNavigable: (el) => reader.isShown(el) && isNonEmpty(rect(el)),
+    // Many elements at once: the style tests first, then the rectangles, since
+    // alternating the two kinds of read makes the engine re-check its layout each time.
+    navigableOf(elements) {
+      return elements.filter((el) => reader.isShown(el)).filter((el) => isNonEmpty(rect(el)));
     },
     scrollContainerOf(el) {
       for (let node = el?.parentElement; node && node !== document.documentElement; node = node.parentElement) {

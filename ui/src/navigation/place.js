@@ -8,12 +8,13 @@ export class ElementPlace {
     this.el = el;
     this.rect = rect;
     this.innerScroller = inner;
-    this.known = new Map();
+    this.known = null;
   }
 
   has(name) { return this.el.classList.contains(name); }
 
   inside(selector) {
+    this.known ??= new Map();
     let found = this.known.get(selector);
     if (found === undefined) {
       found = this.el.closest(selector) !== null;
