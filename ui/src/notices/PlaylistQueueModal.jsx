@@ -7,8 +7,8 @@ import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrate
 import { appSeams } from '../app/seams.js';
 import PlaylistQueueItem from './PlaylistQueueItem.jsx';
 import { applyQueueDrop, dropEdgeFor, removeQueueItem } from './queueEdits.js';
-import './queuePanel.css';
 import Icon from '../app/icons.jsx';
+import './queuePanel.css';
 
 const DRAG_AFTER_PX = 5;
 

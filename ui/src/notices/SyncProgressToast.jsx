@@ -2,8 +2,8 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useUIStore } from '../app/uiStore.js';
-import './notices.css';
 import Icon from '../app/icons.jsx';
+import './notices.css';
 
 /** The sync status text: the current message, else what is syncing. */
 export function syncStatusText({ channelSyncing, vodSyncing, syncStatusMessage }, t) {
