@@ -4,7 +4,7 @@ import {
 } from './layout.js';
 import { focusCandidates } from './candidates.js';
 import { focusDefault, focusElement, focusWhenPresent } from './focus.js';
-import { ElementPlace } from './place.js';
+import { ElementPlace, createPresence } from './place.js';
 import { centreOf, pickFromPoint, pickTarget } from './scoring.js';
 import { enterJellyfinFrame } from './jellyfin.js';
 import { KIND_SELECTORS, navState } from './state.js';
@@ -145,8 +145,9 @@ export function moveFocus(direction) {
   }
 
   const inner = vertical ? reader.innerScrollAncestor(current) : null;
-  const from = new ElementPlace(current, currentRect, inner);
-  const places = candidates.map((el) => (el === current ? from : new ElementPlace(el, reader.rect(el), inner)));
+  const present = createPresence();
+  const from = new ElementPlace(current, currentRect, inner, present);
+  const places = candidates.map((el) => (el === current ? from : new ElementPlace(el, reader.rect(el), inner, present)));
   const ctx = {
     playlistsView: [...document.querySelectorAll('.playlists-view')].some((el) => reader.isNavigable(el)),
     cardScrollTop: card ? reader.scrollContainerOf(card)?.scrollTop ?? 0 : 0,

@@ -3,17 +3,32 @@
 const DETAIL = '.movie-detail, .series-detail, .stremio-detail';
 const ROWS = '.stremio-row, .nuvio-row, .stremio-scroll-rail, .nuvio-scroll-rail';
 
+/** Whether anything in the page matches a selector, asked once per move for all its places. */
+export function createPresence(root = document) {
+  const known = new Map();
+  return (selector) => {
+    let found = known.get(selector);
+    if (found === undefined) {
+      found = root.querySelector(selector) !== null;
+      known.set(selector, found);
+    }
+    return found;
+  };
+}
+
 export class ElementPlace {
-  constructor(el, rect, inner = null) {
+  constructor(el, rect, inner = null, present = () => true) {
     this.el = el;
     this.rect = rect;
     this.innerScroller = inner;
+    this.present = present;
     this.known = null;
   }
 
   has(name) { return this.el.classList.contains(name); }
 
   inside(selector) {
+    if (!this.present(selector)) return false;
     this.known ??= new Map();
     let found = this.known.get(selector);
     if (found === undefined) {
