@@ -12,6 +12,11 @@ const binary = process.env.KEMRA_BINARY;
 const KEY = { enter: '\uE007', escape: '\uE00C', arrowLeft: '\uE012', arrowRight: '\uE014' };
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// A screenshot shows the last painted frame: wait until the page has painted twice more.
+const painted = (app) => app.execute(async () => {
+  await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  return true;
+});
 
 const focusedInfo = (app) => app.execute(async () => {
   const el = document.querySelector('.tv-focused');
@@ -128,6 +133,10 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     await app.pressKey(KEY.arrowRight);
     await app.waitFor(async () => (await focusedInfo(app))?.view === 'movies', { what: 'the focus on Movies' });
     assert.ok(await app.execute(async () => document.body.classList.contains('tv-nav-active')));
+    assert.equal(await app.execute(async () => window.__kemraAutomation.appRoot.state().activeView), 'none',
+      'walking the bar opens nothing (the search box, which would open the guide, takes no TV focus)');
+    await pause(400);
+    await painted(app);
     keepScreenshot('navigation_title_bar_focus.png', await app.screenshot());
     await app.pressKey(KEY.enter);
     await app.waitFor(() => app.execute(async () => window.__kemraAutomation.appRoot.state().activeView === 'movies'), { what: 'Movies open' });
@@ -160,6 +169,8 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     await focusCard(app, 3);
     assert.equal(await nav(app, 'down'), true);
     assert.equal((await focusedInfo(app)).index, '8');
+    await pause(400);
+    await painted(app);
     keepScreenshot('navigation_grid_focus.png', await app.screenshot());
 
     // Index 8 not rendered yet: the grid is asked for it, moves wait, the focus lands within 20 frames.
@@ -241,6 +252,7 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     assert.deepEqual(toast, { count: '2 errors', message: 'Provider answered 503\n<b>Guide</b> download failed', bold: false });
     await app.pressKey(KEY.arrowRight);
     await pause(400);
+    await painted(app);
     keepScreenshot('navigation_toast.png', await app.screenshot());
   } finally {
     await app.close();
