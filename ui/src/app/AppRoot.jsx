@@ -33,8 +33,9 @@ import { usePlaybackServices } from './usePlaybackServices.js';
 import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
 import { focusGuideRowSoon } from './guideFocus.js';
 import { appZoom, backdropClipPath } from './backdropClip.js';
-import { syncStatusText } from './SyncProgressToast.jsx';
+import { syncStatusText } from '../notices/SyncProgressToast.jsx';
 import { useAdvancedSearch } from './useAdvancedSearch.js';
+import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
 import TitleBarExtras from './TitleBarExtras.jsx';
@@ -49,7 +50,7 @@ const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calend
 const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-forest'];
 const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'stremio', 'nuvio', 'calendar']);
 const RESIZE_CLASS_MS = 150;
-const FOCUS_DEFAULT_MS = 120;
+const FOCUS_RESTORE_MS = 120;
 
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
@@ -425,13 +426,18 @@ export default function AppRoot() {
     },
   });
 
+  // Controllers, the keyboard bound as one and the phone move the TV focus for the page's whole life.
+  useControllerInput();
+  useKeyboardController();
+
   // Window events of the controller, the phone remote and other features.
   useEffect(() => {
+    // The new view has drawn by then; its saved focus returns, else its default item takes it.
+    const restoreFocusLater = () => setTimeout(() => quietly(() => appSeams.spatialNavigation.restoreFocusSoon()), FOCUS_RESTORE_MS);
     const clampVolume = (value) => Math.min(maximumVolume(useSettingsStore.getState()), Math.max(0, Number(value) || 0));
     const handlers = {
       'kemra:navigate-view': (detail) => {
-        const focusDefault = navigateView(ctxRef.current, detail?.view);
-        if (focusDefault) setTimeout(() => quietly(() => appSeams.spatialNavigation.setDefaultFocus()), FOCUS_DEFAULT_MS);
+        if (navigateView(ctxRef.current, detail?.view)) restoreFocusLater();
       },
       'kemra:gamepad-play-pause': () => latest.current.player.handleTogglePlay(),
       'kemra:gamepad-seek': (detail) => {
@@ -461,7 +467,10 @@ export default function AppRoot() {
         field.setValue?.(text);
         if (detail.commit) field.commit?.(text);
       },
-      'kemra:gamepad-toggle-transparent-guide': () => runAction(ctxRef.current, 'toggleTransparentGuide'),
+      'kemra:gamepad-toggle-transparent-guide': () => {
+        runAction(ctxRef.current, 'toggleTransparentGuide');
+        restoreFocusLater();
+      },
       'kemra:gamepad-toggle-overlay': () => view.setShowControls((shown) => !shown),
       'kemra:spatial-activity': () => view.handleMouseMove(),
       'kemra:remote-search-query': (detail) => {

@@ -1,5 +1,6 @@
 import { appSeams } from './seams.js';
-import SyncProgressToast from './SyncProgressToast.jsx';
+import SyncProgressToast from '../notices/SyncProgressToast.jsx';
+import ToastStack from '../notices/ToastStack.jsx';
 
 /**
  * The dialogs other features provide over the app root: the advanced search,
@@ -34,7 +35,7 @@ export function HostedDialogs({
   );
 }
 
-/** The notices in the top layer: watchlist notifications, the live-game sidebar, sync progress, the pop-out controller. */
+/** The notices in the top layer: watchlist notifications, the live-game sidebar, toasts, sync progress, the pop-out controller. */
 export function HostedNotices({ watchlist, playChannel, liveGameSidebarOpen, onCloseLiveGameSidebar }) {
   const { WatchlistNotifications, LiveGameSidebar, PopoutController } = appSeams;
   const popout = appSeams.usePopoutState();
@@ -48,6 +49,7 @@ export function HostedNotices({ watchlist, playChannel, liveGameSidebarOpen, onC
         />
       )}
       {liveGameSidebarOpen && LiveGameSidebar && <LiveGameSidebar onClose={onCloseLiveGameSidebar} />}
+      <ToastStack />
       <SyncProgressToast />
       {popout?.open && PopoutController && <PopoutController popout={popout} />}
     </>

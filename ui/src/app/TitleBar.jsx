@@ -37,7 +37,8 @@ function SearchBox({ searchRef, query, onQuery, onFocusSearch, onOpenAdvanced, s
   }, [historyOpen]);
 
   return (
-    <div className="titlebar-search" ref={boxRef}>
+    // The search box takes no TV focus: focusing it would open the guide.
+    <div className="titlebar-search title-bar-search-integrated" ref={boxRef}>
       <Icon name="search" size={14} />
       <input
         ref={searchRef}

@@ -1,5 +1,6 @@
-// After the guide opens, its playing (else selected) row takes the focus once
-// it is rendered; until then the attempt is repeated a few times.
+// After the guide opens, the focus goes back where the guide was left; else
+// its playing (else selected) row takes it once it is rendered (the attempt is
+// repeated a few times); else the guide's default item.
 export const GUIDE_FOCUS_FIRST_MS = 60;
 export const GUIDE_FOCUS_RETRY_MS = 70;
 export const GUIDE_FOCUS_RETRIES = 12;
@@ -13,6 +14,7 @@ export function focusGuideRowSoon(spatial) {
   let retries = 0;
   const attempt = () => {
     timer = null;
+    if (retries === 0 && spatial.restoreSurfaceFocus()) return;
     if (spatial.isGuideRowFocused()) return;
     if (spatial.focusGuideRow()) return;
     if (retries < GUIDE_FOCUS_RETRIES) {

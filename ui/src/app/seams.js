@@ -46,8 +46,11 @@ export const appSeams = {
   useLiveSports: () => ({ refresh: nothing }),
   // Remote-editable text fields by id, each with setValue(text) and commit(text).
   getRemoteField: () => null,
+  // The TV focus: `hasFocus` (a field holds the keyboard), the guide's saved focus and rows, the default item, and
+  // the restore after a view switch.
   spatialNavigation: {
-    hasFocus: () => false, isGuideRowFocused: () => false, focusGuideRow: () => false, setDefaultFocus: nothing,
+    hasFocus: () => false, restoreSurfaceFocus: () => false, isGuideRowFocused: () => false, focusGuideRow: () => false,
+    setDefaultFocus: nothing, restoreFocusSoon: nothing,
   },
   ControllerSearchDialog: null,
   LiveGameSidebar: null,
@@ -77,6 +80,11 @@ export const appSeams = {
   normalizeBadgeSources: null,
   compileBadgeRules: () => [],
   getPlaylistQueue: () => null,
+  // The playback queue as its panel edits it (a hook answering the queue's state and operations, or null), the
+  // watch progress of its items by id, and the persisted playlists store the queue plays.
+  usePlaylistQueue: () => null,
+  useQueueProgress: () => ({}),
+  getPlaylistsStore: () => null,
   adjacentLocalEpisode: unavailable('local library'),
 
   // Scrobbling and now-playing extras.

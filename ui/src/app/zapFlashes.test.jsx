@@ -76,8 +76,18 @@ describe('the channel info overlay', () => {
 
 describe('guide row focus', () => {
   const spatial = (overrides) => ({
-    hasFocus: vi.fn(() => false), isGuideRowFocused: vi.fn(() => false), focusGuideRow: vi.fn(() => false),
-    setDefaultFocus: vi.fn(), ...overrides,
+    hasFocus: vi.fn(() => false), restoreSurfaceFocus: vi.fn(() => false), isGuideRowFocused: vi.fn(() => false),
+    focusGuideRow: vi.fn(() => false), setDefaultFocus: vi.fn(), ...overrides,
+  });
+
+  it('goes back to the guide\'s saved focus first, 60 ms after the guide opens', () => {
+    const nav = spatial({ restoreSurfaceFocus: vi.fn(() => true) });
+    focusGuideRowSoon(nav);
+    vi.advanceTimersByTime(59);
+    expect(nav.restoreSurfaceFocus).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(1000);
+    expect([nav.restoreSurfaceFocus.mock.calls.length, nav.focusGuideRow.mock.calls.length, nav.setDefaultFocus.mock.calls.length])
+      .toEqual([1, 0, 0]);
   });
 
   it('tries after 60 ms, then every 70 ms twelve times, then takes the default focus', () => {

@@ -1,4 +1,5 @@
 import { mapBackendError } from '../i18n/mapBackendError.js';
+import { notifyAutoSyncFailures } from '../notices/autoSyncFailures.js';
 
 export const AUTO_REFRESH_INTERVAL_MS = 600_000;
 
@@ -138,9 +139,10 @@ export function createAutoRefresh({ getStorage, invoke, ui, t, seams }) {
         await syncInBatches({
           due: dueOnDemand, batchSize, statusKey: 'autoSync.vodBatchStatus', prefix,
           syncOne: (source, onProgress) => seams.syncVodForSource(source, onProgress),
-          onBatchDone: (failed) => {
-            if (failed.length > 0) toast(failed.map(({ source, error }) => failure(source, error)).join('\n'));
-          },
+          onBatchDone: (failed) => notifyAutoSyncFailures(
+            failed.map(({ source, error }) => ({ name: source.name, result: { success: false, error: errorText(error) } })),
+            { addToast: (text, type) => seams.addToast(text, type), t },
+          ),
         });
         ui.getState().setSyncStatusMessage(null);
       }

@@ -13,6 +13,7 @@ import '../settings/panel/index.js';
 import '../player/appSeams.js';
 import '../epg/provide.js';
 import '../guide/provide.js';
+import '../navigation/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
 import { installSyncSeams } from '../sync/index.js';

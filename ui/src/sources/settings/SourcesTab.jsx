@@ -14,7 +14,6 @@ import CategoryManager from '../managers/CategoryManager.jsx';
 import BulkStalkerDialog from './BulkStalkerDialog.jsx';
 import SourceEditor from './SourceEditor.jsx';
 import SourceItem from './SourceItem.jsx';
-import ToastStack from './ToastStack.jsx';
 import { createSourceActions } from './actions.js';
 import { isEnabledSource, sortSources } from './display.js';
 import { useSourceSync, vodSync } from './useSourceSync.js';
@@ -171,7 +170,6 @@ export default function SourcesTab({ actions: givenActions, editSourceId = null,
           testBackupUrl={actions.testBackupUrl}
         />
         {bulkOpen && <BulkStalkerDialog onAdd={addPortals} onClose={() => setBulkOpen(false)} />}
-        <ToastStack />
       </div>
     );
   }
@@ -249,7 +247,6 @@ export default function SourcesTab({ actions: givenActions, editSourceId = null,
           onChange={changed}
         />
       )}
-      <ToastStack />
     </div>
   );
 }

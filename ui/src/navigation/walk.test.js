@@ -1,0 +1,112 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { focusElement, resetNavState, restoreFocusSoon, spatialNavigate } from './index.js';
+
+// jsdom draws nothing: each element gets the rectangle a layout would give it.
+const rect = (left, top, width, height) => ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top });
+const place = (el, r) => {
+  el.getBoundingClientRect = () => r;
+  return el;
+};
+
+function grid({ count, rendered = count, dialog = false }) {
+  const layer = place(document.createElement('div'), rect(0, 0, 1000, 800));
+  layer.className = dialog ? 'e2e-layer' : 'vod-browse';
+  if (dialog) layer.setAttribute('role', 'dialog');
+  const scroller = place(document.createElement('div'), rect(0, 60, 1000, 740));
+  scroller.className = 'vod-browse__grid-scroll';
+  const card = (i) => {
+    const el = place(document.createElement('div'), rect((i % 5) * 200, 60 + Math.floor(i / 5) * 150, 180, 130));
+    el.className = 'media-card';
+    el.dataset.index = String(i);
+    el.dataset.id = `card-${i}`;
+    return el;
+  };
+  for (let i = 0; i < rendered; i += 1) scroller.append(card(i));
+  layer.append(scroller);
+  document.body.append(layer);
+  return { layer, scroller, card };
+}
+
+const focusedIndex = () => document.querySelector('.tv-focused')?.dataset.index ?? null;
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame', 'performance'] });
+  resetNavState();
+});
+afterEach(() => {
+  document.body.innerHTML = '';
+  document.body.className = '';
+  vi.useRealTimers();
+});
+
+describe('the focus walk', () => {
+  it('finds an item again by a key that needs quoting', () => {
+    const { scroller } = grid({ count: 2 });
+    const odd = scroller.querySelector('[data-index="1"]');
+    odd.dataset.id = 'a"b\\c';
+    focusElement(odd);
+    odd.remove();
+    const back = place(document.createElement('div'), rect(200, 60, 180, 130));
+    back.className = 'media-card';
+    back.dataset.id = 'a"b\\c';
+    scroller.append(back);
+    restoreFocusSoon();
+    expect(document.querySelector('.tv-focused')).toBe(back);
+  });
+
+  it('steps a whole row down in a grid of five', () => {
+    grid({ count: 15 });
+    focusElement(document.querySelector('[data-index="3"]'));
+    expect(spatialNavigate('down')).toBe(true);
+    expect(focusedIndex()).toBe('8');
+    expect(document.body.classList.contains('tv-nav-active')).toBe(true);
+  });
+
+  it('asks a virtual grid for an item it has not drawn, ignores moves meanwhile, and focuses it once drawn', () => {
+    const { scroller, card } = grid({ count: 15, rendered: 5 });
+    const asked = [];
+    window.addEventListener('kemra:spatial-scroll-to-index', (event) => asked.push(event.detail), { once: true });
+    focusElement(document.querySelector('[data-index="3"]'));
+    expect(spatialNavigate('down')).toBe(true);
+    expect(asked).toEqual([{ surface: 'vod-grid', index: 8 }]);
+    expect(spatialNavigate('left')).toBe(true);
+    vi.advanceTimersToNextFrame();
+    expect(focusedIndex()).toBe('3');
+    for (let i = 5; i < 15; i += 1) scroller.append(card(i));
+    vi.advanceTimersToNextFrame();
+    expect(focusedIndex()).toBe('8');
+  });
+
+  it('goes back from a field, then closes the dialog, then asks the app root', () => {
+    const { layer } = grid({ count: 5, dialog: true });
+    const input = place(document.createElement('input'), rect(10, 10, 200, 30));
+    const close = place(document.createElement('button'), rect(900, 10, 40, 30));
+    close.className = 'modal-close';
+    close.addEventListener('click', () => layer.remove());
+    layer.prepend(input, close);
+    const views = [];
+    const onView = (event) => views.push(event.detail.view);
+    window.addEventListener('kemra:navigate-view', onView);
+    input.focus();
+    spatialNavigate('back');
+    expect([document.activeElement, layer.isConnected]).toEqual([document.body, true]);
+    spatialNavigate('back');
+    expect(layer.isConnected).toBe(false);
+    spatialNavigate('back');
+    window.removeEventListener('kemra:navigate-view', onView);
+    expect(views).toEqual(['back']);
+  });
+
+  it('returns to the saved card after a view switch once its list draws it again', () => {
+    const before = grid({ count: 15 });
+    focusElement(before.scroller.querySelector('[data-index="12"]'));
+    before.layer.remove();
+    const again = grid({ count: 15, rendered: 5 });
+    restoreFocusSoon();
+    vi.advanceTimersByTime(3 * 70);
+    expect(focusedIndex()).toBeNull();
+    for (let i = 5; i < 15; i += 1) again.scroller.append(again.card(i));
+    vi.advanceTimersByTime(70);
+    expect(focusedIndex()).toBe('12');
+  });
+});
