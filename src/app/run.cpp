@@ -17,6 +17,7 @@
 #include "icon_switcher/app_icon.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/sidecar_link.h"
+#include "mpv_popout/popout.h"
 #include "openers/openers.h"
 #include "platform/dialogs.h"
 #include "platform/opener.h"
@@ -180,6 +181,7 @@ int run(int argc, char** argv)
     shell_app.set_before_exit([&app] {
         mpv_core::quit_libmpv(app);
         mpv_core::sidecar::kill(app);
+        mpv_popout::stop_popout_at_exit(app);
     });
     return shell_app.run();
 }
