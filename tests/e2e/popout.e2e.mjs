@@ -5,55 +5,14 @@
 // Quitting leaves no pop-out behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync } from 'node:fs';
-import { keepDisplayScreenshot, startKemra } from './harness.mjs';
-import { start, stopTree } from './processes.mjs';
+import { commandOutcome, keepDisplayScreenshot, recordNativeEvents, startKemra } from './harness.mjs';
+import { mpvProcesses, start, stopTree } from './processes.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-
-// The pop-out mpv processes whose socket lies in this run's runtime folder.
-function popoutProcesses(runtimeFolder) {
-  const found = [];
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const argv = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
-      if (/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${entry}/stat`, 'utf8'))) continue;
-      if (argv.some((arg) => arg.startsWith('--input-ipc-server=') && arg.includes(runtimeFolder) && arg.includes('mpv-popout-')))
-        found.push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return found;
-}
-
-// Runs in the page: records the pop-out's events into window.__popoutEvents.
-async function collectPopoutEvents() {
-  const ipc = window.__KEMRA_IPC__;
-  const post = (cmd, args = {}) =>
-    window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })).then(JSON.parse);
-  window.__popoutEvents = [];
-  const handlers = { 920001: 'popout-opened', 920002: 'popout-closed' };
-  const original = ipc.deliver;
-  ipc.deliver = (id, text) => {
-    if (handlers[id]) window.__popoutEvents.push(handlers[id]);
-    else original(id, text);
-  };
-  for (const [handler, event] of Object.entries(handlers))
-    await post('plugin:event|listen', { event, target: { kind: 'Any' }, handler: Number(handler) });
-  return true;
-}
-
-async function call(cmd, args) {
-  try {
-    const answer = await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args }));
-    return { ok: true, value: JSON.parse(answer) };
-  } catch (error) {
-    return { ok: false, error: String(error?.message ?? error) };
-  }
-}
+// The pop-out's events, by the handler id they are delivered to.
+const POPOUT_EVENTS = { 920001: 'popout-opened', 920002: 'popout-closed' };
+const popoutProcesses = (runtime) => mpvProcesses(runtime, 'mpv-popout-');
 
 const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
@@ -64,16 +23,16 @@ test('the pop-out plays, swaps and closes; picture-in-picture shrinks the window
   const windowManager = start('openbox', ['--sm-disable'], process.env);
   const app = await startKemra({ binary });
   const runtime = app.xdg.XDG_RUNTIME_DIR;
-  const run = (cmd, args = {}) => app.execute(call, cmd, args);
+  const run = (cmd, args = {}) => app.execute(commandOutcome, cmd, args);
   const ok = async (cmd, args) => {
     const answer = await run(cmd, args);
     assert.ok(answer.ok, `${cmd}: ${answer.error}`);
     return answer.value;
   };
-  const events = () => app.execute(async () => window.__popoutEvents);
+  const events = () => app.execute(async () => window.__popoutEvents.map((event) => event.name));
   const win = (operation, args = {}) => ok(`plugin:window|${operation}`, { label: 'main', ...args });
   try {
-    await app.waitFor(() => app.execute(collectPopoutEvents), { what: 'the page listening to the pop-out' });
+    await app.waitFor(() => app.execute(recordNativeEvents, '__popoutEvents', POPOUT_EVENTS), { what: 'the page listening to the pop-out' });
 
     // Xvfb has no GPU: mpv draws in software.
     const open = { url: media.clipUrl('alpha'), alwaysOnTop: true, customParams: '--vo=x11\n--ao=null' };
@@ -121,6 +80,8 @@ test('the pop-out plays, swaps and closes; picture-in-picture shrinks the window
     assert.ok(Math.abs(placed.x - target.x) <= 16 && Math.abs(placed.y - target.y) <= 40,
       `placed at ${JSON.stringify(placed)}, asked ${JSON.stringify(target)}`);
     assert.equal(await win('is_always_on_top'), true);
+    const framed = await win('outer_size');
+    assert.ok(framed.width >= 480 && framed.height >= 270, `outer size ${JSON.stringify(framed)}`);
     await sleep(500);
     console.log(`picture-in-picture, kept at ${keepDisplayScreenshot('pip_window.png')}`);
 
