@@ -5,7 +5,7 @@
 // Quitting leaves no pop-out behind.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { commandOutcome, keepDisplayScreenshot, recordNativeEvents, startKemra } from './harness.mjs';
+import { commandOutcome, keepDisplayScreenshot, recordNativeEvents, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { mpvProcesses, start, stopTree } from './processes.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
@@ -32,6 +32,8 @@ test('the pop-out plays, swaps and closes; picture-in-picture shrinks the window
   const events = () => app.execute(async () => window.__popoutEvents.map((event) => event.name));
   const win = (operation, args = {}) => ok(`plugin:window|${operation}`, { label: 'main', ...args });
   try {
+    // The home screen first, so the pictures show the finished page beside the pop-out.
+    await waitForLibrarySchema(app, { appRoot: true });
     await app.waitFor(() => app.execute(recordNativeEvents, '__popoutEvents', POPOUT_EVENTS), { what: 'the page listening to the pop-out' });
 
     // Xvfb has no GPU: mpv draws in software.
