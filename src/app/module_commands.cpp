@@ -10,6 +10,7 @@
 #include "icon_switcher/app_icon.h"
 #include "logo_cache/commands.h"
 #include "mpv_core/commands.h"
+#include "mpv_popout/commands.h"
 #include "openers/openers.h"
 #include "proxy/commands.h"
 #include "sync_provider/commands.h"
@@ -47,6 +48,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(sync_provider::commands());
     append(epg_streaming::commands());
     append(mpv_core::commands());
+    append(mpv_popout::commands());
     append(logo_cache::commands());
     append(proxy::commands());
     append(external_player::commands());

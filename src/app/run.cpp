@@ -17,6 +17,7 @@
 #include "icon_switcher/app_icon.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/sidecar_link.h"
+#include "mpv_popout/popout.h"
 #include "openers/openers.h"
 #include "platform/dialogs.h"
 #include "platform/opener.h"
@@ -183,6 +184,7 @@ int run(int argc, char** argv)
         web_server::stop_remote_server(app);
         mpv_core::quit_libmpv(app);
         mpv_core::sidecar::kill(app);
+        mpv_popout::stop_popout_at_exit(app);
     });
     return shell_app.run();
 }

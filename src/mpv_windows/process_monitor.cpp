@@ -1,11 +1,10 @@
 #include "mpv_windows/process_monitor.h"
 
 #include "core/log.h"
+#include "core/lossy_utf8.h"
 #include "mpv_core/player_events.h"
 #include "mpv_error_parse/error_messages.h"
 #include "mpv_windows/sidecar_events.h"
-
-#include <simdjson.h>
 
 namespace kemra::mpv_windows {
 
@@ -14,33 +13,6 @@ namespace {
 std::string optional_number(const std::optional<int>& value)
 {
     return value ? std::to_string(*value) : "None";
-}
-
-// Invalid UTF-8 sequences become U+FFFD; the HTTP error parser reads text.
-std::string as_text(std::string_view bytes)
-{
-    if (simdjson::validate_utf8(bytes.data(), bytes.size()))
-        return std::string(bytes);
-    std::string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::size_t length = 1;
-        auto lead = static_cast<unsigned char>(bytes[i]);
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        if (i + length <= bytes.size() && simdjson::validate_utf8(bytes.data() + i, length)) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            i += 1;
-        }
-    }
-    return out;
 }
 
 }
@@ -52,7 +24,7 @@ void sidecar_process_monitor(const platform::ChildOutput& report, const EmitEven
     switch (report.kind) {
     case Kind::Stdout:
     case Kind::Stderr:
-        if (auto message = mpv_error_parse::parse_http_error(as_text(report.text)))
+        if (auto message = mpv_error_parse::parse_http_error(lossy_utf8(report.text)))
             emit(mpv_core::events::HTTP_ERROR, *message);
         break;
     case Kind::Error:

@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 
+#include <fmt/format.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -78,6 +79,37 @@ struct Display {
     }
 
     // WM_CLASS holds the instance and the class name, each ending in a NUL.
+    std::string class_name(xcb_window_t window) const
+    {
+        auto value = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (!value)
+            return {};
+        std::string_view rest = *value;
+        auto instance_end = rest.find('\0');
+        if (instance_end == std::string_view::npos)
+            return {};
+        rest.remove_prefix(instance_end + 1);
+        return std::string(rest.substr(0, rest.find('\0')));
+    }
+
+    bool viewable(xcb_window_t window) const
+    {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> reply(
+            xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+            &std::free);
+        return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+
+    std::vector<xcb_window_t> client_list() const
+    {
+        auto value = property(root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        if (!value || value->size() < sizeof(xcb_window_t))
+            return children(root);
+        std::vector<xcb_window_t> windows(value->size() / sizeof(xcb_window_t));
+        std::memcpy(windows.data(), value->data(), windows.size() * sizeof(xcb_window_t));
+        return windows;
+    }
+
     bool has_mpv_class(xcb_window_t window) const
     {
         auto value = property(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
@@ -178,6 +210,51 @@ std::optional<std::uint64_t> find_child_window_by_title(std::uint64_t parent, st
     if (mpv_windows == 1)
         return *first_mpv;
     return std::nullopt;
+}
+
+std::vector<TopLevelWindow> top_level_windows_of(pid_t pid)
+{
+    Display display;
+    std::vector<TopLevelWindow> found;
+    if (!display.usable() || pid <= 0)
+        return found;
+    for (auto window : display.client_list()) {
+        if (display.owner(window) != pid)
+            continue;
+        found.push_back({ window, display.class_name(window), display.viewable(window) });
+    }
+    return found;
+}
+
+Result<void> set_window_above(std::uint64_t window, bool above)
+{
+    Display display;
+    if (!display.usable())
+        return Error { "cannot open the X display" };
+    auto id = static_cast<xcb_window_t>(window);
+    if (window == 0 || !display.exists(id))
+        return Error::format("window 0x{:x} does not exist", window);
+    auto state = display.atom("_NET_WM_STATE");
+    auto above_atom = display.atom("_NET_WM_STATE_ABOVE");
+    if (state == XCB_ATOM_NONE || above_atom == XCB_ATOM_NONE)
+        return Error { "the display has no _NET_WM_STATE atoms" };
+    // EWMH: action 1 adds, 0 removes; source 1 is a normal application.
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = state;
+    message.data.data32[0] = above ? 1 : 0;
+    message.data.data32[1] = above_atom;
+    message.data.data32[3] = 1;
+    auto cookie = xcb_send_event_checked(display.connection, 0, display.root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char*>(&message));
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
+        xcb_request_check(display.connection, cookie), &std::free);
+    if (error)
+        return Error::format("X error {}", static_cast<int>(error->error_code));
+    return {};
 }
 
 }

@@ -60,6 +60,21 @@ public:
 
     // The X11 window id mpv and other native consumers draw into.
     virtual Result<std::uint64_t> native_handle() = 0;
+
+    // Steps only a real top-level window offers; other windows refuse them.
+    // The top-left corner of the monitor showing the window, physical pixels; none when unknown.
+    virtual Result<std::optional<WindowPosition>> current_monitor_position() { return std::optional<WindowPosition> {}; }
+    // The size with the window manager's frame, logical pixels.
+    virtual Result<WindowSize> outer_size() { return unsupported(); }
+    virtual Result<bool> is_always_on_top() { return unsupported(); }
+    virtual Result<void> set_always_on_top(bool) { return unsupported(); }
+    virtual Result<void> set_min_size(WindowSize) { return unsupported(); }
+    // Keeps width / height at `ratio` while the window manager resizes the
+    // window; none lets the shape go free again.
+    virtual Result<void> set_aspect_lock(std::optional<double>) { return unsupported(); }
+
+protected:
+    static Error unsupported() { return Error { "not supported by this window" }; }
 };
 
 }

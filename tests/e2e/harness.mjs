@@ -205,12 +205,42 @@ export { waitFor, removeHome };
 export const postFromPage = async (cmd, args = {}) =>
   JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
 
+/** A native command called from inside the page (pass its source to `execute`): { ok, value } or { ok: false, error }. */
+export async function commandOutcome(cmd, args) {
+  try {
+    const answer = await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args }));
+    return { ok: true, value: JSON.parse(answer) };
+  } catch (error) {
+    return { ok: false, error: String(error?.message ?? error) };
+  }
+}
+
+/**
+ * Runs in the page (pass it to `execute` with the arguments): native events
+ * named in `handlers` ({ handler id: event name }) are kept, as { name, payload },
+ * in window[store] instead of reaching the page's own listeners.
+ */
+export async function recordNativeEvents(store, handlers) {
+  const ipc = window.__KEMRA_IPC__;
+  window[store] = [];
+  const original = ipc.deliver;
+  ipc.deliver = (id, text) => {
+    if (handlers[id]) window[store].push({ name: handlers[id], payload: JSON.parse(text).payload });
+    else original(id, text);
+  };
+  for (const [handler, event] of Object.entries(handlers)) {
+    await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({
+      cmd: 'plugin:event|listen', args: { event, target: { kind: 'Any' }, handler: Number(handler) },
+    }));
+  }
+  return true;
+}
+
 /** Calls a command from the page; answers {answer} or {error} with the error's text. */
-export const callFromPage = (app, cmd, args) => app.execute(`async () => {
-  const post = ${postFromPage.toString()};
-  return post(${JSON.stringify(cmd)}, ${JSON.stringify(args)})
-    .then((answer) => ({ answer }), (error) => ({ error: String(error?.message ?? error) }));
-}`);
+export const callFromPage = async (app, cmd, args) => {
+  const outcome = await app.execute(commandOutcome, cmd, args);
+  return outcome.ok ? { answer: outcome.value } : { error: outcome.error };
+};
 
 /** A main player property read in the page; a failed read answers "error: " and the reason. */
 export const playerProperty = (app, name) => app.execute(async (wanted) => {

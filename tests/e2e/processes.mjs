@@ -89,3 +89,20 @@ export function removeHome(home) {
     console.warn(`could not remove ${home}: ${error.message}`);
   }
 }
+
+/** Live (not zombie) mpv processes whose control socket lies in the folder, its name containing `socketName`. */
+export function mpvProcesses(runtimeFolder, socketName = '') {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const argv = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0');
+      if (/^\d+ \(.*\) Z/.test(readFileSync(`/proc/${entry}/stat`, 'utf8'))) continue;
+      if (argv.some((arg) => arg.startsWith('--input-ipc-server=') && arg.includes(runtimeFolder) && arg.includes(socketName)))
+        found.push(Number(entry));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}

@@ -50,7 +50,7 @@ test('a table command without a handler is not found', { timeout: 120_000 }, asy
   try {
     const answers = await app.execute(async () => {
       const out = {};
-      for (const name of ['popout_open', 'init_dvr']) {
+      for (const name of ['cast_connect', 'init_dvr']) {
         try {
           await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: name, args: { url: 'x' } }));
           out[name] = 'answered';
@@ -60,7 +60,7 @@ test('a table command without a handler is not found', { timeout: 120_000 }, asy
       }
       return out;
     });
-    assert.deepEqual(answers, { popout_open: 'Command popout_open not found', init_dvr: 'Command init_dvr not found' });
+    assert.deepEqual(answers, { cast_connect: 'Command cast_connect not found', init_dvr: 'Command init_dvr not found' });
   } finally {
     await app.close();
   }

@@ -5,6 +5,8 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
+
 namespace kemra::shell {
 
 namespace {
@@ -20,10 +22,9 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
     gtk_window_set_title(m_window, m_options.title.c_str());
     gtk_window_set_default_size(m_window, static_cast<gint>(m_options.initial_size.width),
         static_cast<gint>(m_options.initial_size.height));
-    GdkGeometry hints {};
-    hints.min_width = static_cast<gint>(m_options.minimum_size.width);
-    hints.min_height = static_cast<gint>(m_options.minimum_size.height);
-    gtk_window_set_geometry_hints(m_window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    m_hints.min_width = static_cast<gint>(m_options.minimum_size.width);
+    m_hints.min_height = static_cast<gint>(m_options.minimum_size.height);
+    apply_hints();
 
     GtkWidget* overlay = gtk_overlay_new();
     m_video_slot = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -178,15 +179,106 @@ Result<double> ShellWindow::scale_factor()
     });
 }
 
+void ShellWindow::apply_hints()
+{
+    gtk_window_set_geometry_hints(m_window, nullptr, &m_hints, m_hint_mask);
+}
+
+GdkMonitor* ShellWindow::current_monitor() const
+{
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
+    return gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : gdk_display_get_primary_monitor(display);
+}
+
+Result<std::optional<WindowPosition>> ShellWindow::current_monitor_position()
+{
+    return on_main([this]() -> Result<std::optional<WindowPosition>> {
+        if (!alive())
+            return WINDOW_GONE;
+        GdkMonitor* monitor = current_monitor();
+        if (!monitor)
+            return std::optional<WindowPosition> {};
+        GdkRectangle area {};
+        gdk_monitor_get_geometry(monitor, &area);
+        gint scale = gdk_monitor_get_scale_factor(monitor);
+        return std::optional<WindowPosition> { WindowPosition { area.x * scale, area.y * scale } };
+    });
+}
+
+Result<WindowSize> ShellWindow::outer_size()
+{
+    return on_main([this]() -> Result<WindowSize> {
+        if (!alive())
+            return WINDOW_GONE;
+        gint width = 0, height = 0;
+        gtk_window_get_size(m_window, &width, &height);
+        // Without a frame (or before one is known) the outer size is the inner one.
+        if (GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+            GdkRectangle frame {};
+            gdk_window_get_frame_extents(gdk_window, &frame);
+            width = std::max(width, frame.width);
+            height = std::max(height, frame.height);
+        }
+        return WindowSize { static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height) };
+    });
+}
+
+Result<bool> ShellWindow::is_always_on_top()
+{
+    return on_main([this]() -> Result<bool> {
+        if (!alive())
+            return WINDOW_GONE;
+        return m_keep_above;
+    });
+}
+
+Result<void> ShellWindow::set_always_on_top(bool on_top)
+{
+    return on_main([this, on_top]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        gtk_window_set_keep_above(m_window, on_top ? TRUE : FALSE);
+        m_keep_above = on_top;
+        return {};
+    });
+}
+
+Result<void> ShellWindow::set_min_size(WindowSize size)
+{
+    return on_main([this, size]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        m_hints.min_width = static_cast<gint>(size.width);
+        m_hints.min_height = static_cast<gint>(size.height);
+        apply_hints();
+        return {};
+    });
+}
+
+Result<void> ShellWindow::set_aspect_lock(std::optional<double> ratio)
+{
+    return on_main([this, ratio]() -> Result<void> {
+        if (!alive())
+            return WINDOW_GONE;
+        if (ratio) {
+            m_hints.min_aspect = *ratio;
+            m_hints.max_aspect = *ratio;
+            m_hint_mask = GdkWindowHints(m_hint_mask | GDK_HINT_ASPECT);
+        } else {
+            m_hint_mask = GdkWindowHints(m_hint_mask & ~GDK_HINT_ASPECT);
+        }
+        apply_hints();
+        return {};
+    });
+}
+
 Result<std::optional<WindowSize>> ShellWindow::current_monitor_size()
 {
     return on_main([this]() -> Result<std::optional<WindowSize>> {
         if (!alive())
             return WINDOW_GONE;
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window));
-        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(m_window));
-        GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
-                                         : gdk_display_get_primary_monitor(display);
+        GdkMonitor* monitor = current_monitor();
         if (!monitor)
             return std::optional<WindowSize> {};
         GdkRectangle area {};

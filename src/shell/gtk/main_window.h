@@ -71,12 +71,20 @@ public:
     Result<void> close() override;
     Result<void> destroy() override;
     Result<std::uint64_t> native_handle() override;
+    Result<std::optional<WindowPosition>> current_monitor_position() override;
+    Result<WindowSize> outer_size() override;
+    Result<bool> is_always_on_top() override;
+    Result<void> set_always_on_top(bool on_top) override;
+    Result<void> set_min_size(WindowSize size) override;
+    Result<void> set_aspect_lock(std::optional<double> ratio) override;
 
 private:
     template <typename F>
     auto on_main(F work);
     bool alive() const { return m_window != nullptr; }
     void geometry_changed();
+    GdkMonitor* current_monitor() const;
+    void apply_hints();
 
     MainThread& m_main_thread;
     WindowOptions m_options;
@@ -91,6 +99,10 @@ private:
     std::function<void()> m_on_geometry;
     guint m_geometry_idle { 0 };
     std::optional<WindowPosition> m_last_position;
+    // Minimum size and aspect go to the window manager as one hints record.
+    GdkGeometry m_hints {};
+    GdkWindowHints m_hint_mask { GDK_HINT_MIN_SIZE };
+    bool m_keep_above { false };
 };
 
 }

@@ -56,11 +56,18 @@ void register_window_service(Dispatcher& dispatcher)
         auto size = KEMRA_TRY(w.inner_size());
         return Json { { "width", size.width }, { "height", size.height } };
     });
+    add_window_op(dispatcher, "outer_size", [](CommandContext&, WindowControl& w) -> Result<Json> {
+        auto size = KEMRA_TRY(w.outer_size());
+        return Json { { "width", size.width }, { "height", size.height } };
+    });
+    add_window_op(dispatcher, "is_always_on_top", query([](WindowControl& w) { return w.is_always_on_top(); }));
     add_window_op(dispatcher, "current_monitor", [](CommandContext&, WindowControl& w) -> Result<Json> {
         auto size = KEMRA_TRY(w.current_monitor_size());
         if (!size)
             return Json {};
-        return Json { { "size", { { "width", size->width }, { "height", size->height } } } };
+        auto position = KEMRA_TRY(w.current_monitor_position()).value_or(WindowPosition {});
+        return Json { { "size", { { "width", size->width }, { "height", size->height } } },
+            { "position", { { "x", position.x }, { "y", position.y } } } };
     });
     add_window_op(dispatcher, "outer_position", [](CommandContext&, WindowControl& w) -> Result<Json> {
         auto position = KEMRA_TRY(w.outer_position());
@@ -87,6 +94,14 @@ void register_window_service(Dispatcher& dispatcher)
         auto width = KEMRA_TRY(ctx.args().required<std::uint32_t>("width"));
         auto height = KEMRA_TRY(ctx.args().required<std::uint32_t>("height"));
         return w.set_size({ width, height });
+    }));
+    add_window_op(dispatcher, "set_always_on_top", step([](CommandContext& ctx, WindowControl& w) -> Result<void> {
+        return w.set_always_on_top(KEMRA_TRY(ctx.args().required<bool>("value")));
+    }));
+    add_window_op(dispatcher, "set_min_size", step([](CommandContext& ctx, WindowControl& w) -> Result<void> {
+        auto width = KEMRA_TRY(ctx.args().required<std::uint32_t>("width"));
+        auto height = KEMRA_TRY(ctx.args().required<std::uint32_t>("height"));
+        return w.set_min_size({ width, height });
     }));
     add_window_op(dispatcher, "set_position", step([](CommandContext& ctx, WindowControl& w) -> Result<void> {
         auto x = KEMRA_TRY(ctx.args().required<std::int32_t>("x"));

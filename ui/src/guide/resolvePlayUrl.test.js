@@ -4,7 +4,8 @@ import * as stalkerFake from '../../../tests/fakes/stalker_portal.mjs';
 import * as xtreamFake from '../../../tests/fakes/xtream_server.mjs';
 import { setShellFetchImplementation } from '../sources/shellFetch.js';
 import { StalkerClient } from '../sources/stalker/client.js';
-import { resolvePlayUrl } from './resolvePlayUrl.js';
+import { useSettingsStore } from '../settings/store.js';
+import { resolvePlayUrl, STALKER_DEFAULT_USER_AGENT } from './resolvePlayUrl.js';
 
 const START = Date.parse('2026-03-01T20:00:00.000Z');
 
@@ -25,6 +26,7 @@ afterEach(() => StalkerClient.clearTokenCache());
 describe('resolvePlayUrl without a usable source', () => {
   it.each([
     ['no source id', undefined],
+    ['an empty source id', ''],
     ['an unknown source', 'missing'],
   ])('%s gives the stored URL', async (_name, id) => {
     expect((await resolvePlayUrl(id, 'http://h/live.ts')).url).toBe('http://h/live.ts');
@@ -95,5 +97,53 @@ describe('Stalker links', () => {
     });
     sources.st = source(server.url);
     await expect(resolvePlayUrl('st', 'stalker_ch:ffrt http://localhost/ch/1001_')).rejects.toThrow('create_link returned no URL');
+  });
+});
+
+describe('Xtream timeshift against a server clock running ahead', () => {
+  let server;
+  beforeAll(async () => {
+    // Two minutes ahead of its own Unix time.
+    server = await xtreamFake.start({ username: 'u', password: 'p', timeNow: '2026-03-01 12:02:00', timestampNow: Date.parse('2026-03-01T12:00:00Z') / 1000 });
+  });
+  afterAll(() => server.close());
+
+  it('shifts the start by the two minutes and asks for at least one minute', async () => {
+    sources.x = { id: 'x', type: 'xtream', name: 'Ahead', url: server.url, username: 'u', password: 'p' };
+    const answer = await resolvePlayUrl('x', `${server.url}/live/u/p/42.ts`, { startTimeMs: START, durationMinutes: 0.2, rawStreamId: 42 });
+    expect(answer.url).toBe(`${server.url}/timeshift/u/p/1/2026-03-01:20-02/42.ts`);
+  });
+});
+
+describe('user agents', () => {
+  afterEach(() => useSettingsStore.setState({ globalLiveTvUserAgent: '' }));
+
+  it.each([
+    ['the source\'s own', { type: 'xtream', user_agent: 'Own/1' }, '  Global/1 ', 'Own/1'],
+    ['the trimmed global one', { type: 'm3u' }, '  Global/1 ', 'Global/1'],
+    ['VLC for Xtream', { type: 'xtream' }, '   ', 'VLC/3.0.18 LibVLC/3.0.18'],
+    ['VLC for M3U', { type: 'm3u' }, '', 'VLC/3.0.18 LibVLC/3.0.18'],
+    ['the set-top box for Stalker', { type: 'stalker', url: 'http://127.0.0.1:9' }, '', STALKER_DEFAULT_USER_AGENT],
+  ])('%s', async (_name, source, global, agent) => {
+    useSettingsStore.setState({ globalLiveTvUserAgent: global });
+    sources.s = { id: 's', name: 'S', ...source };
+    // A plain address of any source passes unchanged, without asking a portal.
+    expect(await resolvePlayUrl('s', 'http://cdn.example/a.ts')).toEqual({ url: 'http://cdn.example/a.ts', userAgent: agent, sourceName: 'S' });
+  });
+});
+
+describe('Stalker commands without catch-up', () => {
+  let server;
+  beforeAll(async () => { server = await stalkerFake.start(); });
+  afterAll(() => server.close());
+
+  it.each([
+    ['a channel command', 'stalker_ch:ffmpeg http://localhost/ch/1001_', /\/play\/live\.php\?.*stream=1001.*play_token=PLAY1001/],
+    ['a media path', '/media/42.mpg', /\/vod\/media\/42\.mpg$/],
+  ])('asks the portal for %s', async (_name, stored, expected) => {
+    sources.st = { id: 'st', type: 'stalker', name: 'Portal', url: server.url, mac: '00:1A:79:00:00:01' };
+    const answer = await resolvePlayUrl('st', stored);
+    expect(answer.url).toMatch(expected);
+    expect(answer.sourceName).toBe('Portal');
   });
 });

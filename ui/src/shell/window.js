@@ -18,7 +18,10 @@ export class ShellWindow {
   innerSize() { return this.#call('inner_size'); }
   outerPosition() { return this.#call('outer_position'); }
   scaleFactor() { return this.#call('scale_factor'); }
-  /** The monitor the window is on: { size: { width, height } } in physical pixels, or null. */
+  /** The size with the window manager's frame: { width, height } in logical pixels. */
+  outerSize() { return this.#call('outer_size'); }
+  isAlwaysOnTop() { return this.#call('is_always_on_top'); }
+  /** The monitor the window is on: { size: { width, height }, position: { x, y } } in physical pixels, or null. */
   currentMonitor() { return this.#call('current_monitor'); }
   maximize() { return this.#call('maximize'); }
   unmaximize() { return this.#call('unmaximize'); }
@@ -32,6 +35,8 @@ export class ShellWindow {
   setFullscreen(fullscreen) { return this.#call('set_fullscreen', { value: Boolean(fullscreen) }); }
   setSize(width, height) { return this.#call('set_size', { width, height }); }
   setPosition(x, y) { return this.#call('set_position', { x, y }); }
+  setMinSize(width, height) { return this.#call('set_min_size', { width, height }); }
+  setAlwaysOnTop(onTop) { return this.#call('set_always_on_top', { value: Boolean(onTop) }); }
   setTitle(title) { return this.#call('set_title', { title }); }
 
   /** The window being moved: handler({ x, y }) in physical pixels. Resolves with the unsubscribe function. */

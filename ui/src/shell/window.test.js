@@ -23,3 +23,20 @@ describe('window moves and focus', () => {
     expect(calls.at(-1)).toMatchObject({ cmd: 'plugin:event|unlisten', args: { event, eventId: 7 } });
   });
 });
+
+describe('window geometry steps', () => {
+  it.each([
+    ['outerSize', [], 'outer_size', {}],
+    ['isAlwaysOnTop', [], 'is_always_on_top', {}],
+    ['setAlwaysOnTop', [1], 'set_always_on_top', { value: true }],
+    ['setMinSize', [360, 203], 'set_min_size', { width: 360, height: 203 }],
+  ])('%s calls %s on its own window', async (method, args, operation, sent) => {
+    const calls = [];
+    setInvokeImplementation(async (cmd, callArgs) => {
+      calls.push({ cmd, args: callArgs });
+      return null;
+    });
+    await new ShellWindow('main')[method](...args);
+    expect(calls).toEqual([{ cmd: `plugin:window|${operation}`, args: { label: 'main', ...sent } }]);
+  });
+});
