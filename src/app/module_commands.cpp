@@ -11,6 +11,7 @@
 #include "mpv_core/commands.h"
 #include "openers/openers.h"
 #include "proxy/commands.h"
+#include "stream_probe/commands.h"
 #include "sync_provider/commands.h"
 #include "tray/commands.h"
 
@@ -46,6 +47,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(mpv_core::commands());
     append(logo_cache::commands());
     append(proxy::commands());
+    append(stream_probe::commands());
     append(external_player::commands());
     append(tray::commands());
     append(autostart::commands());

@@ -30,6 +30,7 @@
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
 #include "shell/gtk/shell_app.h"
+#include "stream_probe/commands.h"
 #include "window_state/save_window_state.h"
 #include "window_state/window_state_memory.h"
 
@@ -180,6 +181,7 @@ int run(int argc, char** argv)
     shell_app.set_before_exit([&app] {
         mpv_core::quit_libmpv(app);
         mpv_core::sidecar::kill(app);
+        stream_probe::stop(app);
     });
     return shell_app.run();
 }

@@ -68,6 +68,7 @@ struct Transfer {
     bool head_delivered { false };
     bool stopped_by_caller { false };
     std::exception_ptr failure;
+    CURLcode code { CURLE_OK };
 
     void on_status_line(std::string_view line)
     {
@@ -88,25 +89,45 @@ struct Transfer {
             response.status_text = std::string(trim(rest.substr(second_space + 1)));
     }
 
-    void on_header_line(std::string_view raw)
+    // An interim answer, or a redirect libcurl goes on to follow (or fails
+    // on), is not the response the caller waits for.
+    bool head_is_final() const
+    {
+        if (response.status < 200)
+            return false;
+        bool redirect = response.status >= 300 && response.status < 400 && response.header("Location");
+        return !(redirect && request.redirects.max_redirects > 0);
+    }
+
+    // False ends the transfer.
+    bool on_header_line(std::string_view raw)
     {
         if (raw.starts_with("HTTP/")) {
             on_status_line(trim(raw));
-            return;
+            return true;
         }
         auto line = trim(raw);
-        if (line.empty())
-            return;
+        if (line.empty()) {
+            if (request.keep_reading && head_is_final()) {
+                deliver_head();
+                if (!request.keep_reading(response)) {
+                    stopped_by_caller = true;
+                    return false;
+                }
+            }
+            return true;
+        }
         if ((raw.front() == ' ' || raw.front() == '\t') && !response.headers.empty()) {
             // An obsolete folded continuation of the previous header.
             response.headers.back().second += ' ';
             response.headers.back().second += line;
-            return;
+            return true;
         }
         auto colon = line.find(':');
         if (colon == std::string_view::npos)
-            return;
+            return true;
         response.headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+        return true;
     }
 
     void fill_final_fields()
@@ -148,7 +169,8 @@ size_t header_callback(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     try {
-        transfer->on_header_line(std::string_view(data, size * count));
+        if (!transfer->on_header_line(std::string_view(data, size * count)))
+            return 0;
     } catch (...) {
         transfer->failure = std::current_exception();
         return 0;
@@ -275,7 +297,34 @@ HttpClient::~HttpClient()
         curl_easy_cleanup(m_handle);
 }
 
+static TransferFailure failure_of(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return TransferFailure::None;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferFailure::TimedOut;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransferFailure::ConnectFailed;
+    default:
+        return TransferFailure::Other;
+    }
+}
+
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
+{
+    m_last_failure = TransferFailure::Other;
+    auto answer = perform_once(request);
+    if (answer)
+        m_last_failure = TransferFailure::None;
+    else if (answer.error().message == texts::CANCELLED)
+        m_last_failure = TransferFailure::Cancelled;
+    return answer;
+}
+
+Result<HttpResponse> HttpClient::perform_once(const HttpRequest& request)
 {
     if (request.stop.stop_requested())
         return Error { texts::CANCELLED };
@@ -372,6 +421,7 @@ Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
         || (code != CURLE_OK && request.stop.stop_requested()))
         return Error { texts::CANCELLED };
     if (code != CURLE_OK) {
+        m_last_failure = failure_of(code);
         std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
         return Error::format(texts::REQUEST_FAILED, redact_text(trim(detail)));
     }

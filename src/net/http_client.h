@@ -38,12 +38,17 @@ public:
     // Answers the final response, whatever its status; fails only when no
     // response could be had (or the transfer was cancelled or stalled).
     Result<HttpResponse> perform(const HttpRequest& request);
+    // What ended the last perform() that failed; None after a response.
+    TransferFailure last_failure() const { return m_last_failure; }
 
 private:
+    Result<HttpResponse> perform_once(const HttpRequest& request);
+
     HttpClient(CURL* handle, HttpClientOptions options);
 
     CURL* m_handle { nullptr };
     HttpClientOptions m_options;
+    TransferFailure m_last_failure { TransferFailure::None };
 };
 
 // One request through a client of its own.

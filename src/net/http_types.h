@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -55,6 +56,10 @@ struct HttpRequest {
     // Called once the final response's status and headers are known, before
     // the first body chunk.
     std::function<void(const HttpResponse& head)> on_head;
+    // When set, asked as soon as the final response's head has arrived (also
+    // before on_head): answering false ends the transfer there, before any of
+    // the body is waited for, and it then fails with CANCELLED.
+    std::function<bool(const HttpResponse& head)> keep_reading;
     // When set, body chunks go here as they arrive (already decoded from gzip or
     // brotli) instead of into HttpResponse::body; answering false ends the
     // transfer, which then fails with CANCELLED.
@@ -70,6 +75,15 @@ struct HttpResponse {
 
     bool ok() const { return status >= 200 && status < 300; }
     std::optional<std::string_view> header(std::string_view name) const { return find_header(headers, name); }
+};
+
+// Why a transfer gave no response.
+enum class TransferFailure : std::uint8_t {
+    None,
+    TimedOut,      // a time-out of the request ran out
+    ConnectFailed, // the host could not be resolved or reached
+    Cancelled,     // the caller ended it
+    Other,
 };
 
 namespace texts {
