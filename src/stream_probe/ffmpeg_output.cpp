@@ -106,7 +106,10 @@ void read_line(std::string_view line, double sample_secs, FfmpegProbeInfo& info)
     re2::StringPiece first, second;
     if (!info.video_codec && RE2::PartialMatch(line, re.video_codec, &first))
         info.video_codec = upper(first);
-    if (!info.quality_label && RE2::PartialMatch(line, re.resolution, &first, &second)) {
+    // A decoder's "Reinit context to 1920x1088" is its coded size, padded to
+    // whole macroblocks, not the picture's: at the debug level it comes first.
+    bool coded_size = line.find("Reinit context to ") != std::string_view::npos;
+    if (!info.quality_label && !coded_size && RE2::PartialMatch(line, re.resolution, &first, &second)) {
         auto width = read_number<std::uint32_t>(first);
         auto height = read_number<std::uint32_t>(second);
         if (width && height) {

@@ -2,6 +2,7 @@
 
 #include "core/json_decode.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <string_view>
 
@@ -54,6 +55,17 @@ template <typename T>
 Json optional_json(const std::optional<T>& value)
 {
     return value ? Json(*value) : Json(nullptr);
+}
+
+// NaN and infinities have no JSON form.
+Json number_json(double value)
+{
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
+
+Json optional_json(const std::optional<double>& value)
+{
+    return value ? number_json(*value) : Json(nullptr);
 }
 
 }
@@ -144,7 +156,7 @@ Json to_json(const ProbeProgress& progress)
         { "geoblocked", progress.geoblocked },
         { "drm", progress.drm },
         { "placeholder", progress.placeholder },
-        { "channels_per_sec", progress.channels_per_sec },
+        { "channels_per_sec", number_json(progress.channels_per_sec) },
         { "elapsed_ms", progress.elapsed_ms },
         { "eta_secs", optional_json(progress.eta_secs) },
         { "active_stream_name", optional_json(progress.active_stream_name) },
@@ -166,7 +178,7 @@ Json to_json(const ProbeSummary& summary)
         { "quality_sd", summary.quality_sd },
         { "avg_latency_ms", optional_json(summary.avg_latency_ms) },
         { "elapsed_ms", summary.elapsed_ms },
-        { "health_score", summary.health_score },
+        { "health_score", number_json(summary.health_score) },
     };
 }
 

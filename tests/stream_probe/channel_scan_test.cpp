@@ -105,7 +105,7 @@ TEST(ChannelScan, ACancelEndsTheScanWithTheChannelsInHand)
     std::vector<ProbeChannelInput> channels;
     for (int i = 0; i < 100; ++i)
         channels.push_back(channel(std::to_string(i), server.url("/held.ts")));
-    std::thread running([&] { scan.run(channels); });
+    std::jthread running([&] { scan.run(channels); });
     ASSERT_TRUE(gate.wait_for_waiting(4));
     scan.handle.cancel.request_stop();
     gate.open();
@@ -129,7 +129,7 @@ TEST(ChannelScan, APausedScanCanBeCancelled)
     Scan scan;
     scan.parameters.concurrency = 3;
     scan.handle.paused->store(true);
-    std::thread running([&] { scan.run({ channel("1", server.url("/1.ts")), channel("2", server.url("/1.ts")) }); });
+    std::jthread running([&] { scan.run({ channel("1", server.url("/1.ts")), channel("2", server.url("/1.ts")) }); });
     // Every worker waits at its first gate.
     while (scan.clock->sleeps().size() < 6)
         std::this_thread::sleep_for(1ms);
@@ -152,7 +152,7 @@ TEST(ChannelScan, APausedScanGoesOnWhenResumed)
     Scan scan;
     scan.parameters.concurrency = 2;
     scan.handle.paused->store(true);
-    std::thread running([&] { scan.run({ channel("1", server.url("/1.ts")), channel("2", server.url("/1.ts")) }); });
+    std::jthread running([&] { scan.run({ channel("1", server.url("/1.ts")), channel("2", server.url("/1.ts")) }); });
     while (scan.clock->sleeps().size() < 4)
         std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(server.requests().empty());

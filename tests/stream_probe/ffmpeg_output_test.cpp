@@ -67,6 +67,11 @@ TEST(FfmpegOutput, FirstFindingWins)
         EXPECT_EQ(info.width, c.width) << c.log;
         EXPECT_EQ(info.fps, c.fps) << c.log;
     }
+    // The decoder's coded size, which the debug level prints first, is no picture size.
+    auto debug = parse_ffmpeg_probe_output("[h264 @ 0x55f9] Reinit context to 1920x1088, pix_fmt: yuv420p\n"
+                                           "  Stream #0:0[0x100], 127, 1/90000: Video: h264, yuv420p, 1920x1080 (1920x1088), 25 fps",
+        8.0);
+    EXPECT_EQ(debug.height, 1080u);
 }
 
 TEST(FfmpegOutput, AudioLayoutsAndHdr)

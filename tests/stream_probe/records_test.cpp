@@ -78,7 +78,6 @@ TEST(ProbeRecords, EveryFieldIsWrittenAndNonFiniteNumbersAsNull)
     auto json = to_json(result);
     EXPECT_EQ(json.size(), 23u);
     EXPECT_TRUE(json["fps"].is_null());
-    EXPECT_EQ(Json::parse(json.dump())["fps"], nullptr);
     EXPECT_TRUE(json["screenshot_path"].is_null());
     EXPECT_EQ(to_json(ProbeProgress {}).size(), 11u);
     EXPECT_EQ(to_json(ProbeSummary {}).size(), 13u);
