@@ -151,7 +151,7 @@ void probe_channel_worker(WorkerShared& shared, net::HttpClient& client)
         }
 
         auto progress = progress_after(shared, channel->name);
-        shared.results.push(std::move(result));
+        (void)shared.results.send(std::move(result));
         shared.services.emit("probe:progress", to_json(progress));
         if (cancelled.stop_requested())
             return;
@@ -170,7 +170,7 @@ void emit_probe_batch(ResultQueue& results, ScanClock& clock, const EventSink& e
         emit("probe:batch", batch);
         buffer.clear();
     };
-    while (auto result = results.pop()) {
+    while (auto result = results.receive()) {
         buffer.push_back(std::move(*result));
         auto now = clock.now();
         if (buffer.size() >= BATCH_SIZE || now - last >= BATCH_AGE) {
@@ -210,7 +210,7 @@ void run_channel_scan(std::vector<ProbeChannelInput> channels, ScanParameters pa
             });
         // Leaving the block waits for each worker in start order.
     }
-    results.close();
+    results.close_sender();
     emitter.join();
 
     auto summary = summarize(counters, total, elapsed_ms_since(clock, started));

@@ -4,7 +4,7 @@
 #include "net/http_client.h"
 #include "stream_probe/ffmpeg_probe.h"
 #include "stream_probe/probe_records.h"
-#include "stream_probe/result_queue.h"
+#include "core/bounded_channel.h"
 #include "stream_probe/scan_clock.h"
 #include "stream_probe/scan_counters.h"
 
@@ -36,6 +36,10 @@ struct ProbeScanHandle {
     std::stop_source cancel;
     std::shared_ptr<std::atomic<bool>> paused = std::make_shared<std::atomic<bool>>(false);
 };
+
+// Finished results on their way from the workers to the batch emitter:
+// bounded, so a worker waits while the page's side lags.
+using ResultQueue = BoundedChannel<ProbeResult>;
 
 using EventSink = std::function<void(std::string_view event, const Json& payload)>;
 

@@ -63,6 +63,9 @@ Result<Json> start_channel_probe(shell::CommandContext& ctx)
 
     if (auto earlier = state->take_active_scan())
         earlier->cancel.request_stop();
+    state->processes()->set_scan_limit(parameters.concurrency);
+    if (ffmpeg)
+        ffmpeg->kind = ProbeKind::Scan;
     ProbeScanHandle handle;
     state->register_active_scan(handle);
 

@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/charset_decoder.h"
+#include "core/unicode_space.h"
 
 #include <re2/re2.h>
 
@@ -53,16 +54,6 @@ std::string upper(re2::StringPiece text)
 bool contains_any(std::string_view text, std::initializer_list<std::string_view> needles)
 {
     return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) { return text.find(needle) != std::string_view::npos; });
-}
-
-std::string_view trim(std::string_view text)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && space(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && space(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 std::optional<std::string> hdr_format_of(std::string_view line)
@@ -129,7 +120,7 @@ void read_line(std::string_view line, double sample_secs, FfmpegProbeInfo& info)
     if (!info.audio_codec && RE2::PartialMatch(line, re.audio_codec, &first))
         info.audio_codec = upper(first);
     if (!info.audio_channels && RE2::PartialMatch(line, re.audio_layout, &first))
-        info.audio_channels = layout_name(trim(std::string_view(first.data(), first.size())));
+        info.audio_channels = layout_name(trim_unicode_space(std::string_view(first.data(), first.size())));
     if (!info.bitrate_kbps && line.find("Duration:") != std::string_view::npos
         && RE2::PartialMatch(line, re.bitrate, &first))
         info.bitrate_kbps = read_number<std::uint32_t>(first);

@@ -66,7 +66,7 @@ Result<RunOutput> run_ffmpeg(const FfmpegRunner& ffmpeg, std::vector<std::string
             break;
         }
     };
-    auto child = KEMRA_TRY(ffmpeg.processes->start(std::move(options), handler));
+    auto child = KEMRA_TRY(ffmpeg.processes->start(std::move(options), handler, ffmpeg.kind));
 
     std::unique_lock lock(shared->mutex);
     auto ended = [&] { return shared->ended; };

@@ -29,6 +29,7 @@ struct FfmpegRunner {
     std::filesystem::path binary;
     std::vector<std::string> environment; // exactly the child's
     std::shared_ptr<ProbeProcesses> processes;
+    ProbeKind kind { ProbeKind::Single };
 };
 
 struct VideoProbeOutcome {

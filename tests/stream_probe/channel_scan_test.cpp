@@ -236,9 +236,9 @@ TEST(ProbeBatches, FiveAtOnceOrAfter150Milliseconds)
     for (int i = 0; i < 8; ++i) {
         ProbeResult result;
         result.stream_id = std::to_string(i);
-        ASSERT_TRUE(queue.push(result));
+        ASSERT_TRUE(queue.send(result));
     }
-    queue.close();
+    queue.close_sender();
     EventLog events;
     emit_probe_batch(queue, clock, events.sink());
     std::vector<std::size_t> sizes;

@@ -254,5 +254,29 @@ TEST(ProbeCommands, ShutdownEndsScansAndTheirFfmpeg)
         EXPECT_FALSE(testing::process_exists(pid)) << pid;
 }
 
+TEST(ProbeCommands, AReplacedScanAndItsSuccessorShareTheFfmpegLimit)
+{
+    fakes::FakeHttpServer server;
+    server.route("/live.ts", [](const fakes::FakeRequest&) { return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, "TS" }; });
+    testing::FakeFfmpeg ffmpeg;
+    FakeFfmpegOnPath on_path(ffmpeg, { .sleep_secs = 1 });
+    ProbeHarness harness;
+    auto channels = [&](int count) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back(channel_json(std::to_string(i), server.url("/live.ts")));
+        return list;
+    };
+    ASSERT_TRUE(harness.call("start_channel_probe", { { "channels", channels(3) }, { "options", { { "concurrency", 3 } } } }));
+    while (harness.state().processes()->running() < 3)
+        std::this_thread::sleep_for(1ms);
+    // The first scan's channels in hand still get their FFmpeg run; the new
+    // scan's FFmpeg waits for them.
+    ASSERT_TRUE(harness.call("start_channel_probe", { { "channels", channels(2) }, { "options", { { "concurrency", 1 } } } }));
+    ASSERT_TRUE(harness.wait_for("probe:finished", 2));
+    EXPECT_EQ(harness.state().processes()->peak(), 3u);
+    EXPECT_EQ(harness.count("probe:progress"), 5u);
+}
+
 }
 }
