@@ -213,20 +213,32 @@ int main()
             within ? "" : fmt::format("  [above 1.5x of {:.1f} s]", ideal), bounded ? "" : "  [more FFmpeg than workers]");
     }
 
-    // One probe beside the same FFmpeg command run alone.
-    auto url = server.url("/live.ts?n=single");
+    // One probe beside the same FFmpeg command run alone (its output to
+    // /dev/null, nothing read); the best of three of each, taken in turn.
     auto runner = FfmpegRunner { "/usr/bin/ffmpeg", own_environment(), std::make_shared<ProbeProcesses>() };
-    auto probe_start = std::chrono::steady_clock::now();
-    auto probe = ffmpeg_probe_video(runner, url, std::nullopt, Seconds(8), 1.0);
-    std::chrono::duration<double> probe_wall = std::chrono::steady_clock::now() - probe_start;
-    std::vector<std::string> alone { "/usr/bin/ffmpeg" };
-    for (auto& argument : video_probe_arguments(std::string(DEFAULT_PROBE_USER_AGENT), url, Seconds(8), 1.0))
-        alone.push_back(argument);
-    auto ffmpeg_alone = bench::run_program(alone);
-    double ratio = probe_wall.count() / ffmpeg_alone.elapsed.count();
+    double best_probe = 1e9, best_alone = 1e9;
+    std::string quality = "no quality";
+    for (int round = 0; round < 3; ++round) {
+        auto url = server.url(fmt::format("/live.ts?n=single{}", round));
+        auto probe_start = std::chrono::steady_clock::now();
+        auto probe = ffmpeg_probe_video(runner, url, std::nullopt, Seconds(8), 1.0);
+        best_probe = std::min(best_probe, std::chrono::duration<double>(std::chrono::steady_clock::now() - probe_start).count());
+        quality = probe.info.quality_label.value_or("no quality");
+
+        platform::ChildOptions alone;
+        alone.argv = { "/usr/bin/ffmpeg" };
+        for (auto& argument : video_probe_arguments(std::string(DEFAULT_PROBE_USER_AGENT), url + "-alone", Seconds(8), 1.0))
+            alone.argv.push_back(argument);
+        alone.environment = own_environment();
+        alone.capture_output = false;
+        auto alone_start = std::chrono::steady_clock::now();
+        if (auto child = platform::ChildProcess::spawn(alone))
+            (void)child.value()->wait_for_exit(std::chrono::seconds(60));
+        best_alone = std::min(best_alone, std::chrono::duration<double>(std::chrono::steady_clock::now() - alone_start).count());
+    }
+    double ratio = best_probe / best_alone;
     targets_met = targets_met && ratio <= 1.1;
-    fmt::print("  one probe: {:.2f} s ({}), FFmpeg alone: {:.2f} s, ratio {:.2f}{}\n", probe_wall.count(),
-        probe.info.quality_label.value_or("no quality"), ffmpeg_alone.elapsed.count(), ratio,
+    fmt::print("  one probe: {:.2f} s ({}), FFmpeg alone: {:.2f} s, ratio {:.2f}{}\n", best_probe, quality, best_alone, ratio,
         ratio <= 1.1 ? "" : "  [above 1.1x]");
     fmt::print("targets {}\n", targets_met ? "met" : "NOT met (see the marks above; the machine's load counts)");
     return 0;
