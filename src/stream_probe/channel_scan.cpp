@@ -1,6 +1,7 @@
 #include "stream_probe/channel_scan.h"
 
 #include "core/log.h"
+#include "core/redact.h"
 #include "stream_probe/http_probe.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ std::uint64_t elapsed_ms_since(ScanClock& clock, std::chrono::steady_clock::time
     return static_cast<std::uint64_t>(std::max<std::int64_t>(elapsed, 0));
 }
 
-ProbeResult result_of(const ProbeChannelInput& channel, HttpProbeOutcome http)
+ProbeResult result_of(const ProbeChannelInput& channel, const HttpProbeOutcome& http)
 {
     ProbeResult result;
     result.stream_id = channel.stream_id;
@@ -36,10 +37,7 @@ ProbeResult result_of(const ProbeChannelInput& channel, HttpProbeOutcome http)
     result.url = channel.url;
     result.category_id = channel.category_id;
     result.category_name = channel.category_name;
-    result.status = std::move(http.status);
-    result.http_status = http.http_status;
-    result.latency_ms = http.latency_ms;
-    result.error_reason = std::move(http.error_reason);
+    copy_http_outcome(http, result);
     return result;
 }
 
@@ -141,7 +139,7 @@ void probe_channel_worker(WorkerShared& shared, net::HttpClient& client)
             http = probe();
         }
 
-        auto result = result_of(*channel, std::move(http));
+        auto result = result_of(*channel, http);
         shared.counters.count_status(result.status, result.latency_ms);
         if (result.status == status::ALIVE) {
             // A cancel only ends the wait: a channel in hand is probed whole.
@@ -205,7 +203,7 @@ void run_channel_scan(std::vector<ProbeChannelInput> channels, ScanParameters pa
                     probe_channel_worker(shared, client);
                 } catch (const std::exception& error) {
                     // The other workers go on; the channel in hand stays unreported.
-                    log::logger("kemra::stream_probe")->warn("[StreamProbe] A scan worker failed: {}", error.what());
+                    log::logger("kemra::stream_probe")->warn("[StreamProbe] A scan worker failed: {}", redact_text(error.what()));
                 }
             });
         // Leaving the block waits for each worker in start order.

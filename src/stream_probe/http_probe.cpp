@@ -68,6 +68,14 @@ std::string transport_failure_reason(const net::HttpClient& client, const Error&
 
 }
 
+void copy_http_outcome(const HttpProbeOutcome& http, ProbeResult& result)
+{
+    result.status = http.status;
+    result.http_status = http.http_status;
+    result.latency_ms = http.latency_ms;
+    result.error_reason = http.error_reason;
+}
+
 std::string choose_user_agent(const std::optional<std::string>& user_agent)
 {
     if (user_agent && !trim_unicode_space(*user_agent).empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/http_client.h"
+#include "stream_probe/probe_records.h"
 #include "stream_probe/probe_timing.h"
 
 #include <cstddef>
@@ -36,6 +37,9 @@ struct HttpProbeOutcome {
     std::optional<std::string> error_reason; // absent when alive
     std::optional<std::uint16_t> http_status;
 };
+
+// The HTTP probe's verdict into a result.
+void copy_http_outcome(const HttpProbeOutcome& http, ProbeResult& result);
 
 // The caller's user agent unless it is missing or only white space.
 std::string choose_user_agent(const std::optional<std::string>& user_agent);

@@ -18,10 +18,7 @@ Result<ProbeResult> probe_single_stream(const SingleProbeRequest& request, const
 
     ProbeResult result;
     result.url = request.url;
-    result.status = http.status;
-    result.http_status = http.http_status;
-    result.latency_ms = http.latency_ms;
-    result.error_reason = http.error_reason;
+    copy_http_outcome(http, result);
     if (http.status != status::ALIVE)
         return result;
 
