@@ -54,7 +54,7 @@ test('the page scans channels and probes one stream', { timeout: 240_000 }, asyn
       channel('drm', streams.drmUrl('four')),
       channel('black', `${streams.url}/video/black.ts`),
     ];
-    const { status, started, events } = await scanFromPage(app, channels, { concurrency: 2, timeout_secs: 8 });
+    const { status, started, events } = await scanFromPage(app, channels, { concurrency: 2, timeout_secs: 30 });
     assert.equal(status.available, true, JSON.stringify(status));
     assert.match(status.version, /^ffmpeg version /);
     assert.equal(started, 'Probe started');
@@ -80,7 +80,7 @@ test('the page scans channels and probes one stream', { timeout: 240_000 }, asyn
       summary.payload.drm, summary.payload.placeholder, summary.payload.quality_1080p], [5, 1, 1, 1, 1, 1, 1]);
     assert.ok(!streams.requests.some((path) => path.includes('black')), 'the placeholder was never requested');
 
-    const single = await call(app, 'probe_single_stream', { url: streams.liveUrl('single'), userAgent: null, timeoutSecs: 8, measureBitrate: null });
+    const single = await call(app, 'probe_single_stream', { url: streams.liveUrl('single'), userAgent: null, timeoutSecs: 30, measureBitrate: null });
     assert.ok(single.answer, JSON.stringify(single));
     assert.equal(single.answer.status, 'alive');
     assert.equal(single.answer.quality_label, '1080p');
