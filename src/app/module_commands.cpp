@@ -14,6 +14,7 @@
 #include "stream_probe/commands.h"
 #include "sync_provider/commands.h"
 #include "tray/commands.h"
+#include "tvmaze/commands.h"
 
 #include <fmt/format.h>
 
@@ -53,6 +54,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(autostart::commands());
     append(icon_switcher::commands());
     append(openers::commands());
+    append(tvmaze::commands());
     return bindings;
 }
 

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "discord_rp/discord_state.h"
 #include "discord_rp/discord_worker.h"
+#include "dvr/tv_show_refresh.h"
 #include "external_player/external_player_state.h"
 #include "gamepad/gamepad_listener.h"
 #include "icon_switcher/app_icon.h"
@@ -22,6 +23,7 @@
 #include "web_server/remote_server_autostart.h"
 #include "tray/tray_actions.h"
 #include "tray/tray_state.h"
+#include "tvmaze/background_sync.h"
 #include "window_state/restore_window_state.h"
 #include "window_state/window_state_memory.h"
 
@@ -83,6 +85,7 @@ Result<void> setup_app(shell::AppHandle& app, const SetupOptions& options)
         KEMRA_TRY(install_resize_coalescing(*window));
 
     app.runtime().spawn([&app] { log_retention::log_retention_task(app); });
+    app.manage(std::make_shared<dvr::TvShowRefreshStarter>(dvr::TvShowRefreshStarter { tvmaze::start_tvmaze_background_sync }));
     app.runtime().spawn([&app] { dvr_init_task(app); });
 
     app.manage(std::make_shared<mpv_popout::PopoutMpvState>());

@@ -154,7 +154,7 @@ Result<void> remove_favorite(const DvrDatabase& database, std::int64_t tvmaze_id
     });
 }
 
-Result<void> upsert_episodes(const DvrDatabase& database, std::int64_t tvmaze_id, const std::vector<TvMazeEpisode>& episodes)
+Result<void> upsert_episodes(const DvrDatabase& database, std::int64_t tvmaze_id, const std::vector<EpisodeRow>& episodes)
 {
     auto log = store::logger();
     log->debug("[TVMaze DB] upsert_episodes: tvmaze_id={}, {} episodes", tvmaze_id, episodes.size());

@@ -62,8 +62,9 @@ struct RunningShow {
     bool operator==(const RunningShow&) const = default;
 };
 
-// One episode as TVmaze lists it; `number` is stored as the episode column.
-struct TvMazeEpisode {
+// An episode as kept for storage and the watchlist (TVmaze's episode without its
+// summary); `number` is stored as the episode column.
+struct EpisodeRow {
     std::int64_t id = 0;
     std::optional<std::string> name;
     std::optional<std::string> airdate;
@@ -72,6 +73,8 @@ struct TvMazeEpisode {
     std::optional<std::int64_t> season;
     std::optional<std::int64_t> number;
     std::optional<std::int64_t> runtime;
+
+    bool operator==(const EpisodeRow&) const = default;
 };
 
 // Tracks a show; a show already tracked keeps its row unchanged.
@@ -86,7 +89,7 @@ Result<void> update_channel(const DvrDatabase& database, std::int64_t tvmaze_id,
 // The show and its episodes go together or not at all; its watchlist marks stay.
 Result<void> remove_favorite(const DvrDatabase& database, std::int64_t tvmaze_id);
 // Replaces the show's episodes as a whole: a failed insert keeps the old ones.
-Result<void> upsert_episodes(const DvrDatabase& database, std::int64_t tvmaze_id, const std::vector<TvMazeEpisode>& episodes);
+Result<void> upsert_episodes(const DvrDatabase& database, std::int64_t tvmaze_id, const std::vector<EpisodeRow>& episodes);
 // None for a show not tracked; a tracked show without a channel is an error.
 Result<std::optional<std::string>> get_show_channel_id(const DvrDatabase& database, std::int64_t tvmaze_id);
 Result<std::vector<RunningShow>> get_running_shows(const DvrDatabase& database);

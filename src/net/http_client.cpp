@@ -60,6 +60,33 @@ std::string_view trim(std::string_view text)
     return text;
 }
 
+TransferFailure classify_failure(CURLcode code, bool response_began)
+{
+    if (code == CURLE_TOO_MANY_REDIRECTS)
+        return TransferFailure::Redirect;
+    if (response_began)
+        return TransferFailure::Body;
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferFailure::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PROXY:
+        return TransferFailure::Connect;
+    default:
+        return TransferFailure::Other;
+    }
+}
+
 // What one transfer's callbacks share.
 struct Transfer {
     const HttpRequest& request;
@@ -68,7 +95,6 @@ struct Transfer {
     bool head_delivered { false };
     bool stopped_by_caller { false };
     std::exception_ptr failure;
-    CURLcode code { CURLE_OK };
 
     void on_status_line(std::string_view line)
     {
@@ -277,6 +303,7 @@ HttpClient::HttpClient(CURL* handle, HttpClientOptions options)
 HttpClient::HttpClient(HttpClient&& other) noexcept
     : m_handle(std::exchange(other.m_handle, nullptr))
     , m_options(std::move(other.m_options))
+    , m_last_failure(other.m_last_failure)
 {
 }
 
@@ -287,6 +314,7 @@ HttpClient& HttpClient::operator=(HttpClient&& other) noexcept
             curl_easy_cleanup(m_handle);
         m_handle = std::exchange(other.m_handle, nullptr);
         m_options = std::move(other.m_options);
+        m_last_failure = other.m_last_failure;
     }
     return *this;
 }
@@ -297,37 +325,21 @@ HttpClient::~HttpClient()
         curl_easy_cleanup(m_handle);
 }
 
-static TransferFailure failure_of(CURLcode code)
-{
-    switch (code) {
-    case CURLE_OK:
-        return TransferFailure::None;
-    case CURLE_OPERATION_TIMEDOUT:
-        return TransferFailure::TimedOut;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return TransferFailure::ConnectFailed;
-    default:
-        return TransferFailure::Other;
-    }
-}
-
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
 {
-    m_last_failure = TransferFailure::Other;
-    auto answer = perform_once(request);
-    if (answer)
-        m_last_failure = TransferFailure::None;
-    else if (answer.error().message == texts::CANCELLED)
-        m_last_failure = TransferFailure::Cancelled;
+    m_last_failure = TransferFailure::None;
+    auto answer = run_transfer(request);
+    if (!answer && m_last_failure == TransferFailure::None)
+        m_last_failure = TransferFailure::Other;
     return answer;
 }
 
-Result<HttpResponse> HttpClient::perform_once(const HttpRequest& request)
+Result<HttpResponse> HttpClient::run_transfer(const HttpRequest& request)
 {
-    if (request.stop.stop_requested())
+    if (request.stop.stop_requested()) {
+        m_last_failure = TransferFailure::Cancelled;
         return Error { texts::CANCELLED };
+    }
     if (auto refused = refuse_nul_byte(request.url, "url"); !refused)
         return Error::format(texts::REQUEST_FAILED, refused.error().message);
 
@@ -418,10 +430,12 @@ Result<HttpResponse> HttpClient::perform_once(const HttpRequest& request)
         }
     }
     if (code == CURLE_ABORTED_BY_CALLBACK || (code == CURLE_WRITE_ERROR && transfer.stopped_by_caller)
-        || (code != CURLE_OK && request.stop.stop_requested()))
+        || (code != CURLE_OK && request.stop.stop_requested())) {
+        m_last_failure = TransferFailure::Cancelled;
         return Error { texts::CANCELLED };
+    }
     if (code != CURLE_OK) {
-        m_last_failure = failure_of(code);
+        m_last_failure = classify_failure(code, transfer.head_delivered);
         std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
         return Error::format(texts::REQUEST_FAILED, redact_text(trim(detail)));
     }

@@ -38,11 +38,11 @@ public:
     // Answers the final response, whatever its status; fails only when no
     // response could be had (or the transfer was cancelled or stalled).
     Result<HttpResponse> perform(const HttpRequest& request);
-    // What ended the last perform() that failed; None after a response.
+    // Why the last perform() failed; None after a response.
     TransferFailure last_failure() const { return m_last_failure; }
 
 private:
-    Result<HttpResponse> perform_once(const HttpRequest& request);
+    Result<HttpResponse> run_transfer(const HttpRequest& request);
 
     HttpClient(CURL* handle, HttpClientOptions options);
 

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -77,12 +76,15 @@ struct HttpResponse {
     std::optional<std::string_view> header(std::string_view name) const { return find_header(headers, name); }
 };
 
-// Why a transfer gave no response.
-enum class TransferFailure : std::uint8_t {
+// Why a transfer gave no response: callers that answer each cause in its own
+// words tell them apart by this.
+enum class TransferFailure {
     None,
-    TimedOut,      // a time-out of the request ran out
-    ConnectFailed, // the host could not be resolved or reached
-    Cancelled,     // the caller ended it
+    Connect,   // name lookup, connection, TLS, or nothing received
+    TimedOut,  // no response within the time limits
+    Redirect,  // too many redirects
+    Body,      // the response began, its body could not be read
+    Cancelled,
     Other,
 };
 

@@ -59,7 +59,7 @@ std::string transport_failure_reason(const net::HttpClient& client, const Error&
     switch (client.last_failure()) {
     case net::TransferFailure::TimedOut:
         return "Request timed out";
-    case net::TransferFailure::ConnectFailed:
+    case net::TransferFailure::Connect:
         return "Connection refused or unreachable";
     default:
         return redact_text(error.message);

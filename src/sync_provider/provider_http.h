@@ -42,8 +42,4 @@ struct FetchFailure {
 std::variant<ProviderAnswer, FetchFailure> fetch_answer(
     net::HttpClient& client, const std::string& url, const std::string& user_agent, const ProviderHttpOptions& options);
 
-// Percent-encodes everything but the unreserved characters, for a user name or
-// password placed in a query or a path segment.
-std::string percent_encode(std::string_view text);
-
 }

@@ -1,6 +1,7 @@
 #include "sync_provider/sync.h"
 
 #include "core/log.h"
+#include "core/percent_encoding.h"
 #include "core/redact.h"
 #include "db_bulk_ops/writers.h"
 #include "dvr/database.h"

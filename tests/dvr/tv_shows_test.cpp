@@ -11,9 +11,9 @@ namespace {
 using TvShows = StoreTest;
 KEMRA_BOTH_ORIGINS(TvShows);
 
-TvMazeEpisode episode(std::int64_t id, std::optional<std::string> airdate, std::optional<std::string> airtime = std::nullopt)
+EpisodeRow episode(std::int64_t id, std::optional<std::string> airdate, std::optional<std::string> airtime = std::nullopt)
 {
-    return TvMazeEpisode { id, "Ep " + std::to_string(id), std::move(airdate), std::move(airtime), std::nullopt, 1, id % 100, 60 };
+    return EpisodeRow { id, "Ep " + std::to_string(id), std::move(airdate), std::move(airtime), std::nullopt, 1, id % 100, 60 };
 }
 
 std::string episode_ids(const testing::TestDatabase& database, std::int64_t show)

@@ -1,7 +1,7 @@
 // End to end: channel logos through the disk cache. A seeded library whose
 // channels' logos live on a loopback logo host; with caching on the guide's
 // tiles show data: URLs, the cache fetches each distinct logo once and, after
-// a restart, not at all; a black-on-transparent logo sits on a light tile in
+// a restart, not at all (nor does the page); a black-on-transparent logo sits on a light tile in
 // the real WebKit; clearing the cache from the logo settings empties it and
 // the next guide view fetches again.
 import { test } from 'node:test';
@@ -56,6 +56,7 @@ const settledFrames = (app) => app.execute(async () => {
 });
 
 const cacheRequests = (logos) => LOGOS.map((path) => logos.requests(path, CACHE_AGENT));
+const allRequests = (logos) => LOGOS.map((path) => logos.requests(path));
 
 test('the guide shows cached logos, fetched once and kept across a restart until cleared', { timeout: 280_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
@@ -94,11 +95,15 @@ test('the guide shows cached logos, fetched once and kept across a restart until
       await first.close();
     }
 
+    const beforeRestart = allRequests(logos);
     const again = await startKemra({ binary, reuse: folders });
     try {
       await waitForLibrarySchema(again);
       await openGuideWithCachedLogos(again, 'data: URLs after the restart');
       assert.deepEqual(cacheRequests(logos), [1, 1], 'after the restart the logos come from the disk cache');
+      await again.waitFor(() => again.execute(async () => [...document.querySelectorAll('.guide-channel-logo img')]
+        .every((img) => img.complete && img.naturalWidth > 0)), { what: 'every logo drawn after the restart' });
+      assert.deepEqual(allRequests(logos), beforeRestart, 'after the restart nothing asks the logo host');
 
       await again.click('.title-bar .settings-btn');
       await again.waitFor(() => again.execute(async () => Boolean(document.querySelector('.settings-nav-item[data-key="livetv"]'))), {

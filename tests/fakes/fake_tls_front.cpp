@@ -1,4 +1,5 @@
 #include "fakes/fake_tls_front.h"
+#include "fakes/tls_setup.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -15,13 +16,9 @@ namespace kemra::fakes {
 
 namespace {
 
-using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
-using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
-
 void check(bool ok, const char* what)
 {
-    if (!ok)
-        throw std::runtime_error(std::string("fake TLS set-up failed: ") + what);
+    check_setup(ok, "fake TLS", what);
 }
 
 Key new_key()
@@ -122,11 +119,8 @@ FakeTlsFront::~FakeTlsFront()
 
 void FakeTlsFront::serve(Fd client)
 {
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(m_tls->context.get()), SSL_free);
+    TlsSession ssl = accept_tls(m_tls->context.get(), client.get(), m_listener->stop());
     if (!ssl)
-        return;
-    SSL_set_fd(ssl.get(), client.get());
-    if (!wait_readable(client.get(), m_listener->stop(), 10'000) || SSL_accept(ssl.get()) != 1)
         return;
 
     // One request head; the fakes behind answer GET requests without bodies.

@@ -206,7 +206,7 @@ TEST_F(HttpClientTest, TellsWhyNoResponseCame)
     HttpRequest refused;
     refused.url = "http://127.0.0.1:1/";
     EXPECT_FALSE(client.perform(refused));
-    EXPECT_EQ(client.last_failure(), TransferFailure::ConnectFailed);
+    EXPECT_EQ(client.last_failure(), TransferFailure::Connect);
 
     EXPECT_TRUE(client.perform(get("/status/404")));
     EXPECT_EQ(client.last_failure(), TransferFailure::None);

@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useSettingsStore } from '../settings/store.js';
-import { resolveCachedLogo } from './logoCacheClient.js';
+import { peekCachedLogo, resolveCachedLogo } from './logoCacheClient.js';
 import { analyseLogoVerdict, getCachedLogoVerdict } from './logoVerdicts.js';
 import { getCachedContentBox, getCachedLogoDims, measureLogoContentBox } from './logoContentBoxes.js';
 import {
@@ -39,7 +39,10 @@ function ChannelLogo({
 
   const [dark, setDark] = useState(() => analyses && getCachedLogoVerdict(src) === 'dark');
   const [failed, setFailed] = useState(false);
-  const [loadSource, setLoadSource] = useState(src || null);
+  // With caching on, a logo whose cached copy is not known yet waits for the
+  // cache's answer instead of loading its own URL: the provider is not asked
+  // for a logo that is on disk.
+  const [loadSource, setLoadSource] = useState(() => (src ? peekCachedLogo(src, logoCacheEnabled) ?? null : null));
   const [box, setBox] = useState(() => (smartTrim && src ? getCachedContentBox(src) ?? null : null));
   const [layoutRun, setLayoutRun] = useState(0);
   const [style, setStyle] = useState(null);

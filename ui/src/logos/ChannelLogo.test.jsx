@@ -28,7 +28,7 @@ describe('ChannelLogo', () => {
     expect(screen.getByText('?')).toBeTruthy();
   });
 
-  it('loads the logo URL first and the cached data: URL once it arrives, only with caching on', async () => {
+  it('loads the logo URL itself with caching off, and waits for the cached copy with caching on', async () => {
     const { container, unmount } = render(<ChannelLogo src="http://p/off.png" name="A" />);
     expect(image(container).getAttribute('src')).toBe('http://p/off.png');
     await act(async () => {});
@@ -37,21 +37,22 @@ describe('ChannelLogo', () => {
     unmount();
 
     useSettingsStore.setState({ logoCacheEnabled: true });
-    const cached = render(<ChannelLogo src="http://p/on.png" name="A" lazy={false} />);
-    expect(image(cached.container).getAttribute('src')).toBe('http://p/on.png');
-    await waitFor(() => expect(image(cached.container).getAttribute('src')).toBe(`data:image/png;base64,${btoa('http://p/on.png')}`));
-    expect(image(cached.container).getAttribute('loading')).toBeNull();
-  });
-
-  it('shows the cached copy when the logo URL itself fails to load', async () => {
-    useSettingsStore.setState({ logoCacheEnabled: true });
     let answer;
     invoke.mockImplementation(() => new Promise((resolve) => { answer = resolve; }));
-    const { container } = render(<ChannelLogo src="http://p/offline.png" name="Offline" />);
-    fireEvent.error(image(container));
+    const cached = render(<ChannelLogo src="http://p/on.png" name="On" lazy={false} />);
+    expect(image(cached.container)).toBeNull();
     expect(screen.getByText('O')).toBeTruthy();
     await act(async () => answer('data:image/png;base64,YWJj'));
-    expect(image(container).getAttribute('src')).toBe('data:image/png;base64,YWJj');
+    expect(image(cached.container).getAttribute('src')).toBe('data:image/png;base64,YWJj');
+    expect(image(cached.container).getAttribute('loading')).toBeNull();
+    cached.unmount();
+
+    // A copy already known shows on the first frame; a logo the cache cannot provide loads as itself.
+    const again = render(<ChannelLogo src="http://p/on.png" name="On" />);
+    expect(image(again.container).getAttribute('src')).toBe('data:image/png;base64,YWJj');
+    invoke.mockImplementation(async () => '');
+    const missing = render(<ChannelLogo src="http://p/missing.png" name="Missing" />);
+    await waitFor(() => expect(image(missing.container).getAttribute('src')).toBe('http://p/missing.png'));
   });
 
   it('falls back to the placeholder when the image fails and tries again for a new logo', async () => {

@@ -72,6 +72,14 @@ export function createLogoCacheClient({
     return request;
   }
 
+  // The answer resolveCachedLogo would give without asking: the URL itself
+  // when it loads as itself, the remembered copy, or undefined when only the
+  // native side can tell.
+  function peekCachedLogo(url, enabled = true) {
+    if (!url || !enabled || !inShell() || failedLogoSources.has(url)) return url;
+    return recall(url);
+  }
+
   async function fetchLogoCacheStats(enabled = true, maxMb = 250, ttlDays = 30) {
     const maxBytes = Math.round(Number(maxMb) * BYTES_PER_MB) || 0;
     const fallback = { total_files: 0, total_bytes: 0, enabled, max_bytes: maxBytes, ttl_days: ttlDays };
@@ -108,13 +116,13 @@ export function createLogoCacheClient({
 
   const memory = () => ({ entries: resolvedLogoSources.size, bytes: resolvedBytes, failed: failedLogoSources.size });
 
-  return { resolveCachedLogo, fetchLogoCacheStats, requestLogoCachePrune, requestLogoCacheClear, memory };
+  return { resolveCachedLogo, peekCachedLogo, fetchLogoCacheStats, requestLogoCachePrune, requestLogoCacheClear, memory };
 }
 
 const client = createLogoCacheClient({ invoke: (...args) => shellInvoke(...args) });
 
 export const {
-  resolveCachedLogo, fetchLogoCacheStats, requestLogoCachePrune, requestLogoCacheClear,
+  resolveCachedLogo, peekCachedLogo, fetchLogoCacheStats, requestLogoCachePrune, requestLogoCacheClear,
 } = client;
 /** What the page keeps of resolved logos: entries, bytes of data: URLs, failed URLs. */
 export const logoCacheMemory = client.memory;

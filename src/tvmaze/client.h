@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/result.h"
+#include "tvmaze/records.h"
+
+#include <chrono>
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kemra::tvmaze {
+
+inline constexpr std::string_view DEFAULT_BASE_URL = "https://api.tvmaze.com";
+// Points the program at another TVmaze address (http or https), such as a test fake.
+inline constexpr const char* BASE_URL_VARIABLE = "KEMRA_TVMAZE_BASE_URL";
+
+namespace texts {
+inline constexpr const char* SEND_FAILED = "error sending request for url ({})";
+inline constexpr const char* REDIRECT_FAILED = "error following redirect for url ({})";
+inline constexpr const char* BODY_FAILED = "request or response body error";
+inline constexpr const char* DECODE_FAILED = "error decoding response body";
+inline constexpr const char* STATUS_FAILED = "HTTP status {} for url ({})";
+}
+
+// Where TVmaze is and how long a request may take: a hung service must not
+// stall a refresh for good.
+struct TvmazeEndpoint {
+    std::string base_url { DEFAULT_BASE_URL };
+    std::chrono::milliseconds connect_timeout { std::chrono::seconds(10) };
+    std::chrono::milliseconds total_timeout { std::chrono::seconds(30) };
+    // Ends a request at once, for a refresh stopped at exit.
+    std::stop_token stop;
+};
+
+// The default endpoint, its address taken from KEMRA_TVMAZE_BASE_URL when that
+// names an http or https address.
+TvmazeEndpoint endpoint_from_environment();
+
+// The shows TVmaze finds for `query`, in its order.
+Result<std::vector<TvMazeShowResult>> search_tvmaze(const TvmazeEndpoint& endpoint, std::string_view query);
+// A show's details and then its episodes, through one connection.
+Result<ShowDetailsWithEpisodes> get_show_details_with_episodes(const TvmazeEndpoint& endpoint, std::int64_t tvmaze_id);
+// The episode as TVmaze sent it; a status other than 2xx fails.
+Result<Json> get_episode_details(const TvmazeEndpoint& endpoint, std::int64_t tvmaze_episode_id);
+// A show's whole episode list for storage: empty when it has none, a failure
+// when any episode cannot be read.
+Result<std::vector<EpisodeRow>> fetch_show_episodes(const TvmazeEndpoint& endpoint, std::int64_t tvmaze_id);
+
+}

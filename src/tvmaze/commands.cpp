@@ -1,0 +1,244 @@
+#include "tvmaze/commands.h"
+
+#include "core/log.h"
+#include "dvr/dvr_state.h"
+#include "dvr/tv_shows.h"
+#include "tvmaze/client.h"
+#include "tvmaze/tracked_shows.h"
+#include "tvmaze/watchlist.h"
+#include "tvmaze/write_records.h"
+
+namespace kemra::tvmaze {
+
+namespace {
+
+using shell::CommandContext;
+
+template <typename T>
+Json nullable(const std::optional<T>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json to_json(const dvr::TvFavorite& show)
+{
+    return Json {
+        { "tvmaze_id", show.tvmaze_id },
+        { "show_name", show.show_name },
+        { "show_image", nullable(show.show_image) },
+        { "channel_name", nullable(show.channel_name) },
+        { "channel_id", nullable(show.channel_id) },
+        { "status", nullable(show.status) },
+        { "last_synced", nullable(show.last_synced) },
+        { "auto_add_to_watchlist", show.auto_add_to_watchlist },
+        { "watchlist_reminder_enabled", show.watchlist_reminder_enabled },
+        { "watchlist_reminder_minutes", show.watchlist_reminder_minutes },
+        { "watchlist_autoswitch_enabled", show.watchlist_autoswitch_enabled },
+        { "watchlist_autoswitch_seconds", show.watchlist_autoswitch_seconds },
+    };
+}
+
+Json to_json(const dvr::CalendarEpisode& episode)
+{
+    return Json {
+        { "tvmaze_episode_id", nullable(episode.tvmaze_episode_id) },
+        { "airdate", nullable(episode.airdate) },
+        { "airtime", nullable(episode.airtime) },
+        { "airstamp", nullable(episode.airstamp) },
+        { "episode_name", nullable(episode.episode_name) },
+        { "season", nullable(episode.season) },
+        { "episode", nullable(episode.episode) },
+        { "show_name", episode.show_name },
+        { "channel_name", nullable(episode.channel_name) },
+        { "show_image", nullable(episode.show_image) },
+    };
+}
+
+Json to_json(const dvr::ShowWatchlistSettings& settings)
+{
+    return Json {
+        { "auto_add_to_watchlist", settings.auto_add_to_watchlist },
+        { "watchlist_reminder_enabled", settings.watchlist_reminder_enabled },
+        { "watchlist_reminder_minutes", settings.watchlist_reminder_minutes },
+        { "watchlist_autoswitch_enabled", settings.watchlist_autoswitch_enabled },
+        { "watchlist_autoswitch_seconds", settings.watchlist_autoswitch_seconds },
+    };
+}
+
+Json to_json(const WatchlistEpisode& episode)
+{
+    return Json {
+        { "tvmaze_id", episode.tvmaze_id },
+        { "episode_id", episode.episode_id },
+        { "show_name", episode.show_name },
+        { "episode_name", nullable(episode.episode_name) },
+        { "season", nullable(episode.season) },
+        { "episode", nullable(episode.episode) },
+        { "airdate", nullable(episode.airdate) },
+        { "airtime", nullable(episode.airtime) },
+        { "airstamp", nullable(episode.airstamp) },
+        { "runtime", nullable(episode.runtime) },
+        { "channel_id", nullable(episode.channel_id) },
+        { "reminder_enabled", episode.reminder_enabled },
+        { "reminder_minutes", episode.reminder_minutes },
+        { "autoswitch_enabled", episode.autoswitch_enabled },
+        { "autoswitch_seconds", episode.autoswitch_seconds },
+    };
+}
+
+template <typename T>
+Json list_json(const std::vector<T>& items)
+{
+    Json list = Json::array();
+    for (const auto& item : items)
+        list.push_back(to_json(item));
+    return list;
+}
+
+Result<std::shared_ptr<dvr::DvrDatabase>> database(CommandContext& ctx)
+{
+    auto state = KEMRA_TRY(ctx.state<dvr::DvrState>("state"));
+    return state->db;
+}
+
+Result<Json> search(CommandContext& ctx)
+{
+    auto query = KEMRA_TRY(ctx.args().required<std::string>("query"));
+    auto results = KEMRA_TRY(search_tvmaze(endpoint_from_environment(), query));
+    return to_json(results);
+}
+
+Result<Json> show_details(CommandContext& ctx)
+{
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
+    log::logger("kemra::tvmaze")->debug("[TVMaze Command] get_show_details_with_episodes called for id={}", id);
+    auto answer = KEMRA_TRY(get_show_details_with_episodes(endpoint_from_environment(), id));
+    return to_json(answer);
+}
+
+Result<Json> episode_details(CommandContext& ctx)
+{
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeEpisodeId"));
+    log::logger("kemra::tvmaze")->debug("[TVMaze Command] get_episode_details called for episode_id={}", id);
+    return get_episode_details(endpoint_from_environment(), id);
+}
+
+Result<Json> add_favorite(CommandContext& ctx)
+{
+    NewTrackedShow show;
+    show.tvmaze_id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
+    show.show_name = KEMRA_TRY(ctx.args().required<std::string>("showName"));
+    show.show_image = KEMRA_TRY(ctx.args().optional<std::string>("showImage"));
+    show.channel_name = KEMRA_TRY(ctx.args().optional<std::string>("channelName"));
+    show.channel_id = KEMRA_TRY(ctx.args().optional<std::string>("channelId"));
+    show.status = KEMRA_TRY(ctx.args().optional<std::string>("status"));
+    auto db = KEMRA_TRY(database(ctx));
+    KEMRA_TRY(add_tv_favorite(*db, endpoint_from_environment(), show));
+    return Json(nullptr);
+}
+
+Result<Json> remove_favorite(CommandContext& ctx)
+{
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
+    auto db = KEMRA_TRY(database(ctx));
+    KEMRA_TRY(dvr::remove_favorite(*db, id));
+    return Json(nullptr);
+}
+
+Result<Json> tracked_shows(CommandContext& ctx)
+{
+    auto db = KEMRA_TRY(database(ctx));
+    return list_json(KEMRA_TRY(dvr::get_favorites(*db)));
+}
+
+Result<Json> show_channel(CommandContext& ctx)
+{
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
+    auto channel_id = KEMRA_TRY(ctx.args().optional<std::string>("channelId"));
+    auto db = KEMRA_TRY(database(ctx));
+    KEMRA_TRY(set_show_channel(*db, id, channel_id));
+    return Json(nullptr);
+}
+
+Result<Json> calendar(CommandContext& ctx)
+{
+    auto month = KEMRA_TRY(ctx.args().required<std::string>("month"));
+    auto db = KEMRA_TRY(database(ctx));
+    return list_json(KEMRA_TRY(dvr::get_calendar_episodes(*db, month)));
+}
+
+Result<Json> sync_shows(CommandContext& ctx)
+{
+    auto db = KEMRA_TRY(database(ctx));
+    auto result = KEMRA_TRY(sync_tvmaze_shows(*db, endpoint_from_environment(), system_pass_clock()));
+    return Json {
+        { "synced_count", result.synced_count },
+        { "watchlist_added_count", result.watchlist_added_count },
+        { "episodes_to_add", list_json(result.episodes_to_add) },
+    };
+}
+
+Result<Json> add_episodes(CommandContext& ctx)
+{
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
+    auto db = KEMRA_TRY(database(ctx));
+    auto handed = KEMRA_TRY(add_show_episodes_to_watchlist(*db, endpoint_from_environment(), id, system_pass_clock().now_ms()));
+    return list_json(handed);
+}
+
+Result<Json> watchlist_settings(CommandContext& ctx)
+{
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
+    log::logger("kemra::tvmaze")->debug("[TVMaze Command] get_show_watchlist_settings called for id={}", id);
+    auto db = KEMRA_TRY(database(ctx));
+    auto settings = KEMRA_TRY(dvr::get_watchlist_settings(*db, id));
+    return to_json(settings.value_or(dvr::ShowWatchlistSettings {}));
+}
+
+Result<Json> update_watchlist_settings(CommandContext& ctx)
+{
+    const auto& args = ctx.args();
+    auto id = KEMRA_TRY(args.required<std::int64_t>("tvmazeId"));
+    dvr::ShowWatchlistSettings settings;
+    settings.auto_add_to_watchlist = KEMRA_TRY(args.required<bool>("autoAddToWatchlist"));
+    settings.watchlist_reminder_enabled = KEMRA_TRY(args.required<bool>("watchlistReminderEnabled"));
+    settings.watchlist_reminder_minutes = KEMRA_TRY(args.required<std::int32_t>("watchlistReminderMinutes"));
+    settings.watchlist_autoswitch_enabled = KEMRA_TRY(args.required<bool>("watchlistAutoswitchEnabled"));
+    settings.watchlist_autoswitch_seconds = KEMRA_TRY(args.required<std::int32_t>("watchlistAutoswitchSeconds"));
+    log::logger("kemra::tvmaze")->debug("[TVMaze Command] update_show_watchlist_settings called for id={} auto_add={}", id,
+        settings.auto_add_to_watchlist);
+    auto db = KEMRA_TRY(database(ctx));
+    KEMRA_TRY(dvr::update_watchlist_settings(*db, id, settings));
+    return Json(nullptr);
+}
+
+Result<Json> clear_tracking(CommandContext& ctx)
+{
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
+    log::logger("kemra::tvmaze")->debug("[TVMaze Command] clear_show_watchlist_tracking called for id={}", id);
+    auto db = KEMRA_TRY(database(ctx));
+    return Json(KEMRA_TRY(dvr::clear_tracked_episodes(*db, id)));
+}
+
+}
+
+std::vector<shell::CommandBinding> commands()
+{
+    return {
+        { "search_tvmaze", search },
+        { "get_show_details_with_episodes", show_details },
+        { "get_episode_details", episode_details },
+        { "add_tv_favorite", add_favorite },
+        { "remove_tv_favorite", remove_favorite },
+        { "get_tracked_shows", tracked_shows },
+        { "set_show_channel", show_channel },
+        { "get_calendar_episodes", calendar },
+        { "sync_tvmaze_shows", sync_shows },
+        { "add_show_episodes_to_watchlist", add_episodes },
+        { "get_show_watchlist_settings", watchlist_settings },
+        { "update_show_watchlist_settings", update_watchlist_settings },
+        { "clear_show_watchlist_tracking", clear_tracking },
+    };
+}
+
+}

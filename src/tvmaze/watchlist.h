@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/result.h"
+#include "dvr/database.h"
+#include "tvmaze/client.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Upcoming episodes of tracked shows, handed to the page's watchlist.
+namespace kemra::tvmaze {
+
+struct WatchlistEpisode {
+    std::int64_t tvmaze_id = 0;
+    std::int64_t episode_id = 0;
+    std::string show_name;
+    std::optional<std::string> episode_name;
+    std::optional<std::int64_t> season;
+    std::optional<std::int64_t> episode;
+    std::optional<std::string> airdate;
+    std::optional<std::string> airtime;
+    std::optional<std::string> airstamp;
+    std::optional<std::int64_t> runtime;
+    std::optional<std::string> channel_id;
+    bool reminder_enabled = true;
+    std::int32_t reminder_minutes = 5;
+    bool autoswitch_enabled = false;
+    std::int32_t autoswitch_seconds = 30;
+
+    bool operator==(const WatchlistEpisode&) const = default;
+};
+
+struct WatchlistSyncResult {
+    std::int64_t synced_count = 0;
+    std::int64_t watchlist_added_count = 0;
+    std::vector<WatchlistEpisode> episodes_to_add;
+};
+
+// Milliseconds since 1970 (0 before it), and the pause between two shows.
+struct PassClock {
+    std::function<std::int64_t()> now_ms;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+PassClock system_pass_clock();
+
+inline constexpr std::chrono::milliseconds SHOW_SPACING { 500 };
+
+// An episode is upcoming when its air date ("YYYY-MM-DD") at 00:00 UTC lies
+// after `now_ms`; the air time plays no part.
+bool is_upcoming(const std::optional<std::string>& airdate, std::int64_t now_ms);
+
+// Refreshes every running show, one after the other, and collects the upcoming
+// episodes of those with auto-add on. Only reading the show list can fail it.
+Result<WatchlistSyncResult> sync_tvmaze_shows(const dvr::DvrDatabase& database, const TvmazeEndpoint& endpoint, const PassClock& clock);
+
+// The show's upcoming episodes with its reminder values, whatever its auto-add.
+Result<std::vector<WatchlistEpisode>> add_show_episodes_to_watchlist(
+    const dvr::DvrDatabase& database, const TvmazeEndpoint& endpoint, std::int64_t tvmaze_id, std::int64_t now_ms);
+
+}
