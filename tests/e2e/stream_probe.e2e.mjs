@@ -4,7 +4,7 @@
 // a single probe of the clip gives its quality.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startKemra } from './harness.mjs';
+import { callFromPage, startKemra } from './harness.mjs';
 import { startProbeStreams } from '../fakes/probe_streams.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -33,12 +33,6 @@ const scanFromPage = (app, channels, options) => app.execute(async (channelList,
   await finished;
   return { status, started, events };
 }, channels, options);
-
-const call = (app, cmd, args) => app.execute(async (name, values) => {
-  const post = (c, a = {}) =>
-    window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: c, args: a })).then(JSON.parse);
-  return post(name, values).then((answer) => ({ answer }), (error) => ({ error: String(error?.message ?? error) }));
-}, cmd, args);
 
 test('the page scans channels and probes one stream', { timeout: 240_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
@@ -80,7 +74,7 @@ test('the page scans channels and probes one stream', { timeout: 240_000 }, asyn
       summary.payload.drm, summary.payload.placeholder, summary.payload.quality_1080p], [5, 1, 1, 1, 1, 1, 1]);
     assert.ok(!streams.requests.some((path) => path.includes('black')), 'the placeholder was never requested');
 
-    const single = await call(app, 'probe_single_stream', { url: streams.liveUrl('single'), userAgent: null, timeoutSecs: 30, measureBitrate: null });
+    const single = await callFromPage(app, 'probe_single_stream', { url: streams.liveUrl('single'), userAgent: null, timeoutSecs: 30, measureBitrate: null });
     assert.ok(single.answer, JSON.stringify(single));
     assert.equal(single.answer.status, 'alive');
     assert.equal(single.answer.quality_label, '1080p');
