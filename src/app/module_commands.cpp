@@ -13,6 +13,7 @@
 #include "mpv_popout/commands.h"
 #include "openers/openers.h"
 #include "proxy/commands.h"
+#include "stream_probe/commands.h"
 #include "sync_provider/commands.h"
 #include "tray/commands.h"
 #include "tvmaze/commands.h"
@@ -51,6 +52,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(mpv_popout::commands());
     append(logo_cache::commands());
     append(proxy::commands());
+    append(stream_probe::commands());
     append(external_player::commands());
     append(tray::commands());
     append(autostart::commands());

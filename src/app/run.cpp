@@ -31,6 +31,7 @@
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
 #include "shell/gtk/shell_app.h"
+#include "stream_probe/commands.h"
 #include "web_server/app_remote_server.h"
 #include "window_state/save_window_state.h"
 #include "window_state/window_state_memory.h"
@@ -185,6 +186,7 @@ int run(int argc, char** argv)
         mpv_core::quit_libmpv(app);
         mpv_core::sidecar::kill(app);
         mpv_popout::stop_popout_at_exit(app);
+        stream_probe::stop(app);
     });
     return shell_app.run();
 }

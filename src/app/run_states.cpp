@@ -5,6 +5,7 @@
 #include "mpv_core/mpv_core_state.h"
 #include "mpv_windows/mpv_state.h"
 #include "shell/app_handle.h"
+#include "stream_probe/stream_probe_state.h"
 
 namespace kemra::app {
 
@@ -14,6 +15,7 @@ void manage_run_states(shell::AppHandle& app)
     app.manage(mpv_core::new_mpv_core_state());
     app.manage(std::make_shared<audio_capture::AudioCaptureState>());
     app.manage(std::make_shared<cast::CastManager>());
+    app.manage(std::make_shared<stream_probe::StreamProbeState>());
 }
 
 }

@@ -115,25 +115,45 @@ struct Transfer {
             response.status_text = std::string(trim(rest.substr(second_space + 1)));
     }
 
-    void on_header_line(std::string_view raw)
+    // An interim answer, or a redirect libcurl goes on to follow (or fails
+    // on), is not the response the caller waits for.
+    bool head_is_final() const
+    {
+        if (response.status < 200)
+            return false;
+        bool redirect = response.status >= 300 && response.status < 400 && response.header("Location");
+        return !(redirect && request.redirects.max_redirects > 0);
+    }
+
+    // False ends the transfer.
+    bool on_header_line(std::string_view raw)
     {
         if (raw.starts_with("HTTP/")) {
             on_status_line(trim(raw));
-            return;
+            return true;
         }
         auto line = trim(raw);
-        if (line.empty())
-            return;
+        if (line.empty()) {
+            if (request.keep_reading && head_is_final()) {
+                deliver_head();
+                if (!request.keep_reading(response)) {
+                    stopped_by_caller = true;
+                    return false;
+                }
+            }
+            return true;
+        }
         if ((raw.front() == ' ' || raw.front() == '\t') && !response.headers.empty()) {
             // An obsolete folded continuation of the previous header.
             response.headers.back().second += ' ';
             response.headers.back().second += line;
-            return;
+            return true;
         }
         auto colon = line.find(':');
         if (colon == std::string_view::npos)
-            return;
+            return true;
         response.headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+        return true;
     }
 
     void fill_final_fields()
@@ -175,7 +195,8 @@ size_t header_callback(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     try {
-        transfer->on_header_line(std::string_view(data, size * count));
+        if (!transfer->on_header_line(std::string_view(data, size * count)))
+            return 0;
     } catch (...) {
         transfer->failure = std::current_exception();
         return 0;

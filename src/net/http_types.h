@@ -55,6 +55,10 @@ struct HttpRequest {
     // Called once the final response's status and headers are known, before
     // the first body chunk.
     std::function<void(const HttpResponse& head)> on_head;
+    // When set, asked as soon as the final response's head has arrived (also
+    // before on_head): answering false ends the transfer there, before any of
+    // the body is waited for, and it then fails with CANCELLED.
+    std::function<bool(const HttpResponse& head)> keep_reading;
     // When set, body chunks go here as they arrive (already decoded from gzip or
     // brotli) instead of into HttpResponse::body; answering false ends the
     // transfer, which then fails with CANCELLED.

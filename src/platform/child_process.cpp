@@ -185,14 +185,19 @@ ChildExit reap(ChildProcess::Shared& shared)
 // Hands on the complete lines of one output stream; at its end the rest.
 class LineSplitter {
 public:
-    LineSplitter(ChildProcess::Shared& shared, ChildOutput::Kind kind)
+    LineSplitter(ChildProcess::Shared& shared, ChildOutput::Kind kind, bool raw)
         : m_shared(shared)
         , m_kind(kind)
+        , m_raw(raw)
     {
     }
 
     void add(std::string_view bytes)
     {
+        if (m_raw) {
+            emit(std::string(bytes));
+            return;
+        }
         m_buffer.append(bytes);
         std::size_t start = 0;
         for (auto end = m_buffer.find('\n'); end != std::string::npos; end = m_buffer.find('\n', start)) {
@@ -218,13 +223,14 @@ private:
 
     ChildProcess::Shared& m_shared;
     ChildOutput::Kind m_kind;
+    bool m_raw;
     std::string m_buffer;
 };
 
-void watch(std::shared_ptr<ChildProcess::Shared> shared, UniqueFd out, UniqueFd err)
+void watch(std::shared_ptr<ChildProcess::Shared> shared, UniqueFd out, UniqueFd err, bool raw)
 {
-    LineSplitter out_lines(*shared, ChildOutput::Kind::Stdout);
-    LineSplitter err_lines(*shared, ChildOutput::Kind::Stderr);
+    LineSplitter out_lines(*shared, ChildOutput::Kind::Stdout, raw);
+    LineSplitter err_lines(*shared, ChildOutput::Kind::Stderr, raw);
     bool exited = false;
     std::array<char, 8192> buffer {};
     while (!exited || out || err) {
@@ -338,7 +344,7 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(ChildOptions options, 
     }
 
     shared->handler = std::move(on_output);
-    std::thread(watch, shared, std::move(out.read), std::move(err.read)).detach();
+    std::thread(watch, shared, std::move(out.read), std::move(err.read), options.raw_output).detach();
     return std::shared_ptr<ChildProcess>(new ChildProcess(std::move(shared)));
 }
 

@@ -26,7 +26,7 @@ struct ChildExit {
 // still buffered may follow it), and last the end, after which nothing comes.
 struct ChildOutput {
     enum class Kind {
-        Stdout,     // one line of standard output, without its line feed
+        Stdout,     // one line of standard output, without its line feed (raw: one read's bytes)
         Stderr,     // one line of standard error, likewise
         Error,      // the watcher could not read the child's output
         Terminated, // the child has exited; `exit` says how
@@ -56,6 +56,9 @@ struct ChildOptions {
     // Pipes standard output and standard error to the handler as lines;
     // otherwise both go to /dev/null. Standard input is always /dev/null.
     bool capture_output { true };
+    // With capture: each report holds the bytes of one read as they came,
+    // line feeds included, instead of one line.
+    bool raw_output { false };
 };
 
 // A started child process. Liveness, signals and the wait all go through a

@@ -28,7 +28,7 @@ std::optional<std::map<std::string, std::string>> parse_query(std::string_view t
         auto value = percent_decode(equals == std::string_view::npos ? std::string_view {} : pair.substr(equals + 1), PlusSign::Space);
         if (!key || !value)
             return std::nullopt;
-        query.emplace(std::move(*key), std::move(*value)); // the first of repeated keys counts
+        query.emplace(key.release_value(), value.release_value()); // the first of repeated keys counts
     }
     return query;
 }

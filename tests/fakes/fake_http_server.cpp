@@ -189,13 +189,15 @@ void FakeHttpServer::serve(Fd connection)
 
 FakeResponse FakeHttpServer::answer(const FakeRequest& request)
 {
+    Handler handler;
     {
         std::lock_guard lock(m_mutex);
-        if (auto custom = m_routes.find(request.path); custom != m_routes.end()) {
-            auto handler = custom->second;
-            return handler(request);
-        }
+        if (auto custom = m_routes.find(request.path); custom != m_routes.end())
+            handler = custom->second;
     }
+    // Outside the lock, so a handler that holds its answer back holds back no other request.
+    if (handler)
+        return handler(request);
     const auto& path = request.path;
     FakeResponse response;
     response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");

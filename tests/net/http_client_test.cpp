@@ -195,6 +195,54 @@ TEST_F(HttpClientTest, GivesUpOnTimeOutsAndStalls)
     EXPECT_NE(too_slow.error().message.find("too slow"), std::string::npos) << too_slow.error().message;
 }
 
+TEST_F(HttpClientTest, TellsWhyNoResponseCame)
+{
+    auto client = HttpClient::create().release_value();
+    auto timed = get("/stall-head");
+    timed.total_timeout = std::chrono::milliseconds(300);
+    EXPECT_FALSE(client.perform(timed));
+    EXPECT_EQ(client.last_failure(), TransferFailure::TimedOut);
+
+    HttpRequest refused;
+    refused.url = "http://127.0.0.1:1/";
+    EXPECT_FALSE(client.perform(refused));
+    EXPECT_EQ(client.last_failure(), TransferFailure::Connect);
+
+    EXPECT_TRUE(client.perform(get("/status/404")));
+    EXPECT_EQ(client.last_failure(), TransferFailure::None);
+}
+
+TEST_F(HttpClientTest, TheHeadCanEndTheTransferBeforeAnyBody)
+{
+    server.route("/endless", [](const fakes::FakeRequest&) {
+        fakes::FakeResponse response;
+        response.headers = { { "Content-Type", "video/mp2t" }, { "Content-Length", "100000000000" } };
+        response.body = "first bytes";
+        response.stall_after_body = true;
+        return response;
+    });
+    auto client = HttpClient::create().release_value();
+    std::vector<long> heads;
+    auto request = get("/redirect-to?target=/endless");
+    // Without the end at the head this would wait for the rest of the body.
+    request.keep_reading = [&](const HttpResponse& head) {
+        heads.push_back(head.status);
+        return false;
+    };
+    auto answer = client.perform(request);
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error().message, texts::CANCELLED);
+    EXPECT_EQ(client.last_failure(), TransferFailure::Cancelled);
+    // The redirect that was followed is no head of its own.
+    EXPECT_EQ(heads, std::vector<long> { 200 });
+
+    auto read_on = get("/status/404");
+    read_on.keep_reading = [](const HttpResponse&) { return true; };
+    auto whole = client.perform(read_on);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole.value().body, "status 404");
+}
+
 TEST_F(HttpClientTest, NamesWhatFailedWithoutTheCredentials)
 {
     std::uint16_t closed_port = 0;

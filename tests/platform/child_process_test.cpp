@@ -80,6 +80,25 @@ TEST(ChildProcessTest, HandsOnLinesOfBothStreamsThenTheExitThenTheEnd)
     EXPECT_EQ(child->wait_for_exit(1s), (ChildExit { 3, std::nullopt }));
 }
 
+TEST(ChildProcessTest, RawOutputKeepsEveryByte)
+{
+    Reports reports;
+    ChildOptions options;
+    options.raw_output = true;
+    // Line feeds, a NUL and more than one read's worth without any line feed.
+    auto child = start("printf 'one\\n\\000two\\n\\n'; head -c 200000 /dev/zero | tr '\\000' x; printf 'e\\n' >&2", &reports, options);
+    ASSERT_TRUE(child);
+    std::string out, err;
+    for (const auto& report : reports.until_end()) {
+        if (report.kind == Kind::Stdout)
+            out += report.text;
+        else if (report.kind == Kind::Stderr)
+            err += report.text;
+    }
+    EXPECT_EQ(out, std::string("one\n\0two\n\n", 10) + std::string(200000, 'x'));
+    EXPECT_EQ(err, "e\n");
+}
+
 TEST(ChildProcessTest, StartsWithExactlyTheGivenEnvironmentAndMask)
 {
     ::setenv("KEMRA_CHILD_SECRET", "from-the-host", 1);

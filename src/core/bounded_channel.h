@@ -6,9 +6,9 @@
 #include <mutex>
 #include <optional>
 
-namespace kemra::epg_streaming {
+namespace kemra {
 
-// A bounded queue between one producer side and one consumer: a full queue
+// A bounded queue between a producer side (one or more senders) and one consumer: a full queue
 // makes the producer wait; closing either side wakes the other.
 template <typename T>
 class BoundedChannel {
