@@ -46,6 +46,9 @@ struct RecordingRun : RecorderFixture {
         media = std::make_unique<fakes::FakeMediaServer>(
             fakes::FakeMediaServer::Options { .folder = database.dir.path() / "media", .seconds = 20 });
         ASSERT_GT(media->ts_bytes(), 0U) << "ffmpeg could not make the test stream";
+        // Short recordings: FFmpeg would otherwise study five seconds of input
+        // before it writes anything. Also shows the user's options reach it.
+        database.exec("INSERT INTO dvr_settings (key, value) VALUES ('extra_input_args', '-analyzeduration 500000 -probesize 65536')");
     }
 };
 
