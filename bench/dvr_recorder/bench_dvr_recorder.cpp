@@ -1,9 +1,9 @@
 // Recording throughput: 1, 4 and 8 recordings at once of an 8 Mbit/s
 // transport stream (noisy video, so the payload is not padding) served over
-// loopback by a process of its own, for 60 s each (KEMRA_BENCH_DVR_SECONDS to change). Prints bytes served and written,
-// the recorder's own CPU against its FFmpeg children's, resident memory
-// growth, and the time to the first written byte against a plain FFmpeg
-// command line reading the same stream.
+// loopback by a process of its own, for 60 s each (KEMRA_BENCH_DVR_SECONDS to
+// change). Prints bytes served and written, the recorder's own CPU against
+// its FFmpeg children's, resident memory growth, and the time to the first
+// written byte against a plain FFmpeg command line reading the same stream.
 #include "bench/support/bench_support.h"
 #include "dvr/recorder/recorder_shell.h"
 #include "dvr/recorder/recording_manager.h"

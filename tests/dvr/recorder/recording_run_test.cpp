@@ -116,6 +116,23 @@ TEST_F(RecordingRun, AStreamThatEndsEarlyCompletesAsStreamEnded)
     EXPECT_TRUE(ffprobe_reads(row.file_path));
 }
 
+TEST_F(RecordingRun, ALivePlaylistAndAMislabelledStreamAreRecordedAsWhatTheyAre)
+{
+    struct Case {
+        std::string path, stream_type;
+    };
+    // A live playlist found by its header, and a transport stream labelled as text.
+    const std::vector<Case> cases { { "/rolling.m3u8?x=1", "hls" }, { "/typed-text", "direct" } };
+    auto recorder = manager();
+    for (const auto& c : cases) {
+        auto result = recorder->run_recording(schedule(media->url(c.path), 3, 60));
+        ASSERT_EQ(result.outcome, RunOutcome::Completed) << c.path << ": " << result.message;
+        auto row = only_recording();
+        EXPECT_EQ(row.stream_type, c.stream_type) << c.path;
+        EXPECT_TRUE(ffprobe_reads(row.file_path)) << c.path;
+    }
+}
+
 TEST_F(RecordingRun, FFmpegKilledBySignalLeavesAPartialRowThatPlays)
 {
     auto recorder = manager();
