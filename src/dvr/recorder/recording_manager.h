@@ -111,7 +111,7 @@ private:
     mutable std::mutex m_active_mutex;
     std::map<std::int64_t, RecordingHandle> m_active;
 
-    DvrEventQueue m_events;
+    DvrEventQueue m_events { DVR_EVENT_QUEUE_CAPACITY };
     std::jthread m_emitter;
 
     struct Run {
