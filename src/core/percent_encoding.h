@@ -21,4 +21,7 @@ enum class PlusSign : bool { Literal, Space };
 // Undoes %XX escapes; a "%" without two hex digits fails.
 Result<std::string> percent_decode(std::string_view text, PlusSign plus = PlusSign::Literal);
 
+// Undoes %XX escapes; a "%" not followed by two hex digits stays as it is.
+std::string percent_decode_lenient(std::string_view text);
+
 }
