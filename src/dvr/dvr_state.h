@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dvr/database.h"
+#include "dvr/recorder/running_conversions.h"
 
 #include <memory>
 
@@ -10,6 +11,7 @@ namespace kemra::dvr {
 // its database exists so far; it is managed once that database is open.
 struct DvrState {
     std::shared_ptr<DvrDatabase> db;
+    std::shared_ptr<RunningConversions> conversions = std::make_shared<RunningConversions>();
 };
 
 }

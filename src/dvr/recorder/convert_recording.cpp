@@ -1,0 +1,151 @@
+#include "dvr/recorder/convert_recording.h"
+
+#include "core/log.h"
+#include "core/unicode_text.h"
+#include "dvr/dvr_state.h"
+#include "dvr/ffmpeg_child.h"
+#include "dvr/recordings.h"
+#include "shell/app_handle.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kemra::dvr {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<spdlog::logger> logger()
+{
+    return log::logger("kemra::dvr");
+}
+
+// The container FFmpeg is told to write, by the file's extension.
+const char* container_of(std::string_view format)
+{
+    return format == "mp4" ? "mp4" : "matroska";
+}
+
+bool anything_at(const fs::path& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// `path` itself when nothing is there, else the first free "{stem}_{n}{ext}".
+fs::path first_free_path(const fs::path& path)
+{
+    if (!anything_at(path))
+        return path;
+    for (int n = 1;; ++n) {
+        auto candidate = path.parent_path() / fmt::format("{}_{}{}", path.stem().string(), n, path.extension().string());
+        if (!anything_at(candidate))
+            return candidate;
+    }
+}
+
+fs::path part_path(const fs::path& output)
+{
+    return fs::path(output.string() + ".part");
+}
+
+// Moves the finished file into place without replacing anything that took its
+// name meanwhile; answers where it went.
+Result<fs::path> move_into_place(const fs::path& part, fs::path output)
+{
+    while (true) {
+        if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE) == 0)
+            return output;
+        if (errno != EEXIST)
+            return Error::format("Failed to move converted file into place: {}", std::strerror(errno));
+        output = first_free_path(output);
+    }
+}
+
+void remove_quietly(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+}
+
+Result<void> convert_recording_file(const ConversionContext& context, std::int64_t recording_id, std::string_view target_format)
+{
+    auto format = to_lower_full(target_format);
+    if (format != "mp4" && format != "mkv")
+        return Error::format("Unsupported conversion format: {}", format);
+    auto claim = RunningConversions::claim(context.running, recording_id);
+    if (!claim)
+        return Error::format(fmt::runtime(CONVERSION_IN_PROGRESS), recording_id);
+
+    auto recording = KEMRA_TRY(get_recording(*context.db, recording_id));
+    if (!recording)
+        return Error { "Recording not found" };
+    if (recording->status == RecordingStatus::Recording || (context.is_recording && context.is_recording(recording_id)))
+        return Error { RECORDING_IN_PROGRESS };
+
+    fs::path input = recording->file_path;
+    struct stat info {};
+    if (::lstat(input.c_str(), &info) != 0)
+        return Error::format("Recording file does not exist on disk: {}", input.string());
+    if (!S_ISREG(info.st_mode))
+        return Error::format("Recording file is not a regular file: {}", input.string());
+    auto wanted = fs::path(input).replace_extension(format);
+    if (wanted == input)
+        return Error::format("Input and output formats are the same: {}", format);
+    auto ffmpeg = KEMRA_TRY(tools::resolve_ffmpeg_path(context.search));
+
+    auto output = first_free_path(wanted);
+    auto part = part_path(output);
+    logger()->info("[DVR Converter] Converting recording #{} from .ts to .{} ({})", recording_id, format, output.string());
+    auto run = run_ffmpeg_to_end(ffmpeg,
+        { "-i", as_file_url(input), "-c", "copy", "-map", "0", "-f", container_of(format), "-y", as_file_url(part) });
+    if (!run)
+        return Error::format("Failed to spawn FFmpeg for conversion: {}", run.error().message);
+    const auto& finished = *run.value();
+    if (finished.exit.code != 0) {
+        remove_quietly(part);
+        return Error::format("FFmpeg conversion exited with error: {}",
+            finished.last_error_line.empty() ? std::string("unknown error") : finished.last_error_line);
+    }
+    auto placed = move_into_place(part, output);
+    if (!placed) {
+        remove_quietly(part);
+        return placed.release_error();
+    }
+    output = placed.release_value();
+
+    std::error_code error;
+    auto length = fs::file_size(output, error);
+    if (error)
+        return Error::format("Failed to read converted file metadata: {}", error.message());
+    if (!output.has_filename())
+        return Error { "Invalid filename" };
+    KEMRA_TRY(update_recording_file(
+        *context.db, recording_id, output.string(), output.filename().string(), static_cast<std::int64_t>(length)));
+
+    if (::unlink(input.c_str()) != 0)
+        logger()->warn("[DVR Converter] Failed to delete original file {}: {}", input.string(), std::strerror(errno));
+    else
+        logger()->info("[DVR Converter] Deleted original .ts file: {}", input.string());
+    logger()->info("[DVR Converter] Recording #{} successfully converted to .{}", recording_id, format);
+    return {};
+}
+
+Result<void> convert_recording_file(
+    shell::AppHandle& app, const std::shared_ptr<DvrDatabase>& db, std::int64_t recording_id, std::string_view target_format)
+{
+    auto state = app.state<DvrState>();
+    if (!state)
+        return Error { "DVR not initialized" };
+    ConversionContext context { db, state->conversions, {} };
+    return convert_recording_file(context, recording_id, target_format);
+}
+
+}
