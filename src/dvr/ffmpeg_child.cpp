@@ -1,6 +1,7 @@
 #include "dvr/ffmpeg_child.h"
 
 #include "platform/spawn.h"
+#include "tools/tool_finders.h"
 
 #include <condition_variable>
 #include <memory>
@@ -52,6 +53,16 @@ void collect(Collected& into, const platform::ChildOutput& report)
     }
 }
 
+}
+
+FfmpegFinder shell_ffmpeg_finder()
+{
+    return [] { return tools::resolve_ffmpeg_path(); };
+}
+
+FfmpegFinder ffmpeg_at(std::filesystem::path ffmpeg)
+{
+    return [ffmpeg = std::move(ffmpeg)]() -> Result<std::filesystem::path> { return ffmpeg; };
 }
 
 Result<std::optional<FinishedChild>> run_ffmpeg_to_end(const std::filesystem::path& ffmpeg,

@@ -5,11 +5,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kemra::dvr {
+
+// Where FFmpeg is. The default asks the shell's finder afresh at every call;
+// the recorder hands in the copy it found, tests a stand-in.
+using FfmpegFinder = std::function<Result<std::filesystem::path>()>;
+FfmpegFinder shell_ffmpeg_finder();
+FfmpegFinder ffmpeg_at(std::filesystem::path ffmpeg);
 
 // FFmpeg reads a path as a URL ("concat:", "pipe:", ...): the prefix keeps it a plain file.
 inline std::string as_file_url(const std::filesystem::path& path)

@@ -39,9 +39,9 @@ protected:
         return id;
     }
 
-    ConversionContext context(tools::ToolSearch search) const
+    ConversionContext context(FfmpegFinder find_ffmpeg) const
     {
-        return ConversionContext { database.db, running, {}, std::move(search) };
+        return ConversionContext { database.db, running, {}, std::move(find_ffmpeg) };
     }
 
     DvrRecording row(std::int64_t id) const { return get_recording(*database.db, id).value().value(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dvr/ffmpeg_child.h"
 #include "support/temp_dir.h"
 #include "tools/tool_finders.h"
 
@@ -13,23 +14,21 @@
 namespace kemra::dvr {
 
 // FFmpeg found on PATH only, as on a machine without a bundled copy.
-inline tools::ToolSearch system_ffmpeg()
+inline FfmpegFinder system_ffmpeg()
 {
     tools::ToolSearch search;
     if (const char* path = std::getenv("PATH"))
         search.path_variable = path;
-    return search;
+    return [search] { return tools::resolve_ffmpeg_path(search); };
 }
 
-// A stand-in "ffmpeg" next to the program, running `body` as a shell script.
-inline tools::ToolSearch fake_ffmpeg(const std::filesystem::path& folder, const std::string& body)
+// A stand-in "ffmpeg" in `folder`, running `body` as a shell script.
+inline FfmpegFinder fake_ffmpeg(const std::filesystem::path& folder, const std::string& body)
 {
     auto script = folder / "ffmpeg";
     testing::write_text(script, "#!/bin/sh\n" + body + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    tools::ToolSearch search;
-    search.program_folder = folder;
-    return search;
+    return ffmpeg_at(script);
 }
 
 // A short MPEG-TS test clip made by the real FFmpeg.

@@ -53,7 +53,7 @@ TEST_F(Thumbnail, FfmpegFailingOrWritingNothingGivesNone)
     EXPECT_EQ(nothing.value(), std::nullopt);
     EXPECT_TRUE(logged("FFmpeg reported success but thumbnail file not found"));
 
-    auto none = generate_thumbnail(folder / "a.ts", folder, 3, ThumbnailOptions { tools::ToolSearch {}, THUMBNAIL_TIMEOUT });
+    auto none = generate_thumbnail(folder / "a.ts", folder, 3, ThumbnailOptions { [] { return tools::resolve_ffmpeg_path(tools::ToolSearch {}); }, THUMBNAIL_TIMEOUT });
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error().message, tools::FFMPEG_NOT_FOUND);
 }

@@ -99,7 +99,7 @@ Result<void> convert_recording_file(const ConversionContext& context, std::int64
     auto wanted = fs::path(input).replace_extension(format);
     if (wanted == input)
         return Error::format("Input and output formats are the same: {}", format);
-    auto ffmpeg = KEMRA_TRY(tools::resolve_ffmpeg_path(context.search));
+    auto ffmpeg = KEMRA_TRY(context.find_ffmpeg());
 
     auto output = first_free_path(wanted);
     auto part = part_path(output);

@@ -3,7 +3,7 @@
 #include "core/result.h"
 #include "dvr/database.h"
 #include "dvr/recorder/running_conversions.h"
-#include "tools/tool_finders.h"
+#include "dvr/ffmpeg_child.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,7 +25,7 @@ struct ConversionContext {
     std::shared_ptr<RunningConversions> running;
     // Whether a recording run still writes the recording.
     std::function<bool(std::int64_t)> is_recording;
-    tools::ToolSearch search = tools::ToolSearch::from_process();
+    FfmpegFinder find_ffmpeg = shell_ffmpeg_finder();
 };
 
 // Remuxes a recording (stream copy) into "mp4" or "mkv" (any letter case),

@@ -52,7 +52,7 @@ Result<std::optional<fs::path>> generate_thumbnail(
     fs::create_directories(target.parent_path(), error);
     if (error)
         return Error::format("Failed to create thumbnails directory: {}", error.message());
-    auto ffmpeg = KEMRA_TRY(tools::resolve_ffmpeg_path(options.search));
+    auto ffmpeg = KEMRA_TRY(options.find_ffmpeg());
 
     logger()->info("Generating thumbnail for recording {} at {}s", recording_id, SEEK_OFFSET_SECS);
     auto run = run_ffmpeg_to_end(ffmpeg,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "tools/tool_finders.h"
+#include "dvr/ffmpeg_child.h"
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +14,7 @@ inline constexpr const char* THUMBNAILS_FOLDER = ".thumbnails";
 inline constexpr std::chrono::milliseconds THUMBNAIL_TIMEOUT = std::chrono::seconds(30);
 
 struct ThumbnailOptions {
-    tools::ToolSearch search = tools::ToolSearch::from_process();
+    FfmpegFinder find_ffmpeg = shell_ffmpeg_finder();
     std::chrono::milliseconds timeout = THUMBNAIL_TIMEOUT;
 };
 
