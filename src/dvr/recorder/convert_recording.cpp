@@ -4,6 +4,7 @@
 #include "core/unicode_text.h"
 #include "dvr/dvr_state.h"
 #include "dvr/ffmpeg_child.h"
+#include "dvr/recorder/recording_manager.h"
 #include "dvr/recordings.h"
 #include "shell/app_handle.h"
 
@@ -138,13 +139,27 @@ Result<void> convert_recording_file(const ConversionContext& context, std::int64
     return {};
 }
 
+ConversionContext conversion_context(RecordingManager& manager)
+{
+    auto is_recording = [&manager](std::int64_t recording_id) {
+        std::lock_guard lock(manager.active_mutex());
+        for (const auto& [schedule_id, handle] : manager.active_recordings()) {
+            if (handle.recording_id == recording_id)
+                return true;
+        }
+        return false;
+    };
+    return ConversionContext { manager.db(), manager.conversions(), is_recording };
+}
+
 Result<void> convert_recording_file(
     shell::AppHandle& app, const std::shared_ptr<DvrDatabase>& db, std::int64_t recording_id, std::string_view target_format)
 {
     auto state = app.state<DvrState>();
-    if (!state)
+    if (!state || !state->recording_manager)
         return Error { "DVR not initialized" };
-    ConversionContext context { db, state->conversions, {} };
+    auto context = conversion_context(*state->recording_manager);
+    context.db = db;
     return convert_recording_file(context, recording_id, target_format);
 }
 

@@ -16,6 +16,8 @@ class AppHandle;
 
 namespace kemra::dvr {
 
+class RecordingManager;
+
 inline constexpr const char* CONVERSION_IN_PROGRESS = "Conversion already running for recording {}";
 inline constexpr const char* RECORDING_IN_PROGRESS = "Recording is still in progress";
 
@@ -34,7 +36,11 @@ struct ConversionContext {
 // when that is taken; it appears only once FFmpeg has succeeded.
 Result<void> convert_recording_file(const ConversionContext& context, std::int64_t recording_id, std::string_view target_format);
 
-// The same with the DVR state the application manages.
+// The recorder's database and running conversions; a recording it still
+// writes is refused. FFmpeg comes from the shell's finder.
+ConversionContext conversion_context(RecordingManager& manager);
+
+// The same with the recorder of the DVR state the application manages.
 Result<void> convert_recording_file(
     shell::AppHandle& app, const std::shared_ptr<DvrDatabase>& db, std::int64_t recording_id, std::string_view target_format);
 
