@@ -69,13 +69,7 @@ protected:
             std::make_shared<RunningConversions>() };
     }
 
-    fs::path script(const std::string& body)
-    {
-        auto script = dir / "tools" / "ffmpeg";
-        testing::write_text(script, "#!/bin/sh\n" + body + "\n");
-        fs::permissions(script, fs::perms::owner_all);
-        return script;
-    }
+    fs::path script(const std::string& body) { return write_fake_ffmpeg(dir / "tools", body); }
 
     void format(const std::string& value)
     {

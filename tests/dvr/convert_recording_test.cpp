@@ -125,20 +125,21 @@ TEST_F(Convert, WritesAPartFileAndNeverOverwritesAnExistingName)
     auto id = add("show.ts");
     testing::write_text(folder / "show.mp4", "the user's own file");
     testing::write_text(folder / "show_1.mp4", "another");
+    add("show_2.mp4", std::nullopt); // a row names it, its file is gone
     auto args = dir / "args";
     auto fake = context(fake_ffmpeg(tools, fmt::format("echo \"$@\" > '{}'; {}", args.string(), WRITING_FFMPEG)));
     auto converted = convert_recording_file(fake, id, "mp4");
     ASSERT_TRUE(converted) << converted.error().message;
 
-    auto output = folder / "show_2.mp4";
+    auto output = folder / "show_3.mp4";
     EXPECT_EQ(testing::read_text(args),
         fmt::format("-i file:{} -c copy -map 0 -f mp4 -y file:{}.part\n", (folder / "show.ts").string(), output.string()));
     EXPECT_EQ(row(id).file_path, output.string());
-    EXPECT_EQ(row(id).filename, "show_2.mp4");
+    EXPECT_EQ(row(id).filename, "show_3.mp4");
     EXPECT_EQ(testing::read_text(output), "converted");
     EXPECT_EQ(testing::read_text(folder / "show.mp4"), "the user's own file");
     EXPECT_EQ(testing::read_text(folder / "show_1.mp4"), "another");
-    EXPECT_FALSE(fs::exists(folder / "show_2.mp4.part"));
+    EXPECT_FALSE(fs::exists(folder / "show_3.mp4.part"));
 }
 
 TEST_F(Convert, AFailedRunRemovesOnlyItsPartFile)

@@ -23,12 +23,17 @@ inline FfmpegFinder system_ffmpeg()
 }
 
 // A stand-in "ffmpeg" in `folder`, running `body` as a shell script.
-inline FfmpegFinder fake_ffmpeg(const std::filesystem::path& folder, const std::string& body)
+inline std::filesystem::path write_fake_ffmpeg(const std::filesystem::path& folder, const std::string& body)
 {
     auto script = folder / "ffmpeg";
     testing::write_text(script, "#!/bin/sh\n" + body + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return ffmpeg_at(script);
+    return script;
+}
+
+inline FfmpegFinder fake_ffmpeg(const std::filesystem::path& folder, const std::string& body)
+{
+    return ffmpeg_at(write_fake_ffmpeg(folder, body));
 }
 
 // A short MPEG-TS test clip made by the real FFmpeg.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 namespace kemra::dvr {
@@ -54,20 +55,30 @@ std::string utc_date(std::int64_t seconds)
     return fmt::format("{:%Y-%m-%d}", parts);
 }
 
-std::vector<DvrRecording> oldest_first(std::vector<DvrRecording> recordings)
+std::vector<DvrRecording> oldest_first(const std::vector<DvrRecording>& listed)
 {
+    auto recordings = listed;
     std::stable_sort(recordings.begin(), recordings.end(),
         [](const DvrRecording& a, const DvrRecording& b) { return end_time(a) < end_time(b); });
     return recordings;
 }
 
-// What one run works with, fixed at its start.
+// What one run works with, fixed at its start. The recordings are listed
+// once; a row a step deletes leaves the list, so no later step sees it again.
 struct Run {
     const CleanupManager& manager;
     const DvrDatabase& db;
     fs::path folder;
     std::optional<fs::path> resolved;
     std::int64_t now = 0;
+    std::vector<DvrRecording> recordings; // latest end first
+    std::unordered_set<std::int64_t> deleted;
+
+    void forget_deleted()
+    {
+        std::erase_if(recordings, [this](const DvrRecording& recording) { return deleted.count(recording.id) > 0; });
+        deleted.clear();
+    }
 
     // What a step says when a file cannot be deleted.
     struct Texts {
@@ -82,7 +93,7 @@ struct Run {
     // Deletes the recording's file, then its row and its picture. A file that
     // cannot or may not be deleted keeps its row, so nothing is left pointing nowhere
     // and nothing the clean-up may not touch is lost.
-    Removed remove(const DvrRecording& recording, Texts texts) const
+    Removed remove(const DvrRecording& recording, Texts texts)
     {
         auto file = remove_contained_file(resolved, recording.file_path);
         switch (file.outcome) {
@@ -104,6 +115,7 @@ struct Run {
             return removed;
         }
         removed.row = true;
+        deleted.insert(recording.id);
         auto thumbnail = folder / ".thumbnails" / fmt::format("{}.jpg", recording.id);
         auto picture = remove_contained_file(resolved, thumbnail);
         if (picture.outcome == FileRemoval::Failed)
@@ -111,14 +123,14 @@ struct Run {
         return removed;
     }
 
-    Result<void> delete_expired_recordings(std::int32_t days) const
+    Result<void> delete_expired_recordings(std::int32_t days)
     {
         // Days are 32-bit, so the product fits; a cut-off before any end time deletes nothing.
         std::int64_t cutoff = 0;
         if (__builtin_sub_overflow(now, static_cast<std::int64_t>(days) * DAY_SECS, &cutoff))
             return {};
         int count = 0;
-        for (const auto& recording : KEMRA_TRY(get_completed_recordings(db))) {
+        for (const auto& recording : recordings) {
             if (end_time(recording) > cutoff || is_protected(recording, now))
                 continue;
             if (!remove(recording, { "Failed to delete old recording file {}: {}" }).row)
@@ -126,12 +138,13 @@ struct Run {
             ++count;
             logger()->debug("Deleted old recording: {} (ended {})", recording.program_title, utc_date(end_time(recording)));
         }
+        forget_deleted();
         if (count > 0)
             logger()->info("Deleted {} old recordings ({} days policy)", count, days);
         return {};
     }
 
-    Result<void> enforce_disk_quota(std::uint8_t max_percent) const
+    Result<void> enforce_disk_quota(std::uint8_t max_percent)
     {
         // Measured again: the age step may have freed space since the run began.
         auto current = KEMRA_TRY(manager.disk_info(folder));
@@ -142,7 +155,7 @@ struct Run {
         std::uint64_t to_free = current.used_bytes - target;
         std::uint64_t freed = 0;
         int count = 0;
-        for (const auto& recording : oldest_first(KEMRA_TRY(get_completed_recordings(db)))) {
+        for (const auto& recording : oldest_first(recordings)) {
             if (freed >= to_free)
                 break;
             if (is_protected(recording, now))
@@ -156,6 +169,7 @@ struct Run {
             ++count;
             logger()->debug("Deleted recording for quota: {} (freed {} MB)", recording.program_title, size / 1'000'000);
         }
+        forget_deleted();
         if (count > 0)
             logger()->info("Deleted {} recordings to enforce {:.0f}% quota", count, static_cast<double>(max_percent));
         return {};
@@ -163,13 +177,12 @@ struct Run {
 
     // Oldest first while the volume stays above the mark, measured before each
     // deletion, and never more than half of the recordings in one run.
-    Result<void> emergency_cleanup(const DiskInfo& first) const
+    Result<void> emergency_cleanup(const DiskInfo& first)
     {
         logger()->warn("CRITICAL: Low disk space ({:.1f}% free)!", 100.0 - first.used_percent);
-        auto recordings = oldest_first(KEMRA_TRY(get_completed_recordings(db)));
         std::size_t limit = recordings.size() / 2;
         std::size_t count = 0;
-        for (const auto& recording : recordings) {
+        for (const auto& recording : oldest_first(recordings)) {
             if (count >= limit)
                 break;
             if (is_protected(recording, now))
@@ -179,6 +192,7 @@ struct Run {
             if (remove(recording, { "Emergency delete failed for {}: {}" }).row)
                 ++count;
         }
+        forget_deleted();
         if (count > 0)
             logger()->warn("Emergency cleanup deleted {} recordings", count);
         return {};
@@ -186,7 +200,7 @@ struct Run {
 
     Result<void> refresh_recording_sizes() const
     {
-        for (const auto& recording : KEMRA_TRY(get_completed_recordings(db))) {
+        for (const auto& recording : recordings) {
             struct stat info {};
             if (::stat(recording.file_path.c_str(), &info) != 0)
                 continue;
@@ -219,7 +233,11 @@ Result<void> CleanupManager::run_storage_cleanup() const
     logger()->info("Disk usage: {:.1f}% ({} GB free of {} GB)", first.used_percent, whole_gigabytes(first.available_bytes),
         whole_gigabytes(first.total_bytes));
 
-    Run run { *this, *db, folder, resolved_folder(folder), db->now() };
+    auto listed = get_completed_recordings(*db);
+    if (!listed)
+        return listed.release_error();
+    // Moved, not copied: the list holds every finished recording.
+    Run run { *this, *db, folder, resolved_folder(folder), db->now(), listed.release_value(), {} };
     // Only recordings the user handed to the clean-up are ever deleted.
     if (settings.auto_cleanup_enabled) {
         if (settings.keep_recordings_days)

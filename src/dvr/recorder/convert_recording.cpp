@@ -4,6 +4,7 @@
 #include "core/unicode_text.h"
 #include "dvr/dvr_state.h"
 #include "dvr/ffmpeg_child.h"
+#include "dvr/recorder/command_line.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/recordings.h"
 #include "shell/app_handle.h"
@@ -32,39 +33,29 @@ const char* container_of(std::string_view format)
     return format == "mp4" ? "mp4" : "matroska";
 }
 
-bool anything_at(const fs::path& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
-}
-
-// `path` itself when nothing is there, else the first free "{stem}_{n}{ext}".
-fs::path first_free_path(const fs::path& path)
-{
-    if (!anything_at(path))
-        return path;
-    for (int n = 1;; ++n) {
-        auto candidate = path.parent_path() / fmt::format("{}_{}{}", path.stem().string(), n, path.extension().string());
-        if (!anything_at(candidate))
-            return candidate;
-    }
-}
+constexpr std::string_view PART_SUFFIX = ".part";
 
 fs::path part_path(const fs::path& output)
 {
-    return fs::path(output.string() + ".part");
+    return fs::path(output.string() + std::string(PART_SUFFIX));
+}
+
+// The recording's stem with the new extension, numbered while a row or a file has that name.
+fs::path free_output_path(const DvrDatabase& database, const fs::path& input, std::string_view format)
+{
+    return first_free_recording_path(database, input.parent_path(), input.stem().string(), format, PART_SUFFIX.size()).full_path;
 }
 
 // Moves the finished file into place without replacing anything that took its
 // name meanwhile; answers where it went.
-Result<fs::path> move_into_place(const fs::path& part, fs::path output)
+Result<fs::path> move_into_place(const DvrDatabase& database, const fs::path& input, std::string_view format, const fs::path& part, fs::path output)
 {
     while (true) {
         if (::renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE) == 0)
             return output;
         if (errno != EEXIST)
             return Error::format("Failed to move converted file into place: {}", std::strerror(errno));
-        output = first_free_path(output);
+        output = free_output_path(database, input, format);
     }
 }
 
@@ -102,7 +93,7 @@ Result<void> convert_recording_file(const ConversionContext& context, std::int64
         return Error::format("Input and output formats are the same: {}", format);
     auto ffmpeg = KEMRA_TRY(context.find_ffmpeg());
 
-    auto output = first_free_path(wanted);
+    auto output = free_output_path(*context.db, input, format);
     auto part = part_path(output);
     logger()->info("[DVR Converter] Converting recording #{} from .ts to .{} ({})", recording_id, format, output.string());
     auto run = run_ffmpeg_to_end(ffmpeg,
@@ -115,7 +106,7 @@ Result<void> convert_recording_file(const ConversionContext& context, std::int64
         return Error::format("FFmpeg conversion exited with error: {}",
             finished.last_error_line.empty() ? std::string("unknown error") : finished.last_error_line);
     }
-    auto placed = move_into_place(part, output);
+    auto placed = move_into_place(*context.db, input, format, part, output);
     if (!placed) {
         remove_quietly(part);
         return placed.release_error();
