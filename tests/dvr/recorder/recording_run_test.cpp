@@ -46,6 +46,9 @@ struct RecordingRun : RecorderFixture {
         media = std::make_unique<fakes::FakeMediaServer>(
             fakes::FakeMediaServer::Options { .folder = database.dir.path() / "media", .seconds = 20 });
         ASSERT_GT(media->ts_bytes(), 0U) << "ffmpeg could not make the test stream";
+        // Short recordings: FFmpeg would otherwise study five seconds of input
+        // before it writes anything. Also shows the user's options reach it.
+        database.exec("INSERT INTO dvr_settings (key, value) VALUES ('extra_input_args', '-analyzeduration 500000 -probesize 65536')");
     }
 };
 
@@ -111,6 +114,23 @@ TEST_F(RecordingRun, AStreamThatEndsEarlyCompletesAsStreamEnded)
     EXPECT_EQ(row.stop_reason, "stream_ended");
     EXPECT_EQ(row.stream_type, "hls");
     EXPECT_TRUE(ffprobe_reads(row.file_path));
+}
+
+TEST_F(RecordingRun, ALivePlaylistAndAMislabelledStreamAreRecordedAsWhatTheyAre)
+{
+    struct Case {
+        std::string path, stream_type;
+    };
+    // A live playlist found by its header, and a transport stream labelled as text.
+    const std::vector<Case> cases { { "/rolling.m3u8?x=1", "hls" }, { "/typed-text", "direct" } };
+    auto recorder = manager();
+    for (const auto& c : cases) {
+        auto result = recorder->run_recording(schedule(media->url(c.path), 3, 60));
+        ASSERT_EQ(result.outcome, RunOutcome::Completed) << c.path << ": " << result.message;
+        auto row = only_recording();
+        EXPECT_EQ(row.stream_type, c.stream_type) << c.path;
+        EXPECT_TRUE(ffprobe_reads(row.file_path)) << c.path;
+    }
 }
 
 TEST_F(RecordingRun, FFmpegKilledBySignalLeavesAPartialRowThatPlays)
