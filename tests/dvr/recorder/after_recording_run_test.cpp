@@ -22,9 +22,12 @@ struct AfterRecordingRun : RecorderFixture {
 // .ts, and "completed" once for the recording and once for the conversion.
 TEST_F(AfterRecordingRun, ARecordingGetsItsPictureAndBecomesAnMp4)
 {
-    database.exec("INSERT INTO dvr_settings (key, value) VALUES ('auto_convert_format', 'mp4')");
+    // FFmpeg starts writing at once instead of studying the input first, so
+    // ten seconds of wall time give well over five seconds of recording.
+    database.exec("INSERT INTO dvr_settings (key, value) VALUES ('auto_convert_format', 'mp4'), "
+                  "('extra_input_args', '-analyzeduration 500000 -probesize 65536')");
     auto recorder = manager();
-    auto due = schedule(media->url("/live.ts"), 8);
+    auto due = schedule(media->url("/live.ts"), 10);
     auto result = recorder->run_recording(due);
     ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
 
