@@ -211,14 +211,18 @@ int main()
     }
     int index = 0;
     for (int count : { 1, 4, 8 }) {
+        // The schedules are the scheduler's work, not the recorder's.
+        std::vector<dvr::DvrSchedule> schedules;
+        std::vector<std::int64_t> schedule_ids;
+        for (int i = 0; i < count; ++i) {
+            schedules.push_back(add(*db, stream_url, ++index, seconds));
+            schedule_ids.push_back(schedules.back().id);
+        }
         auto served_before = served->load();
         auto own_before = cpu_seconds(RUSAGE_SELF);
         auto children_before = cpu_seconds(RUSAGE_CHILDREN);
         std::vector<std::future<void>> done;
-        std::vector<std::int64_t> schedule_ids;
-        for (int i = 0; i < count; ++i) {
-            auto schedule = add(*db, stream_url, ++index, seconds);
-            schedule_ids.push_back(schedule.id);
+        for (const auto& schedule : schedules) {
             auto finished = std::make_shared<std::promise<void>>();
             done.push_back(finished->get_future());
             manager->start_run(schedule, [finished](const dvr::RunResult&) { finished->set_value(); });
