@@ -1,8 +1,8 @@
 #include "mpv_popout/popout.h"
 
 #include "core/log.h"
-#include "core/lossy_utf8.h"
 #include "core/redact.h"
+#include "core/unicode_text.h"
 #include "mpv_core/arg_filter.h"
 #include "mpv_popout/popout_args.h"
 #include "mpv_popout/popout_pipe.h"
@@ -86,7 +86,7 @@ platform::ChildOutputHandler watcher(shell::AppHandle& app, std::weak_ptr<Popout
     return [&app, weak = std::move(weak), watch](const platform::ChildOutput& report) {
         using Kind = platform::ChildOutput::Kind;
         if (report.kind == Kind::Stderr) {
-            logger()->debug("[MPV-POPOUT] Stderr: {}", redact_text(lossy_utf8(report.text)));
+            logger()->debug("[MPV-POPOUT] Stderr: {}", redact_text(utf8_lossy(report.text)));
             return;
         }
         if (report.kind != Kind::Terminated)
@@ -121,7 +121,7 @@ std::optional<std::uint64_t> find_popout_window(std::uint32_t pid)
 {
     for (const auto& window : mpv_windows::top_level_windows_of(static_cast<pid_t>(pid))) {
         logger()->info("[MPV-POPOUT-ENUM] Found window owned by PID {}: HWND={:#x}, class={}, visible={}", pid,
-            window.id, lossy_utf8(window.class_name), window.visible);
+            window.id, utf8_lossy(window.class_name), window.visible);
         if (window.class_name == "mpv")
             return window.id;
     }

@@ -1,7 +1,7 @@
 #include "mpv_windows/process_monitor.h"
 
 #include "core/log.h"
-#include "core/lossy_utf8.h"
+#include "core/unicode_text.h"
 #include "mpv_core/player_events.h"
 #include "mpv_error_parse/error_messages.h"
 #include "mpv_windows/sidecar_events.h"
@@ -24,7 +24,7 @@ void sidecar_process_monitor(const platform::ChildOutput& report, const EmitEven
     switch (report.kind) {
     case Kind::Stdout:
     case Kind::Stderr:
-        if (auto message = mpv_error_parse::parse_http_error(lossy_utf8(report.text)))
+        if (auto message = mpv_error_parse::parse_http_error(utf8_lossy(report.text)))
             emit(mpv_core::events::HTTP_ERROR, *message);
         break;
     case Kind::Error:

@@ -1,7 +1,6 @@
 #include "stream_probe/ffmpeg_output.h"
 
 #include "core/ascii.h"
-#include "core/charset_decoder.h"
 #include "core/unicode_space.h"
 
 #include <re2/re2.h>
@@ -130,17 +129,6 @@ void read_line(std::string_view line, double sample_secs, FfmpegProbeInfo& info)
     }
 }
 
-}
-
-std::string lossy_utf8(std::string_view bytes)
-{
-    auto decoder = CharsetDecoder::open("UTF-8");
-    if (!decoder)
-        return std::string(bytes);
-    std::string text;
-    decoder->decode(bytes, text);
-    decoder->finish(text);
-    return text;
 }
 
 std::string quality_label_for(std::uint32_t width, std::uint32_t height)

@@ -23,9 +23,6 @@ struct FfmpegProbeInfo {
     std::optional<std::uint32_t> audio_bitrate_kbps;
 };
 
-// FFmpeg's bytes as UTF-8 text, invalid sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 // "4K", "1080p", "720p" or "SD" for a picture size.
 std::string quality_label_for(std::uint32_t width, std::uint32_t height);
 

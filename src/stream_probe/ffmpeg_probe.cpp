@@ -1,5 +1,6 @@
 #include "stream_probe/ffmpeg_probe.h"
 
+#include "core/unicode_text.h"
 #include "stream_probe/http_probe.h"
 
 #include <fmt/format.h>
@@ -132,7 +133,7 @@ VideoProbeOutcome ffmpeg_probe_video(const FfmpegRunner& ffmpeg, const std::stri
         outcome.error = fmt::format(fmt::runtime(texts::FFMPEG_SPAWN_FAILED), run.error().message);
         return outcome;
     }
-    outcome.info = parse_ffmpeg_probe_output(lossy_utf8(run.value().log), sample_secs);
+    outcome.info = parse_ffmpeg_probe_output(utf8_lossy(run.value().log), sample_secs);
     // The bytes actually copied replace whatever the log's statistics said.
     outcome.info.video_bitrate_kbps.reset();
     if (run.value().copied_bytes > 0)

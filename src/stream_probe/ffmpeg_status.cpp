@@ -1,5 +1,6 @@
 #include "stream_probe/ffmpeg_status.h"
 
+#include "core/unicode_text.h"
 #include "platform/child_process.h"
 #include "stream_probe/ffmpeg_output.h"
 
@@ -56,7 +57,7 @@ FfmpegStatus check_ffmpeg_status(const std::optional<std::filesystem::path>& bin
     std::string version = shared->first_line.value_or("FFmpeg");
     if (!version.empty() && version.back() == '\r')
         version.pop_back();
-    status.version = lossy_utf8(version);
+    status.version = utf8_lossy(version);
     status.available = true;
     return status;
 }

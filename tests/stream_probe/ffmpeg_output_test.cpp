@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/unicode_text.h"
 #include "stream_probe/ffmpeg_output.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST(FfmpegOutput, EmptyAndBrokenLogs)
     EXPECT_EQ(empty.width, std::nullopt);
     EXPECT_EQ(empty.fps, std::nullopt);
     // Bytes that are no UTF-8 come out replaced, so the text can go to the page.
-    auto text = lossy_utf8("Audio: x, 8000 Hz, ab\xff\xfe");
+    auto text = utf8_lossy("Audio: x, 8000 Hz, ab\xff\xfe");
     EXPECT_EQ(text, "Audio: x, 8000 Hz, ab\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_NO_THROW((void)Json(parse_ffmpeg_probe_output(text, 1.0).audio_channels.value()).dump());
 }
