@@ -1,0 +1,93 @@
+#pragma once
+
+#include "dvr/scheduler/recorder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kemra::dvr {
+
+// A recorder whose runs last until the test ends them or a stop is asked for;
+// a stopped run answers Stopped, one ended by the test what it was told.
+class FakeRecorder final : public Recorder {
+public:
+    RunOutcome record(const DvrSchedule& schedule) override
+    {
+        std::unique_lock lock(m_mutex);
+        m_started.push_back(schedule.id);
+        m_active[schedule.id] = std::nullopt;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_active.at(schedule.id).has_value(); });
+        auto outcome = *m_active.at(schedule.id);
+        m_active.erase(schedule.id);
+        m_changed.notify_all();
+        return outcome;
+    }
+
+    std::vector<std::int64_t> active_schedule_ids() override
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::int64_t> ids;
+        for (const auto& [id, outcome] : m_active)
+            ids.push_back(id);
+        return ids;
+    }
+
+    void request_stop(std::int64_t schedule_id) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_stops.push_back(schedule_id);
+        if (auto found = m_active.find(schedule_id); found != m_active.end() && !found->second)
+            found->second = RunOutcome { RunEnd::Stopped, "Recording cancelled by user" };
+        m_changed.notify_all();
+    }
+
+    // Ends a running recording the way `outcome` says.
+    void finish(std::int64_t schedule_id, RunOutcome outcome)
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_active.find(schedule_id); found != m_active.end())
+            found->second = std::move(outcome);
+        m_changed.notify_all();
+    }
+
+    // Waits (bounded, so a broken test fails rather than hangs) until `count`
+    // runs have begun.
+    bool wait_started(std::size_t count, std::chrono::milliseconds bound = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, bound, [&] { return m_started.size() >= count; });
+    }
+
+    bool wait_active(std::int64_t schedule_id, std::chrono::milliseconds bound = std::chrono::seconds(10))
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, bound, [&] { return m_active.contains(schedule_id); });
+    }
+
+    std::vector<std::int64_t> started()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+    std::vector<std::int64_t> stops()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stops;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::int64_t> m_started;
+    std::vector<std::int64_t> m_stops;
+    std::map<std::int64_t, std::optional<RunOutcome>> m_active;
+};
+
+}
