@@ -22,6 +22,8 @@ public:
         std::unique_lock lock(m_mutex);
         m_started.push_back(schedule.id);
         m_active[schedule.id] = std::nullopt;
+        if (std::erase(m_early_stops, schedule.id) > 0)
+            m_active[schedule.id] = STOPPED;
         m_changed.notify_all();
         m_changed.wait(lock, [&] { return m_active.at(schedule.id).has_value(); });
         auto outcome = *m_active.at(schedule.id);
@@ -43,8 +45,10 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_stops.push_back(schedule_id);
-        if (auto found = m_active.find(schedule_id); found != m_active.end() && !found->second)
-            found->second = RunOutcome { RunEnd::Stopped, "Recording cancelled by user" };
+        if (auto found = m_active.find(schedule_id); found == m_active.end())
+            m_early_stops.push_back(schedule_id); // its task has not reached the recorder yet
+        else if (!found->second)
+            found->second = STOPPED;
         m_changed.notify_all();
     }
 
@@ -83,10 +87,13 @@ public:
     }
 
 private:
+    static inline const RunOutcome STOPPED { RunEnd::Stopped, "Recording cancelled by user" };
+
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::int64_t> m_started;
     std::vector<std::int64_t> m_stops;
+    std::vector<std::int64_t> m_early_stops;
     std::map<std::int64_t, std::optional<RunOutcome>> m_active;
 };
 
