@@ -17,7 +17,7 @@ namespace kemra::dvr {
 // a stopped run answers Stopped, one ended by the test what it was told.
 class FakeRecorder final : public Recorder {
 public:
-    RunOutcome record(const DvrSchedule& schedule) override
+    RunEnding record(const DvrSchedule& schedule) override
     {
         std::unique_lock lock(m_mutex);
         m_started.push_back(schedule.id);
@@ -53,7 +53,7 @@ public:
     }
 
     // Ends a running recording the way `outcome` says.
-    void finish(std::int64_t schedule_id, RunOutcome outcome)
+    void finish(std::int64_t schedule_id, RunEnding outcome)
     {
         std::lock_guard lock(m_mutex);
         if (auto found = m_active.find(schedule_id); found != m_active.end())
@@ -87,14 +87,14 @@ public:
     }
 
 private:
-    static inline const RunOutcome STOPPED { RunEnd::Stopped, "Recording cancelled by user" };
+    static inline const RunEnding STOPPED { RunEnd::Stopped, "Recording cancelled by user" };
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::int64_t> m_started;
     std::vector<std::int64_t> m_stops;
     std::vector<std::int64_t> m_early_stops;
-    std::map<std::int64_t, std::optional<RunOutcome>> m_active;
+    std::map<std::int64_t, std::optional<RunEnding>> m_active;
 };
 
 }

@@ -132,7 +132,7 @@ TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
     struct Case {
         const char* name;
         std::optional<std::string> recurrence;
-        RunOutcome outcome;
+        RunEnding outcome;
         const char* written_meanwhile; // status set while it recorded, or null
         bool deleted_meanwhile;
         const char* status;

@@ -15,11 +15,11 @@ enum class RunEnd : std::uint8_t {
     Stopped,   // stopped on request (the user's cancel, or the DVR's stop at quit)
 };
 
-struct RunOutcome {
+struct RunEnding {
     RunEnd end = RunEnd::Completed;
     std::string message; // the run's error text when it did not complete
 
-    bool operator==(const RunOutcome&) const = default;
+    bool operator==(const RunEnding&) const = default;
 };
 
 // What the scheduler needs of the recorder: the program's runs FFmpeg; tests
@@ -29,7 +29,7 @@ public:
     virtual ~Recorder() = default;
 
     // Records one schedule to its end; blocks the recording task's thread.
-    virtual RunOutcome record(const DvrSchedule& schedule) = 0;
+    virtual RunEnding record(const DvrSchedule& schedule) = 0;
     // The schedule ids whose recording runs now.
     virtual std::vector<std::int64_t> active_schedule_ids() = 0;
     // Asks the recording of one schedule to stop; its run then answers
