@@ -17,18 +17,6 @@ bool is_ascii_space(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Length of the white space that `text` starts with (or ends with), 0 if none.
-std::size_t leading_space(std::string_view text)
-{
-    if (!text.empty() && is_ascii_space(text.front()))
-        return 1;
-    for (auto space : WIDE_SPACES) {
-        if (text.starts_with(space))
-            return space.size();
-    }
-    return 0;
-}
-
 std::size_t trailing_space(std::string_view text)
 {
     if (!text.empty() && is_ascii_space(text.back()))
@@ -42,9 +30,20 @@ std::size_t trailing_space(std::string_view text)
 
 }
 
+std::size_t leading_unicode_space(std::string_view text)
+{
+    if (!text.empty() && is_ascii_space(text.front()))
+        return 1;
+    for (auto space : WIDE_SPACES) {
+        if (text.starts_with(space))
+            return space.size();
+    }
+    return 0;
+}
+
 std::string_view trim_unicode_space(std::string_view text)
 {
-    while (auto size = leading_space(text))
+    while (auto size = leading_unicode_space(text))
         text.remove_prefix(size);
     while (auto size = trailing_space(text))
         text.remove_suffix(size);

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -282,14 +283,62 @@ ChildProcess::ChildProcess(std::shared_ptr<Shared> shared)
 
 ChildProcess::~ChildProcess() = default;
 
-Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(ChildOptions options, ChildOutputHandler on_output)
+namespace {
+
+struct Launched {
+    pid_t pid { 0 };
+    UniqueFd pidfd;
+};
+
+// Forks and execs the program with the given ends as its standard streams;
+// answers once the exec has succeeded or failed. The caller closes its copies
+// of the child's ends afterwards.
+Result<Launched> launch(const ChildOptions& options, int input, int output, int error_output)
 {
     if (options.argv.empty())
         return Error { "no program given" };
     auto program = KEMRA_TRY(resolve_program(options.argv[0], options.environment));
     auto arguments = pointers(options.argv);
     auto variables = pointers(options.environment);
+    auto report = KEMRA_TRY(make_pipe());
 
+    pid_t parent = ::getpid();
+    pid_t pid = ::fork();
+    if (pid < 0)
+        return Error { std::strerror(errno) };
+    if (pid == 0)
+        become_child(program, arguments.data(), variables.data(), options, parent, input, output, error_output,
+            report.write.get());
+
+    // Nothing reaps the child before this pidfd exists, so it names this child.
+    Launched launched { pid, UniqueFd(pidfd_open(pid)) };
+    int open_error = errno;
+    report.write.reset();
+
+    int exec_error = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report.read.get(), &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    }
+    if (!launched.pidfd) {
+        // Cannot happen on a kernel with pidfds; the child is left to init's care only if it outlives us.
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return Error::format("pidfd_open: {}", std::strerror(open_error));
+    }
+    if (got > 0) {
+        siginfo_t info {};
+        while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(launched.pidfd.get()), &info, WEXITED) != 0
+            && errno == EINTR) {
+        }
+        return Error { std::strerror(exec_error) };
+    }
+    return launched;
+}
+
+}
+
+Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(ChildOptions options, ChildOutputHandler on_output)
+{
     UniqueFd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!null_input)
         return Error { std::strerror(errno) };
@@ -303,40 +352,13 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(ChildOptions options, 
         if (!out.write || !err.write)
             return Error { std::strerror(errno) };
     }
-    auto report = KEMRA_TRY(make_pipe());
-
-    pid_t parent = ::getpid();
-    pid_t pid = ::fork();
-    if (pid < 0)
-        return Error { std::strerror(errno) };
-    if (pid == 0)
-        become_child(program, arguments.data(), variables.data(), options, parent, null_input.get(), out.write.get(),
-            err.write.get(), report.write.get());
-
-    // Nothing reaps the child before this pidfd exists, so it names this child.
-    auto shared = std::make_shared<Shared>();
-    shared->pid = pid;
-    shared->pidfd = UniqueFd(pidfd_open(pid));
-    int open_error = errno;
-    report.write.reset();
+    auto launched = KEMRA_TRY(launch(options, null_input.get(), out.write.get(), err.write.get()));
     out.write.reset();
     err.write.reset();
 
-    int exec_error = 0;
-    ssize_t got = 0;
-    while ((got = ::read(report.read.get(), &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
-    }
-    if (!shared->pidfd) {
-        // Cannot happen on a kernel with pidfds; the child is left to init's care only if it outlives us.
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return Error::format("pidfd_open: {}", std::strerror(open_error));
-    }
-    if (got > 0) {
-        reap(*shared);
-        return Error { std::strerror(exec_error) };
-    }
-
+    auto shared = std::make_shared<Shared>();
+    shared->pid = launched.pid;
+    shared->pidfd = std::move(launched.pidfd);
     shared->handler = std::move(on_output);
     std::thread(watch, shared, std::move(out.read), std::move(err.read)).detach();
     return std::shared_ptr<ChildProcess>(new ChildProcess(std::move(shared)));
@@ -388,6 +410,93 @@ void ChildProcess::stop_output()
     m_shared->output_stopped = true;
     if (Shared::delivering != m_shared.get())
         std::lock_guard wait_for_delivery(m_shared->handler_mutex);
+}
+
+}
+
+namespace kemra::platform {
+
+namespace {
+
+std::optional<ChildExit> reap_pidfd(int pidfd, int options)
+{
+    siginfo_t info {};
+    while (::waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED | options) != 0) {
+        if (errno != EINTR)
+            return std::nullopt;
+    }
+    if (info.si_pid == 0)
+        return std::nullopt; // WNOHANG and still running
+    return exit_of(info);
+}
+
+}
+
+Result<std::unique_ptr<PipedChild>> PipedChild::spawn(const ChildOptions& options)
+{
+    static std::once_flag sigpipe_off;
+    std::call_once(sigpipe_off, [] { ::signal(SIGPIPE, SIG_IGN); });
+
+    auto in = KEMRA_TRY(make_pipe());
+    auto out = KEMRA_TRY(make_pipe());
+    auto err = KEMRA_TRY(make_pipe());
+    auto launched = KEMRA_TRY(launch(options, in.read.get(), out.write.get(), err.write.get()));
+
+    std::unique_ptr<PipedChild> child(new PipedChild());
+    child->m_pid = launched.pid;
+    child->m_pidfd = std::move(launched.pidfd);
+    child->m_stdin = std::move(in.write);
+    child->m_stdout = std::move(out.read);
+    child->m_stderr = std::move(err.read);
+    return child;
+}
+
+PipedChild::~PipedChild()
+{
+    if (m_exit || !m_pidfd)
+        return;
+    // Not waited for: a thread of its own reaps it whenever it ends.
+    std::thread([pidfd = std::move(m_pidfd)] { (void)reap_pidfd(pidfd.get(), 0); }).detach();
+}
+
+bool PipedChild::alive() const
+{
+    if (m_exit)
+        return false;
+    pollfd watched { m_pidfd.get(), POLLIN, 0 };
+    int ready = 0;
+    while ((ready = ::poll(&watched, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return ready == 0;
+}
+
+Result<void> PipedChild::signal(int number)
+{
+    if (m_exit)
+        return Error { std::strerror(ESRCH) };
+    if (pidfd_send_signal(m_pidfd.get(), number) != 0)
+        return Error { std::strerror(errno) };
+    return {};
+}
+
+std::optional<ChildExit> PipedChild::wait(std::optional<std::chrono::milliseconds> timeout)
+{
+    if (m_exit)
+        return m_exit;
+    if (timeout) {
+        pollfd watched { m_pidfd.get(), POLLIN, 0 };
+        auto deadline = std::chrono::steady_clock::now() + *timeout;
+        while (true) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            int ready = ::poll(&watched, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+            if (ready > 0)
+                break;
+            if (ready == 0 || errno != EINTR)
+                return std::nullopt;
+        }
+    }
+    m_exit = reap_pidfd(m_pidfd.get(), 0);
+    return m_exit;
 }
 
 }

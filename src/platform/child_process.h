@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 #include <sys/types.h>
 
@@ -91,6 +92,50 @@ public:
 private:
     explicit ChildProcess(std::shared_ptr<Shared> shared);
     std::shared_ptr<Shared> m_shared;
+};
+
+// A child whose three standard streams are pipes the caller drives itself
+// (for a poll loop of its own over pidfd(), the output pipes and whatever
+// else it waits on). The pipes are O_CLOEXEC on this side, so no other child
+// inherits them; SIGPIPE is ignored in this process from the first spawn on,
+// so writing to a child that has gone answers EPIPE instead of ending us.
+// Dropping it neither kills nor waits: a child still running is reaped by a
+// thread of its own once it exits.
+class PipedChild {
+public:
+    // `capture_output` is ignored: all three streams are pipes.
+    static Result<std::unique_ptr<PipedChild>> spawn(const ChildOptions& options);
+
+    ~PipedChild();
+    PipedChild(const PipedChild&) = delete;
+    PipedChild& operator=(const PipedChild&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    // Readable once the child has exited.
+    int pidfd() const { return m_pidfd.get(); }
+    // Each stream can be taken once; later calls answer an empty descriptor.
+    UniqueFd take_stdin() { return std::move(m_stdin); }
+    UniqueFd take_stdout() { return std::move(m_stdout); }
+    UniqueFd take_stderr() { return std::move(m_stderr); }
+
+    // False once the child has exited, whether or not it has been reaped yet.
+    bool alive() const;
+    // Fails when the child has already been reaped.
+    Result<void> signal(int number);
+    // Reaps the child once it has exited, waiting at most `timeout` (none:
+    // without limit). Answers how it ended, also on later calls.
+    std::optional<ChildExit> wait(std::optional<std::chrono::milliseconds> timeout);
+    std::optional<ChildExit> exit_status() const { return m_exit; }
+
+private:
+    PipedChild() = default;
+
+    pid_t m_pid { 0 };
+    UniqueFd m_pidfd;
+    UniqueFd m_stdin;
+    UniqueFd m_stdout;
+    UniqueFd m_stderr;
+    std::optional<ChildExit> m_exit;
 };
 
 }

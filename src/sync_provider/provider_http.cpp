@@ -104,23 +104,4 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(
     return answer;
 }
 
-std::string percent_encode(std::string_view text)
-{
-    constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 0x0F];
-        }
-    }
-    return out;
-}
-
 }

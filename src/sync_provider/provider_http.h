@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/percent_encoding.h"
 #include "core/result.h"
 #include "net/http_client.h"
 
@@ -42,8 +43,6 @@ struct FetchFailure {
 std::variant<ProviderAnswer, FetchFailure> fetch_answer(
     net::HttpClient& client, const std::string& url, const std::string& user_agent, const ProviderHttpOptions& options);
 
-// Percent-encodes everything but the unreserved characters, for a user name or
-// password placed in a query or a path segment.
-std::string percent_encode(std::string_view text);
+using kemra::percent_encode;
 
 }

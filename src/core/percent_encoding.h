@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kemra {
+
+// Percent-encodes everything but the unreserved characters, for a user name or
+// password placed in a query or a path segment.
+std::string percent_encode(std::string_view text);
+
+// "%XX" sequences back to their bytes; a "%" not followed by two hex digits
+// stays as it is.
+std::string percent_decode(std::string_view text);
+
+}

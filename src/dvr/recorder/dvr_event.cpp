@@ -1,0 +1,114 @@
+#include "dvr/recorder/dvr_event.h"
+
+#include "core/log.h"
+#include "dvr/recorder/recorder_shell.h"
+
+namespace kemra::dvr {
+
+namespace {
+
+DvrEvent event_of(std::string type, const DvrSchedule& schedule)
+{
+    DvrEvent event;
+    event.event_type = std::move(type);
+    event.schedule_id = schedule.id;
+    event.channel_name = schedule.channel_name;
+    event.program_title = schedule.program_title;
+    return event;
+}
+
+template <typename T>
+Json optional_json(const std::optional<T>& value)
+{
+    return value ? Json(*value) : Json(nullptr);
+}
+
+}
+
+DvrEvent DvrEvent::started(const DvrSchedule& schedule, std::int64_t recording_id)
+{
+    auto event = event_of("started", schedule);
+    event.recording_id = recording_id;
+    return event;
+}
+
+DvrEvent DvrEvent::completed(const DvrSchedule& schedule, std::int64_t recording_id)
+{
+    auto event = event_of("completed", schedule);
+    event.recording_id = recording_id;
+    return event;
+}
+
+DvrEvent DvrEvent::failed(const DvrSchedule& schedule, std::string message)
+{
+    auto event = event_of("failed", schedule);
+    event.message = std::move(message);
+    return event;
+}
+
+Json dvr_event_to_json(const DvrEvent& event)
+{
+    Json json = Json::object();
+    json["event_type"] = event.event_type;
+    json["schedule_id"] = event.schedule_id;
+    json["recording_id"] = optional_json(event.recording_id);
+    json["channel_name"] = event.channel_name;
+    json["program_title"] = event.program_title;
+    json["message"] = optional_json(event.message);
+    return json;
+}
+
+Json resolve_url_now_payload(const DvrSchedule& schedule)
+{
+    Json json = Json::object();
+    json["channel_id"] = schedule.channel_id;
+    json["schedule_id"] = schedule.id;
+    json["source_id"] = schedule.source_id;
+    return json;
+}
+
+bool DvrEventQueue::send(DvrEvent event)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_closed || m_events.size() < m_capacity; });
+    if (m_closed)
+        return false;
+    m_events.push_back(std::move(event));
+    m_changed.notify_all();
+    return true;
+}
+
+std::optional<DvrEvent> DvrEventQueue::receive()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_closed || !m_events.empty(); });
+    if (m_events.empty())
+        return std::nullopt;
+    auto event = std::move(m_events.front());
+    m_events.pop_front();
+    m_changed.notify_all();
+    return event;
+}
+
+void DvrEventQueue::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_closed = true;
+    m_changed.notify_all();
+}
+
+std::size_t DvrEventQueue::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events.size();
+}
+
+void emit_dvr_events(DvrEventQueue& queue, RecorderShell& shell)
+{
+    while (auto event = queue.receive()) {
+        if (auto emitted = shell.emit(DVR_EVENT, dvr_event_to_json(*event)); !emitted)
+            log::logger("kemra::dvr")->error("Failed to emit DVR event: {}", emitted.error().message);
+    }
+}
+
+}

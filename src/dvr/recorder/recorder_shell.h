@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/result.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kemra::shell {
+class AppHandle;
+}
+
+namespace kemra::dvr {
+
+// What the recorder needs of the desktop shell: page events and the settings
+// store. Tests hand in a fake.
+class RecorderShell {
+public:
+    virtual ~RecorderShell() = default;
+    // Delivers a named event with its payload to every page window.
+    virtual Result<void> emit(std::string_view event, const Json& payload) = 0;
+    // A top-level key of .settings.dat (absent: none); an error when the store
+    // cannot be opened.
+    virtual Result<std::optional<Json>> settings_store_value(const std::string& key) = 0;
+};
+
+// The shell of the running program. `app` outlives every recorder.
+std::shared_ptr<RecorderShell> app_recorder_shell(shell::AppHandle& app);
+
+}
