@@ -4,6 +4,7 @@
 #include "autostart/launch_at_startup.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
+#include "dvr/commands.h"
 #include "epg_streaming/commands.h"
 #include "external_player/commands.h"
 #include "icon_switcher/app_icon.h"
@@ -51,6 +52,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(autostart::commands());
     append(icon_switcher::commands());
     append(openers::commands());
+    append(dvr::commands());
     return bindings;
 }
 
