@@ -3,6 +3,8 @@
 #include "core/log.h"
 #include "dvr/conflicts.h"
 #include "dvr/dvr_state.h"
+#include "dvr/recorder/recording_manager.h"
+#include "dvr/scheduler/scheduler.h"
 #include "dvr/init.h"
 #include "dvr/recorder/stream_url_mask.h"
 #include "dvr/recording_files.h"
@@ -85,8 +87,8 @@ Result<Json> check_schedule_conflicts_command(shell::CommandContext& ctx)
     (void)KEMRA_TRY(ctx.args().required<std::string>("channelId"));
     auto start = KEMRA_TRY(ctx.args().required<std::int64_t>("start"));
     auto end = KEMRA_TRY(ctx.args().required<std::int64_t>("end"));
-    std::shared_lock lock(state->playing_stream_lock);
-    auto result = KEMRA_TRY(check_schedule_conflicts(*state->db, state->playing_stream, source_id, start, end));
+    std::shared_lock lock(state->playing_stream->lock);
+    auto result = KEMRA_TRY(check_schedule_conflicts(*state->db, state->playing_stream->value, source_id, start, end));
     return conflict_result_to_json(result);
 }
 
@@ -112,7 +114,7 @@ Result<Json> schedule_recording_command(shell::CommandContext& ctx)
     // rather than at the next tick.
     if (state->db->now() >= stored->scheduled_start - stored->start_padding_sec) {
         log->info("[DVR Command] Triggering instant recording for schedule {}", id);
-        std::shared_lock lock(state->scheduler_lock);
+        std::shared_lock lock(*state->scheduler_lock);
         if (auto started = state->scheduler->start_recording(std::move(*stored)); !started) {
             log->error("[DVR Command] Failed to start instant recording: {}", started.error().message);
             return failed("Failed to start instant recording", started.error());
@@ -179,8 +181,8 @@ Result<Json> update_playing_stream_command(shell::CommandContext& ctx)
     playing.channel_name = KEMRA_TRY(ctx.args().optional<std::string>("channelName"));
     playing.stream_url = KEMRA_TRY(ctx.args().optional<std::string>("streamUrl"));
     playing.is_playing = KEMRA_TRY(ctx.args().required<bool>("isPlaying"));
-    std::unique_lock lock(state->playing_stream_lock);
-    state->playing_stream = std::move(playing);
+    std::unique_lock lock(state->playing_stream->lock);
+    state->playing_stream->value = std::move(playing);
     return Json(nullptr);
 }
 

@@ -2,8 +2,6 @@
 
 #include "dvr/database.h"
 #include "dvr/playing_stream.h"
-#include "dvr/recorder/recording_manager.h"
-#include "dvr/scheduler/scheduler.h"
 
 #include <atomic>
 #include <memory>
@@ -12,22 +10,32 @@
 
 namespace kemra::dvr {
 
+class RecordingManager;
+class Scheduler;
+
+// What the page plays: written whole by update_playing_stream, read by the
+// viewing-conflict check.
+struct SharedPlayingStream {
+    mutable std::shared_mutex lock;
+    PlayingStream value;
+};
+
+// The periodic tasks init_dvr starts once, whatever the number of calls.
+struct BackgroundTasks {
+    std::atomic<bool> started { false };
+    std::jthread cleanup;
+};
+
 // The one object through which the rest of the program reaches the DVR,
-// managed once start-up has built all of it. Handlers borrow it shared.
+// managed once start-up has built all of it. Copies share everything.
 struct DvrState {
     std::shared_ptr<DvrDatabase> db;
     // Started by init_dvr, stopped by dvr_system_stop, both under the write lock.
     std::shared_ptr<Scheduler> scheduler;
-    mutable std::shared_mutex scheduler_lock;
     std::shared_ptr<RecordingManager> recording_manager;
-    // What the page plays: written whole by update_playing_stream, read by the
-    // viewing-conflict check.
-    PlayingStream playing_stream;
-    mutable std::shared_mutex playing_stream_lock;
-
-    // The periodic tasks init_dvr starts once, whatever the number of calls.
-    std::atomic<bool> background_started { false };
-    std::jthread cleanup_task;
+    std::shared_ptr<std::shared_mutex> scheduler_lock = std::make_shared<std::shared_mutex>();
+    std::shared_ptr<SharedPlayingStream> playing_stream = std::make_shared<SharedPlayingStream>();
+    std::shared_ptr<BackgroundTasks> background = std::make_shared<BackgroundTasks>();
 };
 
 }

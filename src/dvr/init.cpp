@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "dvr/dvr_state.h"
+#include "dvr/recorder/recording_manager.h"
+#include "dvr/scheduler/scheduler.h"
 #include "shell/app_handle.h"
 
 #include <mutex>
@@ -24,7 +26,7 @@ void start_tv_show_refresh_skipped(DvrState&)
 
 void start_background_tasks(DvrState& state)
 {
-    if (state.background_started.exchange(true)) {
+    if (state.background->started.exchange(true)) {
         logger()->info("DVR background tasks already running");
         return;
     }
@@ -48,7 +50,7 @@ Result<Json> init_dvr(shell::AppHandle& app, InitDvrTimings timings)
 
     log->info("Starting DVR background tasks...");
     {
-        std::unique_lock lock(state->scheduler_lock);
+        std::unique_lock lock(*state->scheduler_lock);
         if (auto started = state->scheduler->start(); !started)
             return Error::format("Failed to start DVR: {}", started.error().message);
     }

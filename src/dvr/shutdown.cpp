@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "dvr/dvr_state.h"
+#include "dvr/recorder/recording_manager.h"
+#include "dvr/scheduler/scheduler.h"
 #include "shell/app_handle.h"
 
 #include <mutex>
@@ -21,15 +23,19 @@ void checkpoint_db_on_close(shell::AppHandle& app, std::chrono::milliseconds bou
 bool recording_in_progress(shell::AppHandle& app)
 {
     auto state = app.state<DvrState>();
-    return state && !state->scheduler->recorder()->active_schedule_ids().empty();
+    return state && state->scheduler && !state->scheduler->recorder()->active_schedule_ids().empty();
 }
 
 void dvr_system_stop(DvrState& state, std::chrono::milliseconds bound)
 {
     auto logger = log::logger("kemra::dvr");
     logger->info("Stopping DVR system...");
+    if (!state.scheduler) {
+        logger->info("DVR system stopped");
+        return;
+    }
     {
-        std::unique_lock lock(state.scheduler_lock);
+        std::unique_lock lock(*state.scheduler_lock);
         state.scheduler->stop();
     }
     const auto& recorder = state.scheduler->recorder();

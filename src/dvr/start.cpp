@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "dvr/dvr_state.h"
+#include "dvr/recorder/recording_manager.h"
+#include "dvr/scheduler/scheduler.h"
 #include "dvr/recorder/recorder_shell.h"
 #include "dvr/scheduler/manager_recorder.h"
 #include "shell/app_handle.h"

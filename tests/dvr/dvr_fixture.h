@@ -3,6 +3,8 @@
 #include "db_support/test_database.h"
 #include "dvr/commands.h"
 #include "dvr/dvr_state.h"
+#include "dvr/recorder/recording_manager.h"
+#include "dvr/scheduler/scheduler.h"
 #include "dvr/fake_recorder.h"
 #include "dvr/recorder/recorder_shell.h"
 #include "dvr/store_origins.h"

@@ -46,7 +46,7 @@ TEST_F(DvrLifecycle, InitDvrWaitsForTheStateThenStartsOnce)
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(first.value(), nullptr);
     EXPECT_TRUE(state->scheduler->running());
-    EXPECT_TRUE(state->background_started);
+    EXPECT_TRUE(state->background->started);
 
     auto second = init_dvr(app, { .deadline = 10s, .poll = 5ms });
     ASSERT_TRUE(second);
