@@ -3,6 +3,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -178,6 +179,79 @@ TEST(ChildProcessTest, StoppedOutputReachesTheHandlerNoMore)
     std::lock_guard lock(reports.mutex);
     ASSERT_EQ(reports.seen.size(), 1u);
     EXPECT_EQ(reports.seen[0].text, "first");
+}
+
+}
+}
+
+namespace kemra::platform {
+namespace {
+
+std::unique_ptr<PipedChild> start_piped(const std::string& script, std::optional<int> death_signal = std::nullopt)
+{
+    ChildOptions options;
+    options.argv = { "/bin/sh", "-c", script };
+    options.environment = { "PATH=/usr/bin:/bin" };
+    options.parent_death_signal = death_signal;
+    auto child = PipedChild::spawn(options);
+    EXPECT_TRUE(child) << (child ? "" : child.error().message);
+    return child ? child.release_value() : nullptr;
+}
+
+std::string read_to_end(int fd)
+{
+    std::string text;
+    char buffer[256];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(got));
+    return text;
+}
+
+TEST(PipedChildTest, ThreeStreamsArePipesOfTheCaller)
+{
+    auto child = start_piped("read line; echo \"out:$line\"; echo \"err:$line\" >&2; exit 3");
+    ASSERT_TRUE(child);
+    auto in = child->take_stdin();
+    auto out = child->take_stdout();
+    auto err = child->take_stderr();
+    ASSERT_TRUE(in && out && err);
+    EXPECT_FALSE(child->take_stdin()) << "a stream is taken once";
+    for (int fd : { in.get(), out.get(), err.get() })
+        EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
+    ASSERT_EQ(::write(in.get(), "hello\n", 6), 6);
+    in.reset();
+    EXPECT_EQ(read_to_end(out.get()), "out:hello\n");
+    EXPECT_EQ(read_to_end(err.get()), "err:hello\n");
+    EXPECT_EQ(child->wait(std::nullopt), (ChildExit { 3, std::nullopt }));
+    EXPECT_FALSE(child->alive());
+    EXPECT_FALSE(child->signal(SIGTERM)) << "a reaped child is not signalled";
+}
+
+TEST(PipedChildTest, WritingToAChildThatHasGoneAnswersAnErrorInsteadOfEndingUs)
+{
+    auto child = start_piped("exec 0<&-; exit 0");
+    ASSERT_TRUE(child);
+    auto in = child->take_stdin();
+    EXPECT_TRUE(child->wait(10s));
+    EXPECT_EQ(::write(in.get(), "q\n", 2), -1);
+    EXPECT_EQ(errno, EPIPE);
+}
+
+TEST(PipedChildTest, WaitsWithALimitAndEndsWithItsSpawningThread)
+{
+    std::unique_ptr<PipedChild> child;
+    std::thread spawner([&] { child = start_piped("exec sleep 30", SIGTERM); });
+    spawner.join();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->wait(10s), (ChildExit { std::nullopt, SIGTERM }));
+
+    auto sleeper = start_piped("exec sleep 30");
+    ASSERT_TRUE(sleeper);
+    EXPECT_EQ(sleeper->wait(50ms), std::nullopt);
+    EXPECT_TRUE(sleeper->alive());
+    EXPECT_TRUE(sleeper->signal(SIGKILL));
+    EXPECT_EQ(sleeper->wait(std::nullopt), (ChildExit { std::nullopt, SIGKILL }));
 }
 
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -70,8 +71,10 @@ public:
     // that thread when the run is over. FFmpeg's parent-death signal follows
     // that thread.
     void start_run(DvrSchedule schedule, RunFinished finished);
-    // Records one schedule on the calling thread, start to end.
+    // Records one schedule on the calling thread, start to end; a stop
+    // request on `stop` ends it as a user's stop would.
     RunResult run_recording(const DvrSchedule& schedule);
+    RunResult run_recording(const DvrSchedule& schedule, std::stop_token stop);
 
     // Asks the recording of a schedule to stop and kills FFmpeg if the
     // supervision has not taken it yet. Never fails.

@@ -1,6 +1,7 @@
 #include "dvr/recorder/stream_classification.h"
 
 #include "core/ascii.h"
+#include "core/log.h"
 #include "core/unicode_space.h"
 #include "dvr/recorder/stream_url_mask.h"
 #include "net/http_client.h"
@@ -63,6 +64,11 @@ std::optional<std::pair<std::string, bool>> url_stream_hint(std::string_view url
 
 namespace {
 
+std::shared_ptr<spdlog::logger> logger()
+{
+    return log::logger("kemra::dvr");
+}
+
 std::string visible_ascii_lower(std::string_view value)
 {
     for (char c : value) {
@@ -74,14 +80,14 @@ std::string visible_ascii_lower(std::string_view value)
 
 StreamClassification probe(std::string_view url, std::string_view user_agent, std::chrono::milliseconds timeout)
 {
-    fmt::print("[DVR Recorder] URL gives no stream type hint, probing the stream...\n");
+    logger()->debug("[DVR Recorder] URL gives no stream type hint, probing the stream...");
     auto started = std::chrono::steady_clock::now();
     auto elapsed = [&] {
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
     };
     auto failed = [&](std::string detail) {
-        fmt::print("[DVR Recorder] Stream probe failed ({}), assuming a direct stream\n", detail);
+        logger()->debug("[DVR Recorder] Stream probe failed ({}), assuming a direct stream", detail);
         return StreamClassification { StreamType::Direct, ClassificationReason::ProbeFailed, std::move(detail), elapsed() };
     };
 
@@ -115,7 +121,7 @@ StreamClassification probe(std::string_view url, std::string_view user_agent, st
         auto message = response ? std::string() : response.error().message;
         bool timed_out = elapsed() + 50 >= static_cast<std::uint64_t>(timeout.count())
             || message.find("imed out") != std::string::npos || message.find("Timeout") != std::string::npos;
-        return failed(timed_out ? fmt::format("probe timed out after {}s", timeout.count() / 1000)
+        return failed(timed_out ? fmt::format("probe timed out after {}s", static_cast<double>(timeout.count()) / 1000.0)
                                 : fmt::format("probe request failed: {}", mask_urls_in_text(message)));
     }
     const auto& type = *content_type;
@@ -132,11 +138,11 @@ StreamClassification probe(std::string_view url, std::string_view user_agent, st
     if (start.starts_with("#EXTM3U")) {
         result.stream_type = StreamType::Hls;
         result.detail = fmt::format("content-type '{}', body starts with #EXTM3U", type);
-        fmt::print("[DVR Recorder] Stream probe: playlist\n");
+        logger()->debug("[DVR Recorder] Stream probe: playlist");
     } else {
         result.stream_type = StreamType::Direct;
         result.detail = fmt::format("content-type '{}', no #EXTM3U in the first 2KB", type);
-        fmt::print("[DVR Recorder] Stream probe: not a playlist ({})\n", result.detail);
+        logger()->debug("[DVR Recorder] Stream probe: not a playlist ({})", result.detail);
     }
     result.elapsed_ms = elapsed();
     return result;
@@ -151,9 +157,7 @@ StreamClassification classify_stream(std::string_view url, std::string_view user
             std::move(hint->first), 0 };
     if (!url.starts_with("http://") && !url.starts_with("https://"))
         return { StreamType::Direct, ClassificationReason::NotHttp, "not an http(s) URL", 0 };
-    auto result = probe(url, user_agent, probe_timeout);
-    std::fflush(stdout);
-    return result;
+    return probe(url, user_agent, probe_timeout);
 }
 
 }

@@ -1,0 +1,177 @@
+#include "dvr/recorder/recorder_fixture.h"
+#include "support/captured_log.h"
+
+#include <gmock/gmock.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+namespace kemra::dvr::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+std::vector<std::string> event_types(const std::vector<Json>& events)
+{
+    std::vector<std::string> types;
+    for (const auto& event : events)
+        types.push_back(event["event_type"]);
+    return types;
+}
+
+// The process ids of this process's children running `name`.
+std::vector<pid_t> children_named(const std::string& name)
+{
+    std::vector<pid_t> found;
+    auto own = std::to_string(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state, ppid;
+        if (stat >> pid >> comm >> state >> ppid && ppid == own && comm == "(" + name + ")")
+            found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
+struct RecordingRun : RecorderFixture {
+    std::unique_ptr<fakes::FakeMediaServer> media;
+
+    void SetUp() override
+    {
+        media = std::make_unique<fakes::FakeMediaServer>(
+            fakes::FakeMediaServer::Options { .folder = database.dir.path() / "media", .seconds = 20 });
+        ASSERT_GT(media->ts_bytes(), 0U) << "ffmpeg could not make the test stream";
+        // Short recordings: FFmpeg would otherwise study five seconds of input
+        // before it writes anything. Also shows the user's options reach it.
+        database.exec("INSERT INTO dvr_settings (key, value) VALUES ('extra_input_args', '-analyzeduration 500000 -probesize 65536')");
+    }
+};
+
+TEST_F(RecordingRun, EndTimeCompletesIntoTheRecordingsFolderWithTheSourcesAgent)
+{
+    shell->store["sources"] = Json::array({ { { "id", "3f1c0d2e-uuid" }, { "type", "xtream" }, { "user_agent", "KemraTest/1.0" } } });
+    auto recorder = manager();
+    // FFmpeg's own limit lies a minute later, so the end time is what stops it.
+    auto due = schedule(media->url("/agent.ts"), 3, 60);
+
+    auto result = recorder->run_recording(due);
+    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    auto row = only_recording();
+    EXPECT_EQ(row.status, RecordingStatus::Completed);
+    EXPECT_EQ(row.stop_reason, "completed");
+    EXPECT_EQ(row.error_message, std::nullopt);
+    EXPECT_EQ(row.stream_type, "direct");
+    EXPECT_EQ(row.reconnect_strategy, "auto");
+    EXPECT_EQ(std::filesystem::path(row.file_path).parent_path(), storage);
+    EXPECT_THAT(row.filename, MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}-[0-9]{2}-[0-9]{2}_Test One_Evening_ News\\.ts"));
+    EXPECT_GT(row.size_bytes.value_or(0), 0);
+    EXPECT_EQ(row.size_bytes, static_cast<std::int64_t>(std::filesystem::file_size(row.file_path)));
+    EXPECT_TRUE(ffprobe_reads(row.file_path));
+    EXPECT_EQ(schedule_status(due.id), ScheduleStatus::Completed);
+    EXPECT_EQ(event_types(shell->wait_for_dvr_events(2)), (std::vector<std::string> { "started", "completed" }));
+    EXPECT_TRUE(recorder->list_active_recordings().empty());
+}
+
+TEST_F(RecordingRun, AUserStopLeavesAPartialRowAndCancelsTheSchedule)
+{
+    auto recorder = manager();
+    auto due = schedule(media->url("/live.ts"), 0); // until stopped
+    std::promise<RunResult> finished;
+    recorder->start_run(due, [&](const RunResult& result) { finished.set_value(result); });
+    ASSERT_TRUE(wait_for_bytes(*recorder));
+    auto active = recorder->list_active_recordings();
+    ASSERT_EQ(active.size(), 1U);
+    EXPECT_EQ(active[0].schedule_id, due.id);
+    EXPECT_EQ(active[0].scheduled_duration, -due.scheduled_start);
+
+    recorder->stop_recording(due.id);
+    auto result = finished.get_future().get();
+    EXPECT_EQ(result.outcome, RunOutcome::Cancelled);
+    EXPECT_EQ(result.message, "Recording cancelled by user");
+    auto row = only_recording();
+    EXPECT_EQ(row.status, RecordingStatus::Partial);
+    EXPECT_EQ(row.stop_reason, "stopped_by_user");
+    EXPECT_EQ(row.error_message, "Recording cancelled by user");
+    EXPECT_EQ(schedule_status(due.id), ScheduleStatus::Canceled);
+    auto events = shell->wait_for_dvr_events(2);
+    ASSERT_EQ(event_types(events), (std::vector<std::string> { "started", "failed" }));
+    EXPECT_EQ(events[1]["message"], "Recording cancelled by user");
+    EXPECT_TRUE(events[1]["recording_id"].is_null());
+}
+
+TEST_F(RecordingRun, AStreamThatEndsEarlyCompletesAsStreamEnded)
+{
+    auto recorder = manager();
+    auto due = schedule(media->url("/ended.m3u8"), 120);
+    auto result = recorder->run_recording(due);
+    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    auto row = only_recording();
+    EXPECT_EQ(row.stop_reason, "stream_ended");
+    EXPECT_EQ(row.stream_type, "hls");
+    EXPECT_TRUE(ffprobe_reads(row.file_path));
+}
+
+TEST_F(RecordingRun, FFmpegKilledBySignalLeavesAPartialRowThatPlays)
+{
+    auto recorder = manager();
+    auto due = schedule(media->url("/live.ts"), 60);
+    std::promise<RunResult> finished;
+    recorder->start_run(due, [&](const RunResult& result) { finished.set_value(result); });
+    ASSERT_TRUE(wait_for_bytes(*recorder));
+    auto ffmpegs = children_named("ffmpeg");
+    ASSERT_EQ(ffmpegs.size(), 1U);
+    ::kill(ffmpegs[0], SIGKILL);
+
+    auto result = finished.get_future().get();
+    EXPECT_EQ(result.outcome, RunOutcome::Failed);
+    EXPECT_THAT(result.message, ::testing::StartsWith("FFmpeg exited with signal 9: "));
+    auto row = only_recording();
+    EXPECT_EQ(row.status, RecordingStatus::Partial);
+    EXPECT_EQ(row.stop_reason, "ffmpeg_error");
+    EXPECT_TRUE(ffprobe_reads(row.file_path));
+}
+
+TEST_F(RecordingRun, AStalkerChannelWaitsForThePagesUrl)
+{
+    database.exec("INSERT INTO channels (stream_id, source_id, name, direct_url) VALUES "
+                  "('3f1c0d2e-uuid_42', '3f1c0d2e-uuid', 'Portal One', 'stalker_ch_42')");
+    auto live = media->url("/live.ts");
+    shell->on_emit = [&](const Json& payload) {
+        if (payload.contains("channel_id") && payload.contains("source_id") && !payload.contains("event_type"))
+            (void)update_stream_url(*database.db, payload["schedule_id"].get<std::int64_t>(), live);
+    };
+    auto recorder = manager();
+    auto due = schedule(std::nullopt, 2, 60);
+    auto result = recorder->run_recording(due);
+    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    auto events = shell->events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].first, "dvr:resolve_url_now");
+    EXPECT_EQ(events[0].second, (Json { { "channel_id", "3f1c0d2e-uuid_42" }, { "schedule_id", due.id }, { "source_id", "3f1c0d2e-uuid" } }));
+    // The channel's display name comes from the library.
+    EXPECT_EQ(only_recording().channel_name, "Portal One");
+}
+
+TEST_F(RecordingRun, AnUnansweredStalkerChannelOrAFileUrlFailsBeforeARowExists)
+{
+    database.exec("INSERT INTO channels (stream_id, source_id, name, direct_url) VALUES "
+                  "('3f1c0d2e-uuid_42', '3f1c0d2e-uuid', 'Portal One', 'stalker_ch_42')");
+    auto recorder = manager();
+    auto result = recorder->run_recording(schedule(std::nullopt, 2));
+    EXPECT_EQ(result.outcome, RunOutcome::Failed);
+    EXPECT_EQ(result.message, "Unsupported stream URL: stalker_ch_42");
+
+    database.exec("DELETE FROM channels");
+    result = recorder->run_recording(schedule("file:///etc/passwd", 2));
+    EXPECT_EQ(result.message, "Unsupported stream URL: file://\u2026");
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM dvr_recordings"), 0);
+    EXPECT_TRUE(shell->wait_for_dvr_events(0, 0s).empty());
+}
+
+}
+}
