@@ -43,7 +43,7 @@ RowReader::RowReader(const Statement& statement)
 
 Result<int> RowReader::index_of(std::string_view column) const
 {
-    auto found = m_columns.find(std::string(column));
+    auto found = m_columns.find(column);
     if (found == m_columns.end())
         return Error::format("No column named {}", column);
     return found->second;

@@ -4,6 +4,7 @@
 #include "db/statement.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,13 +27,19 @@ public:
     template <typename T>
     Result<T> get(std::string_view column) const;
 
-    bool has_column(std::string_view column) const { return m_columns.contains(std::string(column)); }
+    bool has_column(std::string_view column) const { return m_columns.contains(column); }
 
 private:
     Result<int> index_of(std::string_view column) const;
 
+    // Looked up by string_view, so reading a field allocates nothing.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view> {}(name); }
+    };
+
     const Statement* m_statement;
-    std::unordered_map<std::string, int> m_columns;
+    std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_columns;
 };
 
 template <>

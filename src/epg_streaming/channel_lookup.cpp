@@ -1,6 +1,6 @@
 #include "epg_streaming/channel_lookup.h"
 
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "db/statement.h"
 #include "epg_streaming/epg_database.h"
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "core/redact.h"
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <fmt/format.h>
 

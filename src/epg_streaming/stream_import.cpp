@@ -11,7 +11,7 @@
 #include "epg_streaming/program_inserter.h"
 #include "epg_streaming/program_spool.h"
 #include "epg_streaming/timing_log.h"
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 #include "epg_streaming/xmltv_parser.h"
 
 #include <fmt/format.h>

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "core/redact.h"
 #include "core/rfc3339.h"
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 #include "shell/app_handle.h"
 
 #include <fmt/format.h>

@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "epg_streaming/guide_encoding.h"
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 #include "epg_streaming/xml_tokenizer.h"
 #include "epg_streaming/xmltv_time.h"
 

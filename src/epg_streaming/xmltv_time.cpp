@@ -1,6 +1,6 @@
 #include "epg_streaming/xmltv_time.h"
 
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <fmt/format.h>
 

@@ -330,9 +330,15 @@ RecordingPath build_recording_path(
     auto dot = name.rfind('.');
     std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
     std::string extension = dot == std::string::npos ? "ts" : name.substr(dot + 1);
+    return first_free_recording_path(database, folder, stem, extension);
+}
+
+RecordingPath first_free_recording_path(const DvrDatabase& database, const std::filesystem::path& folder, std::string_view stem,
+    std::string_view extension, std::size_t reserved_bytes)
+{
     for (std::uint64_t number = 0;; ++number) {
         std::string suffix = number == 0 ? "" : fmt::format("_{}", number);
-        auto room = MAX_FILE_NAME_BYTES - suffix.size() - 1 - extension.size();
+        auto room = MAX_FILE_NAME_BYTES - reserved_bytes - suffix.size() - 1 - extension.size();
         auto candidate = fmt::format("{}{}.{}", cut_utf8(stem, room), suffix, extension);
         auto path = folder / candidate;
         if (!path_taken(database, path))

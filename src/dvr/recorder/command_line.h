@@ -59,6 +59,12 @@ struct RecordingPath {
     bool operator==(const RecordingPath&) const = default;
 };
 
+// "<stem>.<extension>" in `folder`, numbered "<stem>_1.<extension>", ... while
+// a row or a file has it; the stem is cut on UTF-8 boundaries so the name
+// leaves `reserved_bytes` of the 255 a name may have (for a suffix the caller adds).
+RecordingPath first_free_recording_path(const DvrDatabase& database, const std::filesystem::path& folder, std::string_view stem,
+    std::string_view extension, std::size_t reserved_bytes = 0);
+
 // "<UTC start>_<channel>_<title>.ts" in `folder` (at most 255 bytes, cut on
 // UTF-8 boundaries), numbered "_1", "_2", ... while a row or a file has it.
 RecordingPath build_recording_path(

@@ -4,6 +4,7 @@
 #include "dvr/database.h"
 #include "dvr/recorder/dvr_event.h"
 #include "dvr/recorder/recording_handle.h"
+#include "dvr/recorder/running_conversions.h"
 #include "dvr/schedules.h"
 
 #include <chrono>
@@ -92,6 +93,8 @@ public:
     const std::vector<std::string>& environment() const { return m_environment; }
     // Waits while 100 events are queued; dropped silently once closed.
     void queue_event(DvrEvent event) { (void)m_events.send(std::move(event)); }
+    // The conversions running now: the automatic one after a recording and the user's.
+    const std::shared_ptr<RunningConversions>& conversions() const { return m_conversions; }
 
     // The map of running recordings; held only for one insert, take or remove.
     std::mutex& active_mutex() const { return m_active_mutex; }
@@ -111,6 +114,7 @@ private:
     mutable std::mutex m_active_mutex;
     std::map<std::int64_t, RecordingHandle> m_active;
 
+    std::shared_ptr<RunningConversions> m_conversions = std::make_shared<RunningConversions>();
     DvrEventQueue m_events;
     std::jthread m_emitter;
 

@@ -1,4 +1,4 @@
-#include "epg_streaming/unicode_text.h"
+#include "core/unicode_text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-namespace kemra::epg_streaming {
+namespace kemra {
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace kemra::epg_streaming {
+namespace kemra {
 
 // Removes characters with the Unicode White_Space property from both ends.
 std::string_view trim_unicode(std::string_view text);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/result.h"
+#include "dvr/ffmpeg_child.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace kemra::dvr {
+
+inline constexpr const char* THUMBNAILS_FOLDER = ".thumbnails";
+inline constexpr std::chrono::milliseconds THUMBNAIL_TIMEOUT = std::chrono::seconds(30);
+
+struct ThumbnailOptions {
+    FfmpegFinder find_ffmpeg = shell_ffmpeg_finder();
+    std::chrono::milliseconds timeout = THUMBNAIL_TIMEOUT;
+};
+
+// `.thumbnails/{id}.jpg` inside a recordings folder.
+std::filesystem::path thumbnail_path(const std::filesystem::path& base_folder, std::int64_t recording_id);
+
+// Grabs one frame five seconds into the video into the recording's picture,
+// replacing an earlier one. None when there is nothing to grab from or FFmpeg
+// made no picture (the reason is logged); an error when the folder cannot be
+// made, no FFmpeg is found or FFmpeg overran the time-out (it is then killed).
+Result<std::optional<std::filesystem::path>> generate_thumbnail(const std::filesystem::path& video,
+    const std::filesystem::path& base_folder, std::int64_t recording_id, const ThumbnailOptions& options = {});
+
+}
