@@ -6,6 +6,7 @@
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
 #include "dvr/init.h"
+#include "dvr/recorder/convert_recording.h"
 #include "dvr/recorder/stream_url_mask.h"
 #include "dvr/recording_files.h"
 #include "dvr/recordings.h"
@@ -254,6 +255,18 @@ Result<Json> get_recording_thumbnail_command(shell::CommandContext& ctx)
     return read_thumbnail(*recording.value()->thumbnail_path, id);
 }
 
+Result<Json> convert_recording_command(shell::CommandContext& ctx)
+{
+    auto state = KEMRA_TRY(dvr_state(ctx));
+    auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("recordingId"));
+    auto format = KEMRA_TRY(ctx.args().required<std::string>("targetFormat"));
+    logger()->info("[DVR Command] convert_recording called: id={}, format={}", id, format);
+    if (auto converted = convert_recording_file(conversion_context(*state->recording_manager), id, format); !converted)
+        return failed("Failed to convert recording", converted.error());
+    logger()->info("[DVR Command] convert_recording completed: id={}", id);
+    return Json(nullptr);
+}
+
 }
 
 std::vector<shell::CommandBinding> commands()
@@ -270,6 +283,7 @@ std::vector<shell::CommandBinding> commands()
         { "cancel_recording", cancel_recording_command },
         { "get_active_recordings", get_active_recordings_command },
         { "get_recording_thumbnail", get_recording_thumbnail_command },
+        { "convert_recording", convert_recording_command },
     };
 }
 

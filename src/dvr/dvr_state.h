@@ -12,6 +12,7 @@ namespace kemra::dvr {
 
 class RecordingManager;
 class Scheduler;
+struct CleanupManager;
 
 // What the page plays: written whole by update_playing_stream, read by the
 // viewing-conflict check.
@@ -33,6 +34,7 @@ struct DvrState {
     // Started by init_dvr, stopped by dvr_system_stop, both under the write lock.
     std::shared_ptr<Scheduler> scheduler;
     std::shared_ptr<RecordingManager> recording_manager;
+    std::shared_ptr<CleanupManager> cleanup_manager;
     std::shared_ptr<std::shared_mutex> scheduler_lock = std::make_shared<std::shared_mutex>();
     std::shared_ptr<SharedPlayingStream> playing_stream = std::make_shared<SharedPlayingStream>();
     std::shared_ptr<BackgroundTasks> background = std::make_shared<BackgroundTasks>();

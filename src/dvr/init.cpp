@@ -1,6 +1,7 @@
 #include "dvr/init.h"
 
 #include "core/log.h"
+#include "dvr/cleanup/periodic_cleanup.h"
 #include "dvr/dvr_state.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
@@ -29,6 +30,12 @@ void start_background_tasks(DvrState& state)
     if (state.background->started.exchange(true)) {
         logger()->info("DVR background tasks already running");
         return;
+    }
+    if (auto cleanup = state.cleanup_manager) {
+        state.background->cleanup = std::jthread([cleanup](std::stop_token stop) { periodic_cleanup_task(*cleanup, stop); });
+        logger()->info("Periodic cleanup task started (every {} hours)",
+            std::chrono::duration_cast<std::chrono::hours>(CLEANUP_PERIOD).count());
+        logger()->info("Cleanup task started");
     }
     start_tv_show_refresh_skipped(state);
 }

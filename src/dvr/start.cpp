@@ -1,6 +1,7 @@
 #include "dvr/start.h"
 
 #include "core/log.h"
+#include "dvr/cleanup/cleanup_manager.h"
 #include "dvr/dvr_state.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
@@ -42,6 +43,10 @@ Result<std::shared_ptr<DvrState>> build_dvr_state(std::shared_ptr<DvrDatabase> d
     auto state = std::make_shared<DvrState>();
     state->db = database;
     state->recording_manager = manager.release_value();
+    logger->debug("[DVR State] Creating CleanupManager...");
+    state->cleanup_manager = std::make_shared<CleanupManager>(CleanupManager { database, state->recording_manager->default_storage_dir() });
+    logger->debug("[DVR State] CleanupManager created successfully");
+    logger->info("Cleanup manager initialized");
     logger->debug("[DVR State] Creating Scheduler...");
     state->scheduler = std::make_shared<Scheduler>(database, manager_recorder(state->recording_manager));
     logger->debug("[DVR State] Scheduler created successfully");

@@ -272,5 +272,24 @@ TEST_F(RecordingFiles, ThumbnailOutcomes)
     EXPECT_EQ(unknown.error().message, "Recording not found");
 }
 
+TEST_F(RecordingFiles, ConvertAnswersTheConvertersRefusal)
+{
+    auto id = add_row(write(folder / "News.ts").string(), "");
+    struct Case {
+        std::int64_t id;
+        const char* format;
+        const char* error;
+    };
+    const Case cases[] = {
+        { id, "avi", "Failed to convert recording: Unsupported conversion format: avi" },
+        { 999, "mp4", "Failed to convert recording: Recording not found" },
+    };
+    for (const auto& c : cases) {
+        auto answer = call("convert_recording", { { "recordingId", c.id }, { "targetFormat", c.format } });
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().message, c.error);
+    }
+}
+
 }
 }

@@ -2,6 +2,7 @@
 
 #include "db_support/test_database.h"
 #include "dvr/commands.h"
+#include "dvr/cleanup/cleanup_manager.h"
 #include "dvr/dvr_state.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
@@ -55,6 +56,7 @@ protected:
         options.ffmpeg_path = "ffmpeg";
         options.default_storage_dir = database->dir / "videos";
         built->recording_manager = RecordingManager::create(std::move(options)).release_value();
+        built->cleanup_manager = std::make_shared<CleanupManager>(CleanupManager { database->db, database->dir / "videos" });
         built->scheduler = std::make_shared<Scheduler>(database->db, recorder, SchedulerOptions { .clock = {}, .interval = std::chrono::milliseconds(50) });
         return built;
     }
