@@ -38,6 +38,7 @@ void dvr_system_stop(DvrState& state, std::chrono::milliseconds bound)
         std::unique_lock lock(*state.scheduler_lock);
         state.scheduler->stop();
     }
+    state.scheduler->mark_quitting();
     const auto& recorder = state.scheduler->recorder();
     auto ids = recorder->active_schedule_ids();
     logger->info("Stopping {} active recordings", ids.size());

@@ -68,20 +68,28 @@ TEST_F(DvrLifecycle, InitDvrGivesUpWhenStartUpNeverFinishes)
     EXPECT_THAT(page->payloads, IsEmpty());
 }
 
-// Ends the second recording by itself when the first is asked to stop, as a
-// programme reaching its end just then would.
-class EndsOneMeanwhile final : public Recorder {
+// Marks a stopped recording's schedule canceled as the program's run does;
+// with `end_one_meanwhile` the second recording ends by itself when the first
+// is asked to stop, as a programme reaching its end just then would.
+class RunWritesCancel final : public Recorder {
 public:
-    EndsOneMeanwhile(std::shared_ptr<FakeRecorder> inner, const testing::TestDatabase& database)
+    RunWritesCancel(std::shared_ptr<FakeRecorder> inner, const testing::TestDatabase& database, bool end_one_meanwhile)
         : m_inner(std::move(inner))
         , m_database(database)
+        , m_end_one_meanwhile(end_one_meanwhile)
     {
     }
-    RunEnding record(const DvrSchedule& schedule) override { return m_inner->record(schedule); }
+    RunEnding record(const DvrSchedule& schedule) override
+    {
+        auto ending = m_inner->record(schedule);
+        if (ending.end == RunEnd::Stopped)
+            m_database.exec(fmt::format("UPDATE dvr_schedules SET status = 'canceled' WHERE id = {}", schedule.id));
+        return ending;
+    }
     std::vector<std::int64_t> active_schedule_ids() override { return m_inner->active_schedule_ids(); }
     void request_stop(std::int64_t id) override
     {
-        if (id == 1) {
+        if (m_end_one_meanwhile && id == 1) {
             m_database.exec("UPDATE dvr_schedules SET status = 'completed' WHERE id = 2");
             m_inner->finish(2, { RunEnd::Completed, "" });
         }
@@ -91,6 +99,7 @@ public:
 private:
     std::shared_ptr<FakeRecorder> m_inner;
     const testing::TestDatabase& m_database;
+    bool m_end_one_meanwhile;
 };
 
 TEST_F(DvrLifecycle, StopAtQuitEndsEveryRecordingAndCancelsItsSchedule)
@@ -111,9 +120,7 @@ TEST_F(DvrLifecycle, StopAtQuitEndsEveryRecordingAndCancelsItsSchedule)
         SCOPED_TRACE(c.name);
         database->exec("DELETE FROM dvr_schedules");
         database->exec("DELETE FROM sqlite_sequence WHERE name = 'dvr_schedules'");
-        std::shared_ptr<Recorder> used = recorder;
-        if (c.one_ends_meanwhile)
-            used = std::make_shared<EndsOneMeanwhile>(recorder, *database);
+        auto used = std::make_shared<RunWritesCancel>(recorder, *database, c.one_ends_meanwhile);
         state->scheduler = std::make_shared<Scheduler>(database->db, used, SchedulerOptions { .clock = {}, .interval = 50ms });
         ASSERT_TRUE(state->scheduler->start());
         for (int i = 0; i < c.recordings; ++i) {

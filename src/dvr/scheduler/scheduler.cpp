@@ -5,6 +5,7 @@
 #include "dvr/scheduler/recurrence.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@ struct Scheduler::Shared {
     std::shared_ptr<DvrDatabase> db;
     std::shared_ptr<Recorder> recorder;
     UnixClock clock;
+    std::atomic<bool> quitting { false };
 
     mutable std::mutex mutex;
     std::condition_variable task_ended;
@@ -92,7 +94,8 @@ void run_recording_task(const std::shared_ptr<Shared>& shared, const DvrSchedule
     if (!reloaded || !reloaded.value())
         return;
     const auto& row = *reloaded.value();
-    if (row.status == ScheduleStatus::Canceled)
+    bool stopped_at_quit = outcome.end == RunEnd::Stopped && shared->quitting;
+    if (row.status == ScheduleStatus::Canceled && !stopped_at_quit)
         return;
     if (auto next = reschedule_recurring_recording(*shared->db, row, shared->now()); !next)
         log->error("Failed to reschedule recurring recording: {}", next.error().message);
@@ -236,6 +239,11 @@ void Scheduler::stop()
     m_job.join();
     m_job = std::jthread();
     log->info("DVR scheduler stopped");
+}
+
+void Scheduler::mark_quitting()
+{
+    m_shared->quitting = true;
 }
 
 Result<void> Scheduler::tick()

@@ -48,6 +48,11 @@ public:
     // schedule no longer waiting was started already: nothing happens.
     Result<void> start_recording(DvrSchedule schedule);
 
+    // From now on a recording that ends by a stop was stopped because the
+    // program quits: it is no cancel, so a recurring schedule still gets its
+    // next occurrence, whatever status its run wrote.
+    void mark_quitting();
+
     // Waits until the recording tasks of `ids` have ended or `deadline` has
     // passed; answers the ids whose task still runs.
     std::vector<std::int64_t> wait_for_tasks(const std::vector<std::int64_t>& ids, std::chrono::steady_clock::time_point deadline);
