@@ -1,10 +1,7 @@
 #include "dvr/scheduler/scheduler.h"
 
+#include "dvr/dvr_fixture.h"
 #include "dvr/scheduler/recurrence.h"
-
-#include "db_support/test_database.h"
-#include "dvr/fake_recorder.h"
-#include "dvr/store_origins.h"
 #include "support/captured_log.h"
 
 #include <gmock/gmock.h>
@@ -26,22 +23,9 @@ using ::testing::UnorderedElementsAreArray;
 
 constexpr std::int64_t T = CLOCK_START;
 
-class SchedulerTest : public ::testing::Test {
+class SchedulerTest : public DvrFixture {
 protected:
-    SchedulerTest()
-    {
-        testing::TestDatabaseOptions options;
-        options.clock = [clock = clock] { return clock->load(); };
-        database = std::make_unique<testing::TestDatabase>(std::move(options));
-        scheduler = std::make_unique<Scheduler>(database->db, recorder, SchedulerOptions { .clock = {}, .interval = 50ms });
-    }
-    ~SchedulerTest() override
-    {
-        // Every task ends before the database goes.
-        for (auto id : scheduler->running_tasks())
-            recorder->request_stop(id);
-        EXPECT_THAT(scheduler->wait_for_tasks(scheduler->running_tasks(), std::chrono::steady_clock::now() + 10s), IsEmpty());
-    }
+    Scheduler& scheduler() { return *state->scheduler; }
 
     // A schedule stored at `created`, as the page's record dialog sends it.
     std::int64_t add(std::int64_t start, std::int32_t padding = 60, std::optional<std::string> recurrence = std::nullopt,
@@ -56,21 +40,12 @@ protected:
         return id;
     }
 
-    std::string status(std::int64_t id) const
-    {
-        return database->text(fmt::format("SELECT status FROM dvr_schedules WHERE id = {}", id));
-    }
     std::int64_t rows() const { return database->count("SELECT COUNT(*) FROM dvr_schedules"); }
     // Waits until the task of `id` has ended.
     void settle(std::int64_t id)
     {
-        EXPECT_THAT(scheduler->wait_for_tasks({ id }, std::chrono::steady_clock::now() + 10s), IsEmpty());
+        EXPECT_THAT(scheduler().wait_for_tasks({ id }, std::chrono::steady_clock::now() + 10s), IsEmpty());
     }
-
-    std::shared_ptr<std::atomic<std::int64_t>> clock = std::make_shared<std::atomic<std::int64_t>>(T);
-    std::unique_ptr<testing::TestDatabase> database;
-    std::shared_ptr<FakeRecorder> recorder = std::make_shared<FakeRecorder>();
-    std::unique_ptr<Scheduler> scheduler;
 };
 
 TEST_F(SchedulerTest, TickStartsWhatIsDueByItsPaddedStart)
@@ -98,7 +73,7 @@ TEST_F(SchedulerTest, TickStartsWhatIsDueByItsPaddedStart)
         if (c.due)
             due.push_back(id);
     }
-    ASSERT_TRUE(scheduler->tick());
+    ASSERT_TRUE(scheduler().tick());
     ASSERT_TRUE(recorder->wait_started(due.size()));
     EXPECT_THAT(recorder->started(), UnorderedElementsAreArray(due));
     for (const auto& [id, is_due] : ids) {
@@ -116,15 +91,15 @@ TEST_F(SchedulerTest, OneScheduleStartedFromManyPlacesAtOnceRunsOnce)
     for (int i = 0; i < 8; ++i) {
         racers.emplace_back([&, i] {
             if (i % 2 == 0)
-                EXPECT_TRUE(scheduler->start_recording(schedule));
+                EXPECT_TRUE(scheduler().start_recording(schedule));
             else
-                EXPECT_TRUE(scheduler->tick());
+                EXPECT_TRUE(scheduler().tick());
         });
     }
     racers.clear();
     ASSERT_TRUE(recorder->wait_started(1));
     EXPECT_THAT(recorder->started(), ElementsAre(id));
-    EXPECT_THAT(scheduler->running_tasks(), ElementsAre(id));
+    EXPECT_THAT(scheduler().running_tasks(), ElementsAre(id));
 }
 
 TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
@@ -153,7 +128,7 @@ TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
         SCOPED_TRACE(c.name);
         auto id = add(T + 10, 60, c.recurrence);
         auto before = rows();
-        ASSERT_TRUE(scheduler->start_recording(get_schedule(*database->db, id).value().value()));
+        ASSERT_TRUE(scheduler().start_recording(get_schedule(*database->db, id).value().value()));
         ASSERT_TRUE(recorder->wait_active(id));
         if (c.written_meanwhile)
             database->exec(fmt::format("UPDATE dvr_schedules SET status = '{}' WHERE id = {}", c.written_meanwhile, id));
@@ -203,7 +178,7 @@ TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
         ids.push_back(add(T + c.start_offset, c.padding, c.recurrence, T + c.created_offset));
     auto before = rows();
 
-    ASSERT_TRUE(scheduler->tick());
+    ASSERT_TRUE(scheduler().tick());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(status(ids[i]), cases[i].status);
@@ -217,7 +192,7 @@ TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
                   T - 10 * DAY_SEC + 14 * DAY_SEC)),
         1);
     // A second tick finds nothing more to mark.
-    ASSERT_TRUE(scheduler->tick());
+    ASSERT_TRUE(scheduler().tick());
     EXPECT_EQ(rows() - before, 2);
 }
 
@@ -241,16 +216,16 @@ TEST_F(SchedulerTest, SchedulesLeftRecordingByAnEarlierRunAreMarkedFailed)
 TEST_F(SchedulerTest, StartChecksAtOnceThenTheJobTicksUntilStopped)
 {
     kemra::testing::CapturedLog log({ "kemra::dvr" });
-    scheduler->stop(); // before any start: nothing
+    scheduler().stop(); // before any start: nothing
     EXPECT_THAT(log.text(), Not(HasSubstr("Stopping DVR scheduler")));
 
     auto due_at_start = add(T + 30);
-    ASSERT_TRUE(scheduler->start());
-    EXPECT_TRUE(scheduler->running());
+    ASSERT_TRUE(scheduler().start());
+    EXPECT_TRUE(scheduler().running());
     // The check inside the start marked it before the start returned.
     EXPECT_EQ(status(due_at_start), "recording");
 
-    ASSERT_TRUE(scheduler->start());
+    ASSERT_TRUE(scheduler().start());
     EXPECT_THAT(log.text(), HasSubstr("Scheduler already running"));
 
     // Stored after the start: a later tick of the job finds it.
@@ -258,11 +233,11 @@ TEST_F(SchedulerTest, StartChecksAtOnceThenTheJobTicksUntilStopped)
     ASSERT_TRUE(recorder->wait_started(2));
     EXPECT_THAT(recorder->started(), UnorderedElementsAre(due_at_start, due_later));
 
-    scheduler->stop();
-    EXPECT_FALSE(scheduler->running());
+    scheduler().stop();
+    EXPECT_FALSE(scheduler().running());
     EXPECT_THAT(log.text(), HasSubstr("DVR scheduler stopped"));
-    ASSERT_TRUE(scheduler->start());
-    EXPECT_TRUE(scheduler->running());
+    ASSERT_TRUE(scheduler().start());
+    EXPECT_TRUE(scheduler().running());
 }
 
 }

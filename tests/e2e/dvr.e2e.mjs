@@ -6,16 +6,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
-import { postFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
+import { callFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
-const call = (app, cmd, args) => app.execute(`async () => {
-  const post = ${postFromPage.toString()};
-  return post(${JSON.stringify(cmd)}, ${JSON.stringify(args)})
-    .then((answer) => ({ answer }), (error) => ({ error: String(error?.message ?? error) }));
-}`);
+const call = callFromPage;
 
 const select = async (app, query) => (await app.execute(sqlInPage([['select', query, []]])))[0];
 

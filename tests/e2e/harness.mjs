@@ -205,6 +205,13 @@ export { waitFor, removeHome };
 export const postFromPage = async (cmd, args = {}) =>
   JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
 
+/** Calls a command from inside the page; answers {answer} or {error} with the error's text. */
+export const callFromPage = (app, cmd, args) => app.execute(`async () => {
+  const post = ${postFromPage.toString()};
+  return post(${JSON.stringify(cmd)}, ${JSON.stringify(args)})
+    .then((answer) => ({ answer }), (error) => ({ error: String(error?.message ?? error) }));
+}`);
+
 /** A main player property read in the page; a failed read answers "error: " and the reason. */
 export const playerProperty = (app, name) => app.execute(async (wanted) => {
   try {

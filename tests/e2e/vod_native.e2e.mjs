@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { filesUnder } from './files.mjs';
-import { postFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
+import { callFromPage, sqlInPage, startKemra, waitForLibrarySchema } from './harness.mjs';
 import { start as startXtream } from '../fakes/xtream_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -16,12 +16,7 @@ const PASSWORD = 'pa#ss word';
 // Both percent-encoded in the play address.
 const CREDENTIALS = 'kemra%40example.com/pa%23ss%20word';
 
-// Calls a command from the page; answers {answer} or {error}.
-const call = (app, cmd, args) => app.execute(`async () => {
-  const post = ${postFromPage.toString()};
-  return post(${JSON.stringify(cmd)}, ${JSON.stringify(args)})
-    .then((answer) => ({ answer }), (error) => ({ error: String(error?.message ?? error) }));
-}`);
+const call = callFromPage;
 
 const select = async (app, query) => (await app.execute(sqlInPage([['select', query, []]])))[0];
 
