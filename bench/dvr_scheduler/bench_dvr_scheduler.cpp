@@ -3,7 +3,7 @@
 // count, the missed-schedule read) must stay within twice the due query.
 #include "bench/support/bench_support.h"
 #include "core/log.h"
-#include "db/transaction.h"
+#include "db/connection.h"
 #include "dvr/scheduler/scheduler.h"
 
 #include <benchmark/benchmark.h>
