@@ -69,8 +69,8 @@ TEST_F(DvrLifecycle, InitDvrGivesUpWhenStartUpNeverFinishes)
 }
 
 // Marks a stopped recording's schedule canceled as the program's run does;
-// with `end_one_meanwhile` the second recording ends by itself when the first
-// is asked to stop, as a programme reaching its end just then would.
+// with `end_one_meanwhile` the second recording ends by itself just after the
+// stop has listed it, as a programme reaching its end just then would.
 class RunWritesCancel final : public Recorder {
 public:
     RunWritesCancel(std::shared_ptr<FakeRecorder> inner, const testing::TestDatabase& database, bool end_one_meanwhile)
@@ -86,14 +86,19 @@ public:
             m_database.exec(fmt::format("UPDATE dvr_schedules SET status = 'canceled' WHERE id = {}", schedule.id));
         return ending;
     }
-    std::vector<std::int64_t> active_schedule_ids() override { return m_inner->active_schedule_ids(); }
-    void request_stop(std::int64_t id) override
+    std::vector<std::int64_t> active_schedule_ids() override
     {
-        if (m_end_one_meanwhile && id == 1) {
+        auto ids = m_inner->active_schedule_ids();
+        if (m_end_one_meanwhile && ids.size() == 2) {
             m_database.exec("UPDATE dvr_schedules SET status = 'completed' WHERE id = 2");
             m_inner->finish(2, { RunEnd::Completed, "" });
         }
-        m_inner->request_stop(id);
+        return ids;
+    }
+    void request_stop(std::int64_t id) override
+    {
+        if (!(m_end_one_meanwhile && id == 2))
+            m_inner->request_stop(id);
     }
 
 private:
