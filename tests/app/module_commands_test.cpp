@@ -91,7 +91,7 @@ TEST_F(ModuleCommandsTest, BindingsRunInTheTablesMode)
 TEST_F(ModuleCommandsTest, TableCommandWithoutBindingIsNotFound)
 {
     register_module_commands(dispatcher);
-    for (const char* name : { "popout_open", "init_dvr", "cast_get_devices" }) {
+    for (const char* name : { "popout_open", "add_tv_favorite", "cast_get_devices" }) {
         auto answer = call(name);
         ASSERT_FALSE(answer) << name;
         EXPECT_EQ(answer.error().message, fmt::format("Command {} not found", name));
