@@ -5,6 +5,9 @@
 
 namespace kemra {
 
+// The value of one hexadecimal digit, or -1.
+int hex_digit_value(char c);
+
 // Percent-encodes everything but the unreserved characters, for a user name or
 // password placed in a query or a path segment.
 std::string percent_encode(std::string_view text);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "epg_streaming/bounded_channel.h"
+#include "core/bounded_channel.h"
 #include "epg_streaming/byte_source.h"
 #include "epg_streaming/progress.h"
 #include "net/http_client.h"

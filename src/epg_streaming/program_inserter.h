@@ -2,7 +2,7 @@
 
 #include "core/result.h"
 #include "dvr/database.h"
-#include "epg_streaming/bounded_channel.h"
+#include "core/bounded_channel.h"
 #include "epg_streaming/parsed_records.h"
 #include "epg_streaming/program_spool.h"
 #include "epg_streaming/progress.h"

@@ -3,6 +3,8 @@
 #include "core/unique_fd.h"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <pthread.h>
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
@@ -126,13 +128,12 @@ Result<Pipe> make_pipe()
     return Pipe { UniqueFd(fds[0]), UniqueFd(fds[1]) };
 }
 
-// Runs in the forked child: only async-signal-safe calls until the exec.
+// Runs in the child, which shares this process's memory until its exec:
+// only async-signal-safe calls, and no writes the parent would see. Every
+// signal is blocked when it starts, so none of our handlers runs in it.
 [[noreturn]] void become_child(const std::string& program, char* const* argv, char* const* envp,
     const ChildOptions& options, pid_t parent, int input, int output, int error_output, int report)
 {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     // Ignored signals would stay ignored across the exec (this process ignores SIGPIPE).
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
@@ -140,6 +141,9 @@ Result<Pipe> make_pipe()
         if (number != SIGKILL && number != SIGSTOP)
             sigaction(number, &fallback, nullptr);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     if (options.parent_death_signal) {
         prctl(PR_SET_PDEATHSIG, *options.parent_death_signal);
         // The spawning thread may have ended before the request took hold.
@@ -302,13 +306,31 @@ Result<Launched> launch(const ChildOptions& options, int input, int output, int 
     auto variables = pointers(options.environment);
     auto report = KEMRA_TRY(make_pipe());
 
-    pid_t parent = ::getpid();
-    pid_t pid = ::fork();
+    // Like posix_spawn: the child borrows this process's memory until its exec
+    // instead of copying it, which in a large multi-threaded process costs
+    // page-table copies and a copy-on-write fault per page touched afterwards.
+    struct Start {
+        const std::string* program;
+        char* const* argv;
+        char* const* envp;
+        const ChildOptions* options;
+        pid_t parent;
+        int input, output, error_output, report;
+    } start { &program, arguments.data(), variables.data(), &options, ::getpid(), input, output, error_output,
+        report.write.get() };
+    auto entry = [](void* raw) -> int {
+        auto* s = static_cast<Start*>(raw);
+        become_child(*s->program, s->argv, s->envp, *s->options, s->parent, s->input, s->output, s->error_output, s->report);
+    };
+    std::vector<char> stack(64 * 1024);
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pid_t pid = ::clone(entry, stack.data() + stack.size(), CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    int clone_error = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0)
-        return Error { std::strerror(errno) };
-    if (pid == 0)
-        become_child(program, arguments.data(), variables.data(), options, parent, input, output, error_output,
-            report.write.get());
+        return Error { std::strerror(clone_error) };
 
     // Nothing reaps the child before this pidfd exists, so it names this child.
     Launched launched { pid, UniqueFd(pidfd_open(pid)) };

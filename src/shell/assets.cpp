@@ -1,22 +1,13 @@
 #include "shell/assets.h"
 
+#include "core/percent_encoding.h"
+
 #include <array>
 #include <utility>
 
 namespace kemra::shell {
 
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 Result<std::string> percent_decode(std::string_view text)
 {
@@ -29,8 +20,8 @@ Result<std::string> percent_decode(std::string_view text)
         }
         if (i + 2 >= text.size())
             return Error { "bad percent escape" };
-        int high = hex_value(text[i + 1]);
-        int low = hex_value(text[i + 2]);
+        int high = hex_digit_value(text[i + 1]);
+        int low = hex_digit_value(text[i + 2]);
         if (high < 0 || low < 0)
             return Error { "bad percent escape" };
         decoded.push_back(static_cast<char>(high * 16 + low));

@@ -67,42 +67,6 @@ Json resolve_url_now_payload(const DvrSchedule& schedule)
     return json;
 }
 
-bool DvrEventQueue::send(DvrEvent event)
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_closed || m_events.size() < m_capacity; });
-    if (m_closed)
-        return false;
-    m_events.push_back(std::move(event));
-    m_changed.notify_all();
-    return true;
-}
-
-std::optional<DvrEvent> DvrEventQueue::receive()
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_closed || !m_events.empty(); });
-    if (m_events.empty())
-        return std::nullopt;
-    auto event = std::move(m_events.front());
-    m_events.pop_front();
-    m_changed.notify_all();
-    return event;
-}
-
-void DvrEventQueue::close()
-{
-    std::lock_guard lock(m_mutex);
-    m_closed = true;
-    m_changed.notify_all();
-}
-
-std::size_t DvrEventQueue::size() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_events.size();
-}
-
 void emit_dvr_events(DvrEventQueue& queue, RecorderShell& shell)
 {
     while (auto event = queue.receive()) {

@@ -1,14 +1,11 @@
 #pragma once
 
+#include "core/bounded_channel.h"
 #include "core/json.h"
 #include "dvr/schedules.h"
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -39,29 +36,8 @@ Json dvr_event_to_json(const DvrEvent& event);
 // {"channel_id", "schedule_id", "source_id"} of the schedule.
 Json resolve_url_now_payload(const DvrSchedule& schedule);
 
-// A bounded first-in-first-out queue of events: many senders, one receiver.
-class DvrEventQueue {
-public:
-    explicit DvrEventQueue(std::size_t capacity = DVR_EVENT_QUEUE_CAPACITY)
-        : m_capacity(capacity)
-    {
-    }
-
-    // Waits while the queue is full; false (the event dropped) once closed.
-    bool send(DvrEvent event);
-    // Waits for the next event; none once closed and drained.
-    std::optional<DvrEvent> receive();
-    // Wakes every waiter; later sends fail, queued events can still be received.
-    void close();
-    std::size_t size() const;
-
-private:
-    const std::size_t m_capacity;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<DvrEvent> m_events;
-    bool m_closed = false;
-};
+// The events on their way to the page: many senders, one emitter.
+using DvrEventQueue = BoundedChannel<DvrEvent>;
 
 class RecorderShell;
 

@@ -112,7 +112,7 @@ RecordingManager::RecordingManager(Options& options)
 RecordingManager::~RecordingManager()
 {
     stop_all();
-    m_events.close();
+    m_events.close_sender();
 }
 
 void RecordingManager::reap_finished_runs()

@@ -115,7 +115,7 @@ private:
     std::map<std::int64_t, RecordingHandle> m_active;
 
     std::shared_ptr<RunningConversions> m_conversions = std::make_shared<RunningConversions>();
-    DvrEventQueue m_events;
+    DvrEventQueue m_events { DVR_EVENT_QUEUE_CAPACITY };
     std::jthread m_emitter;
 
     struct Run {

@@ -65,19 +65,6 @@ std::optional<std::int64_t> size_of(const std::filesystem::path& path)
     return static_cast<std::int64_t>(size);
 }
 
-// The stored URL of the schedule's channel: none for no row or NULL.
-Result<std::optional<std::string>> stored_channel_url(const DvrDatabase& database, std::string_view channel_id)
-{
-    auto connection = KEMRA_TRY(database.get_connection());
-    auto answer = query_single_text(connection.handle(), "SELECT direct_url FROM channels WHERE stream_id = ?1", channel_id);
-    if (auto* text = std::get_if<std::string>(&answer))
-        return std::optional<std::string>(std::move(*text));
-    auto& failure = std::get<SingleTextFailure>(answer);
-    if (failure.kind == SingleTextError::Database)
-        return std::move(failure.error);
-    return std::optional<std::string>();
-}
-
 struct PageAnswer {
     std::optional<std::string> url; // none: fall back to the resolver
 };
@@ -118,7 +105,7 @@ Result<PageAnswer> ask_page_for_url(RecordingManager& manager, const DvrSchedule
 Result<std::string> choose_stream_url(RecordingManager& manager, const DvrSchedule& schedule, const StopSignal& stop)
 {
     bool hls_hint = schedule.stream_url && schedule.stream_url->find(".m3u8") != std::string::npos;
-    auto stored = KEMRA_TRY(stored_channel_url(*manager.db(), schedule.channel_id));
+    auto stored = KEMRA_TRY(find_stored_stream_url(*manager.db(), schedule.channel_id));
     bool stalker = is_stalker_url(stored);
     bool needs_resolution = hls_hint || stalker;
     logger()->debug("[DVR Recorder] Channel {}: hls_url_hint={}, is_stalker={}, needs_resolution={}", schedule.channel_id,

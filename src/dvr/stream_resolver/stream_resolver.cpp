@@ -97,10 +97,15 @@ std::variant<std::string, SingleTextFailure> query_single_text(sqlite3* handle, 
     return prepared.column_text(0);
 }
 
-Result<std::string> get_stored_stream_url(const DvrDatabase& database, std::string_view channel_id)
+Result<std::optional<std::string>> find_stored_stream_url(const DvrDatabase& database, std::string_view channel_id)
 {
     auto connection = KEMRA_TRY(database.get_connection());
-    auto url = KEMRA_TRY(optional_text(connection.handle(), CHANNEL_URL, channel_id));
+    return optional_text(connection.handle(), CHANNEL_URL, channel_id);
+}
+
+Result<std::string> get_stored_stream_url(const DvrDatabase& database, std::string_view channel_id)
+{
+    auto url = KEMRA_TRY(find_stored_stream_url(database, channel_id));
     if (!url)
         return Error::format("No stream URL found for channel {}", channel_id);
     logger()->debug("Found stored URL for channel {}: {}", channel_id, mask_stream_url(*url));

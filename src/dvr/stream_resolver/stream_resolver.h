@@ -39,6 +39,10 @@ struct SingleTextFailure {
 };
 std::variant<std::string, SingleTextFailure> query_single_text(sqlite3* handle, std::string_view sql, std::string_view parameter);
 
+// The channel's stored direct_url, none for no row or NULL; only database
+// failures are errors.
+Result<std::optional<std::string>> find_stored_stream_url(const DvrDatabase& database, std::string_view channel_id);
+
 // The channel's stored direct_url; "No stream URL found for channel {id}"
 // when there is none (no row or NULL).
 Result<std::string> get_stored_stream_url(const DvrDatabase& database, std::string_view channel_id);

@@ -36,7 +36,7 @@ TEST(DvrEventPayload, SixKeysAlwaysPresent)
 
 TEST(DvrEventQueue, ASenderWaitsWhileTheQueueIsFullAndOrderIsKept)
 {
-    DvrEventQueue queue;
+    DvrEventQueue queue { DVR_EVENT_QUEUE_CAPACITY };
     auto schedule = schedule_seven();
     for (int i = 0; i < 100; ++i)
         ASSERT_TRUE(queue.send(DvrEvent::started(schedule, i)));
@@ -55,16 +55,15 @@ TEST(DvrEventQueue, ASenderWaitsWhileTheQueueIsFullAndOrderIsKept)
         EXPECT_EQ(queue.receive()->recording_id, i);
 }
 
-TEST(DvrEventQueue, ClosingDropsLaterSendsAndEndsTheEmitterAfterTheQueued)
+TEST(DvrEventQueue, ClosingEndsTheEmitterAfterTheQueuedEvents)
 {
-    DvrEventQueue queue;
+    DvrEventQueue queue { DVR_EVENT_QUEUE_CAPACITY };
     testing::FakeRecorderShell shell;
     shell.fail_emits = true;
     auto schedule = schedule_seven();
     ASSERT_TRUE(queue.send(DvrEvent::started(schedule, 1)));
     ASSERT_TRUE(queue.send(DvrEvent::completed(schedule, 1)));
-    queue.close();
-    EXPECT_FALSE(queue.send(DvrEvent::failed(schedule, "late")));
+    queue.close_sender();
     kemra::testing::CapturedLog log({ "kemra::dvr" });
     emit_dvr_events(queue, shell); // returns: closed and drained
     auto events = shell.events();

@@ -101,6 +101,17 @@ struct RecorderFixture : ::testing::Test {
         return path;
     }
 
+    // Records `due` on the manager's thread until FFmpeg has written
+    // something, then stops it as a user would; answers how the run ended.
+    static RunResult record_until_data(RecordingManager& manager, const DvrSchedule& due)
+    {
+        std::promise<RunResult> finished;
+        manager.start_run(due, [&](const RunResult& result) { finished.set_value(result); });
+        EXPECT_TRUE(wait_for_bytes(manager));
+        manager.stop_recording(due.id);
+        return finished.get_future().get();
+    }
+
     static bool ffprobe_reads(const std::filesystem::path& file)
     {
         std::string command = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "' >/dev/null 2>&1";

@@ -56,11 +56,18 @@ TEST_F(RecordingRun, EndTimeCompletesIntoTheRecordingsFolderWithTheSourcesAgent)
 {
     shell->store["sources"] = Json::array({ { { "id", "3f1c0d2e-uuid" }, { "type", "xtream" }, { "user_agent", "KemraTest/1.0" } } });
     auto recorder = manager();
-    // FFmpeg's own limit lies a minute later, so the end time is what stops it.
-    auto due = schedule(media->url("/agent.ts"), 3, 60);
+    kemra::testing::CapturedLog log({ "kemra::dvr" });
+    auto due = schedule(media->url("/agent.ts"), 120, 60);
+    std::promise<RunResult> finished;
+    recorder->start_run(due, [&](const RunResult& result) { finished.set_value(result); });
+    ASSERT_TRUE(wait_for_bytes(*recorder));
+    // Once data flows the programme is moved to end now: the end-time loop
+    // picks that up and stops FFmpeg (its own limit lies two minutes later).
+    database.exec(fmt::format("UPDATE dvr_schedules SET scheduled_end = {} WHERE id = {}", database.db->now(), due.id));
 
-    auto result = recorder->run_recording(due);
+    auto result = finished.get_future().get();
     ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    EXPECT_THAT(log.text(), HasSubstr("scheduled end time updated dynamically"));
     auto row = only_recording();
     EXPECT_EQ(row.status, RecordingStatus::Completed);
     EXPECT_EQ(row.stop_reason, "completed");
@@ -116,6 +123,24 @@ TEST_F(RecordingRun, AStreamThatEndsEarlyCompletesAsStreamEnded)
     EXPECT_TRUE(ffprobe_reads(row.file_path));
 }
 
+TEST_F(RecordingRun, ALivePlaylistAndAMislabelledStreamAreRecordedAsWhatTheyAre)
+{
+    struct Case {
+        std::string path, stream_type;
+    };
+    // A live playlist found by its header, and a transport stream labelled as text.
+    const std::vector<Case> cases { { "/rolling.m3u8?x=1", "hls" }, { "/typed-text", "direct" } };
+    auto recorder = manager();
+    for (const auto& c : cases) {
+        auto result = record_until_data(*recorder, schedule(media->url(c.path), 0));
+        ASSERT_EQ(result.outcome, RunOutcome::Cancelled) << c.path << ": " << result.message;
+        auto row = only_recording();
+        EXPECT_EQ(row.status, RecordingStatus::Partial) << c.path;
+        EXPECT_EQ(row.stream_type, c.stream_type) << c.path;
+        EXPECT_TRUE(ffprobe_reads(row.file_path)) << c.path;
+    }
+}
+
 TEST_F(RecordingRun, FFmpegKilledBySignalLeavesAPartialRowThatPlays)
 {
     auto recorder = manager();
@@ -146,9 +171,9 @@ TEST_F(RecordingRun, AStalkerChannelWaitsForThePagesUrl)
             (void)update_stream_url(*database.db, payload["schedule_id"].get<std::int64_t>(), live);
     };
     auto recorder = manager();
-    auto due = schedule(std::nullopt, 2, 60);
-    auto result = recorder->run_recording(due);
-    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    auto due = schedule(std::nullopt, 0);
+    auto result = record_until_data(*recorder, due);
+    ASSERT_EQ(result.outcome, RunOutcome::Cancelled) << result.message;
     auto events = shell->events();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].first, "dvr:resolve_url_now");

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-namespace kemra::epg_streaming {
+namespace kemra {
 
 // A bounded queue between one producer side and one consumer: a full queue
 // makes the producer wait; closing either side wakes the other.
@@ -65,6 +65,12 @@ public:
         return value;
     }
 
+    std::size_t size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_items.size();
+    }
+
     void close_sender()
     {
         std::lock_guard lock(m_mutex);
@@ -83,7 +89,7 @@ public:
 
 private:
     std::size_t m_capacity;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_ready;
     std::condition_variable m_space;
     std::deque<T> m_items;
