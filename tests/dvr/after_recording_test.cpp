@@ -2,40 +2,17 @@
 #include "dvr/ffmpeg_fixtures.h"
 #include "dvr/recorder/after_recording.h"
 #include "dvr/recorder/dvr_event.h"
-#include "dvr/recorder/recorder_shell.h"
+#include "dvr/recorder/fake_recorder_shell.h"
 #include "dvr/recordings.h"
 #include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 namespace kemra::dvr {
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordedShell final : public RecorderShell {
-public:
-    Result<void> emit(std::string_view event, const Json& payload) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back({ std::string(event), payload });
-        return {};
-    }
-    Result<std::optional<Json>> settings_store_value(const std::string&) override { return std::optional<Json>(); }
-
-    std::vector<std::pair<std::string, Json>> events()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::pair<std::string, Json>> m_events;
-};
 
 // Writes the file it is told to write (its last argument); a thumbnail run
 // (with "-ss") or a conversion fails when asked to.
@@ -48,17 +25,17 @@ std::string stand_in(bool thumbnail_fails, bool conversion_fails)
 
 class AfterRecording : public ::testing::Test {
 protected:
-    testing::TestDatabase database;
-    testing::TempDir dir { "kemra-after" };
+    kemra::testing::TestDatabase database;
+    kemra::testing::TempDir dir { "kemra-after" };
     fs::path folder = dir / "rec";
-    std::shared_ptr<RecordedShell> shell = std::make_shared<RecordedShell>();
-    testing::CapturedLog log { { "kemra::dvr" } };
+    std::shared_ptr<dvr::testing::FakeRecorderShell> shell = std::make_shared<dvr::testing::FakeRecorderShell>();
+    kemra::testing::CapturedLog log { { "kemra::dvr" } };
 
     AfterRecordingInputs inputs(const std::string& name, RecordingStatus status, const fs::path& ffmpeg)
     {
         auto path = folder / name;
         if (!fs::exists(path))
-            testing::write_text(path, "ts data");
+            kemra::testing::write_text(path, "ts data");
         auto id = add_recording(*database.db, NewRecording { 7, path.string(), name, "One", "News", 1, 2 }).value();
         EXPECT_TRUE(update_recording_status(*database.db, id, status, std::nullopt, std::nullopt, std::nullopt));
         DvrSchedule schedule;
@@ -154,7 +131,7 @@ TEST_F(AfterRecording, APartialRecordingGetsItsPictureButIsNeverConverted)
     EXPECT_EQ(row(partial.recording_id).file_path, partial.file_path);
     EXPECT_TRUE(shell->events().empty());
 
-    testing::write_text(folder / "empty.ts", "");
+    kemra::testing::write_text(folder / "empty.ts", "");
     auto empty = inputs("empty.ts", RecordingStatus::Partial, script(stand_in(false, false)));
     finish_partial_recording(empty);
     EXPECT_NE(log.text().find(fmt::format("Thumbnail generation returned None for partial recording {}", empty.recording_id)),

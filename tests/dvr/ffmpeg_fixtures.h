@@ -26,7 +26,7 @@ inline FfmpegFinder system_ffmpeg()
 inline std::filesystem::path write_fake_ffmpeg(const std::filesystem::path& folder, const std::string& body)
 {
     auto script = folder / "ffmpeg";
-    testing::write_text(script, "#!/bin/sh\n" + body + "\n");
+    kemra::testing::write_text(script, "#!/bin/sh\n" + body + "\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
 }

@@ -3,6 +3,7 @@
 #include "dvr/cleanup/contained_file.h"
 #include "dvr/recordings.h"
 #include "dvr/settings.h"
+#include "dvr/thumbnail/thumbnail.h"
 
 #include <fmt/chrono.h>
 
@@ -116,7 +117,7 @@ struct Run {
         }
         removed.row = true;
         deleted.insert(recording.id);
-        auto thumbnail = folder / ".thumbnails" / fmt::format("{}.jpg", recording.id);
+        auto thumbnail = thumbnail_path(folder, recording.id);
         auto picture = remove_contained_file(resolved, thumbnail);
         if (picture.outcome == FileRemoval::Failed)
             logger()->warn("Failed to delete thumbnail {}: {}", thumbnail.string(), picture.error);

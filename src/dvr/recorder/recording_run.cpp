@@ -258,7 +258,7 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
         seconds, reason, classification_text, strategy_name, inputs.catch_up,
         supervised.error ? fmt::format(" \u2014 {}", *supervised.error) : std::string());
 
-    AfterRecordingInputs after { schedule, m_shell, m_ffmpeg_path, output.full_path.string(), {}, m_db, recording_id };
+    AfterRecordingInputs after { schedule, m_shell, m_ffmpeg_path, output.full_path.string(), {}, m_db, recording_id, m_conversions };
     if (supervised.error) {
         const auto& message = *supervised.error;
         logger()->error("Recording #{} failed: {}", recording_id, message);
