@@ -4,6 +4,7 @@
 #include "autostart/launch_at_startup.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
+#include "dvr/commands.h"
 #include "epg_streaming/commands.h"
 #include "external_player/commands.h"
 #include "gamepad/commands.h"
@@ -61,6 +62,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(tvmaze::commands());
     append(web_server::commands());
     append(gamepad::commands());
+    append(dvr::commands());
     return bindings;
 }
 

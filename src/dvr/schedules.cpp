@@ -2,6 +2,7 @@
 
 #include "dvr/store_support.h"
 
+#include <limits>
 
 namespace kemra::dvr {
 
@@ -15,27 +16,6 @@ constexpr store::StatusText<ScheduleStatus> STATUSES[] = {
     { ScheduleStatus::Failed, "failed", "Failed" },
     { ScheduleStatus::Canceled, "canceled", "Canceled" },
 };
-
-Result<DvrSchedule> read_schedule(const db::RowReader& row)
-{
-    DvrSchedule schedule;
-    schedule.id = KEMRA_TRY(row.get<std::int64_t>("id"));
-    schedule.source_id = KEMRA_TRY(row.get<std::string>("source_id"));
-    schedule.channel_id = KEMRA_TRY(row.get<std::string>("channel_id"));
-    schedule.channel_name = KEMRA_TRY(row.get<std::string>("channel_name"));
-    schedule.program_title = KEMRA_TRY(row.get<std::string>("program_title"));
-    schedule.scheduled_start = KEMRA_TRY(row.get<std::int64_t>("scheduled_start"));
-    schedule.scheduled_end = KEMRA_TRY(row.get<std::int64_t>("scheduled_end"));
-    schedule.start_padding_sec = KEMRA_TRY(row.get<std::int32_t>("start_padding_sec"));
-    schedule.end_padding_sec = KEMRA_TRY(row.get<std::int32_t>("end_padding_sec"));
-    schedule.status = schedule_status_from_text(KEMRA_TRY(row.get<std::string>("status")));
-    schedule.series_match_title = KEMRA_TRY(row.get<std::optional<std::string>>("series_match_title"));
-    schedule.recurrence = KEMRA_TRY(row.get<std::optional<std::string>>("recurrence"));
-    schedule.created_at = KEMRA_TRY(row.get<std::int64_t>("created_at"));
-    schedule.started_at = KEMRA_TRY(row.get<std::optional<std::int64_t>>("started_at"));
-    schedule.stream_url = KEMRA_TRY(row.get<std::optional<std::string>>("stream_url"));
-    return schedule;
-}
 
 template <typename T>
 Json or_null(const std::optional<T>& value)
@@ -108,6 +88,27 @@ Result<void> print_waiting(sqlite3* handle)
     return {};
 }
 
+}
+
+Result<DvrSchedule> read_schedule(const db::RowReader& row)
+{
+    DvrSchedule schedule;
+    schedule.id = KEMRA_TRY(row.get<std::int64_t>("id"));
+    schedule.source_id = KEMRA_TRY(row.get<std::string>("source_id"));
+    schedule.channel_id = KEMRA_TRY(row.get<std::string>("channel_id"));
+    schedule.channel_name = KEMRA_TRY(row.get<std::string>("channel_name"));
+    schedule.program_title = KEMRA_TRY(row.get<std::string>("program_title"));
+    schedule.scheduled_start = KEMRA_TRY(row.get<std::int64_t>("scheduled_start"));
+    schedule.scheduled_end = KEMRA_TRY(row.get<std::int64_t>("scheduled_end"));
+    schedule.start_padding_sec = KEMRA_TRY(row.get<std::int32_t>("start_padding_sec"));
+    schedule.end_padding_sec = KEMRA_TRY(row.get<std::int32_t>("end_padding_sec"));
+    schedule.status = schedule_status_from_text(KEMRA_TRY(row.get<std::string>("status")));
+    schedule.series_match_title = KEMRA_TRY(row.get<std::optional<std::string>>("series_match_title"));
+    schedule.recurrence = KEMRA_TRY(row.get<std::optional<std::string>>("recurrence"));
+    schedule.created_at = KEMRA_TRY(row.get<std::int64_t>("created_at"));
+    schedule.started_at = KEMRA_TRY(row.get<std::optional<std::int64_t>>("started_at"));
+    schedule.stream_url = KEMRA_TRY(row.get<std::optional<std::string>>("stream_url"));
+    return schedule;
 }
 
 std::string_view schedule_status_text(ScheduleStatus status)
@@ -204,6 +205,44 @@ Result<void> update_schedule_status(const DvrDatabase& database, std::int64_t id
     return {};
 }
 
+Result<bool> change_schedule_status(const DvrDatabase& database, std::int64_t id, ScheduleStatus from, ScheduleStatus to)
+{
+    auto connection = KEMRA_TRY(database.get_connection());
+    int changed = 0;
+    if (to == ScheduleStatus::Recording) {
+        changed = KEMRA_TRY(store::execute(connection.handle(),
+            "UPDATE dvr_schedules SET status = ?1, started_at = ?2 WHERE id = ?3 AND status = ?4", schedule_status_text(to),
+            database.now(), id, schedule_status_text(from)));
+    } else {
+        changed = KEMRA_TRY(store::execute(connection.handle(), "UPDATE dvr_schedules SET status = ?1 WHERE id = ?2 AND status = ?3",
+            schedule_status_text(to), id, schedule_status_text(from)));
+    }
+    if (changed > 0)
+        store::logger()->debug("Updated schedule {} from {} to {}", id, schedule_status_name(from), schedule_status_name(to));
+    return changed > 0;
+}
+
+Result<std::vector<DvrSchedule>> get_schedules_with_status(const DvrDatabase& database, ScheduleStatus status)
+{
+    auto connection = KEMRA_TRY(database.get_connection());
+    auto statement
+        = KEMRA_TRY(db::Statement::prepare(connection.handle(), "SELECT * FROM dvr_schedules WHERE status = ?1 ORDER BY id ASC"));
+    statement.bind_all(schedule_status_text(status));
+    return store::read_all_readable<DvrSchedule>(statement, read_schedule, "schedule");
+}
+
+Result<std::vector<DvrSchedule>> get_missed_schedules(
+    const DvrDatabase& database, std::int64_t now, std::int64_t window, std::int64_t grace)
+{
+    auto connection = KEMRA_TRY(database.get_connection());
+    auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(),
+        "SELECT * FROM dvr_schedules WHERE status = 'scheduled' AND started_at IS NULL"
+        " AND scheduled_start < ?1 AND (scheduled_start - start_padding_sec) < ?2 AND created_at < ?1"
+        " ORDER BY scheduled_start ASC"));
+    statement.bind_all(now - grace, now - window);
+    return store::read_all_readable<DvrSchedule>(statement, read_schedule, "schedule");
+}
+
 Result<std::vector<DvrSchedule>> get_scheduled_recordings(
     const DvrDatabase& database, std::int64_t now, std::int64_t window, std::int64_t grace)
 {
@@ -232,6 +271,11 @@ Result<std::vector<DvrSchedule>> get_scheduled_recordings(
 Result<void> update_schedule_settings(const DvrDatabase& database, std::int64_t id, std::int64_t start_padding_sec,
     std::int64_t end_padding_sec, const std::optional<std::string>& recurrence)
 {
+    for (auto padding : { start_padding_sec, end_padding_sec }) {
+        if (padding < std::numeric_limits<std::int32_t>::min() || padding > std::numeric_limits<std::int32_t>::max())
+            return Error::format("Padding {} is out of range (at most {} seconds either way)", padding,
+                std::numeric_limits<std::int32_t>::max());
+    }
     auto connection = KEMRA_TRY(database.get_connection());
     KEMRA_TRY(store::execute(connection.handle(),
         "UPDATE dvr_schedules SET start_padding_sec = ?1, end_padding_sec = ?2, recurrence = ?3 WHERE id = ?4",

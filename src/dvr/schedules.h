@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kemra::db {
+class RowReader;
+}
+
 namespace kemra::dvr {
 
 enum class ScheduleStatus { Scheduled, Recording, Completed, Failed, Canceled };
@@ -42,6 +46,9 @@ struct DvrSchedule {
     bool operator==(const DvrSchedule&) const = default;
 };
 
+// One row as SELECT * gives it; a column that cannot be read is an error.
+Result<DvrSchedule> read_schedule(const db::RowReader& row);
+
 // The fifteen keys of a schedule, optional values as null.
 Json schedule_to_json(const DvrSchedule& schedule);
 
@@ -69,11 +76,23 @@ Result<void> cancel_schedule(const DvrDatabase& database, std::int64_t id);
 Result<std::int64_t> count_scheduled(const DvrDatabase& database);
 // Recording also stamps started_at with now.
 Result<void> update_schedule_status(const DvrDatabase& database, std::int64_t id, ScheduleStatus status);
+// The same, but only while the schedule is in status `from`: answers whether
+// it changed, so two writers racing for one schedule cannot both win.
+Result<bool> change_schedule_status(const DvrDatabase& database, std::int64_t id, ScheduleStatus from, ScheduleStatus to);
+// Every schedule in one status, oldest id first.
+Result<std::vector<DvrSchedule>> get_schedules_with_status(const DvrDatabase& database, ScheduleStatus status);
+// The waiting schedules that never started and never will: programme start
+// more than `grace` and padded start more than `window` seconds before `now`,
+// stored more than `grace` seconds ago (a catch-up just added is spared until
+// its instant start).
+Result<std::vector<DvrSchedule>> get_missed_schedules(
+    const DvrDatabase& database, std::int64_t now, std::int64_t window, std::int64_t grace);
 // The waiting schedules to start at `now`: padded start within `window` seconds
 // either side, or never started and the programme began at most `grace`
 // seconds ago. Earliest programme start first; unreadable rows are skipped.
 Result<std::vector<DvrSchedule>> get_scheduled_recordings(
     const DvrDatabase& database, std::int64_t now, std::int64_t window, std::int64_t grace);
+// Paddings outside 32 bits are refused: the row could no longer be read.
 Result<void> update_schedule_settings(const DvrDatabase& database, std::int64_t id, std::int64_t start_padding_sec,
     std::int64_t end_padding_sec, const std::optional<std::string>& recurrence);
 Result<void> update_stream_url(const DvrDatabase& database, std::int64_t id, std::string_view stream_url);

@@ -91,7 +91,7 @@ TEST_F(ModuleCommandsTest, BindingsRunInTheTablesMode)
 TEST_F(ModuleCommandsTest, TableCommandWithoutBindingIsNotFound)
 {
     register_module_commands(dispatcher);
-    for (const char* name : { "cast_connect", "init_dvr", "cast_get_devices" }) {
+    for (const char* name : { "cast_connect", "cast_load_media", "cast_get_devices" }) {
         auto answer = call(name);
         ASSERT_FALSE(answer) << name;
         EXPECT_EQ(answer.error().message, fmt::format("Command {} not found", name));
