@@ -210,6 +210,16 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     inputs.end_padding_sec = schedule.end_padding_sec;
     inputs.output_path = output.full_path;
 
+    // A cancel that came while the address was being resolved found no
+    // handle to stop: it shows only in the schedule's status.
+    if (auto current = get_schedule(db, schedule.id); current && current.value()
+        && current.value()->status == ScheduleStatus::Canceled) {
+        (void)update_recording_status(db, recording_id, RecordingStatus::Failed, 0, std::string(CANCELLED),
+            std::string(stop_reason::STOPPED_BY_USER));
+        queue_event(DvrEvent::failed(schedule, CANCELLED));
+        return RunResult { RunOutcome::Cancelled, CANCELLED };
+    }
+
     // Spawn from this thread: FFmpeg's parent-death signal follows it.
     const auto run_start = std::chrono::steady_clock::now();
     platform::ChildOptions child;

@@ -182,6 +182,31 @@ TEST_F(RecordingRun, AStalkerChannelWaitsForThePagesUrl)
     EXPECT_EQ(only_recording().channel_name, "Portal One");
 }
 
+TEST_F(RecordingRun, ACancelWhileTheAddressIsResolvedStartsNoFfmpeg)
+{
+    database.exec("INSERT INTO channels (stream_id, source_id, name, direct_url) VALUES "
+                  "('3f1c0d2e-uuid_42', '3f1c0d2e-uuid', 'Portal One', 'stalker_ch_42')");
+    auto live = media->url("/live.ts");
+    // The user cancels before the page's answer arrives: no handle exists yet
+    // to stop, only the schedule says so.
+    shell->on_emit = [&](const Json& payload) {
+        if (payload.contains("channel_id") && payload.contains("source_id") && !payload.contains("event_type")) {
+            auto id = payload["schedule_id"].get<std::int64_t>();
+            (void)update_schedule_status(*database.db, id, ScheduleStatus::Canceled);
+            (void)update_stream_url(*database.db, id, live);
+        }
+    };
+    auto recorder = manager();
+    auto due = schedule(std::nullopt, 0);
+    auto result = recorder->run_recording(due, std::stop_token {});
+    EXPECT_EQ(result.outcome, RunOutcome::Cancelled) << result.message;
+    EXPECT_EQ(result.message, "Recording cancelled by user");
+    EXPECT_EQ(only_recording().status, RecordingStatus::Failed);
+    EXPECT_EQ(get_schedule(*database.db, due.id).value()->status, ScheduleStatus::Canceled);
+    EXPECT_TRUE(children_named("ffmpeg").empty());
+    EXPECT_TRUE(recorder->list_active_recordings().empty());
+}
+
 TEST_F(RecordingRun, AnUnansweredStalkerChannelOrAFileUrlFailsBeforeARowExists)
 {
     database.exec("INSERT INTO channels (stream_id, source_id, name, direct_url) VALUES "
