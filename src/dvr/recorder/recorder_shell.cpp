@@ -1,10 +1,21 @@
 #include "dvr/recorder/recorder_shell.h"
 
+#include "proxy/process_proxy.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/store.h"
 
+extern char** environ;
+
 namespace kemra::dvr {
+
+std::vector<std::string> RecorderShell::child_environment()
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
 
 namespace {
 
@@ -22,6 +33,9 @@ public:
         auto store = KEMRA_TRY(m_app.stores().open(settings::SETTINGS_STORE_FILE));
         return store->get(key);
     }
+
+    // The proxy's relay when the proxy is on, as every stream program gets it.
+    std::vector<std::string> child_environment() override { return proxy::stream_environment(m_app); }
 
 private:
     shell::AppHandle& m_app;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kemra::shell {
 class AppHandle;
@@ -24,6 +25,9 @@ public:
     // A top-level key of .settings.dat (absent: none); an error when the store
     // cannot be opened.
     virtual Result<std::optional<Json>> settings_store_value(const std::string& key) = 0;
+    // The environment FFmpeg starts with; this process's own unless the
+    // shell routes streams through its proxy.
+    virtual std::vector<std::string> child_environment();
 };
 
 // The shell of the running program. `app` outlives every recorder.

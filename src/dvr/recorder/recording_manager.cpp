@@ -16,8 +16,6 @@
 #include <system_error>
 #include <thread>
 
-extern char** environ;
-
 namespace kemra::dvr {
 
 namespace {
@@ -25,14 +23,6 @@ namespace {
 std::shared_ptr<spdlog::logger> logger()
 {
     return log::logger("kemra::dvr");
-}
-
-std::vector<std::string> own_environment()
-{
-    std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry)
-        entries.emplace_back(*entry);
-    return entries;
 }
 
 // Rows a previous process left in status recording: it ended while FFmpeg
@@ -104,7 +94,7 @@ RecordingManager::RecordingManager(Options& options)
     , m_ffmpeg_path(std::move(*options.ffmpeg_path))
     , m_default_storage_dir(std::move(*options.default_storage_dir))
     , m_timings(options.timings)
-    , m_environment(options.environment ? std::move(*options.environment) : own_environment())
+    , m_environment(std::move(options.environment))
 {
     m_emitter = std::jthread([this] { emit_dvr_events(m_events, *m_shell); });
 }

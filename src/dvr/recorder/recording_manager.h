@@ -56,7 +56,7 @@ public:
         // None: default_recordings_folder().
         std::optional<std::filesystem::path> default_storage_dir;
         RecorderTimings timings;
-        // The environment FFmpeg runs with; none: this process's.
+        // The environment FFmpeg runs with; none: the shell's (the proxy's when it is on).
         std::optional<std::vector<std::string>> environment;
     };
 
@@ -90,7 +90,6 @@ public:
     const std::shared_ptr<DvrDatabase>& db() const { return m_db; }
     const std::shared_ptr<RecorderShell>& shell() const { return m_shell; }
     const RecorderTimings& timings() const { return m_timings; }
-    const std::vector<std::string>& environment() const { return m_environment; }
     // Waits while 100 events are queued; dropped silently once closed.
     void queue_event(DvrEvent event) { (void)m_events.send(std::move(event)); }
     // The conversions running now: the automatic one after a recording and the user's.
@@ -109,7 +108,7 @@ private:
     std::filesystem::path m_ffmpeg_path;
     std::filesystem::path m_default_storage_dir;
     RecorderTimings m_timings;
-    std::vector<std::string> m_environment;
+    std::optional<std::vector<std::string>> m_environment; // none: the shell's
 
     mutable std::mutex m_active_mutex;
     std::map<std::int64_t, RecordingHandle> m_active;

@@ -224,7 +224,7 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     const auto run_start = std::chrono::steady_clock::now();
     platform::ChildOptions child;
     child.argv = build_recording_command(inputs);
-    child.environment = m_environment;
+    child.environment = m_environment ? *m_environment : m_shell->child_environment();
     child.parent_death_signal = SIGTERM;
     auto spawned = platform::PipedChild::spawn(child);
     if (!spawned) {
