@@ -34,7 +34,7 @@ beforeEach(() => {
   resetNavState();
 });
 afterEach(() => {
-  document.body.innerHTML = '';
+  document.body.replaceChildren();
   document.body.className = '';
   vi.useRealTimers();
 });

@@ -236,6 +236,6 @@ describe('queue panel', () => {
     expect(screen.queryByText(/Playing/)).toBeNull();
     provideAppSeams({ usePlaylistQueue: () => null });
     const { container } = render(<PlaylistQueueModal isOpen onClose={() => {}} onPlayItem={() => {}} />);
-    expect(container.innerHTML).toBe('');
+    expect(container.childNodes).toHaveLength(0);
   });
 });
