@@ -8,11 +8,10 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { playerProperty, postFromPage as post, removeHome, startKemra, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
-import { startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
+import { PROXY_CREDENTIALS, startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const USER = 'kemra';
-const PASSWORD = 'p@ss:w/rd#1';
+const { user: USER, password: PASSWORD } = PROXY_CREDENTIALS;
 
 test('traffic goes through the SOCKS5 proxy and its password stays out of the log', { timeout: 180_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');

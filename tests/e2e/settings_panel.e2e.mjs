@@ -8,11 +8,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { keepScreenshot, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
-import { startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
+import { PROXY_CREDENTIALS, startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const PROXY_USER = 'panel';
-const PROXY_PASSWORD = 'pa:ss@word/1';
+const { user: PROXY_USER, password: PROXY_PASSWORD } = PROXY_CREDENTIALS;
 
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 const settingsFile = (xdg) => join(xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');

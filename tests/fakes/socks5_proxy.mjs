@@ -15,7 +15,12 @@ import { spawn } from 'node:child_process';
 import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 
-export async function startFakeSocks5Proxy({ binary, user = 'kemra', password = 'p@ss:w/rd#1' }) {
+// The end-to-end tests share one keyring, where the program keeps the proxy
+// password it was given: every test uses the same credentials, so one test's
+// stored password cannot lock another out.
+export const PROXY_CREDENTIALS = Object.freeze({ user: 'kemra', password: 'p@ss:w/rd#1' });
+
+export async function startFakeSocks5Proxy({ binary, user = PROXY_CREDENTIALS.user, password = PROXY_CREDENTIALS.password }) {
   const executable = join(dirname(binary), 'tests', 'fakes', 'kemra_fake_socks5_proxy');
   const child = spawn(executable, ['--user', user, '--password', password], { stdio: ['pipe', 'pipe', 'inherit'] });
   const records = [];
