@@ -18,12 +18,6 @@ constexpr store::StatusText<ScheduleStatus> STATUSES[] = {
 };
 
 template <typename T>
-Json or_null(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
-template <typename T>
 std::string debug_form(const std::optional<T>& value)
 {
     return value ? fmt::format("Some(\"{}\")", *value) : std::string("None");
@@ -139,11 +133,11 @@ Json schedule_to_json(const DvrSchedule& schedule)
         { "start_padding_sec", schedule.start_padding_sec },
         { "end_padding_sec", schedule.end_padding_sec },
         { "status", schedule_status_text(schedule.status) },
-        { "series_match_title", or_null(schedule.series_match_title) },
-        { "recurrence", or_null(schedule.recurrence) },
+        { "series_match_title", json_or_null(schedule.series_match_title) },
+        { "recurrence", json_or_null(schedule.recurrence) },
         { "created_at", schedule.created_at },
-        { "started_at", or_null(schedule.started_at) },
-        { "stream_url", or_null(schedule.stream_url) },
+        { "started_at", json_or_null(schedule.started_at) },
+        { "stream_url", json_or_null(schedule.stream_url) },
     };
 }
 

@@ -14,22 +14,16 @@ namespace {
 
 using shell::CommandContext;
 
-template <typename T>
-Json nullable(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
 Json to_json(const dvr::TvFavorite& show)
 {
     return Json {
         { "tvmaze_id", show.tvmaze_id },
         { "show_name", show.show_name },
-        { "show_image", nullable(show.show_image) },
-        { "channel_name", nullable(show.channel_name) },
-        { "channel_id", nullable(show.channel_id) },
-        { "status", nullable(show.status) },
-        { "last_synced", nullable(show.last_synced) },
+        { "show_image", json_or_null(show.show_image) },
+        { "channel_name", json_or_null(show.channel_name) },
+        { "channel_id", json_or_null(show.channel_id) },
+        { "status", json_or_null(show.status) },
+        { "last_synced", json_or_null(show.last_synced) },
         { "auto_add_to_watchlist", show.auto_add_to_watchlist },
         { "watchlist_reminder_enabled", show.watchlist_reminder_enabled },
         { "watchlist_reminder_minutes", show.watchlist_reminder_minutes },
@@ -41,16 +35,16 @@ Json to_json(const dvr::TvFavorite& show)
 Json to_json(const dvr::CalendarEpisode& episode)
 {
     return Json {
-        { "tvmaze_episode_id", nullable(episode.tvmaze_episode_id) },
-        { "airdate", nullable(episode.airdate) },
-        { "airtime", nullable(episode.airtime) },
-        { "airstamp", nullable(episode.airstamp) },
-        { "episode_name", nullable(episode.episode_name) },
-        { "season", nullable(episode.season) },
-        { "episode", nullable(episode.episode) },
+        { "tvmaze_episode_id", json_or_null(episode.tvmaze_episode_id) },
+        { "airdate", json_or_null(episode.airdate) },
+        { "airtime", json_or_null(episode.airtime) },
+        { "airstamp", json_or_null(episode.airstamp) },
+        { "episode_name", json_or_null(episode.episode_name) },
+        { "season", json_or_null(episode.season) },
+        { "episode", json_or_null(episode.episode) },
         { "show_name", episode.show_name },
-        { "channel_name", nullable(episode.channel_name) },
-        { "show_image", nullable(episode.show_image) },
+        { "channel_name", json_or_null(episode.channel_name) },
+        { "show_image", json_or_null(episode.show_image) },
     };
 }
 
@@ -71,14 +65,14 @@ Json to_json(const WatchlistEpisode& episode)
         { "tvmaze_id", episode.tvmaze_id },
         { "episode_id", episode.episode_id },
         { "show_name", episode.show_name },
-        { "episode_name", nullable(episode.episode_name) },
-        { "season", nullable(episode.season) },
-        { "episode", nullable(episode.episode) },
-        { "airdate", nullable(episode.airdate) },
-        { "airtime", nullable(episode.airtime) },
-        { "airstamp", nullable(episode.airstamp) },
-        { "runtime", nullable(episode.runtime) },
-        { "channel_id", nullable(episode.channel_id) },
+        { "episode_name", json_or_null(episode.episode_name) },
+        { "season", json_or_null(episode.season) },
+        { "episode", json_or_null(episode.episode) },
+        { "airdate", json_or_null(episode.airdate) },
+        { "airtime", json_or_null(episode.airtime) },
+        { "airstamp", json_or_null(episode.airstamp) },
+        { "runtime", json_or_null(episode.runtime) },
+        { "channel_id", json_or_null(episode.channel_id) },
         { "reminder_enabled", episode.reminder_enabled },
         { "reminder_minutes", episode.reminder_minutes },
         { "autoswitch_enabled", episode.autoswitch_enabled },

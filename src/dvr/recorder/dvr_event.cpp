@@ -17,12 +17,6 @@ DvrEvent event_of(std::string type, const DvrSchedule& schedule)
     return event;
 }
 
-template <typename T>
-Json optional_json(const std::optional<T>& value)
-{
-    return value ? Json(*value) : Json(nullptr);
-}
-
 }
 
 DvrEvent DvrEvent::started(const DvrSchedule& schedule, std::int64_t recording_id)
@@ -51,10 +45,10 @@ Json dvr_event_to_json(const DvrEvent& event)
     Json json = Json::object();
     json["event_type"] = event.event_type;
     json["schedule_id"] = event.schedule_id;
-    json["recording_id"] = optional_json(event.recording_id);
+    json["recording_id"] = json_or_null(event.recording_id);
     json["channel_name"] = event.channel_name;
     json["program_title"] = event.program_title;
-    json["message"] = optional_json(event.message);
+    json["message"] = json_or_null(event.message);
     return json;
 }
 
