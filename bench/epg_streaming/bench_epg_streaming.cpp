@@ -450,7 +450,7 @@ int run_write_limit(const fs::path& guide, int scale, bool bulk, const fs::path&
         (void)parse_xmltv_stream(source, build_channel_lookup(mappings(scale)), false,
             [&](ProgramBatch&& batch) {
                 for (const auto& p : batch) {
-                    csv << csv_field(p.stream_id + "_" + p.start) << ',' << csv_field(p.stream_id) << ','
+                    csv << csv_field(std::string(p.stream_id).append("_").append(p.start)) << ',' << csv_field(p.stream_id) << ','
                         << csv_field(p.title) << ',' << csv_field(p.subtitle.value_or("")) << ','
                         << csv_field(p.description.value_or("")) << ',' << csv_field(p.start) << ',' << csv_field(p.end)
                         << ",\"bench\"\n";

@@ -49,7 +49,7 @@ bool is_valid_epg_link_id(std::string_view link_id)
     return true;
 }
 
-void insert_cached_program(db::Statement& insert, const ParsedProgram& program)
+void insert_cached_program(db::Statement& insert, const ProgramView& program)
 {
     std::string id;
     id.reserve(program.stream_id.size() + 1 + program.start.size());
@@ -95,7 +95,7 @@ Result<CacheParseOutcome> cache_epg_to_file(GuideDownload& download, CacheFileRe
         auto program_insert = KEMRA_TRY(db::Statement::prepare(handle, INSERT_PROGRAM));
 
         MultiSourceSpool spool(request.spool_folder);
-        ProgrammeObserver observer = [&](const ParsedProgram& program) {
+        ProgrammeObserver observer = [&](const ProgramView& program) {
             ++outcome.cached_programs; // before the row, so a failed row still counts
             insert_cached_program(program_insert, program);
         };

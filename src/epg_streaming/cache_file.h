@@ -52,6 +52,6 @@ Result<CacheParseOutcome> cache_epg_to_file(GuideDownload& download, CacheFileRe
 
 // One guide programme, as read, into the cache's `programs` table; row errors
 // are logged and skipped.
-void insert_cached_program(db::Statement& insert, const ParsedProgram& program);
+void insert_cached_program(db::Statement& insert, const ProgramView& program);
 
 }

@@ -29,13 +29,13 @@ void put_u32(std::vector<char>& out, std::uint32_t value)
     out.insert(out.end(), bytes, bytes + 4);
 }
 
-void put_text(std::vector<char>& out, const std::string& text)
+void put_text(std::vector<char>& out, std::string_view text)
 {
     put_u32(out, static_cast<std::uint32_t>(text.size()));
     out.insert(out.end(), text.begin(), text.end());
 }
 
-void put_optional(std::vector<char>& out, const std::optional<std::string>& text)
+void put_optional(std::vector<char>& out, const std::optional<std::string_view>& text)
 {
     if (!text)
         put_u32(out, ABSENT);
@@ -84,7 +84,10 @@ public:
         }
         if (!ensure(size))
             return false;
-        out.emplace(m_window.data() + m_pos, size);
+        if (out)
+            out->assign(m_window.data() + m_pos, size);
+        else
+            out.emplace(m_window.data() + m_pos, size);
         m_pos += size;
         return true;
     }
@@ -241,12 +244,13 @@ Result<ProgramBatch> ProgramSpool::read_batch(std::size_t index) const
         return damaged();
     ProgramBatch batch;
     batch.reserve(count);
+    // One programme's texts are read into the same strings each time, then copied into the batch.
+    ParsedProgram program;
     for (std::uint32_t i = 0; i < count; ++i) {
-        ParsedProgram program;
         if (!reader.text(program.stream_id) || !reader.text(program.title) || !reader.text(program.start)
             || !reader.text(program.end) || !reader.optional(program.subtitle) || !reader.optional(program.description))
             return damaged();
-        batch.push_back(std::move(program));
+        batch.push_back(program);
     }
     return batch;
 }

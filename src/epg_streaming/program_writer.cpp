@@ -87,14 +87,18 @@ Result<std::uint64_t> write_rows(sqlite3* handle, std::string_view source_id, co
     // Rows go in in primary-key order, so the id index grows at its end instead
     // of being split at random places. The sort is stable: of two programmes
     // with the same id the later one is still written last and wins.
-    std::vector<std::string> ids;
-    ids.reserve(batch.size());
+    // The ids lie end to end in one text rather than in a string each.
+    std::vector<std::size_t> id_ends;
+    id_ends.reserve(batch.size());
+    std::string id_text;
     for (const auto& program : batch) {
-        std::string id;
-        id.reserve(program.stream_id.size() + 1 + program.start.size());
-        id.append(program.stream_id).append("_").append(program.start);
-        ids.push_back(std::move(id));
+        id_text.append(program.stream_id).append("_").append(program.start);
+        id_ends.push_back(id_text.size());
     }
+    std::vector<std::string_view> ids;
+    ids.reserve(batch.size());
+    for (std::size_t i = 0, begin = 0; i < id_ends.size(); begin = id_ends[i++])
+        ids.emplace_back(id_text.data() + begin, id_ends[i] - begin);
     std::vector<std::uint32_t> order(batch.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return ids[a] < ids[b]; });

@@ -78,9 +78,9 @@ private:
 // next batch fills it again: a fresh 25,000-slot block per batch left the heap
 // ever more fragmented over a long guide.
 template <typename HandOver>
-bool append_to_batch(ProgramBatch& batch, ParsedProgram program, HandOver&& hand_over)
+bool append_to_batch(ProgramBatch& batch, const ProgramView& program, std::string_view stream, HandOver&& hand_over)
 {
-    batch.push_back(std::move(program));
+    batch.push_back(program, stream);
     if (batch.size() < PROGRAM_BATCH_SIZE)
         return true;
     const bool taken = hand_over(std::move(batch));
@@ -118,17 +118,15 @@ public:
             m_unmatched.insert(std::hash<std::string_view> {}(channel));
     }
 
-    void observe(const ParsedProgram&) { }
+    void observe(const ProgramView&) { }
 
-    bool deliver(ParsedProgram program, const Targets& streams)
+    bool deliver(const ProgramView& program, const Targets& streams)
     {
         bool keep_going = true;
         for (std::size_t i = 0; i < streams.size() && keep_going; ++i) {
             const std::string& stream = streams[i];
             m_matched_streams.insert(stream);
-            ParsedProgram copy = i + 1 == streams.size() ? std::move(program) : program;
-            copy.stream_id = stream;
-            keep_going = append_to_batch(m_batch, std::move(copy), [&](ProgramBatch&& full) {
+            keep_going = append_to_batch(m_batch, program, stream, [&](ProgramBatch&& full) {
                 if (m_sink(std::move(full)))
                     return true;
                 log::logger("kemra::epg_streaming")->warn("Batch sink stopped, stopping parser");
@@ -212,21 +210,20 @@ public:
 
     void unmatched(std::string_view) { }
 
-    void observe(const ParsedProgram& program)
+    void observe(const ProgramView& program)
     {
         if (m_programme_observer)
             m_programme_observer(program);
     }
 
-    bool deliver(ParsedProgram program, const Targets& targets)
+    bool deliver(const ProgramView& program, const Targets& targets)
     {
-        // The guide's channel, for the match observer, before the copies take stream ids.
-        const std::string channel = program.stream_id;
+        // The guide's channel, for the match observer.
+        if (m_match_observer)
+            m_channel.assign(program.stream_id);
         for (std::size_t i = 0; i < targets.size(); ++i) {
             const Target& target = targets[i];
-            ParsedProgram copy = i + 1 == targets.size() ? std::move(program) : program;
-            copy.stream_id = target.stream;
-            bool taken = append_to_batch(m_batches[target.source], std::move(copy), [&](ProgramBatch&& full) {
+            bool taken = append_to_batch(m_batches[target.source], program, target.stream, [&](ProgramBatch&& full) {
                 return m_sink(m_ids[target.source], std::move(full));
             });
             if (!taken) {
@@ -238,7 +235,7 @@ public:
             ++stats.matched_programs;
             stats.matched_streams.insert(target.stream);
             if (m_match_observer)
-                m_match_observer(target.stream, channel);
+                m_match_observer(target.stream, m_channel);
         }
         return true;
     }
@@ -274,6 +271,7 @@ private:
     CachedResolver<Targets> m_resolver;
     std::vector<ProgramBatch> m_batches;
     std::vector<SourceMatchStats> m_stats;
+    std::string m_channel;
 };
 
 // The element handling, times and missing stops of every pass; `Matching`
@@ -299,11 +297,10 @@ private:
     void start_channel(std::string_view attributes);
     void end_channel();
     void start_programme(std::string_view attributes);
-    std::string read_time(std::string_view value);
+    void read_time(std::string_view value, std::string& out);
     // False when the sink refused a batch.
     bool close_programme();
-    bool place(ParsedProgram program, const Targets& targets);
-    bool deliver(ParsedProgram program, const Targets& targets);
+    bool place(const ProgramView& program, const Targets& targets);
     bool release_open_ended();
     void log_unknown_zones() const;
 
@@ -320,8 +317,37 @@ private:
     std::string m_display_buffer;
     ChannelTarget m_channel_target = ChannelTarget::None;
 
-    // The programme being read.
-    std::optional<ParsedProgram> m_program;
+    // The programme being read, in storage reused from one programme to the next.
+    struct Draft {
+        std::string channel;
+        std::string title;
+        std::string start;
+        std::string end;
+        std::string subtitle;
+        std::string description;
+        bool has_subtitle = false;
+        bool has_description = false;
+
+        void clear()
+        {
+            channel.clear();
+            title.clear();
+            start.clear();
+            end.clear();
+            subtitle.clear();
+            description.clear();
+            has_subtitle = false;
+            has_description = false;
+        }
+        ProgramView view() const
+        {
+            return ProgramView { channel, title, start, end,
+                has_subtitle ? std::optional<std::string_view>(subtitle) : std::nullopt,
+                has_description ? std::optional<std::string_view>(description) : std::nullopt };
+        }
+    };
+    bool m_in_programme = false;
+    Draft m_draft;
     std::string m_program_buffer;
     std::string m_attribute_buffer;
     ProgramTarget m_program_target = ProgramTarget::None;
@@ -440,18 +466,22 @@ void Parser<Matching>::end_element(std::string_view name)
         return;
     }
     if (name == "title" || name == "sub-title" || name == "desc") {
-        if (m_program) {
-            if (name == "title")
-                m_program->title = std::move(m_program_buffer);
-            else if (name == "sub-title")
-                m_program->subtitle = std::move(m_program_buffer);
-            else
-                m_program->description = std::move(m_program_buffer);
+        if (m_in_programme) {
+            // Swapped, not moved: both strings keep their storage for the next programme.
+            if (name == "title") {
+                m_draft.title.swap(m_program_buffer);
+            } else if (name == "sub-title") {
+                m_draft.subtitle.swap(m_program_buffer);
+                m_draft.has_subtitle = true;
+            } else {
+                m_draft.description.swap(m_program_buffer);
+                m_draft.has_description = true;
+            }
         }
         m_program_buffer.clear();
         m_program_target = ProgramTarget::None;
     } else if (name == "programme") {
-        if (m_program && !close_programme()) {
+        if (m_in_programme && !close_programme()) {
             m_result.sink_refused = true;
             m_stopped = true;
         }
@@ -526,7 +556,7 @@ void Parser<Matching>::end_channel()
 template <typename Matching>
 void Parser<Matching>::start_programme(std::string_view attributes)
 {
-    ParsedProgram program;
+    m_draft.clear();
     bool have_start = false, have_stop = false, have_channel = false;
     AttributeReader reader(attributes);
     XmlAttribute attribute;
@@ -543,31 +573,30 @@ void Parser<Matching>::start_programme(std::string_view attributes)
         if (!unescape_append(attribute.raw_value, value, MAX_VALUE_BYTES))
             value.clear();
         if (seen == &have_start)
-            program.start = read_time(value);
+            read_time(value, m_draft.start);
         else if (seen == &have_stop)
-            program.end = read_time(value);
+            read_time(value, m_draft.end);
         else
-            program.stream_id = value;
+            m_draft.channel.assign(value);
     }
-    m_program = std::move(program);
+    m_in_programme = true;
 }
 
 template <typename Matching>
-std::string Parser<Matching>::read_time(std::string_view value)
+void Parser<Matching>::read_time(std::string_view value, std::string& out)
 {
-    auto time = read_xmltv_time(value);
-    if (!time.unknown_zone.empty()) {
+    const std::string_view unknown_zone = read_xmltv_time_into(value, out);
+    if (!unknown_zone.empty()) {
         ++m_unknown_zone_times;
         // Named in a log line: printable ASCII only, and short.
         std::string name;
-        for (char c : time.unknown_zone.substr(0, MAX_ZONE_NAME_BYTES))
+        for (char c : unknown_zone.substr(0, MAX_ZONE_NAME_BYTES))
             name.push_back(c >= 0x20 && c < 0x7F ? c : '?');
         if (m_unknown_zones.size() < MAX_ZONE_NAMES_NAMED)
             m_unknown_zones.insert(std::move(name));
         else if (!m_unknown_zones.contains(name))
             m_more_unknown_zones = true;
     }
-    return std::move(time.iso);
 }
 
 template <typename Matching>
@@ -584,10 +613,9 @@ void Parser<Matching>::log_unknown_zones() const
 template <typename Matching>
 bool Parser<Matching>::close_programme()
 {
-    ParsedProgram program = std::move(*m_program);
-    m_program.reset();
+    m_in_programme = false;
     ++m_result.total_programs;
-    m_match.observe(program);
+    m_match.observe(m_draft.view());
     if (!m_prepared) {
         // Display names of channels after the first programme take no part.
         m_match.prepare(m_display_index);
@@ -595,19 +623,19 @@ bool Parser<Matching>::close_programme()
         DisplayNameIndex().swap(m_display_index);
     }
     bool keep_going = true;
-    const Targets* targets = m_match.resolve(program.stream_id);
+    const Targets* targets = m_match.resolve(m_draft.channel);
     if (!targets) {
-        m_match.unmatched(program.stream_id);
+        m_match.unmatched(m_draft.channel);
     } else {
         // A time that cannot be read would sort anywhere among the stored
         // ones; a stop left out (or blank) is an open end.
         // Converted where they stand: the programme is dropped when either fails.
-        if (!iso_time_to_sortable_utc_in_place(program.start)
-            || (!program.end.empty() && !iso_time_to_sortable_utc_in_place(program.end))) {
+        if (!iso_time_to_sortable_utc_in_place(m_draft.start)
+            || (!m_draft.end.empty() && !iso_time_to_sortable_utc_in_place(m_draft.end))) {
             ++m_result.dropped_programs;
         } else {
             ++m_result.matched_programs;
-            keep_going = place(std::move(program), *targets);
+            keep_going = place(m_draft.view(), *targets);
         }
     }
     if (m_result.total_programs % PROGRESS_INTERVAL_PROGRAMS == 0 && m_progress)
@@ -616,7 +644,7 @@ bool Parser<Matching>::close_programme()
 }
 
 template <typename Matching>
-bool Parser<Matching>::place(ParsedProgram program, const Targets& targets)
+bool Parser<Matching>::place(const ProgramView& program, const Targets& targets)
 {
     if (!m_open_ended.empty()) {
         if (auto waiting = m_open_ended.find(program.stream_id); waiting != m_open_ended.end()) {
@@ -626,16 +654,15 @@ bool Parser<Matching>::place(ParsedProgram program, const Targets& targets)
             // Out of time order, the next programme says nothing about the end.
             if (program.start > previous.start)
                 previous.end = program.start;
-            if (!m_match.deliver(std::move(previous), previous_targets))
+            if (!m_match.deliver(previous.view(), previous_targets))
                 return false;
         }
     }
     if (program.end.empty() && m_open_ended.size() < MAX_OPEN_ENDED) {
-        std::string channel = program.stream_id;
-        m_open_ended.emplace(std::move(channel), OpenEnded { std::move(program), &targets, m_open_sequence++ });
+        m_open_ended.emplace(std::string(program.stream_id), OpenEnded { ParsedProgram(program), &targets, m_open_sequence++ });
         return true;
     }
-    return m_match.deliver(std::move(program), targets);
+    return m_match.deliver(program, targets);
 }
 
 template <typename Matching>
@@ -650,7 +677,7 @@ bool Parser<Matching>::release_open_ended()
     std::sort(waiting.begin(), waiting.end(),
         [](const OpenEnded& a, const OpenEnded& b) { return a.sequence < b.sequence; });
     for (auto& open : waiting) {
-        if (!m_match.deliver(std::move(open.program), *open.targets))
+        if (!m_match.deliver(open.program.view(), *open.targets))
             return false;
     }
     return true;

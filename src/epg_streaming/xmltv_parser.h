@@ -69,7 +69,7 @@ struct MultiParseResult : GuidePass {
 using MultiBatchSink = std::function<bool(const std::string& source_id, ProgramBatch&&)>;
 // Every closed programme as read (guide channel reference, times as the guide
 // wrote them in RFC 3339 form), matched or not.
-using ProgrammeObserver = std::function<void(const ParsedProgram&)>;
+using ProgrammeObserver = std::function<void(const ProgramView&)>;
 // (stream id, guide channel id) for every copy made.
 using MatchObserver = std::function<void(const std::string& stream_id, const std::string& channel_id)>;
 

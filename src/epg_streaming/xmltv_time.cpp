@@ -324,7 +324,7 @@ std::optional<Instant> parse_either(std::string_view value)
 
 }
 
-XmltvTimeText read_xmltv_time(std::string_view value)
+std::string_view read_xmltv_time_into(std::string_view value, std::string& iso)
 {
     const std::string_view trimmed = trim_unicode(value);
     std::string_view text = trimmed;
@@ -336,23 +336,28 @@ XmltvTimeText read_xmltv_time(std::string_view value)
         padded.append(text.substr(0, digits)).append(zeros, '0').append(text.substr(digits));
         text = padded;
     }
-    XmltvTimeText out;
     // A character cut at byte 14 would make no sense as a time: leave such values as they are.
     if (text.size() < COMPACT_LENGTH || !is_ascii(text.substr(0, COMPACT_LENGTH))) {
-        out.iso = std::string(text);
-        return out;
+        iso.assign(text);
+        return {};
     }
     std::string_view zone;
     auto offset = offset_of(text, zone);
-    out.iso.reserve(19 + offset.size());
-    out.iso.append(text.substr(0, 4)).append(1, '-').append(text.substr(4, 2)).append(1, '-');
-    out.iso.append(text.substr(6, 2)).append(1, 'T').append(text.substr(8, 2)).append(1, ':');
-    out.iso.append(text.substr(10, 2)).append(1, ':').append(text.substr(12, 2)).append(offset);
-    if (!zone.empty()) {
-        // The same characters in the value handed in, not in the padded copy.
-        auto at = static_cast<std::size_t>(zone.data() - text.data()) - zeros;
-        out.unknown_zone = trimmed.substr(at, zone.size());
-    }
+    iso.clear();
+    iso.append(text.substr(0, 4)).append(1, '-').append(text.substr(4, 2)).append(1, '-');
+    iso.append(text.substr(6, 2)).append(1, 'T').append(text.substr(8, 2)).append(1, ':');
+    iso.append(text.substr(10, 2)).append(1, ':').append(text.substr(12, 2)).append(offset);
+    if (zone.empty())
+        return {};
+    // The same characters in the value handed in, not in the padded copy.
+    auto at = static_cast<std::size_t>(zone.data() - text.data()) - zeros;
+    return trimmed.substr(at, zone.size());
+}
+
+XmltvTimeText read_xmltv_time(std::string_view value)
+{
+    XmltvTimeText out;
+    out.unknown_zone = read_xmltv_time_into(value, out.iso);
     return out;
 }
 

@@ -19,6 +19,8 @@ struct XmltvTimeText {
 // leave out, and a common zone abbreviation (CET, EST, ...) stands for its
 // offset; other forms pass through as described beside each step.
 XmltvTimeText read_xmltv_time(std::string_view value);
+// The same, written into `iso` (its storage reused); answers the unknown zone name.
+std::string_view read_xmltv_time_into(std::string_view value, std::string& iso);
 std::string xmltv_time_to_iso(std::string_view value);
 
 // An RFC 3339 time (or one whose offset lacks the colon) to UTC text with

@@ -52,8 +52,11 @@ TEST(ProgramWriter, UpsertKeepsOneRowPerIdAndTheFirstSource)
     EXPECT_EQ(database->text("SELECT id FROM programs WHERE title = 'News'"), "1234_2024-05-01T18:00:00.000Z");
     EXPECT_EQ(database->count("SELECT COUNT(*) FROM programs WHERE subtitle = '' AND description = ''"), 1);
 
-    batch[0].title = "News again";
-    EXPECT_EQ(insert_program_batch(*database->db, "other", batch).value(), 2u); // updates count as writes
+    ProgramBatch again {
+        { "1234", "News again", "2024-05-01T18:00:00.000Z", "2024-05-01T19:00:00.000Z", std::nullopt, std::nullopt },
+        batch[1],
+    };
+    EXPECT_EQ(insert_program_batch(*database->db, "other", again).value(), 2u); // updates count as writes
     EXPECT_EQ(database->count("SELECT COUNT(*) FROM programs"), 2);
     EXPECT_EQ(database->text("SELECT title FROM programs WHERE id = '1234_2024-05-01T18:00:00.000Z'"), "News again");
     EXPECT_EQ(database->count("SELECT COUNT(*) FROM programs WHERE source_id = 'src'"), 2);

@@ -7,6 +7,7 @@
 #include "epg_streaming/gzip_source.h"
 #include "fakes/gzip.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,8 +24,10 @@ struct Parsed {
     std::vector<ParsedProgram> programs() const
     {
         std::vector<ParsedProgram> all;
-        for (const auto& batch : batches)
-            all.insert(all.end(), batch.begin(), batch.end());
+        for (const auto& batch : batches) {
+            for (const auto& program : batch)
+                all.emplace_back(program);
+        }
         return all;
     }
 };
@@ -455,7 +458,7 @@ MultiParsed parse_multi(const std::string& xml, std::vector<MultiParseSource> so
         out.batches.emplace_back(id, std::move(batch));
         return true;
     };
-    ProgrammeObserver programmes = [&](const ParsedProgram& program) { out.observed.push_back(program); };
+    ProgrammeObserver programmes = [&](const ProgramView& program) { out.observed.emplace_back(program); };
     MatchObserver matches = [&](const std::string& stream, const std::string& channel) {
         out.matches.emplace_back(stream, channel);
     };
@@ -494,7 +497,7 @@ TEST(XmltvMultiParser, OnePassServesEverySourceWithTheSameTimeRules)
     std::map<std::string, std::vector<std::string>> rows;
     for (const auto& [id, batch] : parsed.batches)
         for (const auto& p : batch)
-            rows[id].push_back(p.stream_id + "|" + p.title + "|" + p.start + "|" + p.end);
+            rows[id].push_back(fmt::format("{}|{}|{}|{}", p.stream_id, p.title, p.start, p.end));
     // The programme without a stop ends where its channel's next one starts, in every copy.
     const std::vector<std::string> a { "a1|A|2024-05-01T16:00:00.000Z|2024-05-01T17:00:00.000Z",
         "a2|A|2024-05-01T16:00:00.000Z|2024-05-01T17:00:00.000Z", "a1|B|2024-05-01T17:00:00.000Z|2024-05-01T18:00:00.000Z",
