@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace kemra::epg_streaming {
@@ -23,6 +25,32 @@ std::string_view trim_xml(std::string_view text)
     while (!text.empty() && is_xml_space(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// The first '>', '"' or '\'' in [from, end), or `end`: eight bytes at a time
+// where the byte order allows it, as tags are scanned for their end.
+const char* find_tag_stop(const char* from, const char* end)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ONES = 0x0101010101010101ull;
+        constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
+        // The lowest flagged byte of each is exactly the first byte equal to `c`.
+        auto equal_bytes = [](std::uint64_t word, unsigned char c) {
+            const std::uint64_t x = word ^ (ONES * c);
+            return (x - ONES) & ~x & HIGHS;
+        };
+        while (end - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, 8);
+            const std::uint64_t found = equal_bytes(word, '>') | equal_bytes(word, '"') | equal_bytes(word, '\'');
+            if (found)
+                return from + (std::countr_zero(found) >> 3);
+            from += 8;
+        }
+    }
+    while (from < end && *from != '>' && *from != '"' && *from != '\'')
+        ++from;
+    return from;
 }
 
 const char* find_sequence(const char* begin, const char* end, std::string_view needle)
@@ -345,17 +373,28 @@ const XmlEvent& XmlTokenizer::read_tag()
         const char* data = m_buffer.data() + m_pos;
         std::size_t available = m_len - m_pos;
         bool found = false;
-        for (; offset < available; ++offset) {
-            char c = data[offset];
+        while (offset < available) {
             if (quote) {
-                if (c == quote)
-                    quote = 0;
-            } else if (c == '>') {
+                // A quoted value is skipped whole: it may hold '>'.
+                const auto* close = static_cast<const char*>(std::memchr(data + offset, quote, available - offset));
+                if (!close) {
+                    offset = available;
+                    break;
+                }
+                offset = static_cast<std::size_t>(close - data) + 1;
+                quote = 0;
+                continue;
+            }
+            const char* stop = find_tag_stop(data + offset, data + available);
+            offset = static_cast<std::size_t>(stop - data);
+            if (offset == available)
+                break;
+            if (*stop == '>') {
                 found = true;
                 break;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
             }
+            quote = *stop;
+            ++offset;
         }
         if (found)
             break;

@@ -32,6 +32,9 @@ constexpr std::size_t MAX_ZONE_NAME_BYTES = 24;
 
 enum class ChannelTarget : std::uint8_t { None, DisplayName, Icon };
 enum class ProgramTarget : std::uint8_t { None, Title, SubTitle, Desc };
+// A programme's start or stop as read: the guide's time in RFC 3339 form (or as
+// written, when it is no time), or already the stored UTC text, or unreadable.
+enum class TimeState : std::uint8_t { Read, Utc, Unreadable };
 
 // The first attribute of that name whose value unescapes.
 std::optional<std::string> first_attribute(std::string_view area, std::string_view wanted)
@@ -118,6 +121,7 @@ public:
             m_unmatched.insert(std::hash<std::string_view> {}(channel));
     }
 
+    bool observes_programmes() const { return false; }
     void observe(const ProgramView&) { }
 
     bool deliver(const ProgramView& program, const Targets& streams)
@@ -210,6 +214,7 @@ public:
 
     void unmatched(std::string_view) { }
 
+    bool observes_programmes() const { return static_cast<bool>(m_programme_observer); }
     void observe(const ProgramView& program)
     {
         if (m_programme_observer)
@@ -297,10 +302,12 @@ private:
     void start_channel(std::string_view attributes);
     void end_channel();
     void start_programme(std::string_view attributes);
-    void read_time(std::string_view value, std::string& out);
+    void read_time(std::string_view value, std::string& out, TimeState& state);
     // False when the sink refused a batch.
     bool close_programme();
     bool place(const ProgramView& program, const Targets& targets);
+    // The value unescaped (empty when it cannot be), as a view of the raw text when that needs no change.
+    std::string_view attribute_value(std::string_view raw);
     bool release_open_ended();
     void log_unknown_zones() const;
 
@@ -327,9 +334,13 @@ private:
         std::string description;
         bool has_subtitle = false;
         bool has_description = false;
+        TimeState start_state = TimeState::Read;
+        TimeState end_state = TimeState::Read;
 
         void clear()
         {
+            start_state = TimeState::Read;
+            end_state = TimeState::Read;
             channel.clear();
             title.clear();
             start.clear();
@@ -568,14 +579,11 @@ void Parser<Matching>::start_programme(std::string_view attributes)
         if (!seen || *seen)
             continue;
         *seen = true;
-        std::string& value = m_attribute_buffer;
-        value.clear();
-        if (!unescape_append(attribute.raw_value, value, MAX_VALUE_BYTES))
-            value.clear();
+        const std::string_view value = attribute_value(attribute.raw_value);
         if (seen == &have_start)
-            read_time(value, m_draft.start);
+            read_time(value, m_draft.start, m_draft.start_state);
         else if (seen == &have_stop)
-            read_time(value, m_draft.end);
+            read_time(value, m_draft.end, m_draft.end_state);
         else
             m_draft.channel.assign(value);
     }
@@ -583,8 +591,33 @@ void Parser<Matching>::start_programme(std::string_view attributes)
 }
 
 template <typename Matching>
-void Parser<Matching>::read_time(std::string_view value, std::string& out)
+std::string_view Parser<Matching>::attribute_value(std::string_view raw)
 {
+    if (raw.size() <= MAX_VALUE_BYTES && raw.find('&') == std::string_view::npos && is_valid_utf8(raw))
+        return raw;
+    m_attribute_buffer.clear();
+    if (!unescape_append(raw, m_attribute_buffer, MAX_VALUE_BYTES))
+        m_attribute_buffer.clear();
+    return m_attribute_buffer;
+}
+
+template <typename Matching>
+void Parser<Matching>::read_time(std::string_view value, std::string& out, TimeState& state)
+{
+    // Straight to the stored form, unless an observer wants the time as the guide gave it.
+    if (!m_match.observes_programmes()) {
+        switch (compact_xmltv_time_to_sortable_utc(value, out)) {
+        case CompactTime::Converted:
+            state = TimeState::Utc;
+            return;
+        case CompactTime::Unreadable:
+            state = TimeState::Unreadable;
+            return;
+        case CompactTime::Other:
+            break;
+        }
+    }
+    state = TimeState::Read;
     const std::string_view unknown_zone = read_xmltv_time_into(value, out);
     if (!unknown_zone.empty()) {
         ++m_unknown_zone_times;
@@ -630,8 +663,11 @@ bool Parser<Matching>::close_programme()
         // A time that cannot be read would sort anywhere among the stored
         // ones; a stop left out (or blank) is an open end.
         // Converted where they stand: the programme is dropped when either fails.
-        if (!iso_time_to_sortable_utc_in_place(m_draft.start)
-            || (!m_draft.end.empty() && !iso_time_to_sortable_utc_in_place(m_draft.end))) {
+        auto sortable = [](std::string& text, TimeState state) {
+            return state == TimeState::Utc || (state == TimeState::Read && iso_time_to_sortable_utc_in_place(text));
+        };
+        const bool open_end = m_draft.end_state == TimeState::Read && m_draft.end.empty();
+        if (!sortable(m_draft.start, m_draft.start_state) || (!open_end && !sortable(m_draft.end, m_draft.end_state))) {
             ++m_result.dropped_programs;
         } else {
             ++m_result.matched_programs;

@@ -266,6 +266,11 @@ struct UtcParts {
 
 UtcParts to_utc(const Instant& local)
 {
+    // Most times stay on their own date in UTC: no calendar arithmetic then.
+    const std::int64_t in_day = static_cast<std::int64_t>(local.hour) * 3600 + local.minute * 60 + local.second
+        - local.offset_minutes * 60;
+    if (in_day >= 0 && in_day < 86400)
+        return UtcParts { local.year, local.month, local.day, in_day };
     std::int64_t seconds = days_from_civil(local.year, local.month, local.day) * 86400
         + local.hour * 3600 + local.minute * 60 + local.second - local.offset_minutes * 60;
     std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
@@ -383,6 +388,43 @@ std::optional<std::string> iso_time_to_sortable_utc(std::string_view value)
     if (!parsed || !write_utc_digits(*parsed, digits))
         return std::nullopt;
     return std::string(digits, UTC_TEXT_LENGTH);
+}
+
+CompactTime compact_xmltv_time_to_sortable_utc(std::string_view value, std::string& out)
+{
+    const bool zoned = value.size() == COMPACT_LENGTH + 6;
+    if (value.size() != COMPACT_LENGTH && !zoned)
+        return CompactTime::Other;
+    if (zoned && (value[COMPACT_LENGTH] != ' ' || (value[15] != '+' && value[15] != '-')))
+        return CompactTime::Other;
+    unsigned fields[7] = {}; // year, month, day, hour, minute, second, offset hhmm
+    constexpr std::size_t AT[7] = { 0, 4, 6, 8, 10, 12, 16 };
+    constexpr std::size_t WIDTH[7] = { 4, 2, 2, 2, 2, 2, 4 };
+    for (std::size_t f = 0; f < (zoned ? 7u : 6u); ++f) {
+        for (std::size_t i = AT[f]; i < AT[f] + WIDTH[f]; ++i) {
+            if (!is_digit(value[i]))
+                return CompactTime::Other;
+            fields[f] = fields[f] * 10 + static_cast<unsigned>(value[i] - '0');
+        }
+    }
+    Instant local {};
+    local.year = fields[0];
+    local.month = fields[1];
+    local.day = fields[2];
+    local.hour = fields[3];
+    local.minute = fields[4];
+    local.second = fields[5];
+    const unsigned offset_hours = fields[6] / 100, offset_minutes = fields[6] % 100;
+    if (local.month < 1 || local.month > 12 || local.day < 1 || local.day > days_in_month(local.year, local.month)
+        || local.hour > 23 || local.minute > 59 || local.second > 59 || offset_hours > 23 || offset_minutes > 59)
+        return CompactTime::Unreadable;
+    const int offset = static_cast<int>(offset_hours * 60 + offset_minutes);
+    local.offset_minutes = zoned && value[15] == '-' ? -offset : offset;
+    char digits[UTC_TEXT_LENGTH];
+    if (!write_utc_digits(local, digits))
+        return CompactTime::Unreadable;
+    out.assign(digits, UTC_TEXT_LENGTH);
+    return CompactTime::Converted;
 }
 
 bool iso_time_to_sortable_utc_in_place(std::string& text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,15 @@ XmltvTimeText read_xmltv_time(std::string_view value);
 // The same, written into `iso` (its storage reused); answers the unknown zone name.
 std::string_view read_xmltv_time_into(std::string_view value, std::string& iso);
 std::string xmltv_time_to_iso(std::string_view value);
+
+enum class CompactTime : std::uint8_t { Other, Converted, Unreadable };
+
+// Both steps at once for the two forms nearly every guide writes,
+// "YYYYMMDDhhmmss" and "YYYYMMDDhhmmss +hhmm", giving what
+// iso_time_to_sortable_utc(xmltv_time_to_iso(value)) gives: the UTC text in
+// `out` (Converted) or nothing (Unreadable). Other forms are left to those two
+// steps (Other), and `out` is then untouched.
+CompactTime compact_xmltv_time_to_sortable_utc(std::string_view value, std::string& out);
 
 // An RFC 3339 time (or one whose offset lacks the colon) to UTC text with
 // milliseconds and "Z", so stored times sort as text; anything else unchanged.

@@ -125,5 +125,33 @@ TEST(XmltvTime, BothStepsGiveSortableTimesOrNothing)
         EXPECT_EQ(iso_time_to_sortable_utc(xmltv_time_to_iso(c.input)), c.expected) << c.input;
 }
 
+TEST(XmltvTime, CompactFormsGiveWhatBothStepsGive)
+{
+    const char* compact[] = {
+        "20240501180000 +0200", "20240501180000", "20240501180000 -0800", "20241231233000 -0100",
+        "20240301003000 +0100", "20240229120000 +0000", "20230229120000 +0000", "20240230180000",
+        "20241301180000", "20240001180000", "20240500180000", "20240501240000", "20240501186000",
+        "20240501180060", "20240501180000 +2400", "20240501180000 +0060", "20240501180000 +2359",
+        "99991231233000 -0100", "00000101003000 +0100", "00000101013000 +0100",
+    };
+    for (const char* input : compact) {
+        std::string out = "kept";
+        auto expected = iso_time_to_sortable_utc(xmltv_time_to_iso(input));
+        auto read = compact_xmltv_time_to_sortable_utc(input, out);
+        EXPECT_EQ(read, expected ? CompactTime::Converted : CompactTime::Unreadable) << input;
+        if (expected) {
+            EXPECT_EQ(out, *expected) << input;
+        }
+    }
+    // Everything else takes both steps.
+    const char* other[] = { "", "2024050118", "202405011800 +0200", " 20240501180000", "20240501180000 CEST",
+        "20240501180000+0200", "20240501180000 +02ab", "2024AB01180000", "20240501180000 +020", "20240501180000  +0200" };
+    for (const char* input : other) {
+        std::string out = "kept";
+        EXPECT_EQ(compact_xmltv_time_to_sortable_utc(input, out), CompactTime::Other) << input;
+        EXPECT_EQ(out, "kept") << input;
+    }
+}
+
 }
 }
