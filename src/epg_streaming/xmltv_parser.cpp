@@ -695,7 +695,8 @@ bool Parser<Matching>::place(const ProgramView& program, const Targets& targets)
         }
     }
     if (program.end.empty() && m_open_ended.size() < MAX_OPEN_ENDED) {
-        m_open_ended.emplace(std::string(program.stream_id), OpenEnded { ParsedProgram(program), &targets, m_open_sequence++ });
+        m_open_ended.emplace(
+            std::string(program.stream_id), OpenEnded { ParsedProgram(program), &targets, m_open_sequence++ });
         return true;
     }
     return m_match.deliver(program, targets);
