@@ -99,6 +99,8 @@ TEST(MessageManager, ReadFailuresAndWhatTheyLeave)
             { "one" } },
         { "an empty frame fails the decode and consumes four bytes", { std::string(4, '\0'), two },
             { "Protobuf(message CastMessage is missing required fields)", "two" } },
+        { "a frame keeps nothing of the one before", { one, std::string(4, '\0'), two },
+            { "one", "Protobuf(message CastMessage is missing required fields)", "two" } },
         { "a length above 64 KiB is refused", { std::string("\x00\x01\x00\x01", 4) + std::string(100, 'x') },
             { "Io(InvalidData: frame of 65537 bytes is longer than the largest accepted (65536))",
                 "Io(ConnectionAborted" } },

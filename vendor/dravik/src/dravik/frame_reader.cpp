@@ -15,6 +15,13 @@ bool is_time_out(const IoError& error)
 
 }
 
+FrameReader::FrameReader()
+    : m_envelope(std::make_unique<pb::CastMessage>())
+{
+}
+
+FrameReader::~FrameReader() = default;
+
 IoError FrameReader::dead_error()
 {
     return IoError::custom(IoKind::ConnectionAborted, "the connection was given up after a failed read");
@@ -36,7 +43,7 @@ std::optional<IoError> FrameReader::fill(ByteStream& stream, std::uint8_t* buffe
     return std::nullopt;
 }
 
-Result<void> FrameReader::read_frame(ByteStream& stream, pb::CastMessage& record)
+Result<pb::CastMessage*> FrameReader::read_envelope(ByteStream& stream)
 {
     if (m_dead)
         return CastError::io(dead_error());
@@ -71,7 +78,8 @@ Result<void> FrameReader::read_frame(ByteStream& stream, pb::CastMessage& record
         return fail(std::move(*error));
 
     m_prefix_have = 0;
-    return cast_message_parse_into({ m_body.get(), m_body_size }, record);
+    DRAVIK_TRY(cast_message_parse_into({ m_body.get(), m_body_size }, *m_envelope));
+    return m_envelope.get();
 }
 
 }

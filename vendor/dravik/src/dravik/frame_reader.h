@@ -18,8 +18,16 @@ namespace dravik {
 // reader is then dead and every later call fails with ConnectionAborted.
 class FrameReader {
 public:
-    // Decodes the next frame into `record`.
-    Result<void> read_frame(ByteStream& stream, pb::CastMessage& record);
+    FrameReader();
+    ~FrameReader();
+    FrameReader(const FrameReader&) = delete;
+    FrameReader& operator=(const FrameReader&) = delete;
+
+    // Decodes the next frame into the reader's own record, valid until the
+    // next call. One record serves every frame, so its field strings are made
+    // once instead of for each message; moving the texts out leaves it fit
+    // for the next parse.
+    Result<pb::CastMessage*> read_envelope(ByteStream& stream);
 
     bool dead() const { return m_dead; }
     // The reason every later operation fails, once dead.
@@ -38,6 +46,7 @@ private:
     std::size_t m_body_size { 0 };
     std::size_t m_body_have { 0 };
     bool m_dead { false };
+    std::unique_ptr<pb::CastMessage> m_envelope;
 };
 
 }
