@@ -196,19 +196,23 @@ struct Run {
         return {};
     }
 
+    // Measured first and written together, so the write lock is held only for the writes.
     Result<void> refresh_recording_sizes() const
     {
+        std::vector<RecordingSize> changed;
         for (const auto& recording : listed.rows) {
             struct stat info {};
             if (::stat(listed.path(recording), &info) != 0)
                 continue;
             auto length = static_cast<std::int64_t>(info.st_size);
-            if (recording.size_bytes == length)
-                continue;
-            auto stored = update_recording_size(db, recording.id, length);
-            if (!stored)
-                logger()->warn("Failed to update size for recording {}: {}", recording.id, stored.error().message);
+            if (recording.size_bytes != length)
+                changed.push_back({ recording.id, length });
         }
+        if (changed.empty())
+            return {};
+        auto stored = update_recording_sizes(db, changed);
+        if (!stored)
+            logger()->warn("Failed to update the sizes of {} recordings: {}", changed.size(), stored.error().message);
         return {};
     }
 };
