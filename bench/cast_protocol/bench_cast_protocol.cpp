@@ -119,7 +119,7 @@ int main()
         records.push_back(to_envelope(message));
 
     std::size_t sink = 0;
-    std::vector<std::uint8_t> frame;
+    FrameBuffer frame;
     double encode_ours = best_us_per_frame([&] {
         for (const auto& record : records) {
             (void)encode_frame(record, frame);
@@ -145,11 +145,8 @@ int main()
     double decode_ours = best_us_per_frame([&] {
         MemoryStream input(stream);
         FrameReader reader;
-        for (int i = 0; i < FRAMES; ++i) {
-            pb::CastMessage record;
-            (void)reader.read_frame(input, record);
-            sink += from_envelope(std::move(record)).text().size();
-        }
+        for (int i = 0; i < FRAMES; ++i)
+            sink += from_envelope(std::move(*reader.read_envelope(input).value())).text().size();
     });
     // Each frame into a fresh record, as every receive hands out a message of its own.
     double decode_bare = best_us_per_frame([&] {

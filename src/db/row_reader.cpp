@@ -62,13 +62,23 @@ Result<std::optional<std::string>> RowReader::get<std::optional<std::string>>(st
 }
 
 template <>
-Result<std::string> RowReader::get<std::string>(std::string_view column) const
+Result<std::string_view> RowReader::get<std::string_view>(std::string_view column) const
 {
     int index = KEMRA_TRY(index_of(column));
-    int type = sqlite3_column_type(m_statement->handle(), index);
+    sqlite3_stmt* handle = m_statement->handle();
+    int type = sqlite3_column_type(handle, index);
     if (type != SQLITE_TEXT)
         return type_error(type, column, "Text");
-    return m_statement->column_text(index);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle, index));
+    if (!text)
+        return std::string_view();
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(handle, index)));
+}
+
+template <>
+Result<std::string> RowReader::get<std::string>(std::string_view column) const
+{
+    return std::string(KEMRA_TRY(get<std::string_view>(column)));
 }
 
 template <>

@@ -23,7 +23,8 @@ class RowReader {
 public:
     explicit RowReader(const Statement& statement);
 
-    // T is std::string, std::int64_t, std::int32_t or std::optional of one of them.
+    // T is std::string, std::int64_t, std::int32_t or std::optional of one of
+    // them, or std::string_view: a text without a copy, valid until the next step.
     template <typename T>
     Result<T> get(std::string_view column) const;
 
@@ -46,6 +47,8 @@ template <>
 Result<std::string> RowReader::get<std::string>(std::string_view column) const;
 template <>
 Result<std::optional<std::string>> RowReader::get<std::optional<std::string>>(std::string_view column) const;
+template <>
+Result<std::string_view> RowReader::get<std::string_view>(std::string_view column) const;
 template <>
 Result<std::int64_t> RowReader::get<std::int64_t>(std::string_view column) const;
 template <>

@@ -137,6 +137,18 @@ Result<void> update_recording_size(const DvrDatabase& database, std::int64_t id,
     return {};
 }
 
+Result<void> update_recording_sizes(const DvrDatabase& database, std::span<const RecordingSize> sizes)
+{
+    return store::in_write_transaction(database, [sizes](sqlite3* handle) -> Result<void> {
+        auto statement = KEMRA_TRY(db::Statement::prepare(handle, "UPDATE dvr_recordings SET size_bytes = ?1 WHERE id = ?2"));
+        for (const auto& size : sizes) {
+            statement.bind_all(size.size_bytes, size.id);
+            KEMRA_TRY(statement.run());
+        }
+        return {};
+    });
+}
+
 Result<void> update_recording_title(const DvrDatabase& database, std::int64_t id, std::string_view program_title)
 {
     auto connection = KEMRA_TRY(database.get_connection());

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,6 +110,12 @@ Result<void> update_recording_status(const DvrDatabase& database, std::int64_t i
     std::optional<std::int64_t> size_bytes, const std::optional<std::string>& error_message,
     const std::optional<std::string>& stop_reason);
 Result<void> update_recording_size(const DvrDatabase& database, std::int64_t id, std::int64_t size_bytes);
+struct RecordingSize {
+    std::int64_t id = 0;
+    std::int64_t size_bytes = 0;
+};
+// Every size in one transaction through one statement; a failure keeps every stored size.
+Result<void> update_recording_sizes(const DvrDatabase& database, std::span<const RecordingSize> sizes);
 Result<void> update_recording_title(const DvrDatabase& database, std::int64_t id, std::string_view program_title);
 Result<void> update_thumbnail_path(const DvrDatabase& database, std::int64_t id, std::string_view thumbnail_path);
 Result<void> update_recording_file(

@@ -44,12 +44,14 @@ TEST(RowReader, EachFieldKindTakesOnlyItsOwnTypes)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(outcome(row.get<std::string>(c.column)), c.text) << c.column;
+        EXPECT_EQ(outcome(row.get<std::string_view>(c.column)), c.text) << c.column;
         EXPECT_EQ(outcome(row.get<std::optional<std::string>>(c.column)), c.optional_text) << c.column;
         EXPECT_EQ(outcome(row.get<std::int64_t>(c.column)), c.int64) << c.column;
         EXPECT_EQ(outcome(row.get<std::optional<std::int64_t>>(c.column)), c.optional_int64) << c.column;
         EXPECT_EQ(outcome(row.get<std::int32_t>(c.column)), c.int32) << c.column;
     }
     EXPECT_EQ(row.get<std::string>("t").value(), "text");
+    EXPECT_EQ(row.get<std::string_view>("t").value(), "text");
     EXPECT_EQ(row.get<std::int32_t>("low").value(), -2147483648);
     EXPECT_EQ(row.get<std::optional<std::int32_t>>("n").value(), std::nullopt);
 }

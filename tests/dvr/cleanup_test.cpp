@@ -277,6 +277,23 @@ TEST_F(Cleanup, ARunEndsWithTheErrorOfWhatItCouldNotRead)
     EXPECT_TRUE(homeless.run_storage_cleanup());
 }
 
+// The file system would end the path at the NUL and name another file.
+TEST_F(Cleanup, APathHoldingANulByteTouchesNoFile)
+{
+    setting("auto_cleanup_enabled", "1");
+    setting("keep_recordings_days", "1");
+    auto id = add({ "cut" });
+    database.exec(fmt::format("UPDATE dvr_recordings SET file_path = file_path || char(0) || 'x', size_bytes = 3 WHERE id = {}", id));
+    testing::CapturedLog log({ "kemra::dvr" }, spdlog::level::warn);
+    ScriptedDisk disk({ 50.0 });
+    ASSERT_TRUE(manager(disk).run_storage_cleanup());
+    EXPECT_TRUE(fs::exists(folder / "cut.ts"));
+    EXPECT_EQ(kept_titles(), std::set<std::string> { "cut" });
+    EXPECT_EQ(database.count(fmt::format("SELECT size_bytes FROM dvr_recordings WHERE id = {}", id)), 3);
+    EXPECT_NE(log.text().find(fmt::format("Skipping unreadable recording {}: invalid file_path: contains a NUL byte", id)), std::string::npos)
+        << log.text();
+}
+
 TEST(ContainedFile, OnlyPathsBelowTheFolderByWholeComponents)
 {
     EXPECT_TRUE(lies_inside("/a/rec", "/a/rec/x.ts"));

@@ -1,6 +1,7 @@
 #include "core/log.h"
 #include "dvr/cleanup/cleanup_manager.h"
 #include "dvr/cleanup/contained_file.h"
+#include "dvr/cleanup/finished_recordings.h"
 #include "dvr/recordings.h"
 #include "dvr/settings.h"
 #include "dvr/thumbnail/thumbnail.h"
@@ -26,25 +27,19 @@ namespace fs = std::filesystem;
 constexpr std::int64_t DAY_SECS = 86'400;
 // Above this share of the volume in use, the oldest recordings go whatever the quota.
 constexpr double EMERGENCY_USED_PERCENT = 90.0;
-constexpr std::string_view POLICY_NEVER = "never";
 
 std::shared_ptr<spdlog::logger> logger()
 {
     return log::logger("kemra::dvr");
 }
 
-std::int64_t end_time(const DvrRecording& recording)
-{
-    return recording.actual_end.value_or(recording.created_at);
-}
-
 // A recording the user kept, or one that ended less than a day ago, is never deleted.
-bool is_protected(const DvrRecording& recording, std::int64_t now)
+bool is_protected(const FinishedRecording& recording, std::int64_t now)
 {
     std::int64_t age = 0;
-    if (__builtin_sub_overflow(now, end_time(recording), &age))
+    if (__builtin_sub_overflow(now, recording.ended, &age))
         return true;
-    return recording.auto_delete_policy == POLICY_NEVER || age < DAY_SECS;
+    return recording.kept_by_user || age < DAY_SECS;
 }
 
 std::string utc_date(std::int64_t seconds)
@@ -56,11 +51,11 @@ std::string utc_date(std::int64_t seconds)
     return fmt::format("{:%Y-%m-%d}", parts);
 }
 
-std::vector<DvrRecording> oldest_first(const std::vector<DvrRecording>& listed)
+std::vector<FinishedRecording> oldest_first(const std::vector<FinishedRecording>& listed)
 {
     auto recordings = listed;
     std::stable_sort(recordings.begin(), recordings.end(),
-        [](const DvrRecording& a, const DvrRecording& b) { return end_time(a) < end_time(b); });
+        [](const FinishedRecording& a, const FinishedRecording& b) { return a.ended < b.ended; });
     return recordings;
 }
 
@@ -72,12 +67,12 @@ struct Run {
     fs::path folder;
     std::optional<fs::path> resolved;
     std::int64_t now = 0;
-    std::vector<DvrRecording> recordings; // latest end first
+    FinishedRecordings listed; // latest end first
     std::unordered_set<std::int64_t> deleted;
 
     void forget_deleted()
     {
-        std::erase_if(recordings, [this](const DvrRecording& recording) { return deleted.count(recording.id) > 0; });
+        std::erase_if(listed.rows, [this](const FinishedRecording& recording) { return deleted.count(recording.id) > 0; });
         deleted.clear();
     }
 
@@ -94,16 +89,17 @@ struct Run {
     // Deletes the recording's file, then its row and its picture. A file that
     // cannot or may not be deleted keeps its row, so nothing is left pointing nowhere
     // and nothing the clean-up may not touch is lost.
-    Removed remove(const DvrRecording& recording, Texts texts)
+    Removed remove(const FinishedRecording& recording, Texts texts)
     {
-        auto file = remove_contained_file(resolved, recording.file_path);
+        std::string_view path = listed.path(recording);
+        auto file = remove_contained_file(resolved, fs::path(path));
         switch (file.outcome) {
         case FileRemoval::Failed:
-            logger()->warn(fmt::runtime(texts.delete_failed), recording.file_path, file.error);
+            logger()->warn(fmt::runtime(texts.delete_failed), path, file.error);
             return {};
         case FileRemoval::Refused:
             logger()->warn("Keeping recording {}: {} is not a regular file inside the recordings folder {}", recording.id,
-                recording.file_path, folder.string());
+                path, folder.string());
             return {};
         case FileRemoval::Removed:
         case FileRemoval::Missing:
@@ -131,13 +127,14 @@ struct Run {
         if (__builtin_sub_overflow(now, static_cast<std::int64_t>(days) * DAY_SECS, &cutoff))
             return {};
         int count = 0;
-        for (const auto& recording : recordings) {
-            if (end_time(recording) > cutoff || is_protected(recording, now))
+        for (const auto& recording : listed.rows) {
+            if (recording.ended > cutoff || is_protected(recording, now))
                 continue;
             if (!remove(recording, { "Failed to delete old recording file {}: {}" }).row)
                 continue;
             ++count;
-            logger()->debug("Deleted old recording: {} (ended {})", recording.program_title, utc_date(end_time(recording)));
+            if (logger()->should_log(spdlog::level::debug))
+                logger()->debug("Deleted old recording: {} (ended {})", listed.title(recording), utc_date(recording.ended));
         }
         forget_deleted();
         if (count > 0)
@@ -156,7 +153,7 @@ struct Run {
         std::uint64_t to_free = current.used_bytes - target;
         std::uint64_t freed = 0;
         int count = 0;
-        for (const auto& recording : oldest_first(recordings)) {
+        for (const auto& recording : oldest_first(listed.rows)) {
             if (freed >= to_free)
                 break;
             if (is_protected(recording, now))
@@ -168,7 +165,7 @@ struct Run {
             if (!removed.row)
                 continue;
             ++count;
-            logger()->debug("Deleted recording for quota: {} (freed {} MB)", recording.program_title, size / 1'000'000);
+            logger()->debug("Deleted recording for quota: {} (freed {} MB)", listed.title(recording), size / 1'000'000);
         }
         forget_deleted();
         if (count > 0)
@@ -181,9 +178,9 @@ struct Run {
     Result<void> emergency_cleanup(const DiskInfo& first)
     {
         logger()->warn("CRITICAL: Low disk space ({:.1f}% free)!", 100.0 - first.used_percent);
-        std::size_t limit = recordings.size() / 2;
+        std::size_t limit = listed.rows.size() / 2;
         std::size_t count = 0;
-        for (const auto& recording : oldest_first(recordings)) {
+        for (const auto& recording : oldest_first(listed.rows)) {
             if (count >= limit)
                 break;
             if (is_protected(recording, now))
@@ -199,19 +196,23 @@ struct Run {
         return {};
     }
 
+    // Measured first and written together, so the write lock is held only for the writes.
     Result<void> refresh_recording_sizes() const
     {
-        for (const auto& recording : recordings) {
+        std::vector<RecordingSize> changed;
+        for (const auto& recording : listed.rows) {
             struct stat info {};
-            if (::stat(recording.file_path.c_str(), &info) != 0)
+            if (::stat(listed.path(recording), &info) != 0)
                 continue;
             auto length = static_cast<std::int64_t>(info.st_size);
-            if (recording.size_bytes == length)
-                continue;
-            auto stored = update_recording_size(db, recording.id, length);
-            if (!stored)
-                logger()->warn("Failed to update size for recording {}: {}", recording.id, stored.error().message);
+            if (recording.size_bytes != length)
+                changed.push_back({ recording.id, length });
         }
+        if (changed.empty())
+            return {};
+        auto stored = update_recording_sizes(db, changed);
+        if (!stored)
+            logger()->warn("Failed to update the sizes of {} recordings: {}", changed.size(), stored.error().message);
         return {};
     }
 };
@@ -234,7 +235,7 @@ Result<void> CleanupManager::run_storage_cleanup() const
     logger()->info("Disk usage: {:.1f}% ({} GB free of {} GB)", first.used_percent, whole_gigabytes(first.available_bytes),
         whole_gigabytes(first.total_bytes));
 
-    auto listed = get_completed_recordings(*db);
+    auto listed = list_finished_recordings(*db);
     if (!listed)
         return listed.release_error();
     // Moved, not copied: the list holds every finished recording.

@@ -72,6 +72,9 @@ TEST(MessageManager, ReadFailuresAndWhatTheyLeave)
 {
     const std::string one = frame_of(message_with("one"));
     const std::string two = frame_of(message_with("two"));
+    // Longer than one read asks for at first.
+    const std::string long_text(20'000, 'p');
+    const std::string long_frame = frame_of(message_with(long_text));
     struct Case {
         const char* name;
         std::vector<Step> script;
@@ -90,6 +93,11 @@ TEST(MessageManager, ReadFailuresAndWhatTheyLeave)
             { one.substr(0, 2), ScriptedStream::Timeout {}, one.substr(2, 9), ScriptedStream::Timeout {}, one.substr(11),
                 two },
             { "Io(WouldBlock", "Io(WouldBlock", "one", "two" } },
+        { "frames sharing reads, one cut by a time-out",
+            { one + two.substr(0, 5), ScriptedStream::Timeout {}, two.substr(5) + one },
+            { "one", "Io(WouldBlock", "two", "one" } },
+        { "a frame longer than the first read, between others",
+            { one + long_frame.substr(0, 100), long_frame.substr(100) + two }, { "one", long_text, "two" } },
         { "a reset inside a frame gives the connection up",
             { one.substr(0, 6), ScriptedStream::Failure { ECONNRESET }, two },
             { "Io(ConnectionReset: Connection reset by peer (os error 104))", "Io(ConnectionAborted" } },
@@ -99,6 +107,8 @@ TEST(MessageManager, ReadFailuresAndWhatTheyLeave)
             { "one" } },
         { "an empty frame fails the decode and consumes four bytes", { std::string(4, '\0'), two },
             { "Protobuf(message CastMessage is missing required fields)", "two" } },
+        { "a frame keeps nothing of the one before", { one, std::string(4, '\0'), two },
+            { "one", "Protobuf(message CastMessage is missing required fields)", "two" } },
         { "a length above 64 KiB is refused", { std::string("\x00\x01\x00\x01", 4) + std::string(100, 'x') },
             { "Io(InvalidData: frame of 65537 bytes is longer than the largest accepted (65536))",
                 "Io(ConnectionAborted" } },

@@ -84,7 +84,7 @@ private:
 // The bytes of one frame carrying `message`.
 inline std::string frame_of(const CastMessage& message)
 {
-    std::vector<std::uint8_t> frame;
+    FrameBuffer frame;
     if (!encode_frame(to_envelope(message), frame))
         return {};
     return std::string(frame.begin(), frame.end());

@@ -68,16 +68,8 @@ ProtobufError not_initialized()
     return { fmt::format("message {} is missing required fields", RECORD_NAME) };
 }
 
-}
-
-const std::string& CastMessage::text() const
-{
-    if (const auto* text = std::get_if<std::string>(&payload))
-        return *text;
-    return EMPTY_TEXT;
-}
-
-Result<void> cast_message_write_to_vec(const pb::CastMessage& record, std::vector<std::uint8_t>& out)
+template <typename Buffer>
+Result<void> append_encoding(const pb::CastMessage& record, Buffer& out)
 {
     if (!has_required(record))
         return CastError::protobuf(not_initialized());
@@ -90,6 +82,20 @@ Result<void> cast_message_write_to_vec(const pb::CastMessage& record, std::vecto
     return {};
 }
 
+}
+
+const std::string& CastMessage::text() const
+{
+    if (const auto* text = std::get_if<std::string>(&payload))
+        return *text;
+    return EMPTY_TEXT;
+}
+
+Result<void> cast_message_write_to_vec(const pb::CastMessage& record, std::vector<std::uint8_t>& out)
+{
+    return append_encoding(record, out);
+}
+
 Result<pb::CastMessage> cast_message_parse_from_bytes(std::span<const std::uint8_t> bytes)
 {
     pb::CastMessage record;
@@ -99,9 +105,12 @@ Result<pb::CastMessage> cast_message_parse_from_bytes(std::span<const std::uint8
 
 Result<void> cast_message_parse_into(std::span<const std::uint8_t> bytes, pb::CastMessage& record)
 {
-    record.Clear();
-    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())
-        || !record.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())))
+    // The parse clears the record itself.
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        record.Clear();
+        return CastError::protobuf({ fmt::format("failed to decode message {}", RECORD_NAME) });
+    }
+    if (!record.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size())))
         return CastError::protobuf({ fmt::format("failed to decode message {}", RECORD_NAME) });
     if (record.has_protocol_version() && !fits_int32(record.protocol_version()))
         return CastError::protobuf({ fmt::format("protocol_version {} is out of range", record.protocol_version()) });
@@ -188,10 +197,10 @@ CastMessage from_envelope(pb::CastMessage&& record)
     return message;
 }
 
-Result<void> encode_frame(const pb::CastMessage& record, std::vector<std::uint8_t>& frame)
+Result<void> encode_frame(const pb::CastMessage& record, FrameBuffer& frame)
 {
     frame.resize(4);
-    DRAVIK_TRY(cast_message_write_to_vec(record, frame));
+    DRAVIK_TRY(append_encoding(record, frame));
     auto length = static_cast<std::uint32_t>(frame.size() - 4);
     frame[0] = static_cast<std::uint8_t>(length >> 24);
     frame[1] = static_cast<std::uint8_t>(length >> 16);

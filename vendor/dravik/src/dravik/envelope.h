@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dravik/frame_buffer.h"
 #include "dravik/result.h"
 
 #include <cstddef>
@@ -65,6 +66,6 @@ CastMessage from_envelope(pb::CastMessage&& record);
 
 // Replaces `frame` with one frame: four length bytes, big-endian, and the
 // encoded envelope. Reusing one buffer spares an allocation per message.
-Result<void> encode_frame(const pb::CastMessage& record, std::vector<std::uint8_t>& frame);
+Result<void> encode_frame(const pb::CastMessage& record, FrameBuffer& frame);
 
 }

@@ -4,9 +4,15 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace dravik {
 
 namespace {
+
+// What a read asks for at least: a TLS record's largest plaintext.
+constexpr std::size_t READ_AHEAD = 16 * 1024;
 
 bool is_time_out(const IoError& error)
 {
@@ -15,15 +21,38 @@ bool is_time_out(const IoError& error)
 
 }
 
+FrameReader::FrameReader()
+    : m_envelope(std::make_unique<pb::CastMessage>())
+{
+}
+
+FrameReader::~FrameReader() = default;
+
 IoError FrameReader::dead_error()
 {
     return IoError::custom(IoKind::ConnectionAborted, "the connection was given up after a failed read");
 }
 
-std::optional<IoError> FrameReader::fill(ByteStream& stream, std::uint8_t* buffer, std::size_t size, std::size_t& have)
+std::optional<IoError> FrameReader::read_more(ByteStream& stream, std::size_t wanted)
 {
-    while (have < size) {
-        ReadOutcome outcome = stream.read({ buffer + have, size - have });
+    if (m_capacity - m_begin < wanted) {
+        // Moves the held bytes to the front, into a larger buffer when even
+        // the whole one is too small.
+        std::size_t held = buffered();
+        if (m_capacity < wanted) {
+            std::size_t capacity = std::max({ wanted, READ_AHEAD, m_capacity });
+            auto larger = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+            std::copy_n(m_buffer.get() + m_begin, held, larger.get());
+            m_buffer = std::move(larger);
+            m_capacity = capacity;
+        } else {
+            std::memmove(m_buffer.get(), m_buffer.get() + m_begin, held);
+        }
+        m_begin = 0;
+        m_end = held;
+    }
+    for (;;) {
+        ReadOutcome outcome = stream.read({ m_buffer.get() + m_end, m_capacity - m_end });
         if (outcome.error) {
             if (outcome.error->kind == IoKind::Interrupted)
                 continue;
@@ -31,12 +60,12 @@ std::optional<IoError> FrameReader::fill(ByteStream& stream, std::uint8_t* buffe
         }
         if (outcome.count == 0)
             return IoError::custom(IoKind::UnexpectedEof, "end of stream inside a frame");
-        have += outcome.count;
+        m_end += outcome.count;
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
-Result<void> FrameReader::read_frame(ByteStream& stream, pb::CastMessage& record)
+Result<pb::CastMessage*> FrameReader::read_envelope(ByteStream& stream)
 {
     if (m_dead)
         return CastError::io(dead_error());
@@ -51,27 +80,30 @@ Result<void> FrameReader::read_frame(ByteStream& stream, pb::CastMessage& record
         return CastError::io(std::move(error));
     };
 
-    if (m_prefix_have < 4) {
-        if (auto error = fill(stream, m_prefix, 4, m_prefix_have))
+    while (buffered() < 4) {
+        if (auto error = read_more(stream, 4))
             return fail(std::move(*error));
-        std::uint32_t length = read_frame_length(m_prefix);
-        if (length > MAX_FRAME_LENGTH) {
-            m_dead = true;
-            return CastError::io(IoError::custom(IoKind::InvalidData,
-                fmt::format("frame of {} bytes is longer than the largest accepted ({})", length, MAX_FRAME_LENGTH)));
-        }
-        if (length > m_body_capacity) {
-            m_body = std::make_unique_for_overwrite<std::uint8_t[]>(length);
-            m_body_capacity = length;
-        }
-        m_body_size = length;
-        m_body_have = 0;
     }
-    if (auto error = fill(stream, m_body.get(), m_body_size, m_body_have))
-        return fail(std::move(*error));
+    std::uint8_t prefix[4];
+    std::copy_n(m_buffer.get() + m_begin, 4, prefix);
+    std::uint32_t length = read_frame_length(prefix);
+    if (length > MAX_FRAME_LENGTH) {
+        m_dead = true;
+        return CastError::io(IoError::custom(IoKind::InvalidData,
+            fmt::format("frame of {} bytes is longer than the largest accepted ({})", length, MAX_FRAME_LENGTH)));
+    }
+    std::size_t frame_size = 4 + std::size_t { length };
+    while (buffered() < frame_size) {
+        if (auto error = read_more(stream, frame_size))
+            return fail(std::move(*error));
+    }
 
-    m_prefix_have = 0;
-    return cast_message_parse_into({ m_body.get(), m_body_size }, record);
+    const std::uint8_t* body = m_buffer.get() + m_begin + 4;
+    m_begin += frame_size;
+    if (m_begin == m_end)
+        m_begin = m_end = 0;
+    DRAVIK_TRY(cast_message_parse_into({ body, length }, *m_envelope));
+    return m_envelope.get();
 }
 
 }

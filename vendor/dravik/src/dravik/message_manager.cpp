@@ -47,11 +47,10 @@ Result<void> MessageManager::send_cast_message(const CastMessage& message)
 
 Result<CastMessage> MessageManager::read_locked()
 {
-    pb::CastMessage envelope;
-    DRAVIK_TRY(m_reader.read_frame(*m_stream, envelope));
+    pb::CastMessage* envelope = DRAVIK_TRY(m_reader.read_envelope(*m_stream));
     if (log().should_log(spdlog::level::debug))
-        log().debug("Message received: {}", cast_message_text(envelope));
-    return from_envelope(std::move(envelope));
+        log().debug("Message received: {}", cast_message_text(*envelope));
+    return from_envelope(std::move(*envelope));
 }
 
 Result<CastMessage> MessageManager::read_message()

@@ -81,7 +81,7 @@ private:
     std::mutex m_stream_mutex;
     std::unique_ptr<ByteStream> m_stream;
     FrameReader m_reader;
-    std::vector<std::uint8_t> m_send_buffer;
+    FrameBuffer m_send_buffer;
 
     std::mutex m_counter_mutex;
     std::uint32_t m_next_request_id { 1 };
