@@ -44,6 +44,12 @@ void SerialWorker::finish()
     m_queue->wake.notify_one();
 }
 
+bool SerialWorker::idle() const
+{
+    std::lock_guard lock(m_queue->mutex);
+    return m_queue->jobs.empty();
+}
+
 bool SerialWorker::finished() const
 {
     std::lock_guard lock(m_queue->mutex);

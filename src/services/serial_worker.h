@@ -26,6 +26,8 @@ public:
     void finish();
     // True once the thread has run its last job (finish() was called and the queue is empty).
     bool finished() const;
+    // True while no job waits behind the running one (if any).
+    bool idle() const;
 
 private:
     // Lives as long as the thread, which may outlive this object (see above).

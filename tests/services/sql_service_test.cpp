@@ -1,11 +1,14 @@
 #include "services/service_harness.h"
 #include "services/service_set.h"
+#include "services/sql/sql_connection.h"
 #include "services/sql/sql_state.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <future>
 
 namespace kemra::services {
 namespace {
@@ -267,6 +270,62 @@ TEST_F(SqlServiceTest, AnswersBlobsRealsAndLargeIntegers)
         Json::parse(R"([{"b":[0,255,16],"r":0.5,"big":9007199254740993,"n":null,"e":""}])"));
     // Comments and blank statements are no statements.
     EXPECT_EQ(ok("execute", { { "query", "  -- nothing\n" } }), Json::parse(R"({"rowsAffected":0,"lastInsertId":0})"));
+}
+
+// The page cache a burst of statements filled is handed back once no statement
+// waits; statements queued behind each other keep it.
+TEST(SqlConnectionTest, ReleasesAFullPageCacheOnlyWhenNoStatementWaits)
+{
+    kemra::testing::TempDir folder;
+    sql::SqlConnection connection(folder.path() / "cache.db");
+    auto run = [&](std::function<Result<Json>(sql::SqliteDatabase&)> work) {
+        auto done = std::make_shared<std::promise<Result<Json>>>();
+        auto answered = done->get_future();
+        connection.run(std::move(work), [done](Result<Json> result) { done->set_value(std::move(result)); });
+        return answered;
+    };
+    auto statement = [](std::string text) {
+        return [text](sql::SqliteDatabase& db) -> Result<Json> {
+            KEMRA_TRY(db.execute(text, Json::array()));
+            return Json {};
+        };
+    };
+    auto cache_used = [](sql::SqliteDatabase& db) -> Result<Json> {
+        int used = 0;
+        int highwater = 0;
+        sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0);
+        return used;
+    };
+    constexpr int MIB = 1024 * 1024;
+    // About 12 MiB of rows, then a read of all of them.
+    const std::string fill = "PRAGMA cache_size = -64000; CREATE TABLE t (v BLOB);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                             "INSERT INTO t SELECT randomblob(4000) FROM n";
+    const std::string scan = "SELECT count(*) FROM t WHERE length(v) > 0";
+    ASSERT_TRUE(run(statement(fill)).get());
+    ASSERT_TRUE(run(statement(scan)).get());
+    auto idle = run(cache_used).get();
+    ASSERT_TRUE(idle);
+    EXPECT_LT(idle.value().get<int>(), 8 * MIB);
+
+    // The next burst is queued behind a job that waits, so each statement finds another behind it.
+    std::promise<void> go;
+    auto started = go.get_future().share();
+    auto blocker = run([started](sql::SqliteDatabase&) -> Result<Json> {
+        started.wait();
+        return Json {};
+    });
+    auto scanned = run(statement(scan));
+    auto busy = run(cache_used);
+    go.set_value();
+    ASSERT_TRUE(blocker.get());
+    ASSERT_TRUE(scanned.get());
+    auto kept = busy.get();
+    ASSERT_TRUE(kept);
+    EXPECT_GT(kept.value().get<int>(), 10 * MIB);
+    // The rows are all there after the release.
+    auto counted = run([](sql::SqliteDatabase& db) { return db.select("SELECT count(*) AS n FROM t", Json::array()); });
+    EXPECT_EQ(counted.get().value(), Json::parse(R"([{"n":3000}])"));
 }
 
 }

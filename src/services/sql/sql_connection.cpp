@@ -1,5 +1,6 @@
 #include "services/sql/sql_connection.h"
 
+#include "core/heap.h"
 #include "core/log.h"
 #include "platform/private_files.h"
 
@@ -7,6 +8,11 @@ namespace kemra::services::sql {
 
 namespace {
 constexpr std::chrono::milliseconds PAGE_BUSY_TIMEOUT { 5000 };
+// The page sets a page cache of 64 MB, which a bulk write or a read of a whole
+// large library fills. Held while the connection waits, that is resident memory
+// duplicating what the system's file cache keeps anyway; the working set of
+// ordinary reads stays well below this.
+constexpr std::size_t IDLE_CACHE_BYTES = 8 * 1024 * 1024;
 }
 
 SqlConnection::SqlConnection(std::filesystem::path file)
@@ -43,7 +49,11 @@ void SqlConnection::run(std::function<Result<Json>(SqliteDatabase&)> work, Answe
             answer(Error { "SQL failed: the database connection is closed" });
             return;
         }
-        answer(work(*m_db));
+        auto result = work(*m_db);
+        // Only between bursts of statements: the cache serves the ones queued.
+        if (m_worker.idle() && m_db->release_cache_above(IDLE_CACHE_BYTES))
+            release_free_heap_memory();
+        answer(std::move(result));
     });
     if (!queued)
         (*shared_answer)(Error { "SQL failed: the database connection is closed" });

@@ -246,4 +246,15 @@ bool SqliteDatabase::in_transaction() const
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
+bool SqliteDatabase::release_cache_above(std::size_t kept_bytes)
+{
+    int used = 0;
+    int highwater = 0;
+    if (!m_db || sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0) != SQLITE_OK)
+        return false;
+    if (used < 0 || static_cast<std::size_t>(used) <= kept_bytes)
+        return false;
+    return sqlite3_db_release_memory(m_db) == SQLITE_OK;
+}
+
 }

@@ -4,6 +4,7 @@
 #include "core/result.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -42,6 +43,9 @@ public:
     Result<Json> select(std::string_view sql, const Json& values);
 
     bool in_transaction() const;
+    // Frees the unused pages of the connection's page cache when it holds more
+    // than `kept_bytes`; answers whether it did.
+    bool release_cache_above(std::size_t kept_bytes);
     sqlite3* handle() const { return m_db; }
 
 private:

@@ -1,5 +1,6 @@
 #include "shell/gtk/web_page.h"
 
+#include "core/heap.h"
 #include "core/json_parse.h"
 #include "core/log.h"
 #include "shell/app_handle.h"
@@ -34,12 +35,15 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void answer(const Result<Json>& result)
+    // Answers the size of the text handed to the page.
+    std::size_t answer(const Result<Json>& result)
     {
         if (!m_reply)
-            return;
+            return 0;
+        std::size_t size = 0;
         if (result) {
             auto text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+            size = text.size();
             JSCValue* value = jsc_value_new_string(m_context, text.c_str());
             webkit_script_message_reply_return_value(m_reply, value);
             g_object_unref(value);
@@ -47,6 +51,7 @@ public:
             webkit_script_message_reply_return_error_message(m_reply, result.error().message.c_str());
         }
         release();
+        return size;
     }
 
 private:
@@ -63,6 +68,22 @@ private:
     WebKitScriptMessageReply* m_reply;
     JSCContext* m_context;
 };
+
+// An answer this large (a whole channel list, say) leaves its value, its text
+// and their copies freed in the heap; handed back at once, they do not stay
+// resident until some later allocation happens to reuse them.
+constexpr std::size_t LARGE_ANSWER_BYTES = 1024 * 1024;
+
+void answer_and_free(PendingReply& pending, Result<Json> result)
+{
+    std::size_t size = 0;
+    {
+        Result<Json> owned = std::move(result);
+        size = pending.answer(owned);
+    }
+    if (size >= LARGE_ANSWER_BYTES)
+        release_free_heap_memory();
+}
 
 std::string label_script(const std::string& label)
 {
@@ -208,10 +229,12 @@ void WebPage::on_message(JSCValue* value, WebKitScriptMessageReply* reply)
     auto& main_thread = m_app.main_thread();
     invocation.respond = [pending, &main_thread](Result<Json> result) mutable {
         if (main_thread.is_current()) {
-            pending->answer(result);
+            answer_and_free(*pending, std::move(result));
             return;
         }
-        main_thread.post([pending = std::move(pending), result = std::move(result)]() { pending->answer(result); });
+        main_thread.post([pending = std::move(pending), result = std::move(result)]() mutable {
+            answer_and_free(*pending, std::move(result));
+        });
     };
     m_dispatcher.dispatch(std::move(invocation));
 }

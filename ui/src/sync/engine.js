@@ -242,8 +242,13 @@ export function createSyncEngine(ctx = createSyncContext()) {
 
   // Page route: the page reads the provider itself and writes the changes.
   async function pageRoute(work, report, log, state) {
-    const stored = await storedFull(work.id);
+    // A locally imported list is the stored one. Otherwise the provider answers
+    // first: a library of 100,000 channels is read only when there is a list to
+    // compare it with, not for a provider that fails.
+    const imported = work.type === 'm3u' && String(work.url ?? '').startsWith('imported:');
+    let stored = imported ? await storedFull(work.id) : null;
     let { channels, categories, epgUrl } = await providerLists(work, report, log, stored);
+    stored ??= await storedFull(work.id);
     guard(work.id);
     if (work.vod_only) {
       report(statusText('vodOnly'));

@@ -144,7 +144,7 @@ describe('syncSource, page route', () => {
     expect(fx.commandsCalled('bulk_upsert_categories')).toEqual([]);
   });
 
-  it('a failed sync keeps the stored counts and records the error; the next success clears it', async () => {
+  it('a failed sync reads no stored channels, keeps the stored counts and records the error; the next success clears it', async () => {
     let fail = true;
     const fx = await openSyncFixture({ sources: [SOURCE], desktop: false, clients: {
       loadM3u: async () => {
@@ -154,8 +154,11 @@ describe('syncSource, page route', () => {
     } });
     seed(fx.file);
     fx.file.execute("INSERT INTO sourcesMeta (source_id, channel_count, category_count) VALUES ('s1', 3, 2)");
+    const query = vi.spyOn(fx.ctx.db, 'query');
     const failed = await fx.engine.syncSource(SOURCE);
     expect(failed).toEqual({ success: false, channelCount: 0, categoryCount: 0, programCount: 0, error: 'Failed to fetch M3U: 503 Service Unavailable' });
+    // Without a list from the provider there is nothing to compare the stored channels with.
+    expect(query.mock.calls.filter(([sql]) => /FROM channels/.test(sql))).toEqual([]);
     expect(meta(fx.file)).toMatchObject({ channel_count: 3, category_count: 2, error: 'Failed to fetch M3U: 503 Service Unavailable', last_synced: '2024-05-01T18:00:00.000Z' });
     fail = false;
     expect((await fx.engine.syncSource(SOURCE)).success).toBe(true);
