@@ -71,6 +71,37 @@ public:
     Result<std::vector<Record>> read(std::string_view record_name, ReadField&& read_field, std::uint32_t required_mask,
         std::initializer_list<std::string_view> required_names, const Positions& positions = {})
     {
+        std::vector<Record> records;
+        auto reserve = [&](std::size_t count) {
+            // No more than a list of the smallest possible elements could
+            // hold, and none when even that is too much.
+            constexpr std::size_t SMALLEST_ELEMENT = 24; // {"stream_id":0,"name":0}
+            try {
+                records.reserve(std::min(count, m_body.size() / SMALLEST_ELEMENT));
+            } catch (const std::bad_alloc&) {
+            }
+        };
+        auto keep = [&](Record& record) -> Result<void> {
+            records.push_back(std::move(record));
+            return {};
+        };
+        // Large records: room for all of them at once instead of copies while the list grows.
+        if constexpr (Positions::count > 0)
+            KEMRA_TRY(visit<Record>(record_name, read_field, required_mask, required_names, positions, keep, reserve));
+        else
+            KEMRA_TRY(visit<Record>(record_name, read_field, required_mask, required_names, positions, keep, nullptr));
+        return records;
+    }
+
+    // The same reading, each record handed to `on_record` (a `Result<void>(Record&)`)
+    // instead of kept; an error from it ends the reading with that error. The
+    // record's views stay valid as `read` describes. `on_count`, unless null,
+    // first learns how many elements the list has. Answers the number of records.
+    template <typename Record, typename ReadField, typename Positions, typename OnRecord, typename OnCount>
+    Result<std::size_t> visit(std::string_view record_name, ReadField&& read_field, std::uint32_t required_mask,
+        std::initializer_list<std::string_view> required_names, const Positions& positions, OnRecord&& on_record,
+        OnCount&& on_count)
+    {
         if (auto depth = check_json_depth(m_body); !depth)
             return fail(depth.error().message);
         m_body.reserve(m_body.size() + simdjson::SIMDJSON_PADDING);
@@ -90,20 +121,13 @@ public:
             return fail(simdjson::error_message(error));
         }
 
-        std::vector<Record> records;
-        if constexpr (Positions::count > 0) {
-            // Large records: room for all of them at once instead of copies
-            // while the list grows. No more than a list of the smallest
-            // possible elements could hold, and none when even that is too much.
+        if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<OnCount>>) {
             std::size_t count = 0;
             if (auto error = array.count_elements().get(count))
                 return fail(simdjson::error_message(error));
-            constexpr std::size_t SMALLEST_ELEMENT = 24; // {"stream_id":0,"name":0}
-            try {
-                records.reserve(std::min(count, m_body.size() / SMALLEST_ELEMENT));
-            } catch (const std::bad_alloc&) {
-            }
+            on_count(count);
         }
+        std::size_t records = 0;
         for (auto element_result : array) {
             ondemand::value element;
             if (auto error = std::move(element_result).get(element))
@@ -113,7 +137,9 @@ public:
                 return fail(simdjson::error_message(error));
             if constexpr (Positions::count > 0) {
                 if (element_type == ondemand::json_type::array) {
-                    records.push_back(KEMRA_TRY(read_positions<Record>(record_name, element, positions)));
+                    auto positional = KEMRA_TRY(read_positions<Record>(record_name, element, positions));
+                    KEMRA_TRY(on_record(positional));
+                    ++records;
                     continue;
                 }
             }
@@ -153,7 +179,8 @@ public:
                     ++bit;
                 }
             }
-            records.push_back(std::move(record));
+            KEMRA_TRY(on_record(record));
+            ++records;
         }
         // Past the list the document must be over: a location inside it means more text follows.
         const char* rest = nullptr;

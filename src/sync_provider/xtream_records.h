@@ -4,6 +4,7 @@
 #include "core/result.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,14 @@ public:
     Result<std::vector<XtreamStream>> streams(std::string& body);
     Result<std::vector<XtreamVodStream>> vod_streams(std::string& body);
     Result<std::vector<XtreamSeriesStream>> series_streams(std::string& body);
+
+    // The same title lists read the same way, none of them kept: `visit` sees
+    // each record while its views are valid, and an error from it ends the
+    // reading with that error. Answers how many records the list held.
+    using VodStreamVisit = std::function<Result<void>(const XtreamVodStream&)>;
+    using SeriesStreamVisit = std::function<Result<void>(const XtreamSeriesStream&)>;
+    Result<std::size_t> each_vod_stream(std::string& body, const VodStreamVisit& visit);
+    Result<std::size_t> each_series_stream(std::string& body, const SeriesStreamVisit& visit);
 
 private:
     struct Parser;

@@ -97,20 +97,38 @@ struct Positions {
     }
 };
 
+// Reads one key's value into its member: the member's bit, or -1 for a key the record does not have.
 template <typename Record, std::size_t N>
-Result<std::vector<Record>> read_list(
-    ListReader& reader, std::string_view record_name, const std::array<Field<Record>, N>& fields)
-{
-    auto by_key = [&fields](Record& record, std::string_view key, ondemand::value& value, ListReader& r) -> Result<int> {
+struct ByKey {
+    const std::array<Field<Record>, N>& fields;
+
+    Result<int> operator()(Record& record, std::string_view key, ondemand::value& value, ListReader& reader) const
+    {
         for (std::size_t i = 0; i < N; ++i) {
             if (fields[i].key == key) {
-                KEMRA_TRY(fields[i].read(record, value, r));
+                KEMRA_TRY(fields[i].read(record, value, reader));
                 return static_cast<int>(i);
             }
         }
         return -1;
-    };
-    return reader.read<Record>(record_name, by_key, 0b11, { fields[0].key, fields[1].key }, Positions<Record, N> { fields });
+    }
+};
+
+template <typename Record, std::size_t N>
+Result<std::vector<Record>> read_list(
+    ListReader& reader, std::string_view record_name, const std::array<Field<Record>, N>& fields)
+{
+    return reader.read<Record>(
+        record_name, ByKey<Record, N> { fields }, 0b11, { fields[0].key, fields[1].key }, Positions<Record, N> { fields });
+}
+
+template <typename Record, std::size_t N, typename Visit>
+Result<std::size_t> visit_list(
+    ListReader& reader, std::string_view record_name, const std::array<Field<Record>, N>& fields, const Visit& visit)
+{
+    auto on_record = [&visit](Record& record) { return visit(record); };
+    return reader.visit<Record>(record_name, ByKey<Record, N> { fields }, 0b11, { fields[0].key, fields[1].key },
+        Positions<Record, N> { fields }, on_record, nullptr);
 }
 
 }
@@ -125,6 +143,18 @@ Result<std::vector<XtreamSeriesStream>> XtreamReader::series_streams(std::string
 {
     ListReader reader(m_parser->parser, body);
     return read_list(reader, "XtreamSeriesStream", SERIES_FIELDS);
+}
+
+Result<std::size_t> XtreamReader::each_vod_stream(std::string& body, const VodStreamVisit& visit)
+{
+    ListReader reader(m_parser->parser, body);
+    return visit_list(reader, "XtreamVodStream", MOVIE_FIELDS, visit);
+}
+
+Result<std::size_t> XtreamReader::each_series_stream(std::string& body, const SeriesStreamVisit& visit)
+{
+    ListReader reader(m_parser->parser, body);
+    return visit_list(reader, "XtreamSeriesStream", SERIES_FIELDS, visit);
 }
 
 }
