@@ -55,6 +55,19 @@ public:
     ListReader(ondemand::parser& parser, std::string& body)
         : m_parser(parser)
         , m_body(body)
+        , m_text(body)
+        , m_whole(true)
+    {
+    }
+
+    // Reads the list text `body[begin, end)` alone; the body's capacity must
+    // already hold the reader's padding past `end`. Positions in error texts
+    // count from `begin`.
+    ListReader(ondemand::parser& parser, std::string& body, std::size_t begin, std::size_t end)
+        : m_parser(parser)
+        , m_body(body)
+        , m_text(std::string_view(body).substr(begin, end - begin))
+        , m_whole(false)
     {
     }
 
@@ -77,7 +90,7 @@ public:
             // hold, and none when even that is too much.
             constexpr std::size_t SMALLEST_ELEMENT = 24; // {"stream_id":0,"name":0}
             try {
-                records.reserve(std::min(count, m_body.size() / SMALLEST_ELEMENT));
+                records.reserve(std::min(count, m_text.size() / SMALLEST_ELEMENT));
             } catch (const std::bad_alloc&) {
             }
         };
@@ -102,10 +115,14 @@ public:
         std::initializer_list<std::string_view> required_names, const Positions& positions, OnRecord&& on_record,
         OnCount&& on_count)
     {
-        if (auto depth = check_json_depth(m_body); !depth)
+        if (auto depth = check_json_depth(m_text); !depth)
             return fail(depth.error().message);
-        m_body.reserve(m_body.size() + simdjson::SIMDJSON_PADDING);
-        simdjson::padded_string_view json(m_body.data(), m_body.size(), m_body.capacity());
+        if (m_whole) {
+            m_body.reserve(m_body.size() + simdjson::SIMDJSON_PADDING);
+            m_text = m_body;
+        }
+        auto room = m_body.capacity() - static_cast<std::size_t>(m_text.data() - m_body.data());
+        simdjson::padded_string_view json(m_text.data(), m_text.size(), room);
         if (auto error = m_parser.iterate(json).get(m_document))
             return fail_at(simdjson::error_message(error), locate_document_error(error));
         m_started = true;
@@ -232,14 +249,14 @@ public:
 
     Error fail_at(std::string_view message, const char* at) const
     {
-        return Error { fmt::format("{}{}", message, position(m_body, at)) };
+        return Error { fmt::format("{}{}", message, position(m_text, at)) };
     }
 
     // The first character that is not white space after the bracket that
     // closes the list, or none when the list does not close before the end.
     const char* text_after_list() const
     {
-        std::string_view body = m_body;
+        std::string_view body = m_text;
         std::size_t depth = 0;
         bool in_string = false;
         for (std::size_t i = 0; i < body.size(); ++i) {
@@ -266,7 +283,7 @@ public:
     // not UTF-8 sits: find the first one.
     const char* locate_document_error(simdjson::error_code error) const
     {
-        std::string_view body = m_body;
+        std::string_view body = m_text;
         if (error == simdjson::UTF8_ERROR) {
             for (std::size_t i = 0; i < body.size();) {
                 std::size_t length = 0;
@@ -585,6 +602,8 @@ public:
 private:
     ondemand::parser& m_parser;
     std::string& m_body;
+    std::string_view m_text; // the list read: the whole body or a part of it
+    bool m_whole;
     ondemand::document m_document;
     bool m_started = false; // a document exists to ask for locations
 };

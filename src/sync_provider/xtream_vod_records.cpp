@@ -1,4 +1,5 @@
 #include "sync_provider/list_reader.h"
+#include "sync_provider/list_windows.h"
 #include "sync_provider/xtream_records.h"
 
 #include <array>
@@ -131,6 +132,61 @@ Result<std::size_t> visit_list(
         Positions<Record, N> { fields }, on_record, nullptr);
 }
 
+// The whole list read as `read_list` reads it (its elements counted first,
+// which decides where some malformed lists are found broken), for its error text.
+template <typename Record, std::size_t N, typename Visit>
+Result<std::size_t> visit_whole_list(ondemand::parser& parser, std::string& body, std::string_view record_name,
+    const std::array<Field<Record>, N>& fields, const Visit& visit)
+{
+    ListReader reader(parser, body);
+    auto on_record = [&visit](Record& record) { return visit(record); };
+    return reader.visit<Record>(record_name, ByKey<Record, N> { fields }, 0b11, { fields[0].key, fields[1].key },
+        Positions<Record, N> { fields }, on_record, [](std::size_t) {});
+}
+
+// A long list is read a window of whole elements at a time, each window as a
+// list of its own: the reader's index of the text then stays small and warm
+// instead of growing with the answer. A window is made a list in place by
+// turning the commas around it into brackets for as long as it is read.
+template <typename Record, std::size_t N, typename Visit>
+Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body, std::size_t window_bytes,
+    std::string_view record_name, const std::array<Field<Record>, N>& fields, const Visit& visit)
+{
+    body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    auto windows = list_windows(body, window_bytes);
+    if (!windows)
+        return visit_whole_list(parser, body, record_name, fields, visit);
+    bool visit_failed = false;
+    auto checked_visit = [&](const Record& record) -> Result<void> {
+        auto visited = visit(record);
+        visit_failed = !visited;
+        return visited;
+    };
+    std::size_t count = 0;
+    for (auto [open, close] : *windows) {
+        char before = body[open];
+        char after = body[close];
+        body[open] = '[';
+        body[close] = ']';
+        ListReader window(parser, body, open, close + 1);
+        auto read = visit_list(window, record_name, fields, checked_visit);
+        body[open] = before;
+        body[close] = after;
+        if (!read) {
+            if (visit_failed)
+                return read.error();
+            // Whatever breaks a window breaks the whole list: reading it whole
+            // says what and where, counted from the start of the answer.
+            auto ignore = [](const Record&) -> Result<void> { return {}; };
+            if (auto again = visit_whole_list(parser, body, record_name, fields, ignore); !again)
+                return again.error();
+            return read.error();
+        }
+        count += read.value();
+    }
+    return count;
+}
+
 }
 
 Result<std::vector<XtreamVodStream>> XtreamReader::vod_streams(std::string& body)
@@ -145,16 +201,15 @@ Result<std::vector<XtreamSeriesStream>> XtreamReader::series_streams(std::string
     return read_list(reader, "XtreamSeriesStream", SERIES_FIELDS);
 }
 
-Result<std::size_t> XtreamReader::each_vod_stream(std::string& body, const VodStreamVisit& visit)
+Result<std::size_t> XtreamReader::each_vod_stream(std::string& body, const VodStreamVisit& visit, std::size_t window_bytes)
 {
-    ListReader reader(m_parser->parser, body);
-    return visit_list(reader, "XtreamVodStream", MOVIE_FIELDS, visit);
+    return visit_in_windows(m_parser->parser, body, window_bytes, "XtreamVodStream", MOVIE_FIELDS, visit);
 }
 
-Result<std::size_t> XtreamReader::each_series_stream(std::string& body, const SeriesStreamVisit& visit)
+Result<std::size_t> XtreamReader::each_series_stream(
+    std::string& body, const SeriesStreamVisit& visit, std::size_t window_bytes)
 {
-    ListReader reader(m_parser->parser, body);
-    return visit_list(reader, "XtreamSeriesStream", SERIES_FIELDS, visit);
+    return visit_in_windows(m_parser->parser, body, window_bytes, "XtreamSeriesStream", SERIES_FIELDS, visit);
 }
 
 }
