@@ -5,11 +5,13 @@
 #include "db/statement.h"
 #include "db_bulk_ops/writers.h"
 #include "dvr/database.h"
+#include "sync_provider/arriving_list.h"
 #include "sync_provider/row_pipe.h"
 #include "sync_provider/sync_support.h"
 #include "sync_provider/vod_rows.h"
 #include "sync_provider/xtream_records.h"
 
+#include <limits>
 #include <unordered_map>
 
 namespace kemra::sync_provider {
@@ -45,9 +47,9 @@ std::uint64_t elapsed_ms(Clock::time_point started)
 
 // One list request; `what` names it in the error texts ("categories", "streams").
 Result<ProviderAnswer> download(net::HttpClient& client, const std::string& url, const std::string& user_agent,
-    const ProviderHttpOptions& options, const VodKind& kind, std::string_view what)
+    const ProviderHttpOptions& options, const VodKind& kind, std::string_view what, const BodyPieces& on_piece = {})
 {
-    auto outcome = fetch_answer(client, url, user_agent, options);
+    auto outcome = fetch_answer(client, url, user_agent, options, on_piece);
     if (auto* answer = std::get_if<ProviderAnswer>(&outcome))
         return std::move(*answer);
     const auto& failure = std::get<FetchFailure>(outcome);
@@ -73,14 +75,16 @@ Result<std::unordered_map<std::string, std::string>> stored_added(
     return values;
 }
 
-Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::VodStreamVisit& visit)
+Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::VodStreamVisit& visit,
+    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES)
 {
-    return reader.each_vod_stream(body, visit);
+    return reader.each_vod_stream(body, visit, window_bytes);
 }
 
-Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::SeriesStreamVisit& visit)
+Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::SeriesStreamVisit& visit,
+    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES)
 {
-    return reader.each_series_stream(body, visit);
+    return reader.each_series_stream(body, visit, window_bytes);
 }
 
 Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, const db_bulk_ops::NextMovie& next)
@@ -124,14 +128,10 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
     // The reader's next list reuses its buffers: the category records are done with.
     categories = std::vector<XtreamCategory> {};
 
-    auto download_started = Clock::now();
-    auto content_answer = KEMRA_TRY(download(client, list_url(kind.content_action), user_agent, options, kind, "streams"));
-    logger()->info("{} Downloaded {} bytes in {}ms", kind.tag, content_answer.body.size(), elapsed_ms(download_started));
-
     // The list is read twice and never kept as records, which would cost
     // about as much memory as the answer. The first reading checks all of it
-    // before anything is written and notes what the write needs to know first.
-    auto decode_started = Clock::now();
+    // before anything is written and notes what the write needs to know
+    // first; it runs while the list downloads.
     XtreamVodSyncResult result;
     bool any_lacks_added = false;
     using Visit = std::function<Result<void>(const Record&)>;
@@ -141,13 +141,31 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
             result.parsed_content_ids.push_back(fmt::format("{}_{}", request.source_id, *id_text));
         return {};
     };
-    auto listed = each_record(reader, content_answer.body, note);
+    auto download_started = Clock::now();
+    ArrivingList<Record> arriving(
+        [](XtreamReader& window_reader, std::string& list, const Visit& visit) {
+            return each_record(window_reader, list, visit, std::numeric_limits<std::size_t>::max());
+        },
+        note);
+    auto content_answer = KEMRA_TRY(download(client, list_url(kind.content_action), user_agent, options, kind, "streams",
+        [&](std::string_view piece) { arriving.add(piece); }));
+    logger()->info("{} Downloaded {} bytes in {}ms", kind.tag, content_answer.body.size(), elapsed_ms(download_started));
+
+    auto decode_started = Clock::now();
+    auto listed = arriving.finish();
     if (!listed) {
-        auto message = redact_text(listed.error().message);
-        logger()->error("{} {}: {}", kind.tag, kind.parse_failed, message);
-        return Error { std::move(message) };
+        // Not plainly one list, or broken somewhere: reading it whole says what and where.
+        result.parsed_content_ids.clear();
+        any_lacks_added = false;
+        auto whole = each_record(reader, content_answer.body, note);
+        if (!whole) {
+            auto message = redact_text(whole.error().message);
+            logger()->error("{} {}: {}", kind.tag, kind.parse_failed, message);
+            return Error { std::move(message) };
+        }
+        listed = whole.value();
     }
-    logger()->info("{} JSON decoding parsed {} streams in {}ms", kind.tag, listed.value(), elapsed_ms(decode_started));
+    logger()->info("{} JSON decoding parsed {} streams in {}ms", kind.tag, *listed, elapsed_ms(decode_started));
 
     // A title that brings no `added` keeps the one stored for it; only a new one is stamped now.
     std::unordered_map<std::string, std::string> stored;

@@ -152,16 +152,24 @@ template <typename Record, std::size_t N, typename Visit>
 Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body, std::size_t window_bytes,
     std::string_view record_name, const std::array<Field<Record>, N>& fields, const Visit& visit)
 {
-    body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-    auto windows = list_windows(body, window_bytes);
-    if (!windows)
-        return visit_whole_list(parser, body, record_name, fields, visit);
     bool visit_failed = false;
     auto checked_visit = [&](const Record& record) -> Result<void> {
         auto visited = visit(record);
         visit_failed = !visited;
         return visited;
     };
+    auto ignore = [](const Record&) -> Result<void> { return {}; };
+    if (body.size() <= window_bytes) {
+        ListReader whole(parser, body);
+        auto read = visit_list(whole, record_name, fields, checked_visit);
+        if (read || visit_failed)
+            return read;
+        return visit_whole_list(parser, body, record_name, fields, ignore);
+    }
+    body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    auto windows = list_windows(body, window_bytes);
+    if (!windows)
+        return visit_whole_list(parser, body, record_name, fields, visit);
     std::size_t count = 0;
     for (auto [open, close] : *windows) {
         char before = body[open];
@@ -177,7 +185,6 @@ Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body
                 return read.error();
             // Whatever breaks a window breaks the whole list: reading it whole
             // says what and where, counted from the start of the answer.
-            auto ignore = [](const Record&) -> Result<void> { return {}; };
             if (auto again = visit_whole_list(parser, body, record_name, fields, ignore); !again)
                 return again.error();
             return read.error();
