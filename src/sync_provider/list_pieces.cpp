@@ -1,5 +1,7 @@
 #include "sync_provider/list_pieces.h"
 
+#include <cstring>
+
 namespace kemra::sync_provider {
 
 namespace {
@@ -9,6 +11,17 @@ bool is_json_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+}
+
+std::size_t next_quote_or_backslash(std::string_view text, std::size_t from)
+{
+    const char* begin = text.data() + from;
+    const char* end = text.data() + text.size();
+    const void* quote = std::memchr(begin, '"', static_cast<std::size_t>(end - begin));
+    const char* stop = quote ? static_cast<const char*>(quote) : end;
+    if (const void* backslash = std::memchr(begin, '\\', static_cast<std::size_t>(stop - begin)))
+        stop = static_cast<const char*>(backslash);
+    return static_cast<std::size_t>(stop - text.data());
 }
 
 ListPieces::ListPieces(std::size_t window_bytes, ReadWindow read)
@@ -61,12 +74,16 @@ void ListPieces::scan()
     for (std::size_t at = m_scanned; at < m_pending.size(); ++at) {
         char c = m_pending[at];
         if (m_in_string) {
-            if (m_escaped)
+            if (m_escaped) {
                 m_escaped = false;
-            else if (c == '\\')
+            } else if (c == '\\') {
                 m_escaped = true;
-            else if (c == '"')
+            } else if (c == '"') {
                 m_in_string = false;
+            } else {
+                // Most of a list is text: jump to the next quote or backslash.
+                at = next_quote_or_backslash(m_pending, at) - 1;
+            }
             continue;
         }
         if (c == '"') {

@@ -1,5 +1,7 @@
 #include "sync_provider/list_windows.h"
 
+#include "sync_provider/list_pieces.h"
+
 namespace kemra::sync_provider {
 
 namespace {
@@ -18,30 +20,40 @@ std::size_t skip_space(std::string_view text, std::size_t at)
 
 }
 
-std::optional<std::vector<ListWindow>> list_windows(std::string_view text, std::size_t window_bytes)
+ListWindows::ListWindows(std::string_view text, std::size_t window_bytes)
+    : m_text(text)
+    , m_window_bytes(window_bytes)
 {
-    std::size_t at = skip_space(text, 0);
-    if (at == text.size() || text[at] != '[')
-        return std::nullopt;
-    std::vector<ListWindow> windows;
-    std::size_t window_open = at;
-    at = skip_space(text, at + 1);
-    if (at < text.size() && text[at] == ']')
-        return skip_space(text, at + 1) == text.size() ? std::optional(windows) : std::nullopt;
+    m_at = skip_space(text, 0);
+    if (m_at == text.size() || text[m_at] != '[') {
+        m_done = true;
+        return;
+    }
+    m_window_open = m_at;
+    m_at = skip_space(text, m_at + 1);
+    if (m_at < text.size() && text[m_at] == ']') {
+        m_done = true;
+        m_plain = skip_space(text, m_at + 1) == text.size();
+    }
+}
 
-    while (true) {
+std::optional<ListWindow> ListWindows::next()
+{
+    while (!m_done) {
         // One element: up to the comma or the bracket at its own level.
-        at = skip_space(text, at);
+        std::size_t at = skip_space(m_text, m_at);
         std::size_t element = at;
         std::size_t depth = 0;
         bool in_string = false;
-        for (; at < text.size(); ++at) {
-            char c = text[at];
+        for (; at < m_text.size(); ++at) {
+            char c = m_text[at];
             if (in_string) {
                 if (c == '\\')
                     ++at;
                 else if (c == '"')
                     in_string = false;
+                else
+                    at = next_quote_or_backslash(m_text, at) - 1;
             } else if (c == '"') {
                 in_string = true;
             } else if (c == '[' || c == '{') {
@@ -54,17 +66,25 @@ std::optional<std::vector<ListWindow>> list_windows(std::string_view text, std::
                 break;
             }
         }
-        if (at >= text.size() || at == element || (text[at] != ',' && text[at] != ']'))
+        if (at >= m_text.size() || at == element || (m_text[at] != ',' && m_text[at] != ']')) {
+            m_done = true;
             return std::nullopt;
-        bool last = text[at] == ']';
-        if (last || at - window_open >= window_bytes) {
-            windows.push_back({ window_open, at });
-            window_open = at;
         }
-        if (last)
-            return skip_space(text, at + 1) == text.size() ? std::optional(std::move(windows)) : std::nullopt;
-        ++at;
+        bool last = m_text[at] == ']';
+        m_at = at + 1;
+        if (last) {
+            m_done = true;
+            m_plain = skip_space(m_text, m_at) == m_text.size();
+            if (!m_plain)
+                return std::nullopt;
+        }
+        if (last || at - m_window_open >= m_window_bytes) {
+            ListWindow window { m_window_open, at };
+            m_window_open = at;
+            return window;
+        }
     }
+    return std::nullopt;
 }
 
 }

@@ -167,17 +167,18 @@ Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body
         return visit_whole_list(parser, body, record_name, fields, ignore);
     }
     body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
-    auto windows = list_windows(body, window_bytes);
-    if (!windows)
-        return visit_whole_list(parser, body, record_name, fields, visit);
+    ListWindows windows(body, window_bytes);
     std::size_t count = 0;
-    for (auto [open, close] : *windows) {
+    std::size_t windows_read = 0;
+    while (auto window = windows.next()) {
+        ++windows_read;
+        auto [open, close] = *window;
         char before = body[open];
         char after = body[close];
         body[open] = '[';
         body[close] = ']';
-        ListReader window(parser, body, open, close + 1);
-        auto read = visit_list(window, record_name, fields, checked_visit);
+        ListReader reader(parser, body, open, close + 1);
+        auto read = visit_list(reader, record_name, fields, checked_visit);
         body[open] = before;
         body[close] = after;
         if (!read) {
@@ -190,6 +191,15 @@ Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body
             return read.error();
         }
         count += read.value();
+    }
+    // A text that is not plainly one list is read whole: before any window,
+    // as if it had never been cut; after some, for what is wrong with it.
+    if (!windows.plain()) {
+        if (windows_read == 0)
+            return visit_whole_list(parser, body, record_name, fields, visit);
+        if (auto again = visit_whole_list(parser, body, record_name, fields, ignore); !again)
+            return again.error();
+        return Error { "the list could not be read in parts" };
     }
     return count;
 }

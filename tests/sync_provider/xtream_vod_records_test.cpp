@@ -232,6 +232,7 @@ TEST(XtreamVodRecords, AListReadInWindowsReadsAsAWholeOne)
         R"([{"stream_id": 1, "name": "A"}, {"stream_id": 01, "name": "B"}])",
         R"([{"stream_id": 1, "name": "A"}, 7])",
         R"({"stream_id": 1, "name": "A"})",
+        "\xEF\xBB\xBF[{\"stream_id\": 1, \"name\": \"A\"}, {\"stream_id\": 2, \"name\": \"B\"}]",
         "",
     };
     for (const auto& body : bodies) {
