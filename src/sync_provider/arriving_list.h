@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -65,21 +66,27 @@ private:
 
     void run()
     {
-        ListPieces pieces(WINDOW_BYTES, [this](std::string& list) {
-            // One window is read whole: it is no longer than a window.
-            auto read = m_read_list(m_reader, list, m_visit);
-            if (read)
-                m_records += read.value();
-            return static_cast<bool>(read);
-        });
-        while (auto piece = m_arriving.receive()) {
-            if (!pieces.add(*piece)) {
-                m_stopped.store(true, std::memory_order_relaxed);
-                m_arriving.close_receiver();
-                return;
+        try {
+            ListPieces pieces(WINDOW_BYTES, [this](std::string& list) {
+                auto read = m_read_list(m_reader, list, m_visit);
+                if (read)
+                    m_records += read.value();
+                return static_cast<bool>(read);
+            });
+            while (auto piece = m_arriving.receive()) {
+                if (!pieces.add(*piece))
+                    return stop();
             }
+            m_read_all = pieces.finish();
+        } catch (const std::exception&) {
+            stop(); // the whole body is read again after the download
         }
-        m_read_all = pieces.finish();
+    }
+
+    void stop()
+    {
+        m_stopped.store(true, std::memory_order_relaxed);
+        m_arriving.close_receiver();
     }
 
     ReadList m_read_list;

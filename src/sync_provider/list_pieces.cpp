@@ -1,6 +1,6 @@
 #include "sync_provider/list_pieces.h"
 
-#include <cstring>
+#include "sync_provider/list_windows.h"
 
 namespace kemra::sync_provider {
 
@@ -11,17 +11,6 @@ bool is_json_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-}
-
-std::size_t next_quote_or_backslash(std::string_view text, std::size_t from)
-{
-    const char* begin = text.data() + from;
-    const char* end = text.data() + text.size();
-    const void* quote = std::memchr(begin, '"', static_cast<std::size_t>(end - begin));
-    const char* stop = quote ? static_cast<const char*>(quote) : end;
-    if (const void* backslash = std::memchr(begin, '\\', static_cast<std::size_t>(stop - begin)))
-        stop = static_cast<const char*>(backslash);
-    return static_cast<std::size_t>(stop - text.data());
 }
 
 ListPieces::ListPieces(std::size_t window_bytes, ReadWindow read)

@@ -7,9 +7,6 @@
 
 namespace kemra::sync_provider {
 
-// Where the next '"' or '\\' in `text` at or after `from` is, else text.size().
-std::size_t next_quote_or_backslash(std::string_view text, std::size_t from);
-
 // Cuts a JSON list that arrives in pieces into lists of whole elements of
 // about `window_bytes` each ("[" elements "]"), handed to `read` as soon as
 // they are complete. Only the structure is looked at, never a value (as

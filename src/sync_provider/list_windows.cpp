@@ -1,6 +1,6 @@
 #include "sync_provider/list_windows.h"
 
-#include "sync_provider/list_pieces.h"
+#include <cstring>
 
 namespace kemra::sync_provider {
 
@@ -18,6 +18,17 @@ std::size_t skip_space(std::string_view text, std::size_t at)
     return at;
 }
 
+}
+
+std::size_t next_quote_or_backslash(std::string_view text, std::size_t from)
+{
+    const char* begin = text.data() + from;
+    const char* end = text.data() + text.size();
+    const void* quote = std::memchr(begin, '"', static_cast<std::size_t>(end - begin));
+    const char* stop = quote ? static_cast<const char*>(quote) : end;
+    if (const void* backslash = std::memchr(begin, '\\', static_cast<std::size_t>(stop - begin)))
+        stop = static_cast<const char*>(backslash);
+    return static_cast<std::size_t>(stop - text.data());
 }
 
 ListWindows::ListWindows(std::string_view text, std::size_t window_bytes)

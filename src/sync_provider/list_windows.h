@@ -6,6 +6,9 @@
 
 namespace kemra::sync_provider {
 
+// Where the next '"' or '\\' in `text` at or after `from` is, else text.size().
+std::size_t next_quote_or_backslash(std::string_view text, std::size_t from);
+
 // A run of whole elements of a JSON list: `open` is the bracket or comma
 // before its first element, `close` the comma or bracket after its last.
 struct ListWindow {
