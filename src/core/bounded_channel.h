@@ -65,6 +65,18 @@ public:
         return value;
     }
 
+    // The next item when one is queued, without waiting.
+    std::optional<T> try_receive()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_items.empty())
+            return std::nullopt;
+        T value = std::move(m_items.front());
+        m_items.pop_front();
+        m_space.notify_one();
+        return value;
+    }
+
     std::size_t size() const
     {
         std::lock_guard lock(m_mutex);

@@ -103,46 +103,19 @@ void bind_series(db::Statement& s, const BulkSeries& r)
     s.bind(29, r._stalker_raw_id);
 }
 
-// The rows of `count` calls of `fill` into one reused record.
-template <typename Row, typename Fill>
-struct FilledRows {
-    std::size_t count;
-    const Fill& fill;
-
-    struct Iterator {
-        const FilledRows* rows;
-        std::size_t index;
-        mutable Row row {};
-        const Row& operator*() const
-        {
-            rows->fill(index, row);
-            return row;
-        }
-        Iterator& operator++()
-        {
-            ++index;
-            return *this;
-        }
-        bool operator!=(const Iterator& other) const { return index != other.index; }
-    };
-    Iterator begin() const { return { this, 0 }; }
-    Iterator end() const { return { this, count }; }
-};
-
-Result<BulkWriteResult> write_movies(const dvr::DvrDatabase& database, const auto& rows)
+// `upsert` runs the statement over the rows on the write's connection.
+Result<BulkWriteResult> write_movies(const dvr::DvrDatabase& database, const auto& upsert)
 {
-    auto result = KEMRA_TRY(detail::counted_write(database, [&](sqlite3* handle) {
-        return detail::upsert_rows(handle, enriched_upsert_sql("vodMovies", "stream_id", MOVIE_COLUMNS), rows, bind_movie);
-    }));
+    auto result = KEMRA_TRY(detail::counted_write(
+        database, [&](sqlite3* handle) { return upsert(handle, enriched_upsert_sql("vodMovies", "stream_id", MOVIE_COLUMNS)); }));
     logger()->info("Bulk upsert movies: {} inserted, {} updated in {}ms", result.inserted, result.updated, result.duration_ms);
     return result;
 }
 
-Result<BulkWriteResult> write_series(const dvr::DvrDatabase& database, const auto& rows)
+Result<BulkWriteResult> write_series(const dvr::DvrDatabase& database, const auto& upsert)
 {
-    auto result = KEMRA_TRY(detail::counted_write(database, [&](sqlite3* handle) {
-        return detail::upsert_rows(handle, enriched_upsert_sql("vodSeries", "series_id", SERIES_COLUMNS), rows, bind_series);
-    }));
+    auto result = KEMRA_TRY(detail::counted_write(
+        database, [&](sqlite3* handle) { return upsert(handle, enriched_upsert_sql("vodSeries", "series_id", SERIES_COLUMNS)); }));
     logger()->info("Bulk upsert series: {} inserted, {} updated in {}ms", result.inserted, result.updated, result.duration_ms);
     return result;
 }
@@ -150,22 +123,30 @@ Result<BulkWriteResult> write_series(const dvr::DvrDatabase& database, const aut
 
 Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const std::vector<BulkMovie>& movies)
 {
-    return write_movies(database, movies);
+    return write_movies(database, [&](sqlite3* handle, const std::string& sql) {
+        return detail::upsert_rows(handle, sql, movies, bind_movie);
+    });
 }
 
-Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, std::size_t count, const MovieRows& rows)
+Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const NextMovie& next)
 {
-    return write_movies(database, FilledRows<BulkMovie, MovieRows> { count, rows });
+    return write_movies(database, [&](sqlite3* handle, const std::string& sql) {
+        return detail::upsert_pulled_rows<BulkMovie>(handle, sql, next, bind_movie);
+    });
 }
 
 Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const std::vector<BulkSeries>& series)
 {
-    return write_series(database, series);
+    return write_series(database, [&](sqlite3* handle, const std::string& sql) {
+        return detail::upsert_rows(handle, sql, series, bind_series);
+    });
 }
 
-Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, std::size_t count, const SeriesRows& rows)
+Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const NextSeries& next)
 {
-    return write_series(database, FilledRows<BulkSeries, SeriesRows> { count, rows });
+    return write_series(database, [&](sqlite3* handle, const std::string& sql) {
+        return detail::upsert_pulled_rows<BulkSeries>(handle, sql, next, bind_series);
+    });
 }
 
 Result<BulkWriteResult> upsert_vod_categories(

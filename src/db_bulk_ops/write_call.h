@@ -75,6 +75,24 @@ Result<BulkWriteResult> upsert_rows(sqlite3* handle, const std::string& sql, con
     return result;
 }
 
+// The same over rows that `next` fills one at a time into one reused record
+// (see the writers' pulled overloads).
+template <typename Row, typename Next, typename Bind>
+Result<BulkWriteResult> upsert_pulled_rows(sqlite3* handle, const std::string& sql, const Next& next, Bind&& bind)
+{
+    auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
+    BulkWriteResult result;
+    Row row {};
+    while (KEMRA_TRY(next(row))) {
+        bind(statement, row);
+        if (KEMRA_TRY(run_upsert(statement, handle)))
+            ++result.inserted;
+        else
+            ++result.updated;
+    }
+    return result;
+}
+
 // INSERT ... ON CONFLICT(key) DO UPDATE SET, each column set by `assignment`.
 template <typename Assignment>
 std::string upsert_sql(std::string_view table, std::string_view key, const std::vector<std::string_view>& columns,

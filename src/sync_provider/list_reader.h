@@ -55,6 +55,19 @@ public:
     ListReader(ondemand::parser& parser, std::string& body)
         : m_parser(parser)
         , m_body(body)
+        , m_text(body)
+        , m_whole(true)
+    {
+    }
+
+    // Reads the list text `body[begin, end)` alone; the body's capacity must
+    // already hold the reader's padding past `end`. Positions in error texts
+    // count from `begin`.
+    ListReader(ondemand::parser& parser, std::string& body, std::size_t begin, std::size_t end)
+        : m_parser(parser)
+        , m_body(body)
+        , m_text(std::string_view(body).substr(begin, end - begin))
+        , m_whole(false)
     {
     }
 
@@ -71,10 +84,45 @@ public:
     Result<std::vector<Record>> read(std::string_view record_name, ReadField&& read_field, std::uint32_t required_mask,
         std::initializer_list<std::string_view> required_names, const Positions& positions = {})
     {
-        if (auto depth = check_json_depth(m_body); !depth)
+        std::vector<Record> records;
+        auto reserve = [&](std::size_t count) {
+            // No more than a list of the smallest possible elements could
+            // hold, and none when even that is too much.
+            constexpr std::size_t SMALLEST_ELEMENT = 24; // {"stream_id":0,"name":0}
+            try {
+                records.reserve(std::min(count, m_text.size() / SMALLEST_ELEMENT));
+            } catch (const std::bad_alloc&) {
+            }
+        };
+        auto keep = [&](Record& record) -> Result<void> {
+            records.push_back(std::move(record));
+            return {};
+        };
+        // Large records: room for all of them at once instead of copies while the list grows.
+        if constexpr (Positions::count > 0)
+            KEMRA_TRY(visit<Record>(record_name, read_field, required_mask, required_names, positions, keep, reserve));
+        else
+            KEMRA_TRY(visit<Record>(record_name, read_field, required_mask, required_names, positions, keep, nullptr));
+        return records;
+    }
+
+    // The same reading, each record handed to `on_record` (a `Result<void>(Record&)`)
+    // instead of kept; an error from it ends the reading with that error. The
+    // record's views stay valid as `read` describes. `on_count`, unless null,
+    // first learns how many elements the list has. Answers the number of records.
+    template <typename Record, typename ReadField, typename Positions, typename OnRecord, typename OnCount>
+    Result<std::size_t> visit(std::string_view record_name, ReadField&& read_field, std::uint32_t required_mask,
+        std::initializer_list<std::string_view> required_names, const Positions& positions, OnRecord&& on_record,
+        OnCount&& on_count)
+    {
+        if (auto depth = check_json_depth(m_text); !depth)
             return fail(depth.error().message);
-        m_body.reserve(m_body.size() + simdjson::SIMDJSON_PADDING);
-        simdjson::padded_string_view json(m_body.data(), m_body.size(), m_body.capacity());
+        if (m_whole) {
+            m_body.reserve(m_body.size() + simdjson::SIMDJSON_PADDING);
+            m_text = m_body;
+        }
+        auto room = m_body.capacity() - static_cast<std::size_t>(m_text.data() - m_body.data());
+        simdjson::padded_string_view json(m_text.data(), m_text.size(), room);
         if (auto error = m_parser.iterate(json).get(m_document))
             return fail_at(simdjson::error_message(error), locate_document_error(error));
         m_started = true;
@@ -90,20 +138,13 @@ public:
             return fail(simdjson::error_message(error));
         }
 
-        std::vector<Record> records;
-        if constexpr (Positions::count > 0) {
-            // Large records: room for all of them at once instead of copies
-            // while the list grows. No more than a list of the smallest
-            // possible elements could hold, and none when even that is too much.
+        if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<OnCount>>) {
             std::size_t count = 0;
             if (auto error = array.count_elements().get(count))
                 return fail(simdjson::error_message(error));
-            constexpr std::size_t SMALLEST_ELEMENT = 24; // {"stream_id":0,"name":0}
-            try {
-                records.reserve(std::min(count, m_body.size() / SMALLEST_ELEMENT));
-            } catch (const std::bad_alloc&) {
-            }
+            on_count(count);
         }
+        std::size_t records = 0;
         for (auto element_result : array) {
             ondemand::value element;
             if (auto error = std::move(element_result).get(element))
@@ -113,7 +154,9 @@ public:
                 return fail(simdjson::error_message(error));
             if constexpr (Positions::count > 0) {
                 if (element_type == ondemand::json_type::array) {
-                    records.push_back(KEMRA_TRY(read_positions<Record>(record_name, element, positions)));
+                    auto positional = KEMRA_TRY(read_positions<Record>(record_name, element, positions));
+                    KEMRA_TRY(on_record(positional));
+                    ++records;
                     continue;
                 }
             }
@@ -153,7 +196,8 @@ public:
                     ++bit;
                 }
             }
-            records.push_back(std::move(record));
+            KEMRA_TRY(on_record(record));
+            ++records;
         }
         // Past the list the document must be over: a location inside it means more text follows.
         const char* rest = nullptr;
@@ -205,14 +249,14 @@ public:
 
     Error fail_at(std::string_view message, const char* at) const
     {
-        return Error { fmt::format("{}{}", message, position(m_body, at)) };
+        return Error { fmt::format("{}{}", message, position(m_text, at)) };
     }
 
     // The first character that is not white space after the bracket that
     // closes the list, or none when the list does not close before the end.
     const char* text_after_list() const
     {
-        std::string_view body = m_body;
+        std::string_view body = m_text;
         std::size_t depth = 0;
         bool in_string = false;
         for (std::size_t i = 0; i < body.size(); ++i) {
@@ -239,7 +283,7 @@ public:
     // not UTF-8 sits: find the first one.
     const char* locate_document_error(simdjson::error_code error) const
     {
-        std::string_view body = m_body;
+        std::string_view body = m_text;
         if (error == simdjson::UTF8_ERROR) {
             for (std::size_t i = 0; i < body.size();) {
                 std::size_t length = 0;
@@ -558,6 +602,8 @@ public:
 private:
     ondemand::parser& m_parser;
     std::string& m_body;
+    std::string_view m_text; // the list read: the whole body or a part of it
+    bool m_whole;
     ondemand::document m_document;
     bool m_started = false; // a document exists to ask for locations
 };

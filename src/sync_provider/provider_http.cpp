@@ -58,8 +58,8 @@ std::string effective_user_agent(const std::optional<std::string>& user_agent)
     return DEFAULT_USER_AGENT;
 }
 
-std::variant<ProviderAnswer, FetchFailure> fetch_answer(
-    net::HttpClient& client, const std::string& url, const std::string& user_agent, const ProviderHttpOptions& options)
+std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client, const std::string& url,
+    const std::string& user_agent, const ProviderHttpOptions& options, const BodyPieces& on_piece)
 {
     ProviderAnswer answer;
     bool head_seen = false;
@@ -85,6 +85,8 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(
             return false;
         }
         answer.body.append(chunk);
+        if (on_piece)
+            on_piece(chunk);
         return true;
     };
 

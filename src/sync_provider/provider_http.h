@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,10 @@ struct FetchFailure {
     bool timed_out = false; // a time-out or the stall limit ended the request
 };
 
-// One GET with the source's user agent; the whole body is kept.
-std::variant<ProviderAnswer, FetchFailure> fetch_answer(
-    net::HttpClient& client, const std::string& url, const std::string& user_agent, const ProviderHttpOptions& options);
+// One GET with the source's user agent; the whole body is kept. `on_piece`,
+// when set, also sees each piece of the body as it arrives.
+using BodyPieces = std::function<void(std::string_view piece)>;
+std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client, const std::string& url,
+    const std::string& user_agent, const ProviderHttpOptions& options, const BodyPieces& on_piece = {});
 
 }

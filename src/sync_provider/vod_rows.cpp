@@ -14,14 +14,45 @@ namespace {
 
 using Kind = JsonScalar::Kind;
 
-std::optional<std::string> text_of(const std::optional<std::string_view>& value)
+// The setters assign into the row's own texts, so a reused row keeps their buffers.
+void set_text(std::optional<std::string>& field, std::string_view text)
 {
-    return value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+    if (field)
+        field->assign(text);
+    else
+        field.emplace(text);
 }
 
-std::optional<std::string> string_only(const JsonScalar& value)
+void set_text(std::optional<std::string>& field, const std::optional<std::string_view>& value)
 {
-    return value.kind == Kind::String ? std::optional<std::string>(std::string(value.text)) : std::nullopt;
+    if (value)
+        set_text(field, *value);
+    else
+        field.reset();
+}
+
+void set_string_only(std::optional<std::string>& field, const JsonScalar& value)
+{
+    if (value.kind == Kind::String)
+        set_text(field, value.text);
+    else
+        field.reset();
+}
+
+// A number or a string as its text (see json_value_to_text), else none.
+void set_value_text(std::optional<std::string>& field, const JsonScalar& value)
+{
+    if (value.kind == Kind::String)
+        set_text(field, value.text);
+    else if (value.kind == Kind::Number)
+        field = json_value_to_text(value);
+    else
+        field.reset();
+}
+
+void set_id(std::string& field, std::string_view source_id, std::string_view id_text)
+{
+    field.assign(source_id).append("_").append(id_text);
 }
 
 bool is_number_or_string(const JsonScalar& value)
@@ -44,20 +75,21 @@ std::optional<std::string_view> series_poster(const XtreamSeriesStream& record)
     return std::nullopt;
 }
 
-std::string fallback_added(const std::string& row_id, const VodRowContext& context)
+std::string_view fallback_added(const std::string& row_id, const VodRowContext& context)
 {
     if (context.stored_added) {
         if (auto found = context.stored_added->find(row_id); found != context.stored_added->end())
             return found->second;
     }
-    return std::string(context.now);
+    return context.now;
 }
 
-std::string added_text(const JsonScalar& value, const std::string& row_id, const VodRowContext& context)
+void set_added(std::optional<std::string>& field, const JsonScalar& value, const std::string& row_id, const VodRowContext& context)
 {
     if (is_number_or_string(value))
-        return *json_value_to_text(value);
-    return fallback_added(row_id, context);
+        set_value_text(field, value);
+    else
+        set_text(field, fallback_added(row_id, context));
 }
 
 // The name a title is listed under: its name, else its title, else a
@@ -133,58 +165,58 @@ std::optional<std::string> title_id_text(const XtreamSeriesStream& record)
 
 void fill_row(const XtreamVodStream& record, std::string_view id_text, const VodRowContext& context, db_bulk_ops::BulkMovie& row)
 {
-    row.stream_id = fmt::format("{}_{}", context.source_id, id_text);
-    row.source_id = context.source_id;
+    set_id(row.stream_id, context.source_id, id_text);
+    row.source_id.assign(context.source_id);
     row.category_ids = category_ids_json(record.category_id, record.category_ids, context.source_id, "vod");
     row.name = title_name(record.name, record.title, record.stream_icon, "Untitled Movie", id_text).value_or("");
     row.tmdb_id.reset();
     row.imdb_id.reset();
-    row.added = added_text(record.added, row.stream_id, context);
+    set_added(row.added, record.added, row.stream_id, context);
     row.backdrop_path.reset();
     row.popularity.reset();
     row.match_attempted.reset();
-    row.container_extension
-        = record.container_extension && !record.container_extension->empty() ? std::string(*record.container_extension) : "mp4";
-    row.rating = json_value_to_text(record.rating);
-    row.director = text_of(record.director);
-    row.year = json_value_to_text(record.year);
-    row.cast = text_of(record.cast);
-    row.plot = text_of(record.plot);
-    row.genre = text_of(record.genre);
+    set_text(row.container_extension,
+        record.container_extension && !record.container_extension->empty() ? *record.container_extension : "mp4");
+    set_value_text(row.rating, record.rating);
+    set_text(row.director, record.director);
+    set_value_text(row.year, record.year);
+    set_text(row.cast, record.cast);
+    set_text(row.plot, record.plot);
+    set_text(row.genre, record.genre);
     row.duration_secs.reset();
     row.duration.reset();
-    row.stream_icon = text_of(record.stream_icon);
+    set_text(row.stream_icon, record.stream_icon);
     row.direct_url = xtream_movie_url(context.base, context.username, context.password, id_text, *row.container_extension);
-    row.release_date = text_of(record.releasedate);
-    row.title = text_of(record.title);
+    set_text(row.release_date, record.releasedate);
+    set_text(row.title, record.title);
 }
 
 void fill_row(const XtreamSeriesStream& record, std::string_view id_text, const VodRowContext& context, db_bulk_ops::BulkSeries& row)
 {
-    row.series_id = fmt::format("{}_{}", context.source_id, id_text);
-    row.source_id = context.source_id;
+    set_id(row.series_id, context.source_id, id_text);
+    row.source_id.assign(context.source_id);
     row.category_ids = category_ids_json(record.category_id, record.category_ids, context.source_id, "series");
     row.name = title_name(record.name, record.title, series_poster(record), "Untitled Series", id_text).value_or("");
     row.tmdb_id.reset();
     row.imdb_id.reset();
-    row.added = added_text(series_added(record), row.series_id, context);
+    set_added(row.added, series_added(record), row.series_id, context);
     row.backdrop_path.reset();
     row.popularity.reset();
     row.match_attempted.reset();
     row._stalker_category.reset();
-    row.cover = string_only(record.cover);
-    row.plot = string_only(record.plot);
-    row.cast = string_only(record.cast);
-    row.director = string_only(record.director);
-    row.genre = string_only(record.genre);
-    row.release_date = string_only(record.release_date);
-    row.rating = json_value_to_text(record.rating);
-    row.youtube_trailer = text_of(record.youtube_trailer);
-    row.episode_run_time = json_value_to_text(record.episode_run_time);
-    row.title = text_of(record.title);
-    row.last_modified = json_value_to_text(record.last_modified);
-    row.year = json_value_to_text(record.year);
-    row.stream_type = "series";
+    set_string_only(row.cover, record.cover);
+    set_string_only(row.plot, record.plot);
+    set_string_only(row.cast, record.cast);
+    set_string_only(row.director, record.director);
+    set_string_only(row.genre, record.genre);
+    set_string_only(row.release_date, record.release_date);
+    set_value_text(row.rating, record.rating);
+    set_text(row.youtube_trailer, record.youtube_trailer);
+    set_value_text(row.episode_run_time, record.episode_run_time);
+    set_text(row.title, record.title);
+    set_value_text(row.last_modified, record.last_modified);
+    set_value_text(row.year, record.year);
+    set_text(row.stream_type, std::string_view("series"));
     row.stream_icon.reset();
     row.direct_url.reset();
     row.rating_5based.reset();

@@ -5,10 +5,13 @@
 #include "db/statement.h"
 #include "db_bulk_ops/writers.h"
 #include "dvr/database.h"
+#include "sync_provider/arriving_list.h"
+#include "sync_provider/row_pipe.h"
 #include "sync_provider/sync_support.h"
 #include "sync_provider/vod_rows.h"
 #include "sync_provider/xtream_records.h"
 
+#include <limits>
 #include <unordered_map>
 
 namespace kemra::sync_provider {
@@ -44,9 +47,9 @@ std::uint64_t elapsed_ms(Clock::time_point started)
 
 // One list request; `what` names it in the error texts ("categories", "streams").
 Result<ProviderAnswer> download(net::HttpClient& client, const std::string& url, const std::string& user_agent,
-    const ProviderHttpOptions& options, const VodKind& kind, std::string_view what)
+    const ProviderHttpOptions& options, const VodKind& kind, std::string_view what, const BodyPieces& on_piece = {})
 {
-    auto outcome = fetch_answer(client, url, user_agent, options);
+    auto outcome = fetch_answer(client, url, user_agent, options, on_piece);
     if (auto* answer = std::get_if<ProviderAnswer>(&outcome))
         return std::move(*answer);
     const auto& failure = std::get<FetchFailure>(outcome);
@@ -72,24 +75,26 @@ Result<std::unordered_map<std::string, std::string>> stored_added(
     return values;
 }
 
-Result<std::vector<XtreamVodStream>> decode(XtreamReader& reader, std::string& body, const std::vector<XtreamVodStream>*)
+Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::VodStreamVisit& visit,
+    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES)
 {
-    return reader.vod_streams(body);
+    return reader.each_vod_stream(body, visit, window_bytes);
 }
 
-Result<std::vector<XtreamSeriesStream>> decode(XtreamReader& reader, std::string& body, const std::vector<XtreamSeriesStream>*)
+Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::SeriesStreamVisit& visit,
+    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES)
 {
-    return reader.series_streams(body);
+    return reader.each_series_stream(body, visit, window_bytes);
 }
 
-Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, std::size_t count, const db_bulk_ops::MovieRows& rows)
+Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, const db_bulk_ops::NextMovie& next)
 {
-    return db_bulk_ops::upsert_movies(database, count, rows);
+    return db_bulk_ops::upsert_movies(database, next);
 }
 
-Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, std::size_t count, const db_bulk_ops::SeriesRows& rows)
+Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, const db_bulk_ops::NextSeries& next)
 {
-    return db_bulk_ops::upsert_series(database, count, rows);
+    return db_bulk_ops::upsert_series(database, next);
 }
 
 template <typename Record, typename Row>
@@ -123,53 +128,77 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
     // The reader's next list reuses its buffers: the category records are done with.
     categories = std::vector<XtreamCategory> {};
 
+    // The list is read twice and never kept as records, which would cost
+    // about as much memory as the answer. The first reading checks all of it
+    // before anything is written and notes what the write needs to know
+    // first; it runs while the list downloads.
+    XtreamVodSyncResult result;
+    bool any_lacks_added = false;
+    using Visit = std::function<Result<void>(const Record&)>;
+    Visit note = [&](const Record& record) -> Result<void> {
+        any_lacks_added = any_lacks_added || lacks_added(record);
+        if (auto id_text = title_id_text(record))
+            result.parsed_content_ids.push_back(fmt::format("{}_{}", request.source_id, *id_text));
+        return {};
+    };
     auto download_started = Clock::now();
-    auto content_answer = KEMRA_TRY(download(client, list_url(kind.content_action), user_agent, options, kind, "streams"));
+    ArrivingList<Record> arriving(
+        [](XtreamReader& window_reader, std::string& list, const Visit& visit) {
+            return each_record(window_reader, list, visit, std::numeric_limits<std::size_t>::max());
+        },
+        note);
+    auto content_answer = KEMRA_TRY(download(client, list_url(kind.content_action), user_agent, options, kind, "streams",
+        [&](std::string_view piece) { arriving.add(piece); }));
     logger()->info("{} Downloaded {} bytes in {}ms", kind.tag, content_answer.body.size(), elapsed_ms(download_started));
 
     auto decode_started = Clock::now();
-    auto records = decode(reader, content_answer.body, static_cast<const std::vector<Record>*>(nullptr));
-    if (!records) {
-        auto message = redact_text(records.error().message);
-        logger()->error("{} {}: {}", kind.tag, kind.parse_failed, message);
-        return Error { std::move(message) };
+    auto listed = arriving.finish();
+    if (!listed) {
+        // Not plainly one list, or broken somewhere: reading it whole says what and where.
+        result.parsed_content_ids.clear();
+        any_lacks_added = false;
+        auto whole = each_record(reader, content_answer.body, note);
+        if (!whole) {
+            auto message = redact_text(whole.error().message);
+            logger()->error("{} {}: {}", kind.tag, kind.parse_failed, message);
+            return Error { std::move(message) };
+        }
+        listed = whole.value();
     }
-    logger()->info("{} JSON decoding parsed {} streams in {}ms", kind.tag, records.value().size(), elapsed_ms(decode_started));
+    logger()->info("{} JSON decoding parsed {} streams in {}ms", kind.tag, *listed, elapsed_ms(decode_started));
 
     // A title that brings no `added` keeps the one stored for it; only a new one is stamped now.
     std::unordered_map<std::string, std::string> stored;
-    bool any_lacks_added = false;
-    for (const auto& record : records.value())
-        any_lacks_added = any_lacks_added || lacks_added(record);
     if (any_lacks_added)
         stored = KEMRA_TRY(stored_added(database, kind, request.source_id));
     auto now_text = rfc3339_utc(now ? now() : std::chrono::system_clock::now());
     VodRowContext context { request.source_id, base, request.username, request.password, &stored, now_text };
-
-    // Which titles get a row, in list order; each row is made as the writer
-    // takes it, into one reused record, so the list never exists as rows.
-    struct Usable {
-        const Record* record;
-        std::string id_text;
-    };
-    std::vector<Usable> usable;
-    usable.reserve(records.value().size());
-    XtreamVodSyncResult result;
-    result.parsed_content_ids.reserve(records.value().size());
-    for (const auto& record : records.value()) {
-        if (auto id_text = title_id_text(record)) {
-            result.parsed_content_ids.push_back(fmt::format("{}_{}", request.source_id, *id_text));
-            usable.push_back({ &record, std::move(*id_text) });
-        }
-    }
 
     result.parsed_category_ids.reserve(category_rows.size());
     for (const auto& row : category_rows)
         result.parsed_category_ids.push_back(row.category_id);
     result.categories = KEMRA_TRY(db_bulk_ops::upsert_vod_categories(database, category_rows));
 
-    auto fill = [&](std::size_t index, Row& row) { fill_row(*usable[index].record, usable[index].id_text, context, row); };
-    result.content = KEMRA_TRY(write_rows(database, usable.size(), std::function<void(std::size_t, Row&)>(fill)));
+    // The second reading makes the rows, in list order, on a worker while the
+    // writer writes the ones made before.
+    RowPipe<Row> rows([&](RowPipe<Row>& pipe) -> Result<void> {
+        Visit make = [&](const Record& record) -> Result<void> {
+            auto id_text = title_id_text(record);
+            if (!id_text)
+                return {};
+            Row* row = pipe.slot();
+            if (!row)
+                return Error { "the writer stopped" };
+            fill_row(record, *id_text, context, *row);
+            return {};
+        };
+        auto made = each_record(reader, content_answer.body, make);
+        if (!made)
+            return Error { redact_text(made.error().message) };
+        return {};
+    });
+    using Next = std::function<Result<bool>(Row&)>;
+    result.content = KEMRA_TRY(write_rows(database, Next([&](Row& row) { return rows.next(row); })));
 
     logger()->info("{} Sync successful: {} categories, {} {}", kind.sync_tag, rows_written(result.categories),
         rows_written(result.content), kind.titles);

@@ -4,6 +4,7 @@
 #include "core/result.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,6 +109,20 @@ public:
     Result<std::vector<XtreamStream>> streams(std::string& body);
     Result<std::vector<XtreamVodStream>> vod_streams(std::string& body);
     Result<std::vector<XtreamSeriesStream>> series_streams(std::string& body);
+
+    // The same title lists read the same way, none of them kept: `visit` sees
+    // each record while its views are valid (only during the call), and an
+    // error from it ends the reading with that error. Answers how many records
+    // the list held. A long list is read in windows of whole elements of about
+    // `window_bytes`, which keeps the reader's own memory small; the outcome
+    // and error texts are those of reading it whole.
+    static constexpr std::size_t LIST_WINDOW_BYTES = std::size_t(1) << 20;
+    using VodStreamVisit = std::function<Result<void>(const XtreamVodStream&)>;
+    using SeriesStreamVisit = std::function<Result<void>(const XtreamSeriesStream&)>;
+    Result<std::size_t> each_vod_stream(
+        std::string& body, const VodStreamVisit& visit, std::size_t window_bytes = LIST_WINDOW_BYTES);
+    Result<std::size_t> each_series_stream(
+        std::string& body, const SeriesStreamVisit& visit, std::size_t window_bytes = LIST_WINDOW_BYTES);
 
 private:
     struct Parser;

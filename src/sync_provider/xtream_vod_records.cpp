@@ -1,4 +1,5 @@
 #include "sync_provider/list_reader.h"
+#include "sync_provider/list_windows.h"
 #include "sync_provider/xtream_records.h"
 
 #include <array>
@@ -97,20 +98,110 @@ struct Positions {
     }
 };
 
+// Reads one key's value into its member: the member's bit, or -1 for a key the record does not have.
 template <typename Record, std::size_t N>
-Result<std::vector<Record>> read_list(
-    ListReader& reader, std::string_view record_name, const std::array<Field<Record>, N>& fields)
-{
-    auto by_key = [&fields](Record& record, std::string_view key, ondemand::value& value, ListReader& r) -> Result<int> {
+struct ByKey {
+    const std::array<Field<Record>, N>& fields;
+
+    Result<int> operator()(Record& record, std::string_view key, ondemand::value& value, ListReader& reader) const
+    {
         for (std::size_t i = 0; i < N; ++i) {
             if (fields[i].key == key) {
-                KEMRA_TRY(fields[i].read(record, value, r));
+                KEMRA_TRY(fields[i].read(record, value, reader));
                 return static_cast<int>(i);
             }
         }
         return -1;
+    }
+};
+
+template <typename Record, std::size_t N>
+Result<std::vector<Record>> read_list(
+    ListReader& reader, std::string_view record_name, const std::array<Field<Record>, N>& fields)
+{
+    return reader.read<Record>(
+        record_name, ByKey<Record, N> { fields }, 0b11, { fields[0].key, fields[1].key }, Positions<Record, N> { fields });
+}
+
+template <typename Record, std::size_t N, typename Visit>
+Result<std::size_t> visit_list(
+    ListReader& reader, std::string_view record_name, const std::array<Field<Record>, N>& fields, const Visit& visit)
+{
+    auto on_record = [&visit](Record& record) { return visit(record); };
+    return reader.visit<Record>(record_name, ByKey<Record, N> { fields }, 0b11, { fields[0].key, fields[1].key },
+        Positions<Record, N> { fields }, on_record, nullptr);
+}
+
+// The whole list read as `read_list` reads it (its elements counted first,
+// which decides where some malformed lists are found broken), for its error text.
+template <typename Record, std::size_t N, typename Visit>
+Result<std::size_t> visit_whole_list(ondemand::parser& parser, std::string& body, std::string_view record_name,
+    const std::array<Field<Record>, N>& fields, const Visit& visit)
+{
+    ListReader reader(parser, body);
+    auto on_record = [&visit](Record& record) { return visit(record); };
+    return reader.visit<Record>(record_name, ByKey<Record, N> { fields }, 0b11, { fields[0].key, fields[1].key },
+        Positions<Record, N> { fields }, on_record, [](std::size_t) {});
+}
+
+// A long list is read a window of whole elements at a time, each window as a
+// list of its own: the reader's index of the text then stays small and warm
+// instead of growing with the answer. A window is made a list in place by
+// turning the commas around it into brackets for as long as it is read.
+template <typename Record, std::size_t N, typename Visit>
+Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body, std::size_t window_bytes,
+    std::string_view record_name, const std::array<Field<Record>, N>& fields, const Visit& visit)
+{
+    bool visit_failed = false;
+    auto checked_visit = [&](const Record& record) -> Result<void> {
+        auto visited = visit(record);
+        visit_failed = !visited;
+        return visited;
     };
-    return reader.read<Record>(record_name, by_key, 0b11, { fields[0].key, fields[1].key }, Positions<Record, N> { fields });
+    auto ignore = [](const Record&) -> Result<void> { return {}; };
+    if (body.size() <= window_bytes) {
+        ListReader whole(parser, body);
+        auto read = visit_list(whole, record_name, fields, checked_visit);
+        if (read || visit_failed)
+            return read;
+        return visit_whole_list(parser, body, record_name, fields, ignore);
+    }
+    body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    ListWindows windows(body, window_bytes);
+    std::size_t count = 0;
+    std::size_t windows_read = 0;
+    while (auto window = windows.next()) {
+        ++windows_read;
+        auto [open, close] = *window;
+        char before = body[open];
+        char after = body[close];
+        body[open] = '[';
+        body[close] = ']';
+        ListReader reader(parser, body, open, close + 1);
+        auto read = visit_list(reader, record_name, fields, checked_visit);
+        body[open] = before;
+        body[close] = after;
+        if (!read) {
+            if (visit_failed)
+                return read.error();
+            // Whatever breaks a window breaks the whole list: reading it whole
+            // says what and where, counted from the start of the answer.
+            if (auto again = visit_whole_list(parser, body, record_name, fields, ignore); !again)
+                return again.error();
+            return read.error();
+        }
+        count += read.value();
+    }
+    // A text that is not plainly one list is read whole: before any window,
+    // as if it had never been cut; after some, for what is wrong with it.
+    if (!windows.plain()) {
+        if (windows_read == 0)
+            return visit_whole_list(parser, body, record_name, fields, visit);
+        if (auto again = visit_whole_list(parser, body, record_name, fields, ignore); !again)
+            return again.error();
+        return Error { "the list could not be read in parts" };
+    }
+    return count;
 }
 
 }
@@ -125,6 +216,17 @@ Result<std::vector<XtreamSeriesStream>> XtreamReader::series_streams(std::string
 {
     ListReader reader(m_parser->parser, body);
     return read_list(reader, "XtreamSeriesStream", SERIES_FIELDS);
+}
+
+Result<std::size_t> XtreamReader::each_vod_stream(std::string& body, const VodStreamVisit& visit, std::size_t window_bytes)
+{
+    return visit_in_windows(m_parser->parser, body, window_bytes, "XtreamVodStream", MOVIE_FIELDS, visit);
+}
+
+Result<std::size_t> XtreamReader::each_series_stream(
+    std::string& body, const SeriesStreamVisit& visit, std::size_t window_bytes)
+{
+    return visit_in_windows(m_parser->parser, body, window_bytes, "XtreamSeriesStream", SERIES_FIELDS, visit);
 }
 
 }

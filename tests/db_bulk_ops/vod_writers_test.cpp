@@ -67,6 +67,35 @@ TEST(VodWriters, MovieCountsAndSeriesReleaseDate)
     EXPECT_EQ(database.text("SELECT IFNULL(releaseDate, 'null') || '|' || tmdb_id FROM vodSeries"), "null|42");
 }
 
+TEST(VodWriters, PulledRowsAreWrittenAndAFailedPullWritesNone)
+{
+    kemra::testing::TestDatabase database;
+    ASSERT_TRUE(upsert_movies(*database.db, { make_movie("m0") }));
+    int pulled = 0;
+    auto three = [&](BulkMovie& row) -> Result<bool> {
+        if (pulled == 3)
+            return false;
+        row = make_movie(fmt::format("m{}", pulled++));
+        return true;
+    };
+    auto result = upsert_movies(*database.db, NextMovie(three));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result.value().inserted, 2u);
+    EXPECT_EQ(result.value().updated, 1u);
+
+    int failing = 0;
+    auto broken = [&](BulkMovie& row) -> Result<bool> {
+        if (failing == 2)
+            return Error { "no more rows" };
+        row = make_movie(fmt::format("n{}", failing++));
+        return true;
+    };
+    auto failed = upsert_movies(*database.db, NextMovie(broken));
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message, "no more rows");
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM vodMovies"), 3);
+}
+
 TEST(VodWriters, DisabledVodCategoryStaysDisabled)
 {
     kemra::testing::TestDatabase database;

@@ -179,3 +179,68 @@ TEST(XtreamVodRecords, ErrorsNameLineAndColumn)
 
 }
 }
+
+namespace kemra::sync_provider {
+namespace {
+
+// What a reading gave: the records' ids and names in order, or the error text.
+std::string whole_reading(std::string body)
+{
+    XtreamReader reader;
+    auto list = reader.vod_streams(body);
+    if (!list)
+        return list.error().message;
+    std::string seen;
+    for (const auto& record : list.value())
+        seen += fmt::format("{}={};", json_value_to_text(record.stream_id).value_or("?"), record.name);
+    return seen;
+}
+
+std::string windowed_reading(std::string body, std::size_t window_bytes)
+{
+    XtreamReader reader;
+    std::string seen;
+    auto count = reader.each_vod_stream(
+        body,
+        [&](const XtreamVodStream& record) -> Result<void> {
+            seen += fmt::format("{}={};", json_value_to_text(record.stream_id).value_or("?"), record.name);
+            return {};
+        },
+        window_bytes);
+    if (!count)
+        return count.error().message;
+    return seen;
+}
+
+TEST(XtreamVodRecords, AListReadInWindowsReadsAsAWholeOne)
+{
+    const std::string bodies[] = {
+        R"([{"stream_id": 1, "name": "A"}, {"stream_id": 2, "name": "B"}, {"stream_id": 3, "name": "C"}])",
+        " \n[ ]\r\n",
+        R"([{"stream_id": 1, "name": "a],{b"}, {"stream_id": 2, "name": "q\"],[\\"}, [3, "C", null, null, null, null, null, null, null, null, null, null, null, null, null, null]])",
+        "[{\"stream_id\": 1, \"name\": \"A\"},\n {\"stream_id\": 2, \"name\": 2, \"name\": 3}]",
+        "[{\"stream_id\": 1, \"name\": \"A\"},\n {\"stream_id\": 2}]",
+        "[{\"stream_id\": 1, \"name\": \"A\"},\n {\"stream_id\": 2, \"name\": \"B\", \"plot\": 5}]",
+        "[{\"stream_id\": 1, \"name\": \"A\"}, {\"stream_id\": 2, \"name\": \"\xff\"}]",
+        "[{\"stream_id\": 1, \"name\": \"A\"}, {\"stream_id\": 2, \"name\": \"a\tb\"}]",
+        R"([{"stream_id": 1, "name": "A"}, {"stream_id": 2, "name": "B"},])",
+        R"([{"stream_id": 1, "name": "A"},, {"stream_id": 2, "name": "B"}])",
+        R"([{"stream_id": 1, "name": "A"}, {"stream_id": 2, "name": "B"}] x)",
+        R"(x [{"stream_id": 1, "name": "A"}])",
+        R"([{"stream_id": 1, "name": "A"}, {"stream_id": 2, "name": "B"})",
+        R"([{"stream_id": 1, "name": "A"}}, {"stream_id": 2, "name": "B"}])",
+        R"([{"stream_id": 1, "name": "A"}, {"stream_id": 01, "name": "B"}])",
+        R"([{"stream_id": 1, "name": "A"}, 7])",
+        R"({"stream_id": 1, "name": "A"})",
+        "\xEF\xBB\xBF[{\"stream_id\": 1, \"name\": \"A\"}, {\"stream_id\": 2, \"name\": \"B\"}]",
+        "",
+    };
+    for (const auto& body : bodies) {
+        auto whole = whole_reading(body);
+        for (std::size_t window : { std::size_t(1), std::size_t(40), std::size_t(1) << 20 })
+            EXPECT_EQ(windowed_reading(body, window), whole) << body << " in windows of " << window;
+    }
+}
+
+}
+}

@@ -64,6 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         check(!movies.error().message.empty() && is_utf8(movies.error().message));
     }
+    // Read a window of elements at a time, a list gives what it gives read
+    // whole, and the answer is left as it was.
+    {
+        std::string whole_body = input;
+        auto whole = reader.vod_streams(whole_body);
+        std::size_t whole_count = whole ? whole.value().size() : 0;
+        std::string whole_error = whole ? std::string() : whole.error().message;
+        std::string windowed_body = input;
+        auto windowed = reader.each_vod_stream(
+            windowed_body, [](const XtreamVodStream&) -> kemra::Result<void> { return {}; }, 1);
+        check(windowed_body == input);
+        check(static_cast<bool>(windowed) == static_cast<bool>(whole));
+        check(windowed ? windowed.value() == whole_count : windowed.error().message == whole_error);
+    }
+
     std::string series_body = input;
     if (auto series = reader.series_streams(series_body)) {
         for (const auto& show : series.value()) {
