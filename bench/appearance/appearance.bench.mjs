@@ -1,5 +1,5 @@
 // Theme switches in the real program: 50 clicks on theme tiles of the
-// settings popup (dark-cyan, light, glass-ocean, solid-aurora, custom in
+// settings panel (dark-cyan, light, glass-ocean, solid-aurora, custom in
 // turn), each timed from the click to the first frame whose computed title
 // bar colour is the new theme's. Printed beside this run's idle frame
 // interval; the target is a p95 within one idle frame.
@@ -24,12 +24,12 @@ try {
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar'))
     && !document.getElementById('boot-splash')), { what: 'the first screen', timeoutMs: 60_000 });
   await app.click('.title-bar .settings-btn');
-  // The popup opens on the sources; the theme is a tab further down.
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-tab="theme"]'))), {
-    what: 'the settings popup',
+  // The panel opens on the sources; the theme is a tab further down.
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel [data-key="theme"]'))), {
+    what: 'the settings panel',
   });
-  await app.click('.settings-host [data-tab="theme"]');
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-host [data-theme-id="custom"]'))), {
+  await app.click('.settings-panel [data-key="theme"]');
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel [data-theme-id="custom"]'))), {
     what: 'the theme tiles',
   });
 
@@ -54,7 +54,7 @@ try {
       const bar = document.querySelector('.title-bar');
       const before = getComputedStyle(bar).backgroundColor;
       const start = performance.now();
-      document.querySelector(`.settings-host [data-theme-id="${id}"]`).click();
+      document.querySelector(`.settings-panel [data-theme-id="${id}"]`).click();
       return new Promise((resolve) => {
         const check = (now) => {
           if (getComputedStyle(bar).backgroundColor !== before) resolve(now - start);

@@ -5,6 +5,7 @@ import { CUSTOM_THEME_ID } from '../settings/themeIds.js';
 import { CUSTOM_VARIABLES, customThemeVariables } from './customTheme.js';
 import { applyFont } from './fonts.js';
 import { applyScrollbarHover } from './hoverContrast.js';
+import { applyOpaqueSurfaces } from './opaqueSurfaces.js';
 import { applyUiVersion, designOf } from './design.js';
 import { createScrollTurbo } from './scrollTurbo.js';
 
@@ -76,6 +77,7 @@ function groups({ root, doc, view, loadFont, switchDesign, scrollTurbo, warn }) 
           for (const name of CUSTOM_VARIABLES) root.style.removeProperty(name);
         }
         applyScrollbarHover(root, theme);
+        applyOpaqueSurfaces(root, theme);
       },
     },
     {

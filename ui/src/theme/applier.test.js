@@ -59,6 +59,20 @@ describe('theme applier', () => {
     expect(root.style.getPropertyValue('--scrollbar-hover-color')).toBe('#00d4ff');
   });
 
+  it.each([
+    ['dark-cyan', null, true],
+    ['light', null, true],
+    ['glass-ocean', null, false],
+    ['custom', { surfaceOpacity: 0.85 }, false],
+    ['custom', { surfaceOpacity: 0.9 }, true],
+    ['custom', { surfaceOpacity: 0.2, oledBlack: true }, true],
+  ])('marks %s (%j) as drawn with opaque surfaces: %s', (theme, config, opaque) => {
+    const apply = fresh();
+    apply({ ...base, theme: 'glass-ocean' });
+    apply({ ...base, theme, customThemeConfig: config && { ...base.customThemeConfig, ...config } });
+    expect(root.getAttribute('data-opaque-surfaces')).toBe(opaque ? 'true' : null);
+  });
+
   it('turns sizes, switches and the scale into document state', () => {
     const switchDesign = vi.fn();
     const resized = vi.fn();

@@ -65,7 +65,7 @@ function blobs(doc, view, vars, theme) {
   let colours = inline.every((value) => parseColour(value)) ? inline : null;
   if (!colours) {
     const drawn = [1, 2, 3, 4].map((n) => doc.querySelector(`.livetv-liquid-glass-bg .blob-${n}`))
-      .map((element) => (element ? view.getComputedStyle(element).backgroundColor : ''))
+      .map((element) => (element ? view.getComputedStyle(element).getPropertyValue('--blob-colour').trim() : ''))
       .map((value) => parseColour(value));
     if (drawn.every((colour) => colour && colour.alpha > 0)) colours = drawn.map(({ hex, alpha }) => `rgba(${parseInt(hex.slice(1, 3), 16)}, ${parseInt(hex.slice(3, 5), 16)}, ${parseInt(hex.slice(5, 7), 16)}, ${alpha})`);
   }

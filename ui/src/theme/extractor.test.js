@@ -35,6 +35,23 @@ describe('current-theme extractor', () => {
     });
   });
 
+  it('reads the colours of the drawn bulbs', () => {
+    root.setAttribute('data-theme', 'glass-ocean');
+    const backdrop = document.createElement('div');
+    backdrop.className = 'livetv-liquid-glass-bg';
+    ['#112233', 'rgba(0, 212, 255, 0.4)', '#445566', '#778899'].forEach((colour, i) => {
+      const blob = document.createElement('div');
+      blob.className = `glass-blob blob-${i + 1}`;
+      blob.style.setProperty('--blob-colour', colour);
+      backdrop.appendChild(blob);
+    });
+    document.body.appendChild(backdrop);
+    expect(extractCurrentTheme()).toMatchObject({
+      customBlob1: '#112233', customBlob1Opacity: 1, customBlob2: '#00d4ff', customBlob2Opacity: 0.4, customBlob4: '#778899',
+    });
+    backdrop.remove();
+  });
+
   it.each([
     [['#111111', '#222222', '#333333'], ['#111111', '#111111', '#222222', '#333333', '#333333']],
     [['#111111', '#222222', '#333333', '#444444'], ['#111111', '#111111', '#222222', '#444444', '#444444']],
