@@ -40,8 +40,10 @@ try {
     const { spatialNavigate, focusElement } = await window.__kemraAutomation.navigation();
     const buttons = [...document.querySelectorAll('#bench-nav button')];
     focusElement(buttons[400]);
-    // Both timings start from a laid-out page.
-    void document.body.offsetHeight;
+    // Both timings start from a laid-out page. The body's height alone does not
+    // lay out the grid inside the fixed layer; a candidate's rectangle does.
+    const layOut = () => buttons[0].getBoundingClientRect();
+    layOut();
     const bareStart = performance.now();
     let sink = 0;
     for (const el of buttons) {
@@ -50,21 +52,27 @@ try {
       sink += rect.top + (style.display === 'none' ? 1 : 0) + (style.visibility === 'hidden' ? 1 : 0);
     }
     const bare = performance.now() - bareStart;
-    void document.body.offsetHeight;
+    layOut();
     const moveStart = performance.now();
     spatialNavigate('down');
     const move = performance.now() - moveStart;
-    return { bare, move, moved: document.querySelector('.tv-focused')?.dataset.key, sink };
+    // What the move leaves for the next frame to lay out (not part of the targets).
+    const frameStart = performance.now();
+    layOut();
+    const frame = performance.now() - frameStart;
+    return { bare, move, frame, moved: document.querySelector('.tv-focused')?.dataset.key, sink };
   });
 
   await timeRound();
   const bares = [];
   const moves = [];
+  const frames = [];
   let moved = null;
   for (let i = 0; i < ROUNDS; i += 1) {
     const round = await timeRound();
     bares.push(round.bare);
     moves.push(round.move);
+    frames.push(round.frame);
     moved = round.moved;
   }
   const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -72,6 +80,7 @@ try {
   const move = median(moves);
   console.log(`${'bare rect+style pass, 2,000'.padEnd(34)} ${bare.toFixed(2)} ms (median of ${ROUNDS})`);
   console.log(`${'spatialNavigate("down")'.padEnd(34)} ${move.toFixed(2)} ms per move (median of ${ROUNDS}), landed on ${moved}`);
+  console.log(`${'layout left for the next frame'.padEnd(34)} ${median(frames).toFixed(2)} ms (median of ${ROUNDS})`);
   console.log(`${'ratio (target at most 4)'.padEnd(34)} ${(move / bare).toFixed(2)}; target under 8 ms: ${move < 8 ? 'met' : 'missed'}`);
 } finally {
   await app.close();

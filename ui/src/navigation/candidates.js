@@ -28,28 +28,33 @@ export function topOverlay(reader = createLayoutReader()) {
   return pickTopOverlay(entries).element;
 }
 
-// Regions whose elements never take the focus themselves; looked up once per
-// pass, since most pages have none of them.
-const EXCLUDED_REGIONS = '.title-bar-search-integrated, .title-bar-search-history';
+// What never takes the focus itself, matched by the engine inside the one
+// candidate query rather than by a script test per element.
+const EXCLUDED_REGIONS = ['.title-bar-search-integrated', '.title-bar-search-history'];
+const BUTTON_LIKE = 'button, div[role="button"]';
+const EXCLUDED = [
+  '[data-virtuoso-scroller]', ...VIRTUAL_SCROLLER_CLASSES.map((c) => `.${c}`), ...TITLE_SEARCH_CLASSES.map((c) => `.${c}`),
+  '.stremio-hero-indicator-dot', ...EXCLUDED_REGIONS, ...EXCLUDED_REGIONS.map((region) => `${region} *`),
+  `:is(${BUTTON_LIKE}):is(.slg-inline-close-btn, ${WHOLE_CARD_SELECTOR.split(', ').map((card) => `${card} *`).join(', ')})`,
+];
+const CANDIDATE_QUERY = `:is(${NAV_FOCUSABLE_SELECTOR}):not(${EXCLUDED.join(', ')})`;
+// Focusable non-controls that scroll are lists, not items; the few elements
+// that could be one are found by the same query.
+const MAYBE_SCROLLER_QUERY = `${CANDIDATE_QUERY}:is([tabindex], [role]):not(${[...CONTROL_TAGS].join(', ').toLowerCase()})`;
 
-function exclusionsOf(root) {
-  const present = (selector) => root.querySelector(selector) !== null;
-  const anyRegion = present(EXCLUDED_REGIONS);
-  const anyWholeCard = present(WHOLE_CARD_SELECTOR);
-  return (el) => {
-    if (el.hasAttribute('data-virtuoso-scroller') || VIRTUAL_SCROLLER_CLASSES.some((c) => el.classList.contains(c))) return true;
-    if (!CONTROL_TAGS.has(el.tagName) && (el.hasAttribute('tabindex') || el.hasAttribute('role'))
-      && (isVerticallyScrollable(el) || isHorizontallyScrollable(el))) return true;
-    if (TITLE_SEARCH_CLASSES.some((c) => el.classList.contains(c)) || el.classList.contains('stremio-hero-indicator-dot')) return true;
-    if (anyRegion && el.closest(EXCLUDED_REGIONS)) return true;
-    const buttonLike = el.tagName === 'BUTTON' || (el.tagName === 'DIV' && el.getAttribute('role') === 'button');
-    return buttonLike && (el.classList.contains('slg-inline-close-btn') || (anyWholeCard && Boolean(el.parentElement?.closest(WHOLE_CARD_SELECTOR))));
-  };
+const isScrolling = (el) => isVerticallyScrollable(el) || isHorizontallyScrollable(el);
+
+/** The focusable elements of the top overlay, else of the page, in document order; not yet checked for visibility. */
+export function candidateElements(reader = createLayoutReader()) {
+  const root = topOverlay(reader) ?? document;
+  const found = [...root.querySelectorAll(CANDIDATE_QUERY)];
+  const scrollers = [...root.querySelectorAll(MAYBE_SCROLLER_QUERY)].filter(isScrolling);
+  if (scrollers.length === 0) return found;
+  const skip = new Set(scrollers);
+  return found.filter((el) => !skip.has(el));
 }
 
 /** Every focusable, navigable element of the top overlay, else of the page, in document order. */
 export function focusCandidates(reader = createLayoutReader()) {
-  const root = topOverlay(reader) ?? document;
-  const excluded = exclusionsOf(root);
-  return reader.navigableOf([...root.querySelectorAll(NAV_FOCUSABLE_SELECTOR)].filter((el) => !excluded(el)));
+  return reader.navigableOf(candidateElements(reader));
 }

@@ -31,36 +31,48 @@ function scrollIntoViewForNav(el, reader) {
     if (!vertical && !horizontal) continue;
     const box = node.getBoundingClientRect();
     const rect = el.getBoundingClientRect();
-    scrollAtOnce(node, () => {
-      if (vertical) {
-        if (rect.bottom > box.bottom - marginY) node.scrollTop += rect.bottom - box.bottom + marginY;
-        else if (rect.top < box.top + marginY) node.scrollTop -= box.top - rect.top + marginY;
-      }
-      if (horizontal) {
-        if (rect.right > box.right - marginX) node.scrollLeft += rect.right - box.right + marginX;
-        else if (rect.left < box.left + marginX) node.scrollLeft -= box.left - rect.left + marginX;
-      }
-    });
+    let dy = 0;
+    let dx = 0;
+    if (vertical) {
+      if (rect.bottom > box.bottom - marginY) dy = rect.bottom - box.bottom + marginY;
+      else if (rect.top < box.top + marginY) dy = -(box.top - rect.top + marginY);
+    }
+    if (horizontal) {
+      if (rect.right > box.right - marginX) dx = rect.right - box.right + marginX;
+      else if (rect.left < box.left + marginX) dx = -(box.left - rect.left + marginX);
+    }
+    if (dy !== 0 || dx !== 0) {
+      scrollAtOnce(node, () => {
+        if (dy !== 0) node.scrollTop += dy;
+        if (dx !== 0) node.scrollLeft += dx;
+      });
+    }
   }
 }
 
-/** Gives an element the TV focus. */
+/**
+ * Gives an element the TV focus. Every layout read and scroll comes before the
+ * focus classes change: a read after them would make the engine lay the page
+ * out again there and then, instead of once for the next frame.
+ */
 export function focusElement(el, reader = createLayoutReader()) {
   if (!el) return;
+  const rect = reader.rect(el);
+  scrollIntoViewForNav(el, reader);
+  const surface = surfaceOf(el);
+  const key = surface ? itemKeyOf(el) : null;
+  const scrollTop = key !== null ? reader.scrollContainerOf(el)?.scrollTop ?? 0 : 0;
+
   document.body.classList.add('tv-nav-active');
   if (navState.focused && navState.focused !== el) navState.focused.classList.remove('tv-focused');
   navState.focused = el;
-  navState.focusedRect = el.getBoundingClientRect();
-  navState.focusedSurface = surfaceOf(el);
+  navState.focusedRect = rect;
+  navState.focusedSurface = surface;
   navState.focusedKind = kindOf(el);
   el.classList.add('tv-focused');
   if (!el.hasAttribute('tabindex') && !FOCUSABLE_TAGS.has(el.tagName)) el.setAttribute('tabindex', '0');
   el.focus({ preventScroll: true });
-  scrollIntoViewForNav(el, reader);
-  const key = itemKeyOf(el);
-  if (navState.focusedSurface && key !== null) {
-    navState.savedFocus.set(navState.focusedSurface, { key, scrollTop: reader.scrollContainerOf(el)?.scrollTop ?? 0 });
-  }
+  if (key !== null) navState.savedFocus.set(surface, { key, scrollTop });
 }
 
 /** Drops the focus ring; `keepMode` leaves the page in TV mode. */

@@ -2,10 +2,10 @@
 import {
   createLayoutReader, hasRoom, intersectsViewport, isNonEmpty, isVerticallyScrollable,
 } from './layout.js';
-import { focusCandidates } from './candidates.js';
+import { candidateElements, focusCandidates } from './candidates.js';
 import { focusDefault, focusElement, focusWhenPresent } from './focus.js';
 import { ElementPlace, createPresence } from './place.js';
-import { centreOf, pickFromPoint, pickTarget } from './scoring.js';
+import { centreOf, directionalDistance, pickFromPoint, pickTarget } from './scoring.js';
 import { enterJellyfinFrame } from './jellyfin.js';
 import { KIND_SELECTORS, navState } from './state.js';
 import { NAV_CHROME_SELECTOR } from './selectors.js';
@@ -123,13 +123,17 @@ export function moveFocus(direction) {
   const reader = createLayoutReader();
   const active = document.activeElement && document.activeElement !== document.body ? document.activeElement : null;
   const current = active ?? navState.focused;
-  const candidates = focusCandidates(reader);
-  if (candidates.length === 0) return false;
-
+  // Visibility is asked of the current element now and of the others only
+  // when one would be the target; the rectangles are read once for all.
+  const elements = candidateElements(reader);
   const currentRect = current ? reader.rect(current) : null;
-  const usable = current && candidates.includes(current) && isNonEmpty(currentRect) && intersectsViewport(currentRect)
-    && reachesIntoContainer(current, currentRect, reader, 8);
-  if (!usable) return focusFromScratch(direction, candidates, reader);
+  const usable = current && elements.includes(current) && isNonEmpty(currentRect) && reader.isShown(current)
+    && intersectsViewport(currentRect) && reachesIntoContainer(current, currentRect, reader, 8);
+  if (!usable) {
+    const candidates = reader.navigableOf(elements);
+    if (candidates.length === 0) return false;
+    return focusFromScratch(direction, candidates, reader);
+  }
 
   const vertical = direction === 'up' || direction === 'down';
   if (direction === 'down' && current.closest('.jellyfin-toolbar') && document.querySelector('.jellyfin-embed-host')) {
@@ -147,15 +151,26 @@ export function moveFocus(direction) {
   const inner = vertical ? reader.innerScrollAncestor(current) : null;
   const present = createPresence();
   const from = new ElementPlace(current, currentRect, inner, present);
-  const places = candidates.map((el) => (el === current ? from : new ElementPlace(el, reader.rect(el), inner, present)));
+  // Only what lies in the direction can be the target, so the rest gets no
+  // place. Rectangles go straight into the places, not through the reader's
+  // memo: keying thousands of elements in a map costs more than the reads.
+  const origin = centreOf(currentRect);
+  const places = [];
+  for (const el of elements) {
+    if (el === current) continue;
+    const rect = el.getBoundingClientRect();
+    if (!isNonEmpty(rect)) continue;
+    const centre = centreOf(rect);
+    if (directionalDistance(direction, centre.x - origin.x, centre.y - origin.y)) places.push(new ElementPlace(el, rect, inner, present));
+  }
   const ctx = {
     playlistsView: [...document.querySelectorAll('.playlists-view')].some((el) => reader.isNavigable(el)),
     cardScrollTop: card ? reader.scrollContainerOf(card)?.scrollTop ?? 0 : 0,
     inner: inner ? { rect: inner.getBoundingClientRect(), room: { up: hasRoom(inner, 'up'), down: hasRoom(inner, 'down') } } : null,
   };
-  const best = pickTarget(direction, from, places, ctx);
+  const best = pickTarget(direction, from, places, ctx, (to) => reader.isShown(to.el));
   if (best >= 0) {
-    focusElement(candidates[best], reader);
+    focusElement(places[best].el, reader);
     return true;
   }
   if (scrollStep(direction, reader)) return true;

@@ -75,14 +75,18 @@ export function scoreCandidate(direction, from, to, ctx = {}) {
   return score;
 }
 
-/** The index of the best candidate (candidates in document order), or -1. Equal scores keep the earlier one. */
-export function pickTarget(direction, from, candidates, ctx = {}) {
+/**
+ * The index of the best candidate (candidates in document order), or -1. Equal scores keep the earlier one.
+ * `accept` is a costlier test asked only of a candidate that would become the best: picking among the
+ * accepted candidates this way equals filtering them first.
+ */
+export function pickTarget(direction, from, candidates, ctx = {}, accept = () => true) {
   let best = -1;
   let bestScore = Infinity;
   candidates.forEach((to, index) => {
     if (to === from) return;
     const score = scoreCandidate(direction, from, to, ctx);
-    if (score !== null && score < bestScore) {
+    if (score !== null && score < bestScore && accept(to)) {
       best = index;
       bestScore = score;
     }

@@ -89,6 +89,14 @@ describe('picking the target of a move', () => {
     expect(pickTarget(direction, from, candidates, ctx)).toBe(want);
   });
 
+  it('passes over a candidate the costlier test refuses, as if it were not there', () => {
+    const from = place(box(0, 0));
+    const candidates = [place(box(0, 300)), place(box(0, 150), { hidden: true }), place(box(0, 300)), place(box(200, 150))];
+    const shown = (to) => !to.hidden;
+    expect(pickTarget('down', from, candidates, {}, shown)).toBe(0);
+    expect(pickTarget('down', from, candidates)).toBe(1);
+  });
+
   it('scores the sidebar target at the same height 800 lower than its plain distance', () => {
     const from = place(box(0, 300, 80, 40), { inSidebar: true });
     const card = place(box(400, 260, 100, 140), { mediaCard: true });

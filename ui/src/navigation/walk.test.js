@@ -1,5 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { focusElement, resetNavState, restoreFocusSoon, spatialNavigate } from './index.js';
+import {
+  focusElement, navState, resetNavState, restoreFocusSoon, spatialNavigate,
+} from './index.js';
 
 // jsdom draws nothing: each element gets the rectangle a layout would give it.
 const rect = (left, top, width, height) => ({ left, top, width, height, right: left + width, bottom: top + height, x: left, y: top });
@@ -60,6 +62,47 @@ describe('the focus walk', () => {
     expect(spatialNavigate('down')).toBe(true);
     expect(focusedIndex()).toBe('8');
     expect(document.body.classList.contains('tv-nav-active')).toBe(true);
+  });
+
+  it('passes over an item hidden by its styles to the next best one', () => {
+    const { scroller } = grid({ count: 0 });
+    const buttons = [[100, 100], [0, 250], [100, 250], [200, 250], [100, 400]].map(([left, top], i) => {
+      const el = place(document.createElement('button'), rect(left, top, 100, 40));
+      el.dataset.key = `button-${i}`;
+      scroller.append(el);
+      return el;
+    });
+    buttons[2].style.visibility = 'hidden';
+    focusElement(buttons[0]);
+    expect(spatialNavigate('down')).toBe(true);
+    expect(document.querySelector('.tv-focused')).toBe(buttons[4]);
+  });
+
+  it.each([
+    { name: 'below the scroller', top: 700, want: 700 + 40 - 600 + 12 },
+    { name: 'above the scroller', top: 120, want: -(200 - 120 + 12) },
+    { name: 'inside the scroller', top: 300, want: 0 },
+  ])('scrolls a focused item $name just into view, and saves that position', ({ top, want }) => {
+    const layer = place(document.createElement('div'), rect(0, 0, 1000, 800));
+    layer.className = 'vod-browse';
+    const scroller = place(document.createElement('div'), rect(0, 200, 1000, 400));
+    scroller.className = 'vod-browse__grid-scroll';
+    scroller.style.overflowY = 'auto';
+    let scrollTop = 0;
+    Object.defineProperties(scroller, {
+      scrollHeight: { value: 2000 },
+      clientHeight: { value: 400 },
+      scrollTop: { get: () => scrollTop, set: (value) => { scrollTop = value; } },
+    });
+    const button = place(document.createElement('button'), rect(10, top, 100, 40));
+    button.dataset.key = 'target';
+    scroller.append(button);
+    layer.append(scroller);
+    document.body.append(layer);
+    focusElement(button);
+    expect(scrollTop).toBe(want);
+    expect(scroller.style.scrollBehavior).toBe('');
+    expect(navState.savedFocus.get('movies')).toEqual({ key: 'target', scrollTop: want });
   });
 
   it('asks a virtual grid for an item it has not drawn, ignores moves meanwhile, and focuses it once drawn', () => {
