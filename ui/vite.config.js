@@ -11,6 +11,10 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 4096,
+    // Each chunk preloaded by a link was fetched a second time by the import
+    // itself (our scheme's responses are not cached), and every fetch waits
+    // for the native main loop: the imports alone fetch each chunk once.
+    modulePreload: false,
   },
   test: {
     environment: 'jsdom',

@@ -69,15 +69,19 @@ const near = (a, b) => a.every((value, index) => Math.abs(value - b[index]) <= 2
 // Away from the centre, where both pages write their loading text.
 const SAMPLES = [[100, 200], [WIDTH - 100, 200], [100, HEIGHT - 100], [WIDTH - 100, HEIGHT - 100]];
 const showsPage = (fb) => SAMPLES.every(([x, y]) => near(fb.at(x, y), SPLASH));
-// The home screen's logo tile is the one strongly blue area near the centre.
+// The home screen's logo tile is the one strongly blue filled area near the
+// centre; the splash's name there is the same blue in thin lettering, which
+// only a few samples hit.
+const TILE_SAMPLES = 40;
 function showsHome(fb) {
+  let blue = 0;
   for (let y = HEIGHT / 2 - 160; y < HEIGHT / 2 + 40; y += 8) {
     for (let x = WIDTH / 2 - 60; x < WIDTH / 2 + 60; x += 8) {
       const [r, , b] = fb.at(x, y);
-      if (b > 170 && r < 150) return true;
+      if (b > 170 && r < 150) blue += 1;
     }
   }
-  return false;
+  return blue >= TILE_SAMPLES;
 }
 
 async function measure(display, command, args, env, { home }) {

@@ -1,11 +1,15 @@
 // The smallest GTK3 + WebKitGTK window: loads one local page and nothing
 // else. The cold-start benchmark starts it beside kemra to tell the toolkit's
 // own start cost from ours.
+#include "app/software_painting.h"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 int main(int argc, char** argv)
 {
+    // Painting as kemra paints on this machine (see src/app/software_painting.h).
+    kemra::app::choose_painting(kemra::app::system_painting_probe());
     gtk_init(&argc, &argv);
     if (argc < 2) {
         g_printerr("usage: minimal_webview file:///page.html\n");

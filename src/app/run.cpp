@@ -8,6 +8,7 @@
 #include "app/run_states.h"
 #include "app/services.h"
 #include "app/setup.h"
+#include "app/software_painting.h"
 #include "app/test_commands.h"
 #include "autostart/startup_tray.h"
 #include "core/log.h"
@@ -120,6 +121,8 @@ int run(int argc, char** argv)
     // The environment is settled here, while this is the only thread.
     auto process_proxy = proxy::prepare_process_proxy(settings_text);
     options.acceleration = acceleration_policy(choose_gpu(settings_text, environment_variable));
+    if (choose_painting(system_painting_probe()))
+        logger->info("[WebView] No GPU to render GL: pages are painted on the CPU");
     options.start_hidden = autostart::started_via_startup_tray();
     options.automation = test_automation_enabled();
 

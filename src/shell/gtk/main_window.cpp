@@ -2,6 +2,7 @@
 
 #include "shell/gtk/web_page.h"
 #include "shell/main_thread.h"
+#include "shell/window_fit.h"
 
 #include <gdk/gdkx.h>
 
@@ -10,7 +11,25 @@
 namespace kemra::shell {
 
 namespace {
+
 const Error WINDOW_GONE { "window is closed" };
+
+// The monitor a new window opens on: the primary one, else the first.
+std::optional<WindowSize> start_monitor_size()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display)
+        return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return std::nullopt;
+    GdkRectangle area {};
+    gdk_monitor_get_geometry(monitor, &area);
+    return WindowSize { static_cast<std::uint32_t>(area.width), static_cast<std::uint32_t>(area.height) };
+}
+
 }
 
 ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::shared_ptr<WebPage> page)
@@ -20,8 +39,11 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
 {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, m_options.title.c_str());
-    gtk_window_set_default_size(m_window, static_cast<gint>(m_options.initial_size.width),
-        static_cast<gint>(m_options.initial_size.height));
+    // The page later sizes the window to its start size fitted to the monitor;
+    // opening fitted the same way spares the default size that resize, and the
+    // painting of a window larger than the screen until then.
+    auto size = fit_window_size(m_options.initial_size, start_monitor_size(), m_options.minimum_size);
+    gtk_window_set_default_size(m_window, static_cast<gint>(size.width), static_cast<gint>(size.height));
     m_hints.min_width = static_cast<gint>(m_options.minimum_size.width);
     m_hints.min_height = static_cast<gint>(m_options.minimum_size.height);
     apply_hints();
