@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/sql/statement_cache.h"
 
 #include <chrono>
 #include <cstddef>
@@ -55,6 +56,8 @@ private:
     }
 
     sqlite3* m_db { nullptr };
+    // Finalized before the connection closes.
+    StatementCache m_statements;
 };
 
 // Binds the page's values to a prepared statement's parameters.

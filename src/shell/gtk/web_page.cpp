@@ -44,7 +44,11 @@ public:
         if (result) {
             auto text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
             size = text.size();
-            JSCValue* value = jsc_value_new_string(m_context, text.c_str());
+            // From bytes of known length: the NUL-terminated form converts a
+            // large answer through a UTF-16 copy first, several times slower.
+            GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+            JSCValue* value = jsc_value_new_string_from_bytes(m_context, bytes);
+            g_bytes_unref(bytes);
             webkit_script_message_reply_return_value(m_reply, value);
             g_object_unref(value);
         } else {
