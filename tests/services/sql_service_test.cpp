@@ -1,3 +1,4 @@
+#include "core/json_text.h"
 #include "services/service_harness.h"
 #include "services/service_set.h"
 #include "services/sql/sql_connection.h"
@@ -355,7 +356,11 @@ TEST(SqlConnectionTest, ReleasesAFullPageCacheOnlyWhenNoStatementWaits)
     EXPECT_GT(kept.value().get<int>(), 10 * MIB);
     // The rows are all there after the release.
     auto counted = run([](sql::SqliteDatabase& db) { return db.select("SELECT count(*) AS n FROM t", Json::array()); });
-    EXPECT_EQ(counted.get().value(), Json::parse(R"([{"n":3000}])"));
+    auto answer = counted.get();
+    ASSERT_TRUE(answer);
+    auto text = json_text_of(answer.value());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(*text), Json::parse(R"([{"n":3000}])"));
 }
 
 }

@@ -1,5 +1,8 @@
 #include "services/sql/sqlite_database.h"
 
+#include "core/json_text.h"
+#include "services/sql/rows_json.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -128,30 +131,6 @@ int bind_one(sqlite3_stmt* statement, int position, const Json& value)
     return sqlite3_bind_null(statement, position);
 }
 
-Json column_value(sqlite3_stmt* statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-    }
-    case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-        Json list = Json::array();
-        for (std::size_t i = 0; i < size; ++i)
-            list.push_back(bytes[i]);
-        return list;
-    }
-    default:
-        return nullptr;
-    }
-}
-
 }
 
 Result<void> bind_values(sqlite3_stmt* statement, const Json& values)
@@ -268,20 +247,15 @@ Result<Json> SqliteDatabase::select(std::string_view sql, const Json& values)
     Statement statement(raw, &m_statements, sql);
     KEMRA_TRY(bind_values(statement.get(), values));
 
-    Json rows = Json::array();
+    // The columns are read after the first step: a schema changed since the
+    // statement was prepared makes SQLite prepare it again, with the columns of now.
+    RowsJson rows;
     int code;
-    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        // Read after the step: a schema changed since the statement was
-        // prepared makes SQLite prepare it again, with the columns of now.
-        int columns = sqlite3_column_count(statement.get());
-        Json row = Json::object();
-        for (int column = 0; column < columns; ++column)
-            row[sqlite3_column_name(statement.get(), column)] = column_value(statement.get(), column);
-        rows.push_back(std::move(row));
-    }
+    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
+        rows.add_row(statement.get());
     if (code != SQLITE_DONE)
         return database_error("SQL select failed", m_db);
-    return rows;
+    return json_text(rows.finish());
 }
 
 bool SqliteDatabase::in_transaction() const

@@ -40,7 +40,8 @@ public:
 
     // Runs every statement of the text, binding `values` to each.
     Result<ExecuteOutcome> execute(std::string_view sql, const Json& values);
-    // Runs one statement and answers its rows as objects keyed by column name.
+    // Runs one statement and answers its rows as objects keyed by column name,
+    // already written as JSON text (see core/json_text.h).
     Result<Json> select(std::string_view sql, const Json& values);
 
     bool in_transaction() const;
