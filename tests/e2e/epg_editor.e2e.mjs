@@ -67,6 +67,9 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]'))), {
       what: 'the EPG editor', timeoutMs: 15_000,
     });
+    // The form fills in from the stored rows after it opens; typing before that would be overwritten.
+    await app.waitFor(() => app.execute(async () => document.querySelector('.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]')
+      ?.value === 'old.news'), { what: 'the loaded TVG-ID' });
     await inPage(typeInto, '.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]', 'e2e.news');
     assert.ok(await inPage(clickButton, '+1h', '.epg-editor-modal'), 'the +1h preset');
     assert.ok(await inPage(clickButton, 'Save Channel Override', '.epg-editor-modal'), 'the save button');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json_text.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
 #include "shell/fake_main_thread.h"
@@ -60,6 +61,11 @@ public:
         invocation.window_label = "main";
         invocation.page = std::move(page);
         invocation.respond = [this, pending](Result<Json> answer) {
+            // Text written ahead reaches the page as it is; the test reads it as the page does.
+            if (answer) {
+                if (auto text = json_text_of(answer.value()))
+                    answer = Json::parse(*text);
+            }
             {
                 std::lock_guard lock(pending->mutex);
                 pending->answer = std::move(answer);

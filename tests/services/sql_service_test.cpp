@@ -1,3 +1,4 @@
+#include "core/json_text.h"
 #include "services/service_harness.h"
 #include "services/service_set.h"
 #include "services/sql/sql_connection.h"
@@ -263,6 +264,36 @@ TEST_F(SqlServiceTest, TwoHandlesOnOneFileSeeEachOthersWrites)
     EXPECT_EQ(rows("SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":3}])"));
 }
 
+TEST_F(SqlServiceTest, AStatementSentAgainSeesTheSchemaAsItIsNowAndHoldsNoLock)
+{
+    ok("load", {});
+    ok("execute", { { "query", "CREATE TABLE t (a)" } });
+    const char* insert = "INSERT INTO t VALUES ($1)";
+    ok("execute", { { "query", insert }, { "values", { 1 } } });
+    const char* all = "SELECT * FROM t";
+    EXPECT_EQ(rows(all), Json::parse(R"([{"a":1}])"));
+    // Changed by another handle's connection, behind this one's back.
+    ok("load", { { "db", "sqlite:./kemra-test.db" } });
+    ok("execute", { { "db", "sqlite:./kemra-test.db" }, { "query", "ALTER TABLE t ADD COLUMN b DEFAULT 'new'" } });
+    EXPECT_EQ(rows(all), Json::parse(R"([{"a":1,"b":"new"}])"));
+    ok("execute", { { "db", "sqlite:./kemra-test.db" }, { "query", "DROP TABLE t" } });
+    auto gone = sql("select", { { "query", all } });
+    ASSERT_FALSE(gone);
+    EXPECT_NE(gone.error().message.find("no such table: t"), std::string::npos) << gone.error().message;
+    ok("execute", { { "query", "CREATE TABLE t (a)" } });
+    ok("execute", { { "query", insert }, { "values", { 2 } } });
+    EXPECT_EQ(rows(all), Json::parse(R"([{"a":2}])"));
+
+    // Statements done with, kept or not, leave no reader behind: the other
+    // handle can write and checkpoint the whole log away.
+    auto tx = ok("begin", { { "db", "sqlite:./kemra-test.db" } });
+    ok("execute", { { "db", "sqlite:./kemra-test.db" }, { "query", insert }, { "values", { 3 } }, { "transactionId", tx } });
+    ok("commit", { { "db", "sqlite:./kemra-test.db" }, { "transactionId", tx } });
+    EXPECT_EQ(ok("select", { { "db", "sqlite:./kemra-test.db" }, { "query", "PRAGMA wal_checkpoint(TRUNCATE)" } }),
+        Json::parse(R"([{"busy":0,"checkpointed":0,"log":0}])"));
+    EXPECT_EQ(rows("SELECT count(*) AS n FROM t"), Json::parse(R"([{"n":2}])"));
+}
+
 TEST_F(SqlServiceTest, AnswersBlobsRealsAndLargeIntegers)
 {
     ok("load", {});
@@ -325,7 +356,11 @@ TEST(SqlConnectionTest, ReleasesAFullPageCacheOnlyWhenNoStatementWaits)
     EXPECT_GT(kept.value().get<int>(), 10 * MIB);
     // The rows are all there after the release.
     auto counted = run([](sql::SqliteDatabase& db) { return db.select("SELECT count(*) AS n FROM t", Json::array()); });
-    EXPECT_EQ(counted.get().value(), Json::parse(R"([{"n":3000}])"));
+    auto answer = counted.get();
+    ASSERT_TRUE(answer);
+    auto text = json_text_of(answer.value());
+    ASSERT_TRUE(text);
+    EXPECT_EQ(Json::parse(*text), Json::parse(R"([{"n":3000}])"));
 }
 
 }

@@ -1,5 +1,8 @@
 #include "services/sql/sqlite_database.h"
 
+#include "core/json_text.h"
+#include "services/sql/rows_json.h"
+
 #include <sqlite3.h>
 
 #include <charconv>
@@ -10,22 +13,39 @@ namespace kemra::services::sql {
 
 namespace {
 
-// Owner of one prepared statement.
+// Owner of one prepared statement while it runs: afterwards it goes back to
+// the connection's cache when it may be kept, else it is finalized.
 class Statement {
 public:
-    explicit Statement(sqlite3_stmt* statement)
+    Statement(sqlite3_stmt* statement, StatementCache* cache = nullptr, std::string_view sql = {})
         : m_statement(statement)
+        , m_cache(cache)
+        , m_sql(sql)
     {
     }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(m_statement); }
+    ~Statement()
+    {
+        if (m_cache)
+            m_cache->give_back(m_sql, m_statement);
+        else
+            sqlite3_finalize(m_statement);
+    }
 
     sqlite3_stmt* get() const { return m_statement; }
 
 private:
     sqlite3_stmt* m_statement;
+    StatementCache* m_cache;
+    std::string_view m_sql;
 };
+
+// Whether nothing but blanks and semicolons follows a statement.
+bool only_separators(std::string_view rest)
+{
+    return rest.find_first_not_of(" \t\r\n;") == std::string_view::npos;
+}
 
 // ATTACH (and VACUUM INTO, which attaches its target) would let the page
 // create or fill a file anywhere, outside the data folder that load() keeps it
@@ -111,30 +131,6 @@ int bind_one(sqlite3_stmt* statement, int position, const Json& value)
     return sqlite3_bind_null(statement, position);
 }
 
-Json column_value(sqlite3_stmt* statement, int column)
-{
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER:
-        return static_cast<std::int64_t>(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(statement, column);
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
-    }
-    case SQLITE_BLOB: {
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
-        Json list = Json::array();
-        for (std::size_t i = 0; i < size; ++i)
-            list.push_back(bytes[i]);
-        return list;
-    }
-    default:
-        return nullptr;
-    }
-}
-
 }
 
 Result<void> bind_values(sqlite3_stmt* statement, const Json& values)
@@ -175,39 +171,57 @@ Result<SqliteDatabase> SqliteDatabase::open(const std::filesystem::path& file, s
 
 SqliteDatabase::SqliteDatabase(SqliteDatabase&& other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
+    , m_statements(std::move(other.m_statements))
 {
 }
 
 SqliteDatabase& SqliteDatabase::operator=(SqliteDatabase&& other) noexcept
 {
     if (this != &other) {
+        m_statements.clear();
         sqlite3_close_v2(m_db);
         m_db = std::exchange(other.m_db, nullptr);
+        m_statements = std::move(other.m_statements);
     }
     return *this;
 }
 
 SqliteDatabase::~SqliteDatabase()
 {
+    m_statements.clear();
     sqlite3_close_v2(m_db);
 }
 
 Result<ExecuteOutcome> SqliteDatabase::execute(std::string_view sql, const Json& values)
 {
     ExecuteOutcome outcome;
-    std::string_view rest = sql;
-    while (!rest.empty()) {
-        auto* raw = KEMRA_TRY(prepare_next(m_db, rest));
-        if (!raw)
-            break;
-        Statement statement(raw);
-        KEMRA_TRY(bind_values(statement.get(), values));
+    auto run = [&](sqlite3_stmt* statement) -> Result<void> {
+        KEMRA_TRY(bind_values(statement, values));
         int code;
-        while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
         }
         if (code != SQLITE_DONE)
             return database_error("SQL execute failed", m_db);
-        outcome.rows_affected = sqlite3_stmt_readonly(statement.get()) ? 0 : sqlite3_changes64(m_db);
+        outcome.rows_affected = sqlite3_stmt_readonly(statement) ? 0 : sqlite3_changes64(m_db);
+        return {};
+    };
+    if (auto* cached = m_statements.take(sql)) {
+        Statement statement(cached, &m_statements, sql);
+        KEMRA_TRY(run(statement.get()));
+    } else {
+        std::string_view rest = sql;
+        bool first = true;
+        while (!rest.empty()) {
+            auto* raw = KEMRA_TRY(prepare_next(m_db, rest));
+            if (!raw)
+                break;
+            // Only a text of one statement is kept: the statements of a longer
+            // one may depend on what the earlier ones did to the schema.
+            bool single = first && only_separators(rest);
+            first = false;
+            Statement statement(raw, single ? &m_statements : nullptr, sql);
+            KEMRA_TRY(run(statement.get()));
+        }
     }
     outcome.last_insert_id = sqlite3_last_insert_rowid(m_db);
     return outcome;
@@ -215,30 +229,33 @@ Result<ExecuteOutcome> SqliteDatabase::execute(std::string_view sql, const Json&
 
 Result<Json> SqliteDatabase::select(std::string_view sql, const Json& values)
 {
-    std::string_view rest = sql;
-    auto* raw = KEMRA_TRY(prepare_next(m_db, rest));
-    if (!raw)
-        return Json::array();
-    Statement statement(raw);
-    auto* extra = KEMRA_TRY(prepare_next(m_db, rest));
-    if (extra) {
-        sqlite3_finalize(extra);
-        return Error { "SQL select failed: the text holds more than one statement" };
+    sqlite3_stmt* raw = m_statements.take(sql);
+    if (!raw) {
+        std::string_view rest = sql;
+        raw = KEMRA_TRY(prepare_next(m_db, rest));
+        if (!raw)
+            return Json::array();
+        auto extra = prepare_next(m_db, rest);
+        if (!extra || extra.value()) {
+            sqlite3_finalize(raw);
+            if (!extra)
+                return extra.release_error();
+            sqlite3_finalize(extra.value());
+            return Error { "SQL select failed: the text holds more than one statement" };
+        }
     }
+    Statement statement(raw, &m_statements, sql);
     KEMRA_TRY(bind_values(statement.get(), values));
 
-    int columns = sqlite3_column_count(statement.get());
-    Json rows = Json::array();
+    // The columns are read after the first step: a schema changed since the
+    // statement was prepared makes SQLite prepare it again, with the columns of now.
+    RowsJson rows;
     int code;
-    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        Json row = Json::object();
-        for (int column = 0; column < columns; ++column)
-            row[sqlite3_column_name(statement.get(), column)] = column_value(statement.get(), column);
-        rows.push_back(std::move(row));
-    }
+    while ((code = sqlite3_step(statement.get())) == SQLITE_ROW)
+        rows.add_row(statement.get());
     if (code != SQLITE_DONE)
         return database_error("SQL select failed", m_db);
-    return rows;
+    return json_text(rows.finish());
 }
 
 bool SqliteDatabase::in_transaction() const

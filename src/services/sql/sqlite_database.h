@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "services/sql/statement_cache.h"
 
 #include <chrono>
 #include <cstddef>
@@ -39,7 +40,8 @@ public:
 
     // Runs every statement of the text, binding `values` to each.
     Result<ExecuteOutcome> execute(std::string_view sql, const Json& values);
-    // Runs one statement and answers its rows as objects keyed by column name.
+    // Runs one statement and answers its rows as objects keyed by column name,
+    // already written as JSON text (see core/json_text.h).
     Result<Json> select(std::string_view sql, const Json& values);
 
     bool in_transaction() const;
@@ -55,6 +57,8 @@ private:
     }
 
     sqlite3* m_db { nullptr };
+    // Finalized before the connection closes.
+    StatementCache m_statements;
 };
 
 // Binds the page's values to a prepared statement's parameters.

@@ -2,6 +2,7 @@
 
 #include "core/heap.h"
 #include "core/json_parse.h"
+#include "core/json_text.h"
 #include "core/log.h"
 #include "shell/app_handle.h"
 #include "shell/assets.h"
@@ -42,9 +43,18 @@ public:
             return 0;
         std::size_t size = 0;
         if (result) {
-            auto text = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
-            size = text.size();
-            JSCValue* value = jsc_value_new_string(m_context, text.c_str());
+            std::string printed;
+            auto text = json_text_of(result.value());
+            if (!text) {
+                printed = result.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+                text = printed;
+            }
+            size = text->size();
+            // From bytes of known length: the NUL-terminated form converts a
+            // large answer through a UTF-16 copy first, several times slower.
+            GBytes* bytes = g_bytes_new_static(text->data(), text->size());
+            JSCValue* value = jsc_value_new_string_from_bytes(m_context, bytes);
+            g_bytes_unref(bytes);
             webkit_script_message_reply_return_value(m_reply, value);
             g_object_unref(value);
         } else {

@@ -21,9 +21,10 @@ async function overriddenIds(query, rows) {
 }
 
 // A source's channels with their override marks, packed by SQLite into one
-// JSON text of [stream id, name, icon, guide id, source, overridden] lists: a large
-// source crosses the bridge as one value instead of as a row object each.
-const SOURCE_ROWS_SQL = `SELECT json_group_array(json_array(c.stream_id, c.name, c.stream_icon, c.epg_channel_id, c.source_id,
+// JSON text of [stream id, name, icon, guide id, overridden] lists: a large
+// source crosses the bridge as one value instead of as a row object each. The
+// source id is the one asked for, so it is not repeated in every list.
+const SOURCE_ROWS_SQL = `SELECT c.source_id, json_group_array(json_array(c.stream_id, c.name, c.stream_icon, c.epg_channel_id,
     o.stream_id IS NOT NULL)) AS packed
   FROM channels c LEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id
   WHERE c.source_id = $1`;
@@ -32,7 +33,8 @@ async function sourceRows(query, sourceId) {
   const [answer] = await query(SOURCE_ROWS_SQL, [sourceId]);
   const rows = [];
   const marked = new Set();
-  for (const [streamId, name, icon, guideId, source, overridden] of JSON.parse(answer?.packed ?? '[]')) {
+  const source = answer?.source_id;
+  for (const [streamId, name, icon, guideId, overridden] of JSON.parse(answer?.packed ?? '[]')) {
     rows.push({ stream_id: streamId, name, stream_icon: icon, epg_channel_id: guideId, source_id: source });
     if (overridden) marked.add(streamId);
   }
