@@ -44,10 +44,11 @@ void SerialWorker::finish()
     m_queue->wake.notify_one();
 }
 
-bool SerialWorker::idle() const
+void SerialWorker::set_idle_job(std::chrono::milliseconds quiet, std::function<void()> job)
 {
     std::lock_guard lock(m_queue->mutex);
-    return m_queue->jobs.empty();
+    m_queue->idle_quiet = quiet;
+    m_queue->idle_job = std::move(job);
 }
 
 bool SerialWorker::finished() const
@@ -62,13 +63,24 @@ void SerialWorker::loop(Queue& queue)
         std::function<void()> job;
         {
             std::unique_lock lock(queue.mutex);
-            queue.wake.wait(lock, [&] { return queue.finishing || !queue.jobs.empty(); });
-            if (queue.jobs.empty()) {
-                queue.finished = true;
-                return;
+            auto woken = [&] { return queue.finishing || !queue.jobs.empty(); };
+            if (queue.idle_due && queue.idle_job) {
+                if (!queue.wake.wait_for(lock, queue.idle_quiet, woken)) {
+                    queue.idle_due = false;
+                    job = queue.idle_job;
+                }
+            } else {
+                queue.wake.wait(lock, woken);
             }
-            job = std::move(queue.jobs.front());
-            queue.jobs.pop_front();
+            if (!job) {
+                if (queue.jobs.empty()) {
+                    queue.finished = true;
+                    return;
+                }
+                job = std::move(queue.jobs.front());
+                queue.jobs.pop_front();
+                queue.idle_due = true;
+            }
         }
         job();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -26,8 +27,9 @@ public:
     void finish();
     // True once the thread has run its last job (finish() was called and the queue is empty).
     bool finished() const;
-    // True while no job waits behind the running one (if any).
-    bool idle() const;
+    // `job` runs once the queue has stayed empty for `quiet` after a job ran;
+    // then not again until another job has run.
+    void set_idle_job(std::chrono::milliseconds quiet, std::function<void()> job);
 
 private:
     // Lives as long as the thread, which may outlive this object (see above).
@@ -37,6 +39,9 @@ private:
         std::deque<std::function<void()>> jobs;
         bool finishing { false };
         bool finished { false };
+        std::function<void()> idle_job;
+        std::chrono::milliseconds idle_quiet { 0 };
+        bool idle_due { false };
     };
 
     static void loop(Queue& queue);

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <future>
+#include <thread>
 
 namespace kemra::services {
 namespace {
@@ -303,18 +304,20 @@ TEST_F(SqlServiceTest, AnswersBlobsRealsAndLargeIntegers)
     EXPECT_EQ(ok("execute", { { "query", "  -- nothing\n" } }), Json::parse(R"({"rowsAffected":0,"lastInsertId":0})"));
 }
 
-// The page cache a burst of statements filled is handed back once no statement
-// waits; statements queued behind each other keep it.
-TEST(SqlConnectionTest, ReleasesAFullPageCacheOnlyWhenNoStatementWaits)
+// The page cache a burst of statements filled is handed back once the
+// connection has been quiet for a while; a shorter pause and statements queued
+// behind each other keep it.
+TEST(SqlConnectionTest, ReleasesAFullPageCacheAfterAQuietSpellOnly)
 {
     kemra::testing::TempDir folder;
-    sql::SqlConnection connection(folder.path() / "cache.db");
-    auto run = [&](std::function<Result<Json>(sql::SqliteDatabase&)> work) {
+    sql::SqlConnection connection(folder.path() / "cache.db", std::chrono::milliseconds(50));
+    auto run_on = [](sql::SqlConnection& connection, std::function<Result<Json>(sql::SqliteDatabase&)> work) {
         auto done = std::make_shared<std::promise<Result<Json>>>();
         auto answered = done->get_future();
         connection.run(std::move(work), [done](Result<Json> result) { done->set_value(std::move(result)); });
         return answered;
     };
+    auto run = [&](std::function<Result<Json>(sql::SqliteDatabase&)> work) { return run_on(connection, std::move(work)); };
     auto statement = [](std::string text) {
         return [text](sql::SqliteDatabase& db) -> Result<Json> {
             KEMRA_TRY(db.execute(text, Json::array()));
@@ -335,9 +338,22 @@ TEST(SqlConnectionTest, ReleasesAFullPageCacheOnlyWhenNoStatementWaits)
     const std::string scan = "SELECT count(*) FROM t WHERE length(v) > 0";
     ASSERT_TRUE(run(statement(fill)).get());
     ASSERT_TRUE(run(statement(scan)).get());
-    auto idle = run(cache_used).get();
-    ASSERT_TRUE(idle);
-    EXPECT_LT(idle.value().get<int>(), 8 * MIB);
+    // A pause shorter than the quiet spell keeps it: the next search finds its pages.
+    {
+        sql::SqlConnection patient(folder.path() / "cache.db", std::chrono::hours(1));
+        ASSERT_TRUE(run_on(patient, statement("PRAGMA cache_size = -64000; " + scan)).get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        auto kept = run_on(patient, cache_used).get();
+        ASSERT_TRUE(kept);
+        EXPECT_GT(kept.value().get<int>(), 10 * MIB);
+    }
+    // Handed back after a quiet spell.
+    int used = run(cache_used).get().value().get<int>();
+    for (int tries = 0; tries < 100 && used >= 8 * MIB; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        used = run(cache_used).get().value().get<int>();
+    }
+    EXPECT_LT(used, 8 * MIB);
 
     // The next burst is queued behind a job that waits, so each statement finds another behind it.
     std::promise<void> go;

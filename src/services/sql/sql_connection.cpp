@@ -15,9 +15,15 @@ constexpr std::chrono::milliseconds PAGE_BUSY_TIMEOUT { 5000 };
 constexpr std::size_t IDLE_CACHE_BYTES = 8 * 1024 * 1024;
 }
 
-SqlConnection::SqlConnection(std::filesystem::path file)
+SqlConnection::SqlConnection(std::filesystem::path file, std::chrono::milliseconds idle_release)
     : m_file(std::move(file))
 {
+    // After a few quiet seconds, not after every burst: the next search would
+    // otherwise read its pages back from the file each time.
+    m_worker.set_idle_job(idle_release, [this] {
+        if (m_db && m_db->release_cache_above(IDLE_CACHE_BYTES))
+            release_free_heap_memory();
+    });
     m_worker.post([this] {
         // A folder or file that cannot be made private still opens, or fails
         // to with SQLite's own reason.
@@ -49,11 +55,7 @@ void SqlConnection::run(std::function<Result<Json>(SqliteDatabase&)> work, Answe
             answer(Error { "SQL failed: the database connection is closed" });
             return;
         }
-        auto result = work(*m_db);
-        // Only between bursts of statements: the cache serves the ones queued.
-        if (m_worker.idle() && m_db->release_cache_above(IDLE_CACHE_BYTES))
-            release_free_heap_memory();
-        answer(std::move(result));
+        answer(work(*m_db));
     });
     if (!queued)
         (*shared_answer)(Error { "SQL failed: the database connection is closed" });

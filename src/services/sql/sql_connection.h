@@ -5,6 +5,7 @@
 #include "services/serial_worker.h"
 #include "services/sql/sqlite_database.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,7 +18,9 @@ using Answer = std::function<void(Result<Json>)>;
 // runs in the order it was posted. Opening happens on that thread too.
 class SqlConnection {
 public:
-    explicit SqlConnection(std::filesystem::path file);
+    // A page cache grown large is handed back once the connection has had no
+    // work for `idle_release`.
+    explicit SqlConnection(std::filesystem::path file, std::chrono::milliseconds idle_release = std::chrono::seconds(3));
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
 
