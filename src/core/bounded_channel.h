@@ -57,24 +57,14 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_ready.wait(lock, [&] { return !m_items.empty() || m_sender_closed; });
-        if (m_items.empty())
-            return std::nullopt;
-        T value = std::move(m_items.front());
-        m_items.pop_front();
-        m_space.notify_one();
-        return value;
+        return take_front();
     }
 
     // The next item when one is queued, without waiting.
     std::optional<T> try_receive()
     {
         std::lock_guard lock(m_mutex);
-        if (m_items.empty())
-            return std::nullopt;
-        T value = std::move(m_items.front());
-        m_items.pop_front();
-        m_space.notify_one();
-        return value;
+        return take_front();
     }
 
     std::size_t size() const
@@ -100,6 +90,17 @@ public:
     }
 
 private:
+    // With the lock held.
+    std::optional<T> take_front()
+    {
+        if (m_items.empty())
+            return std::nullopt;
+        T value = std::move(m_items.front());
+        m_items.pop_front();
+        m_space.notify_one();
+        return value;
+    }
+
     std::size_t m_capacity;
     mutable std::mutex m_mutex;
     std::condition_variable m_ready;
