@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { renderHook } from '@testing-library/react';
 import { dispatchControllerAction } from '../navigation/index.js';
 import { useSettingsStore } from '../settings/store.js';
 import {
@@ -10,6 +11,7 @@ import { handleNativeButton } from './native.js';
 import { createHolds, repeatRhythm } from './holds.js';
 import { createPollerState, pollFrame } from './poller.js';
 import { handleKeyDown } from './keyboard.js';
+import { useControllerInput } from './hooks.js';
 
 vi.mock('../navigation/index.js', async (importOriginal) => ({ ...(await importOriginal()), dispatchControllerAction: vi.fn() }));
 
@@ -220,6 +222,42 @@ describe('browser gamepads', () => {
     const state = createPollerState();
     frame(state, [pad('Totally Different Pad', [0])]);
     expect(performed()).toEqual([]);
+  });
+
+  it('asks for animation frames only while the web view lists a pad', () => {
+    const frames = new Map();
+    let nextFrame = 1;
+    vi.stubGlobal('requestAnimationFrame', (fn) => { frames.set(nextFrame, fn); nextFrame += 1; return nextFrame - 1; });
+    vi.stubGlobal('cancelAnimationFrame', (id) => frames.delete(id));
+    const runFrame = () => {
+      const due = [...frames.values()];
+      frames.clear();
+      due.forEach((fn) => fn());
+    };
+    let listed = [];
+    Object.defineProperty(navigator, 'getGamepads', { configurable: true, value: () => listed });
+    try {
+      const { unmount } = renderHook(() => useControllerInput());
+      runFrame();
+      expect(frames.size).toBe(0);
+
+      listed = [pad('Generic Pad', [0])];
+      window.dispatchEvent(new Event('gamepadconnected'));
+      window.dispatchEvent(new Event('gamepadconnected'));
+      expect(frames.size).toBe(1);
+      runFrame();
+      runFrame();
+      expect(performed()).toEqual(['select']);
+      expect(frames.size).toBe(1);
+
+      listed = [];
+      runFrame();
+      expect(frames.size).toBe(0);
+      unmount();
+    } finally {
+      delete navigator.getGamepads;
+      vi.unstubAllGlobals();
+    }
   });
 
   it('moves once for a held stick, then repeats from 280 ms every 120 ms', () => {

@@ -74,6 +74,9 @@ export function useControllerInput() {
     };
     window.addEventListener('blur', onBlur);
 
+    // Frames are asked for only while the web view lists a controller: a
+    // callback on every frame keeps the engine drawing frames for an idle page.
+    // The web view lists a pad once it is used, and says so by an event.
     const pollerState = createPollerState();
     let frame = null;
     const poll = () => {
@@ -87,21 +90,27 @@ export function useControllerInput() {
       }
       const seen = pollFrame(pads, pollerState, performance.now());
       if (seen.length > 0 && seen.length !== listRef.current.length) setList(seen);
+      if (seen.length === 0) {
+        cancelAnimationFrame(frame);
+        frame = null;
+      }
     };
-    frame = requestAnimationFrame(poll);
-    const noop = () => {};
-    window.addEventListener('gamepadconnected', noop);
-    window.addEventListener('gamepaddisconnected', noop);
+    const startPolling = () => {
+      if (frame === null) frame = requestAnimationFrame(poll);
+    };
+    startPolling();
+    window.addEventListener('gamepadconnected', startPolling);
+    window.addEventListener('gamepaddisconnected', startPolling);
 
     return () => {
       release();
       removeNavigation();
       holds.stopAll();
       timers.forEach((timer) => clearTimeout(timer));
-      cancelAnimationFrame(frame);
+      if (frame !== null) cancelAnimationFrame(frame);
       window.removeEventListener('blur', onBlur);
-      window.removeEventListener('gamepadconnected', noop);
-      window.removeEventListener('gamepaddisconnected', noop);
+      window.removeEventListener('gamepadconnected', startPolling);
+      window.removeEventListener('gamepaddisconnected', startPolling);
     };
   }, []);
 
