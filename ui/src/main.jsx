@@ -2,4 +2,7 @@
 // screen before the page's modules are fetched, parsed and run.
 import { afterFirstFrame } from './bootstrap/afterFirstFrame.js';
 
-afterFirstFrame(() => import('./bootstrap/pageMain.jsx'));
+afterFirstFrame(() => {
+  document.getElementById('boot-splash')?.classList.add('boot-splash--turning');
+  import('./bootstrap/pageMain.jsx');
+});
