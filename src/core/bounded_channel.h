@@ -8,8 +8,9 @@
 
 namespace kemra {
 
-// A bounded queue between a producer side (one or more senders) and one consumer: a full queue
-// makes the producer wait; closing either side wakes the other.
+// A bounded queue between a producer side (one or more senders) and a consumer side (one or more
+// receivers, each item going to one of them): a full queue makes the producer wait; closing either
+// side wakes the other.
 template <typename T>
 class BoundedChannel {
 public:

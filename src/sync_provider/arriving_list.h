@@ -5,35 +5,43 @@
 #include "sync_provider/list_pieces.h"
 #include "sync_provider/xtream_records.h"
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace kemra::sync_provider {
 
-// Reads a title list while it downloads: the pieces of the body go to a
-// thread of its own, which reads each window of whole elements as soon as it
-// has arrived (see ListPieces), so that little reading is left once the last
-// byte is in. What `visit` learnt counts only when the body was one list and
-// every window read; otherwise the caller reads the whole body again.
-template <typename Record>
+// Reads a title list while it downloads: the downloading thread cuts the
+// pieces of the body into windows of whole elements (see ListPieces) and a
+// few threads of their own read the windows as soon as they are cut, so that
+// little reading is left once the last byte is in. Each window is read into
+// `Notes` of its own; they count only when the body was one list and every
+// window read, otherwise the caller reads the whole body again.
+template <typename Notes>
 class ArrivingList {
 public:
-    using Visit = std::function<Result<void>(const Record&)>;
-    // Reads one list with `visit`, as XtreamReader's each_* functions do.
-    using ReadList = std::function<Result<std::size_t>(XtreamReader&, std::string&, const Visit&)>;
+    // Reads one window, a list that nests `depth` deep, into `notes` as
+    // XtreamReader's each_* functions read; answers how many records it held.
+    using ReadList = std::function<Result<std::size_t>(XtreamReader&, std::string& list, std::size_t depth, Notes& notes)>;
 
-    ArrivingList(ReadList read_list, Visit visit)
+    struct Read {
+        std::size_t records = 0;
+        std::vector<Notes> notes; // one for each window, in the list's order
+    };
+
+    explicit ArrivingList(ReadList read_list)
         : m_read_list(std::move(read_list))
-        , m_visit(std::move(visit))
-        , m_thread([this] { run(); })
     {
+        for (auto& reader : m_readers)
+            reader.thread = std::thread([this, &reader] { run(reader.reader); });
     }
 
     ArrivingList(const ArrivingList&) = delete;
@@ -42,61 +50,107 @@ public:
     ~ArrivingList() { finish(); }
 
     // From the downloading thread: the next piece of the body. Waits while
-    // the reading is more than a few pieces behind.
+    // the reading is more than a few windows behind.
     void add(std::string_view piece)
     {
-        if (!m_stopped.load(std::memory_order_relaxed))
-            m_arriving.send(std::string(piece));
+        if (m_stopped)
+            return;
+        try {
+            if (!m_pieces.add(piece))
+                m_stopped = true;
+        } catch (const std::exception&) {
+            m_stopped = true; // the whole body is read again after the download
+        }
     }
 
-    // After the download: waits for the reading to end. The number of records
-    // when all of the body was read as one list, else none.
-    std::optional<std::size_t> finish()
+    // After the download: waits for the reading to end. What was read when
+    // all of the body was read as one list, else none.
+    std::optional<Read> finish()
     {
-        if (m_thread.joinable()) {
-            m_arriving.close_sender();
-            m_thread.join();
+        if (!m_finished) {
+            m_finished = true;
+            m_plain = !m_stopped && m_pieces.finish();
+            m_windows.close_sender();
+            for (auto& reader : m_readers)
+                reader.thread.join();
         }
-        return m_read_all ? std::optional(m_records) : std::nullopt;
+        if (!m_plain || m_failed.load())
+            return std::nullopt;
+        return std::move(m_read);
     }
 
 private:
-    static constexpr std::size_t QUEUED_PIECES = 256;
+    static constexpr std::size_t READERS = 2;
+    static constexpr std::size_t QUEUED_WINDOWS = 2;
     static constexpr std::size_t WINDOW_BYTES = std::size_t(1) << 20;
 
-    void run()
+    struct Window {
+        std::size_t index = 0;
+        std::string list;
+        std::size_t depth = 0;
+    };
+
+    struct Reader {
+        XtreamReader reader;
+        std::thread thread;
+    };
+
+    // The cut window goes to a reader; the cutter goes on in a buffer a
+    // reader is done with, when there is one.
+    bool hand_over(std::string& list, std::size_t depth)
+    {
+        Window window { m_cut++, std::move(list), depth };
+        if (auto spare = m_spare.try_receive())
+            list = std::move(*spare);
+        else
+            list = std::string();
+        return m_windows.send(std::move(window));
+    }
+
+    void run(XtreamReader& reader)
     {
         try {
-            ListPieces pieces(WINDOW_BYTES, [this](std::string& list) {
-                auto read = m_read_list(m_reader, list, m_visit);
-                if (read)
-                    m_records += read.value();
-                return static_cast<bool>(read);
-            });
-            while (auto piece = m_arriving.receive()) {
-                if (!pieces.add(*piece))
-                    return stop();
+            while (auto window = m_windows.receive()) {
+                Notes notes {};
+                auto read = m_read_list(reader, window->list, window->depth, notes);
+                if (!read)
+                    return fail();
+                {
+                    std::lock_guard lock(m_mutex);
+                    if (m_read.notes.size() <= window->index)
+                        m_read.notes.resize(window->index + 1);
+                    m_read.notes[window->index] = std::move(notes);
+                    m_read.records += read.value();
+                }
+                window->list.clear();
+                m_spare.try_send(window->list);
             }
-            m_read_all = pieces.finish();
         } catch (const std::exception&) {
-            stop(); // the whole body is read again after the download
+            fail();
         }
     }
 
-    void stop()
+    // The cutting stops at its next window; the other readers end with the download.
+    void fail()
     {
-        m_stopped.store(true, std::memory_order_relaxed);
-        m_arriving.close_receiver();
+        m_failed.store(true);
+        m_windows.close_receiver();
     }
 
     ReadList m_read_list;
-    Visit m_visit;
-    XtreamReader m_reader;
-    BoundedChannel<std::string> m_arriving { QUEUED_PIECES };
-    std::atomic<bool> m_stopped { false };
-    std::size_t m_records = 0;
-    bool m_read_all = false;
-    std::thread m_thread; // last: it starts once everything above exists
+    ListPieces m_pieces { WINDOW_BYTES, [this](std::string& list, std::size_t depth) { return hand_over(list, depth); } };
+    BoundedChannel<Window> m_windows { QUEUED_WINDOWS };
+    BoundedChannel<std::string> m_spare { QUEUED_WINDOWS + READERS };
+    // The downloading thread's.
+    std::size_t m_cut = 0;
+    bool m_stopped = false;
+    bool m_plain = false;
+    bool m_finished = false;
+    // The readers'.
+    std::mutex m_mutex;
+    Read m_read;
+    std::atomic<bool> m_failed { false };
+    std::array<Reader, READERS> m_readers; // last: their threads start once everything above exists
 };
 
 }

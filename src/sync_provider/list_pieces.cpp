@@ -78,7 +78,8 @@ void ListPieces::scan()
         if (c == '"') {
             m_in_string = true;
         } else if (c == '[' || c == '{') {
-            ++m_depth;
+            if (++m_depth > m_deepest)
+                m_deepest = m_depth;
         } else if (c == ']' || c == '}') {
             if (m_depth == 0) {
                 bool empty_list = c == ']' && !m_any_element && !m_element_has_text;
@@ -123,16 +124,19 @@ void ListPieces::scan()
 }
 
 // Hands the elements before the separator at `separator` over as one list
-// and keeps "[" and what follows the separator.
+// and keeps "[" and what follows the separator. The list keeps the pending
+// buffer rather than a copy of it.
 bool ListPieces::cut(std::size_t separator)
 {
-    m_window.assign(m_pending, 0, separator);
-    m_window.push_back(']');
-    if (!m_read(m_window)) {
+    m_window.assign("[").append(m_pending, separator + 1);
+    m_pending.resize(separator);
+    m_pending.push_back(']');
+    std::swap(m_pending, m_window);
+    if (!m_read(m_window, m_deepest + 1)) {
         m_phase = Phase::Stopped;
         return false;
     }
-    m_pending.erase(1, separator);
+    m_deepest = 0;
     return true;
 }
 

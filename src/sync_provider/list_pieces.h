@@ -14,8 +14,9 @@ namespace kemra::sync_provider {
 // `read` refuses, stops the cutting, and the caller then reads the whole text.
 class ListPieces {
 public:
-    // Answers whether the window read.
-    using ReadWindow = std::function<bool(std::string& list)>;
+    // Answers whether the window read. `depth` is how deep the list nests,
+    // its own brackets counted. `list` may be swapped for another buffer.
+    using ReadWindow = std::function<bool(std::string& list, std::size_t depth)>;
 
     ListPieces(std::size_t window_bytes, ReadWindow read);
 
@@ -38,6 +39,7 @@ private:
     std::string m_window;   // the list handed to `read`
     std::size_t m_scanned = 0;
     std::size_t m_depth = 0;
+    std::size_t m_deepest = 0; // since the last cut
     bool m_in_string = false;
     bool m_escaped = false;
     bool m_element_has_text = false;

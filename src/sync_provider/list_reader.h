@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -52,22 +53,27 @@ inline std::string position(std::string_view body, const char* at)
 
 class ListReader {
 public:
-    ListReader(ondemand::parser& parser, std::string& body)
+    // `depth`, when the caller has measured it, is how deep the list nests,
+    // which spares the reader its own look.
+    ListReader(ondemand::parser& parser, std::string& body, std::optional<std::size_t> depth = std::nullopt)
         : m_parser(parser)
         , m_body(body)
         , m_text(body)
         , m_whole(true)
+        , m_depth(depth)
     {
     }
 
     // Reads the list text `body[begin, end)` alone; the body's capacity must
     // already hold the reader's padding past `end`. Positions in error texts
     // count from `begin`.
-    ListReader(ondemand::parser& parser, std::string& body, std::size_t begin, std::size_t end)
+    ListReader(ondemand::parser& parser, std::string& body, std::size_t begin, std::size_t end,
+        std::optional<std::size_t> depth = std::nullopt)
         : m_parser(parser)
         , m_body(body)
         , m_text(std::string_view(body).substr(begin, end - begin))
         , m_whole(false)
+        , m_depth(depth)
     {
     }
 
@@ -115,8 +121,10 @@ public:
         std::initializer_list<std::string_view> required_names, const Positions& positions, OnRecord&& on_record,
         OnCount&& on_count)
     {
-        if (auto depth = check_json_depth(m_text); !depth)
-            return fail(depth.error().message);
+        if (!m_depth || *m_depth > MAX_JSON_DEPTH) {
+            if (auto depth = check_json_depth(m_text); !depth)
+                return fail(depth.error().message);
+        }
         if (m_whole) {
             m_body.reserve(m_body.size() + simdjson::SIMDJSON_PADDING);
             m_text = m_body;
@@ -604,6 +612,7 @@ private:
     std::string& m_body;
     std::string_view m_text; // the list read: the whole body or a part of it
     bool m_whole;
+    std::optional<std::size_t> m_depth;
     ondemand::document m_document;
     bool m_started = false; // a document exists to ask for locations
 };

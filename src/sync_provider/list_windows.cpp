@@ -1,5 +1,7 @@
 #include "sync_provider/list_windows.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace kemra::sync_provider {
@@ -22,13 +24,26 @@ std::size_t skip_space(std::string_view text, std::size_t at)
 
 std::size_t next_quote_or_backslash(std::string_view text, std::size_t from)
 {
-    const char* begin = text.data() + from;
+    // Eight bytes at a time: most texts end within a few words, where two
+    // library searches would each cost more than the whole look.
+    constexpr std::uint64_t ONES = 0x0101010101010101u;
+    constexpr std::uint64_t LOWS = 0x7F7F7F7F7F7F7F7Fu;
+    // The high bit of each byte of `word` that is zero, and no other bit.
+    auto zero_bytes = [](std::uint64_t word) { return ~(((word & LOWS) + LOWS) | word | LOWS); };
+    const char* at = text.data() + from;
     const char* end = text.data() + text.size();
-    const void* quote = std::memchr(begin, '"', static_cast<std::size_t>(end - begin));
-    const char* stop = quote ? static_cast<const char*>(quote) : end;
-    if (const void* backslash = std::memchr(begin, '\\', static_cast<std::size_t>(stop - begin)))
-        stop = static_cast<const char*>(backslash);
-    return static_cast<std::size_t>(stop - text.data());
+    for (; end - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        std::uint64_t found = zero_bytes(word ^ (ONES * '"')) | zero_bytes(word ^ (ONES * '\\'));
+        if (found) {
+            int bit = std::endian::native == std::endian::little ? std::countr_zero(found) : std::countl_zero(found);
+            return static_cast<std::size_t>(at - text.data()) + static_cast<std::size_t>(bit / 8);
+        }
+    }
+    while (at < end && *at != '"' && *at != '\\')
+        ++at;
+    return static_cast<std::size_t>(at - text.data());
 }
 
 ListWindows::ListWindows(std::string_view text, std::size_t window_bytes)
@@ -68,7 +83,8 @@ std::optional<ListWindow> ListWindows::next()
             } else if (c == '"') {
                 in_string = true;
             } else if (c == '[' || c == '{') {
-                ++depth;
+                if (++depth > m_window_deepest)
+                    m_window_deepest = depth;
             } else if (c == ']' || c == '}') {
                 if (depth == 0)
                     break;
@@ -90,8 +106,9 @@ std::optional<ListWindow> ListWindows::next()
                 return std::nullopt;
         }
         if (last || at - m_window_open >= m_window_bytes) {
-            ListWindow window { m_window_open, at };
+            ListWindow window { m_window_open, at, m_window_deepest + 1 };
             m_window_open = at;
+            m_window_deepest = 0;
             return window;
         }
     }

@@ -14,6 +14,7 @@ std::size_t next_quote_or_backslash(std::string_view text, std::size_t from);
 struct ListWindow {
     std::size_t open;
     std::size_t close;
+    std::size_t depth; // how deep the window nests read as a list, its brackets counted
 };
 
 // Cuts the elements of the list in `text` into windows of about
@@ -38,6 +39,7 @@ private:
     std::size_t m_window_bytes;
     std::size_t m_at = 0;
     std::size_t m_window_open = 0;
+    std::size_t m_window_deepest = 0;
     bool m_done = false;
     bool m_plain = false;
 };

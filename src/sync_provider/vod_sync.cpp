@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 namespace kemra::sync_provider {
 
@@ -45,6 +46,12 @@ std::uint64_t elapsed_ms(Clock::time_point started)
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
 }
 
+// What the first reading of a title list notes for the write, window by window.
+struct TitleNotes {
+    std::vector<std::string> ids; // the row ids of the titles that get rows, in list order
+    bool any_lacks_added = false;
+};
+
 // One list request; `what` names it in the error texts ("categories", "streams").
 Result<ProviderAnswer> download(net::HttpClient& client, const std::string& url, const std::string& user_agent,
     const ProviderHttpOptions& options, const VodKind& kind, std::string_view what, const BodyPieces& on_piece = {})
@@ -76,15 +83,15 @@ Result<std::unordered_map<std::string, std::string>> stored_added(
 }
 
 Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::VodStreamVisit& visit,
-    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES)
+    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES, std::optional<std::size_t> depth = std::nullopt)
 {
-    return reader.each_vod_stream(body, visit, window_bytes);
+    return reader.each_vod_stream(body, visit, window_bytes, depth);
 }
 
 Result<std::size_t> each_record(XtreamReader& reader, std::string& body, const XtreamReader::SeriesStreamVisit& visit,
-    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES)
+    std::size_t window_bytes = XtreamReader::LIST_WINDOW_BYTES, std::optional<std::size_t> depth = std::nullopt)
 {
-    return reader.each_series_stream(body, visit, window_bytes);
+    return reader.each_series_stream(body, visit, window_bytes, depth);
 }
 
 Result<BulkWriteResult> write_rows(const dvr::DvrDatabase& database, const db_bulk_ops::NextMovie& next)
@@ -135,37 +142,47 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
     XtreamVodSyncResult result;
     bool any_lacks_added = false;
     using Visit = std::function<Result<void>(const Record&)>;
-    Visit note = [&](const Record& record) -> Result<void> {
-        any_lacks_added = any_lacks_added || lacks_added(record);
-        if (auto id_text = title_id_text(record))
-            result.parsed_content_ids.push_back(fmt::format("{}_{}", request.source_id, *id_text));
-        return {};
+    auto note_into = [&](TitleNotes& notes) {
+        return Visit([&](const Record& record) -> Result<void> {
+            notes.any_lacks_added = notes.any_lacks_added || lacks_added(record);
+            if (auto id_text = title_id_text(record))
+                notes.ids.push_back(fmt::format("{}_{}", request.source_id, *id_text));
+            return {};
+        });
+    };
+    auto take_notes = [&](TitleNotes& notes) {
+        any_lacks_added = any_lacks_added || notes.any_lacks_added;
+        for (auto& id : notes.ids)
+            result.parsed_content_ids.push_back(std::move(id));
     };
     auto download_started = Clock::now();
-    ArrivingList<Record> arriving(
-        [](XtreamReader& window_reader, std::string& list, const Visit& visit) {
-            return each_record(window_reader, list, visit, std::numeric_limits<std::size_t>::max());
-        },
-        note);
+    ArrivingList<TitleNotes> arriving([&](XtreamReader& window_reader, std::string& list, std::size_t depth, TitleNotes& notes) {
+        return each_record(window_reader, list, note_into(notes), std::numeric_limits<std::size_t>::max(), depth);
+    });
     auto content_answer = KEMRA_TRY(download(client, list_url(kind.content_action), user_agent, options, kind, "streams",
         [&](std::string_view piece) { arriving.add(piece); }));
     logger()->info("{} Downloaded {} bytes in {}ms", kind.tag, content_answer.body.size(), elapsed_ms(download_started));
 
     auto decode_started = Clock::now();
-    auto listed = arriving.finish();
-    if (!listed) {
+    std::size_t listed = 0;
+    if (auto read = arriving.finish()) {
+        listed = read->records;
+        result.parsed_content_ids.reserve(listed);
+        for (auto& notes : read->notes)
+            take_notes(notes);
+    } else {
         // Not plainly one list, or broken somewhere: reading it whole says what and where.
-        result.parsed_content_ids.clear();
-        any_lacks_added = false;
-        auto whole = each_record(reader, content_answer.body, note);
+        TitleNotes notes;
+        auto whole = each_record(reader, content_answer.body, note_into(notes));
         if (!whole) {
             auto message = redact_text(whole.error().message);
             logger()->error("{} {}: {}", kind.tag, kind.parse_failed, message);
             return Error { std::move(message) };
         }
         listed = whole.value();
+        take_notes(notes);
     }
-    logger()->info("{} JSON decoding parsed {} streams in {}ms", kind.tag, *listed, elapsed_ms(decode_started));
+    logger()->info("{} JSON decoding parsed {} streams in {}ms", kind.tag, listed, elapsed_ms(decode_started));
 
     // A title that brings no `added` keeps the one stored for it; only a new one is stamped now.
     std::unordered_map<std::string, std::string> stored;

@@ -115,14 +115,15 @@ public:
     // error from it ends the reading with that error. Answers how many records
     // the list held. A long list is read in windows of whole elements of about
     // `window_bytes`, which keeps the reader's own memory small; the outcome
-    // and error texts are those of reading it whole.
+    // and error texts are those of reading it whole. `depth`, when the caller
+    // has measured it, is how deep the body nests (see json_nesting_depth).
     static constexpr std::size_t LIST_WINDOW_BYTES = std::size_t(1) << 20;
     using VodStreamVisit = std::function<Result<void>(const XtreamVodStream&)>;
     using SeriesStreamVisit = std::function<Result<void>(const XtreamSeriesStream&)>;
-    Result<std::size_t> each_vod_stream(
-        std::string& body, const VodStreamVisit& visit, std::size_t window_bytes = LIST_WINDOW_BYTES);
-    Result<std::size_t> each_series_stream(
-        std::string& body, const SeriesStreamVisit& visit, std::size_t window_bytes = LIST_WINDOW_BYTES);
+    Result<std::size_t> each_vod_stream(std::string& body, const VodStreamVisit& visit,
+        std::size_t window_bytes = LIST_WINDOW_BYTES, std::optional<std::size_t> depth = std::nullopt);
+    Result<std::size_t> each_series_stream(std::string& body, const SeriesStreamVisit& visit,
+        std::size_t window_bytes = LIST_WINDOW_BYTES, std::optional<std::size_t> depth = std::nullopt);
 
 private:
     struct Parser;

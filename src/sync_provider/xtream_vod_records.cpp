@@ -150,7 +150,8 @@ Result<std::size_t> visit_whole_list(ondemand::parser& parser, std::string& body
 // turning the commas around it into brackets for as long as it is read.
 template <typename Record, std::size_t N, typename Visit>
 Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body, std::size_t window_bytes,
-    std::string_view record_name, const std::array<Field<Record>, N>& fields, const Visit& visit)
+    std::optional<std::size_t> depth, std::string_view record_name, const std::array<Field<Record>, N>& fields,
+    const Visit& visit)
 {
     bool visit_failed = false;
     auto checked_visit = [&](const Record& record) -> Result<void> {
@@ -160,7 +161,7 @@ Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body
     };
     auto ignore = [](const Record&) -> Result<void> { return {}; };
     if (body.size() <= window_bytes) {
-        ListReader whole(parser, body);
+        ListReader whole(parser, body, depth);
         auto read = visit_list(whole, record_name, fields, checked_visit);
         if (read || visit_failed)
             return read;
@@ -172,12 +173,12 @@ Result<std::size_t> visit_in_windows(ondemand::parser& parser, std::string& body
     std::size_t windows_read = 0;
     while (auto window = windows.next()) {
         ++windows_read;
-        auto [open, close] = *window;
+        auto [open, close, window_depth] = *window;
         char before = body[open];
         char after = body[close];
         body[open] = '[';
         body[close] = ']';
-        ListReader reader(parser, body, open, close + 1);
+        ListReader reader(parser, body, open, close + 1, window_depth);
         auto read = visit_list(reader, record_name, fields, checked_visit);
         body[open] = before;
         body[close] = after;
@@ -218,15 +219,16 @@ Result<std::vector<XtreamSeriesStream>> XtreamReader::series_streams(std::string
     return read_list(reader, "XtreamSeriesStream", SERIES_FIELDS);
 }
 
-Result<std::size_t> XtreamReader::each_vod_stream(std::string& body, const VodStreamVisit& visit, std::size_t window_bytes)
+Result<std::size_t> XtreamReader::each_vod_stream(
+    std::string& body, const VodStreamVisit& visit, std::size_t window_bytes, std::optional<std::size_t> depth)
 {
-    return visit_in_windows(m_parser->parser, body, window_bytes, "XtreamVodStream", MOVIE_FIELDS, visit);
+    return visit_in_windows(m_parser->parser, body, window_bytes, depth, "XtreamVodStream", MOVIE_FIELDS, visit);
 }
 
 Result<std::size_t> XtreamReader::each_series_stream(
-    std::string& body, const SeriesStreamVisit& visit, std::size_t window_bytes)
+    std::string& body, const SeriesStreamVisit& visit, std::size_t window_bytes, std::optional<std::size_t> depth)
 {
-    return visit_in_windows(m_parser->parser, body, window_bytes, "XtreamSeriesStream", SERIES_FIELDS, visit);
+    return visit_in_windows(m_parser->parser, body, window_bytes, depth, "XtreamSeriesStream", SERIES_FIELDS, visit);
 }
 
 }

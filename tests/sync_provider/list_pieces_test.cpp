@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/json_parse.h"
 #include "sync_provider/list_pieces.h"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,13 @@ namespace kemra::sync_provider {
 namespace {
 
 // The elements of every window read, fed in pieces of `piece_bytes`; none
-// when the cutting stopped or the text did not end as one list.
+// when the cutting stopped or the text did not end as one list. Each
+// window's depth must be the one its text has.
 std::optional<Json> cut(std::string_view text, std::size_t piece_bytes, std::size_t window_bytes)
 {
     Json elements = Json::array();
-    ListPieces pieces(window_bytes, [&](std::string& list) {
+    ListPieces pieces(window_bytes, [&](std::string& list, std::size_t depth) {
+        EXPECT_EQ(depth, json_nesting_depth(list, SIZE_MAX)) << list;
         auto window = Json::parse(list, nullptr, false);
         if (!window.is_array() || window.empty())
             return false;
@@ -33,6 +36,7 @@ TEST(ListPieces, WindowsHoldEveryElementOnceInOrder)
         " \r\n[ 1 ,\t2 ]\n ",
         "[]",
         R"([ "\\", "\\\"", "{[" ])",
+        R"([[[[1]]], 2, {"a": [{"b": "[[["}]}, [3]])",
     };
     for (const auto& text : lists) {
         for (std::size_t piece : { std::size_t(1), std::size_t(3), text.size() }) {

@@ -4,7 +4,9 @@
 #include "fakes/fake_xtream_server.h"
 #include "sync_provider/sync_test_support.h"
 #include "sync_provider/vod_sync.h"
+#include "sync_provider/xtream_records.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace kemra::sync_provider {
@@ -214,6 +216,44 @@ TEST_F(VodSyncTest, FailuresWriteNothingAndNameNoPassword)
     EXPECT_EQ(text.find(PASSWORD), std::string::npos);
     EXPECT_EQ(text.find("p%40ss"), std::string::npos);
     EXPECT_EQ(unreachable.error().message.find("p%40ss"), std::string::npos);
+}
+
+// A list of many windows, read while it arrives: its ids come out in list
+// order, and a fault in a late window fails the call as the whole list's
+// reading would, before anything is written.
+TEST_F(VodSyncTest, ALongListIsNotedInOrderAndFailsWhole)
+{
+    constexpr int TITLES = 30'000; // several reading windows
+    auto long_list = [&](bool broken) {
+        std::string list = "[";
+        for (int i = 0; i < TITLES; ++i) {
+            bool fault = broken && i == TITLES - 10;
+            list += fmt::format(R"({}{{"stream_id": {}, "name": "Title {}", "plot": "{}", "added": "1700000000"}})", i ? ",\n" : "",
+                fault ? "01" : std::to_string(i), i, std::string(40, 'p'));
+        }
+        return list + "]";
+    };
+    auto account = vod_account();
+    account.vod_streams = long_list(true);
+    server.set_account(account);
+    auto failed = movies(database);
+    ASSERT_FALSE(failed);
+    XtreamReader reader;
+    auto whole = reader.vod_streams(account.vod_streams);
+    ASSERT_FALSE(whole);
+    EXPECT_EQ(failed.error().message, whole.error().message);
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM vodMovies"), 0);
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM vodCategories"), 0);
+
+    account.vod_streams = long_list(false);
+    server.set_account(account);
+    auto result = movies(database);
+    ASSERT_TRUE(result) << result.error().message;
+    std::vector<std::string> ids;
+    for (int i = 0; i < TITLES; ++i)
+        ids.push_back(fmt::format("X_{}", i));
+    EXPECT_EQ(result.value().parsed_content_ids, ids);
+    EXPECT_EQ(result.value().content.inserted, static_cast<std::uint64_t>(TITLES));
 }
 
 // Takes the write lock from a connection of its own as soon as the first

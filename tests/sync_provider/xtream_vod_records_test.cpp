@@ -234,6 +234,9 @@ TEST(XtreamVodRecords, AListReadInWindowsReadsAsAWholeOne)
         R"({"stream_id": 1, "name": "A"})",
         "\xEF\xBB\xBF[{\"stream_id\": 1, \"name\": \"A\"}, {\"stream_id\": 2, \"name\": \"B\"}]",
         "",
+        // Nesting at the bound and past it, in the second element.
+        R"([{"stream_id": 1, "name": "A"}, {"stream_id": 2, "name": "B", "junk": )" + std::string(510, '[') + std::string(510, ']') + "}]",
+        R"([{"stream_id": 1, "name": "A"}, {"stream_id": 2, "name": "B", "junk": )" + std::string(511, '[') + std::string(511, ']') + "}]",
     };
     for (const auto& body : bodies) {
         auto whole = whole_reading(body);
