@@ -8,8 +8,8 @@ const drawn = (el) => {
   return el;
 };
 
-function build(spec, parent = document.body) {
-  const [tag, attributes = {}, children = []] = spec;
+function build(element, parent = document.body) {
+  const [tag, attributes = {}, children = []] = element;
   const el = drawn(document.createElement(tag));
   const { scrolls, ...rest } = attributes;
   for (const [name, value] of Object.entries(rest)) el.setAttribute(name, value);
