@@ -31,7 +31,7 @@ inline constexpr const char* WEBKIT_GPU_VARIABLES[] = {
 // a JSON boolean, and a missing or unparsable file, means on.
 bool hardware_acceleration_setting(const std::optional<std::string>& settings_text);
 
-// Reads one environment variable; empty when unset.
+// Reads one environment variable; nullopt when unset.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
 GpuChoice choose_gpu(const std::optional<std::string>& settings_text, const EnvironmentLookup& environment);

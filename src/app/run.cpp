@@ -122,7 +122,7 @@ int run(int argc, char** argv)
     auto process_proxy = proxy::prepare_process_proxy(settings_text);
     options.acceleration = acceleration_policy(choose_gpu(settings_text, environment_variable));
     if (choose_painting(system_painting_probe()))
-        logger->info("[WebView] No GPU to render GL: pages are painted on the CPU");
+        logger->info("[WebView] GL renders in software here: pages are painted on the CPU");
     options.start_hidden = autostart::started_via_startup_tray();
     options.automation = test_automation_enabled();
 

@@ -11,7 +11,7 @@ namespace kemra::app {
 inline constexpr const char* CPU_PAINTING_VARIABLE = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 
 struct PaintingProbe {
-    // Reads one environment variable; empty when unset.
+    // Reads one environment variable; nullopt when unset.
     std::function<std::optional<std::string>(const char* name)> environment;
     std::function<bool()> has_gpu_render_node;
 };

@@ -58,6 +58,16 @@ inline Result<bool> run_upsert(db::Statement& statement, sqlite3* handle)
     return sqlite3_last_insert_rowid(handle) != 0;
 }
 
+// Binds one row to a prepared upsert, runs it and counts what it did.
+template <typename Row, typename Bind>
+Result<void> upsert_counted(db::Statement& statement, sqlite3* handle, const Row& row, Bind& bind, BulkWriteResult& result)
+{
+    bind(statement, row);
+    bool inserted = KEMRA_TRY(run_upsert(statement, handle));
+    ++(inserted ? result.inserted : result.updated);
+    return {};
+}
+
 // Runs one prepared upsert per row, `bind` filling its parameters, and counts
 // the rows it inserted and updated.
 template <typename Bind, typename Rows>
@@ -65,13 +75,8 @@ Result<BulkWriteResult> upsert_rows(sqlite3* handle, const std::string& sql, con
 {
     auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
     BulkWriteResult result;
-    for (const auto& row : rows) {
-        bind(statement, row);
-        if (KEMRA_TRY(run_upsert(statement, handle)))
-            ++result.inserted;
-        else
-            ++result.updated;
-    }
+    for (const auto& row : rows)
+        KEMRA_TRY(upsert_counted(statement, handle, row, bind, result));
     return result;
 }
 
@@ -83,13 +88,8 @@ Result<BulkWriteResult> upsert_pulled_rows(sqlite3* handle, const std::string& s
     auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
     BulkWriteResult result;
     Row row {};
-    while (KEMRA_TRY(next(row))) {
-        bind(statement, row);
-        if (KEMRA_TRY(run_upsert(statement, handle)))
-            ++result.inserted;
-        else
-            ++result.updated;
-    }
+    while (KEMRA_TRY(next(row)))
+        KEMRA_TRY(upsert_counted(statement, handle, row, bind, result));
     return result;
 }
 

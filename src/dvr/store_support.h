@@ -101,23 +101,33 @@ Result<std::vector<Record>> read_all(db::Statement& statement, Read read)
     return records;
 }
 
-// Every row that can be read; one that cannot is left out with a warning
-// naming its id, so one bad row does not stop the list's users.
+// Hands every row to `read` (a Result<void>(const RowReader&)); a row it cannot
+// read is left out with a warning naming its id, so one bad row does not stop
+// the list's users.
+template <typename Read>
+Result<void> for_each_readable(db::Statement& statement, Read read, std::string_view what)
+{
+    db::RowReader row(statement);
+    while (KEMRA_TRY(statement.step())) {
+        auto done = read(row);
+        if (done)
+            continue;
+        auto id = row.get<std::int64_t>("id");
+        logger()->warn("[DVR DB] Skipping unreadable {} {}: {}", what, id ? fmt::to_string(id.value()) : std::string("?"),
+            done.error().message);
+    }
+    return {};
+}
+
+// Every row that can be read, as records; see for_each_readable.
 template <typename Record, typename Read>
 Result<std::vector<Record>> read_all_readable(db::Statement& statement, Read read, std::string_view what)
 {
-    db::RowReader row(statement);
     std::vector<Record> records;
-    while (KEMRA_TRY(statement.step())) {
-        auto record = read(row);
-        if (record) {
-            records.push_back(record.release_value());
-            continue;
-        }
-        auto id = row.get<std::int64_t>("id");
-        logger()->warn("[DVR DB] Skipping unreadable {} {}: {}", what, id ? fmt::to_string(id.value()) : std::string("?"),
-            record.error().message);
-    }
+    KEMRA_TRY(for_each_readable(statement, [&](const db::RowReader& row) -> Result<void> {
+        records.push_back(KEMRA_TRY(read(row)));
+        return {};
+    }, what));
     return records;
 }
 

@@ -18,8 +18,9 @@ struct ParsedChannel {
     std::optional<std::string> icon_url;
 };
 
-// One programme copy as a batch holds it: views into the batch's own text
-// storage, valid while the batch lives and until it is cleared. `stream_id`
+// One programme copy as views into texts it does not own (a batch's storage,
+// the parser's programme in progress, a ParsedProgram), valid while their
+// owner lives and keeps them. `stream_id`
 // holds the guide's channel reference until it is matched, then the receiving
 // stream.
 struct ProgramView {

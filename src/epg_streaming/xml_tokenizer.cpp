@@ -1,11 +1,11 @@
 #include "epg_streaming/xml_tokenizer.h"
 
+#include "core/byte_search.h"
 #include "core/unicode_text.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -27,30 +27,10 @@ std::string_view trim_xml(std::string_view text)
     return text;
 }
 
-// The first '>', '"' or '\'' in [from, end), or `end`: eight bytes at a time
-// where the byte order allows it, as tags are scanned for their end.
+// The first '>', '"' or '\'' in [from, end), or `end`, as tags are scanned for their end.
 const char* find_tag_stop(const char* from, const char* end)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ONES = 0x0101010101010101ull;
-        constexpr std::uint64_t HIGHS = 0x8080808080808080ull;
-        // The lowest flagged byte of each is exactly the first byte equal to `c`.
-        auto equal_bytes = [](std::uint64_t word, unsigned char c) {
-            const std::uint64_t x = word ^ (ONES * c);
-            return (x - ONES) & ~x & HIGHS;
-        };
-        while (end - from >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, from, 8);
-            const std::uint64_t found = equal_bytes(word, '>') | equal_bytes(word, '"') | equal_bytes(word, '\'');
-            if (found)
-                return from + (std::countr_zero(found) >> 3);
-            from += 8;
-        }
-    }
-    while (from < end && *from != '>' && *from != '"' && *from != '\'')
-        ++from;
-    return from;
+    return find_first_byte_of<'>', '"', '\''>(from, end);
 }
 
 const char* find_sequence(const char* begin, const char* end, std::string_view needle)

@@ -271,8 +271,7 @@ UtcParts to_utc(const Instant& local)
         - local.offset_minutes * 60;
     if (in_day >= 0 && in_day < 86400)
         return UtcParts { local.year, local.month, local.day, in_day };
-    std::int64_t seconds = days_from_civil(local.year, local.month, local.day) * 86400
-        + local.hour * 3600 + local.minute * 60 + local.second - local.offset_minutes * 60;
+    std::int64_t seconds = days_from_civil(local.year, local.month, local.day) * 86400 + in_day;
     std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
     UtcParts utc {};
     utc.in_day = seconds - days * 86400;

@@ -82,7 +82,6 @@ public:
 private:
     static constexpr std::size_t READERS = 2;
     static constexpr std::size_t QUEUED_WINDOWS = 2;
-    static constexpr std::size_t WINDOW_BYTES = std::size_t(1) << 20;
 
     struct Window {
         std::size_t index = 0;
@@ -138,7 +137,7 @@ private:
     }
 
     ReadList m_read_list;
-    ListPieces m_pieces { WINDOW_BYTES, [this](std::string& list, std::size_t depth) { return hand_over(list, depth); } };
+    ListPieces m_pieces { XtreamReader::LIST_WINDOW_BYTES, [this](std::string& list, std::size_t depth) { return hand_over(list, depth); } };
     BoundedChannel<Window> m_windows { QUEUED_WINDOWS };
     BoundedChannel<std::string> m_spare { QUEUED_WINDOWS + READERS };
     // The downloading thread's.

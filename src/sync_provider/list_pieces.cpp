@@ -113,7 +113,6 @@ void ListPieces::scan()
                 if (!cut(at))
                     return;
                 at = 0; // m_pending is "[" and what followed the comma
-                continue;
             }
             continue;
         }

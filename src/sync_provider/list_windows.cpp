@@ -1,8 +1,6 @@
 #include "sync_provider/list_windows.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
+#include "core/byte_search.h"
 
 namespace kemra::sync_provider {
 
@@ -24,26 +22,8 @@ std::size_t skip_space(std::string_view text, std::size_t at)
 
 std::size_t next_quote_or_backslash(std::string_view text, std::size_t from)
 {
-    // Eight bytes at a time: most texts end within a few words, where two
-    // library searches would each cost more than the whole look.
-    constexpr std::uint64_t ONES = 0x0101010101010101u;
-    constexpr std::uint64_t LOWS = 0x7F7F7F7F7F7F7F7Fu;
-    // The high bit of each byte of `word` that is zero, and no other bit.
-    auto zero_bytes = [](std::uint64_t word) { return ~(((word & LOWS) + LOWS) | word | LOWS); };
-    const char* at = text.data() + from;
-    const char* end = text.data() + text.size();
-    for (; end - at >= 8; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        std::uint64_t found = zero_bytes(word ^ (ONES * '"')) | zero_bytes(word ^ (ONES * '\\'));
-        if (found) {
-            int bit = std::endian::native == std::endian::little ? std::countr_zero(found) : std::countl_zero(found);
-            return static_cast<std::size_t>(at - text.data()) + static_cast<std::size_t>(bit / 8);
-        }
-    }
-    while (at < end && *at != '"' && *at != '\\')
-        ++at;
-    return static_cast<std::size_t>(at - text.data());
+    const char* stop = find_first_byte_of<'"', '\\'>(text.data() + from, text.data() + text.size());
+    return static_cast<std::size_t>(stop - text.data());
 }
 
 ListWindows::ListWindows(std::string_view text, std::size_t window_bytes)

@@ -7,7 +7,7 @@ namespace kemra::dvr {
 
 namespace {
 
-Result<FinishedRecording> read_finished(const db::RowReader& row)
+Result<void> read_finished(const db::RowReader& row, FinishedRecordings& list)
 {
     FinishedRecording recording;
     recording.id = KEMRA_TRY(row.get<std::int64_t>("id"));
@@ -16,7 +16,11 @@ Result<FinishedRecording> read_finished(const db::RowReader& row)
     auto created_at = KEMRA_TRY(row.get<std::int64_t>("created_at"));
     recording.ended = actual_end.value_or(created_at);
     recording.kept_by_user = KEMRA_TRY(row.get<std::string_view>("auto_delete_policy")) == "never";
-    return recording;
+    auto path = KEMRA_TRY(row.get<std::string_view>("file_path"));
+    KEMRA_TRY(refuse_nul_byte(path, "file_path"));
+    auto title = KEMRA_TRY(row.get<std::string_view>("program_title"));
+    list.add(recording, path, title);
+    return {};
 }
 
 }
@@ -43,23 +47,9 @@ Result<FinishedRecordings> list_finished_recordings(const DvrDatabase& database)
     auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(),
         "SELECT id, file_path, program_title, size_bytes, actual_end, created_at, auto_delete_policy FROM dvr_recordings "
         "WHERE status IN ('completed', 'partial') ORDER BY actual_end DESC"));
-    db::RowReader row(statement);
     FinishedRecordings list;
-    while (KEMRA_TRY(statement.step())) {
-        auto read = [&]() -> Result<void> {
-            auto recording = KEMRA_TRY(read_finished(row));
-            auto path = KEMRA_TRY(row.get<std::string_view>("file_path"));
-            KEMRA_TRY(refuse_nul_byte(path, "file_path"));
-            auto title = KEMRA_TRY(row.get<std::string_view>("program_title"));
-            list.add(recording, path, title);
-            return {};
-        };
-        if (auto added = read(); !added) {
-            auto id = row.get<std::int64_t>("id");
-            store::logger()->warn("[DVR DB] Skipping unreadable recording {}: {}", id ? fmt::to_string(id.value()) : std::string("?"),
-                added.error().message);
-        }
-    }
+    KEMRA_TRY(store::for_each_readable(statement, [&](const db::RowReader& row) { return read_finished(row, list); },
+        "recording"));
     return list;
 }
 

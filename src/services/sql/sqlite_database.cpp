@@ -17,7 +17,7 @@ namespace {
 // the connection's cache when it may be kept, else it is finalized.
 class Statement {
 public:
-    Statement(sqlite3_stmt* statement, StatementCache* cache = nullptr, std::string_view sql = {})
+    Statement(sqlite3_stmt* statement, StatementCache* cache, std::string_view sql)
         : m_statement(statement)
         , m_cache(cache)
         , m_sql(sql)

@@ -79,8 +79,8 @@ private:
     JSCContext* m_context;
 };
 
-// An answer this large (a whole channel list, say) leaves its value, its text
-// and their copies freed in the heap; handed back at once, they do not stay
+// An answer this large (a whole channel list, say) leaves its text and what
+// it was made from freed in the heap; handed back at once, they do not stay
 // resident until some later allocation happens to reuse them.
 constexpr std::size_t LARGE_ANSWER_BYTES = 1024 * 1024;
 

@@ -80,20 +80,21 @@ export function useControllerInput() {
     const pollerState = createPollerState();
     let frame = null;
     const poll = () => {
+      frame = null;
+      let pads = null;
+      if (!document.hidden && typeof navigator.getGamepads === 'function') {
+        try {
+          pads = navigator.getGamepads();
+        } catch {
+          // asked again on the next frame
+        }
+      }
+      if (pads) {
+        const seen = pollFrame(pads, pollerState, performance.now());
+        if (seen.length > 0 && seen.length !== listRef.current.length) setList(seen);
+        if (seen.length === 0) return;
+      }
       frame = requestAnimationFrame(poll);
-      if (document.hidden || typeof navigator.getGamepads !== 'function') return;
-      let pads;
-      try {
-        pads = navigator.getGamepads();
-      } catch {
-        return;
-      }
-      const seen = pollFrame(pads, pollerState, performance.now());
-      if (seen.length > 0 && seen.length !== listRef.current.length) setList(seen);
-      if (seen.length === 0) {
-        cancelAnimationFrame(frame);
-        frame = null;
-      }
     };
     const startPolling = () => {
       if (frame === null) frame = requestAnimationFrame(poll);
