@@ -236,12 +236,13 @@ Result<void> prepare_video_surface(shell::AppHandle& app)
         destroy_video_surface(app, std::move(surface));
         return Error::format("mpv init: {}", attached.error().message);
     }
-    auto placement = state->placement();
-    (void)call_on_main<bool>(app.main_thread(), [surface, placement] {
-        surface->place(placement);
+    // In the state first, so a placement asked for meanwhile reaches it too;
+    // the one placed here is read on the main thread, as the latest.
+    state->set_video_surface(surface);
+    (void)call_on_main<bool>(app.main_thread(), [surface, state] {
+        surface->place(state->placement());
         return true;
     }, MAIN_THREAD_LIMIT, {});
-    state->set_video_surface(std::move(surface));
     return {};
 }
 
