@@ -41,10 +41,15 @@ void emit_ready(shell::AppHandle& app, bool ready)
     (void)app.emit(events::READY, ready);
 }
 
+std::shared_ptr<shell::ShellWindow> main_shell_window(shell::AppHandle& app)
+{
+    return std::dynamic_pointer_cast<shell::ShellWindow>(app.main_window());
+}
+
 // The GL area in the main window, when there is a main window with GL.
 std::shared_ptr<VideoSurface> make_video_surface(shell::AppHandle& app)
 {
-    auto window = std::dynamic_pointer_cast<shell::ShellWindow>(app.main_window());
+    auto window = main_shell_window(app);
     if (!window)
         return nullptr;
     auto created = call_on_main<Result<std::shared_ptr<VideoSurface>>>(
@@ -107,6 +112,18 @@ Result<std::shared_ptr<MpvHandle>> create_player(const std::vector<std::string>&
         (void)player->set_text(option.name, option.value);
     KEMRA_TRY(player->initialize());
     return player;
+}
+
+// The output the options name last, or empty for libmpv's own choice.
+std::string own_window_output(const std::vector<std::string>& options)
+{
+    std::string output;
+    for (const auto& text : options) {
+        auto entry = parse_option_entry(text);
+        if (entry && entry->name == "vo" && !is_refused_option(entry->name))
+            output = std::move(entry->value);
+    }
+    return output;
 }
 
 bool is_valid_utf8(const char* text)
@@ -174,28 +191,58 @@ Result<void> init_libmpv(shell::AppHandle& app, const std::vector<std::string>& 
     if (sidecar::running(app))
         sidecar::kill(app);
 
-    auto surface = make_video_surface(app);
-    auto created = create_player(options, surface != nullptr);
-    if (!created) {
-        destroy_video_surface(app, std::move(surface));
+    // The picture's GL area is made for the first video (prepare_video_surface):
+    // once a top-level window holds a GL area, GTK paints all of it through GL
+    // from then on, which costs every frame of the page where GL runs in
+    // software.
+    bool video_area = main_shell_window(app) != nullptr;
+    auto created = create_player(options, video_area);
+    if (!created)
         return Error::format("mpv init: {}", created.error().message);
-    }
     auto player = created.release_value();
-    if (surface) {
-        if (auto attached = attach_video_surface(app, surface, player); !attached) {
-            destroy_video_surface(app, std::move(surface));
-            return Error::format("mpv init: {}", attached.error().message);
-        }
-    }
 
     // A new player logs at "warn"; asked for here, before its event task runs,
     // so a verbose level set right after the start is never overwritten.
     player->request_log_messages("warn");
     auto stop = std::make_shared<StopSignal>();
     auto tasks = std::make_unique<PlayerTasks>(app, player, stop, state->log_lines());
-    state->install({ player, stop, std::move(tasks), std::move(surface) });
+    std::optional<std::string> fallback;
+    if (video_area)
+        fallback = own_window_output(options);
+    state->install({ player, stop, std::move(tasks), nullptr, std::move(fallback) });
     emit_ready(app, true);
     logger()->info("libmpv initialized successfully");
+    return {};
+}
+
+Result<void> prepare_video_surface(shell::AppHandle& app)
+{
+    auto state = app.state<MpvCoreState>();
+    if (!state)
+        return {};
+    std::lock_guard lifecycle(state->lifecycle());
+    auto player = state->player();
+    auto fallback = state->own_window_output();
+    if (!player || !fallback)
+        return {};
+    auto surface = make_video_surface(app);
+    if (!surface) {
+        (void)player->set_text("vo", *fallback);
+        (void)player->set_text("force-window", "immediate");
+        state->set_video_surface(nullptr);
+        return {};
+    }
+    if (auto attached = attach_video_surface(app, surface, player); !attached) {
+        destroy_video_surface(app, std::move(surface));
+        return Error::format("mpv init: {}", attached.error().message);
+    }
+    // In the state first, so a placement asked for meanwhile reaches it too;
+    // the one placed here is read on the main thread, as the latest.
+    state->set_video_surface(surface);
+    (void)call_on_main<bool>(app.main_thread(), [surface, state] {
+        surface->place(state->placement());
+        return true;
+    }, MAIN_THREAD_LIMIT, {});
     return {};
 }
 
@@ -272,7 +319,10 @@ Result<void> libmpv_fit_window(
     if (width != 0 || height != 0)
         placement = { false, x, y, width, height };
     auto state = app.state<MpvCoreState>();
-    auto surface = state ? state->video_surface() : nullptr;
+    if (!state)
+        return {};
+    state->set_placement(placement);
+    auto surface = state->video_surface();
     if (!surface)
         return {};
     (void)call_on_main<bool>(app.main_thread(), [surface, placement] {

@@ -25,6 +25,10 @@ inline constexpr std::string_view PLAYER_TITLE = "KEMRA_MPV_MAIN";
 // Quits any current player, then creates, configures and initialises a new
 // one with the option list, starts its two tasks and reports "mpv-ready" true.
 Result<void> init_libmpv(shell::AppHandle& app, const std::vector<std::string>& options);
+// Gives a player that waits for its first video the picture's surface in the
+// main window, else lets it open a window of its own. Nothing to do for any
+// other player.
+Result<void> prepare_video_surface(shell::AppHandle& app);
 // Stops the current player (also when none runs: "mpv-ready" false is sent
 // either way) and waits for its tasks.
 void quit_libmpv(shell::AppHandle& app);

@@ -80,6 +80,7 @@ Result<Json> load(CommandContext& ctx)
         if (!player)
             return Error { "Failed to auto-initialize MPV" };
     }
+    KEMRA_TRY(prepare_video_surface(app));
     // The address is one argument of the command, never part of a command text.
     if (auto loaded = player->command({ "loadfile", url }); !loaded)
         return Error::format("loadfile error: {}", loaded.error().message);

@@ -6,6 +6,8 @@
 #include "mpv_core/stop_signal.h"
 #include "mpv_core/video_surface.h"
 
+#include <utility>
+
 namespace kemra::mpv_core {
 
 MpvCoreState::MpvCoreState()
@@ -35,6 +37,31 @@ std::shared_ptr<VideoSurface> MpvCoreState::video_surface() const
     return m_surface;
 }
 
+std::optional<std::string> MpvCoreState::own_window_output() const
+{
+    std::lock_guard lock(m_surface_mutex);
+    return m_own_window_output;
+}
+
+void MpvCoreState::set_video_surface(std::shared_ptr<VideoSurface> surface)
+{
+    std::lock_guard lock(m_surface_mutex);
+    m_surface = std::move(surface);
+    m_own_window_output.reset();
+}
+
+VideoPlacement MpvCoreState::placement() const
+{
+    std::lock_guard lock(m_surface_mutex);
+    return m_placement;
+}
+
+void MpvCoreState::set_placement(const VideoPlacement& placement)
+{
+    std::lock_guard lock(m_surface_mutex);
+    m_placement = placement;
+}
+
 void MpvCoreState::install(Running running)
 {
     {
@@ -48,6 +75,7 @@ void MpvCoreState::install(Running running)
     {
         std::lock_guard lock(m_surface_mutex);
         m_surface = std::move(running.surface);
+        m_own_window_output = std::move(running.own_window_output);
     }
     m_tasks = std::move(running.tasks);
 }
@@ -67,6 +95,7 @@ MpvCoreState::Running MpvCoreState::take()
     {
         std::lock_guard lock(m_surface_mutex);
         running.surface = std::move(m_surface);
+        running.own_window_output = std::exchange(m_own_window_output, std::nullopt);
     }
     running.tasks = std::move(m_tasks);
     return running;

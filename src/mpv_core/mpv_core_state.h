@@ -1,7 +1,11 @@
 #pragma once
 
+#include "mpv_core/video_surface.h"
+
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace kemra::mpv_core {
 
@@ -9,7 +13,6 @@ class LogLines;
 class MpvHandle;
 class PlayerTasks;
 class StopSignal;
-class VideoSurface;
 
 // The in-process player's managed state, one per process. Each mutex guards
 // one field and is held only to copy, replace or take it, never across a
@@ -26,6 +29,15 @@ public:
     std::shared_ptr<MpvHandle> player() const;
     std::shared_ptr<LogLines> log_lines() const { return m_log_lines; }
     std::shared_ptr<VideoSurface> video_surface() const;
+    // While the current player waits for its first video to get a surface:
+    // the output it takes in a window of its own should none be made (empty
+    // for libmpv's choice).
+    std::optional<std::string> own_window_output() const;
+    // The surface made for the current player; it no longer waits for one.
+    void set_video_surface(std::shared_ptr<VideoSurface> surface);
+    // Where the page last asked the picture to sit, also before a surface exists.
+    VideoPlacement placement() const;
+    void set_placement(const VideoPlacement& placement);
 
     // What one running player consists of; handed in by init_libmpv and taken
     // out again by quit_libmpv.
@@ -34,6 +46,7 @@ public:
         std::shared_ptr<StopSignal> stop;
         std::unique_ptr<PlayerTasks> tasks;
         std::shared_ptr<VideoSurface> surface;
+        std::optional<std::string> own_window_output {};
     };
     void install(Running running);
     // Raises the current stop signal and empties every player field.
@@ -56,6 +69,8 @@ private:
     // the player's picture in the main window
     mutable std::mutex m_surface_mutex;
     std::shared_ptr<VideoSurface> m_surface;
+    std::optional<std::string> m_own_window_output;
+    VideoPlacement m_placement;
 
     std::mutex m_lifecycle;
 };

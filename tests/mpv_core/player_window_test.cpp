@@ -146,5 +146,82 @@ TEST(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
     EXPECT_EQ(app.state<MpvCoreState>()->player(), nullptr);
 }
 
+
+// A started player has no GL area yet (GTK would paint the whole window
+// through GL for it); the first load makes one where the page asked before.
+TEST(PlayerWindow, TheVideoAreaComesWithTheFirstLoadAtTheEarlierPlacement)
+{
+    testing::TempDir dir("kemra-window");
+    fakes::FakeHttpServer server;
+    ASSERT_TRUE(testing::serve_green_clip(dir.path(), server));
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
+    auto paths = platform::AppPaths::from_environment();
+    paths.runtime = dir.path() / "runtime";
+    shell::GlibMainThread main_thread;
+    shell::AppHandle app(paths, main_thread);
+    shell::Dispatcher dispatcher(app);
+    app.manage(new_mpv_core_state());
+    auto store = app.stores().open(".settings.dat");
+    ASSERT_TRUE(store);
+    store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
+
+    testing::PlayerCommands commands(app);
+    OverlayPage page;
+    shell::ShellApp shell_app(app, dispatcher, page, {});
+    ASSERT_TRUE(shell_app.start({}));
+
+    using Call = testing::TaskCall;
+    struct Poll {
+        shell::AppHandle& app;
+        testing::PlayerCommands& commands;
+        std::string url;
+        Call init, place, load;
+        std::chrono::steady_clock::time_point deadline;
+        int phase { 0 }; // 0: waiting for the start, 1: for the placement, 2: for the video area
+        bool area_at_start { true };
+        std::optional<VideoPlacement> shown;
+    } poll { app, commands, server.url("/green.ts"), {}, {}, {}, std::chrono::steady_clock::now() + 90s };
+    commands.call("init_mpv", { { "args", Json::array() } }, poll.init);
+
+    g_timeout_add(100, +[](gpointer data) -> gboolean {
+        auto& p = *static_cast<Poll*>(data);
+        auto finish = [&] {
+            p.app.runtime().spawn([&app = p.app] {
+                quit_libmpv(app);
+                app.exit(0);
+            });
+            return G_SOURCE_REMOVE;
+        };
+        if (std::chrono::steady_clock::now() > p.deadline)
+            return finish();
+        auto state = p.app.state<MpvCoreState>();
+        if (p.phase == 0 && p.init.answered) {
+            p.area_at_start = state->player() == nullptr || state->video_surface() != nullptr;
+            p.commands.call("mpv_set_geometry", { { "x", 960 }, { "y", 0 }, { "width", 960 }, { "height", 1080 } }, p.place);
+            p.phase = 1;
+        } else if (p.phase == 1 && p.place.answered) {
+            p.commands.call("mpv_load", { { "url", p.url } }, p.load);
+            p.phase = 2;
+        } else if (p.phase == 2 && p.load.answered) {
+            auto surface = state->video_surface();
+            p.shown = surface ? surface->shown_rectangle() : std::nullopt;
+            if (p.shown && !p.shown->fill && p.shown->x == 960 && p.shown->width == 960)
+                return finish();
+        }
+        return G_SOURCE_CONTINUE;
+    }, &poll);
+
+    shell_app.run();
+    EXPECT_TRUE(poll.init.error.empty()) << poll.init.error;
+    EXPECT_FALSE(poll.area_at_start);
+    EXPECT_TRUE(poll.load.error.empty()) << poll.load.error;
+    ASSERT_TRUE(poll.shown) << "no video area after the load";
+    EXPECT_FALSE(poll.shown->fill);
+    EXPECT_EQ(poll.shown->x, 960);
+    EXPECT_EQ(poll.shown->y, 0);
+    EXPECT_EQ(poll.shown->width, 960u);
+    EXPECT_EQ(poll.shown->height, 1080u);
+}
+
 }
 }

@@ -17,6 +17,15 @@ const OVERRIDES_SQL = [
   'FROM epg_channel_overrides',
   'WHERE stream_id IN (SELECT value FROM json_each(?))',
 ].join('\n');
+// The overrides of a category's channels and of the individual channels it
+// lists, read beside the channels rather than after them.
+const CATEGORY_OVERRIDES_SQL = [
+  `SELECT stream_id, ${OVERRIDE_FIELDS.join(', ')}`,
+  'FROM epg_channel_overrides',
+  'WHERE stream_id IN (SELECT stream_id FROM channel_categories WHERE source_id = ? AND category_id = ?',
+  'UNION SELECT stream_id FROM playlist_individual_channels WHERE playlist_id = ? AND parent_category_id = ?)',
+].join('\n');
+const overridesById = (rows) => new Map(rows.map((row) => [row.stream_id, row]));
 // Columns a channel statement can join in (epg_channel_overrides as `alias`)
 // so that the overrides come with the rows instead of in a second statement.
 const JOINED_PREFIX = 'override__';
@@ -98,7 +107,10 @@ function makeContext(query, enabledSourceIds) {
     `${CATEGORY_CHANNELS_SQL}${ordered ? '\nORDER BY c.rowid' : ''}`,
     [sourceId, categoryId],
   );
-  return { query, enabled, fromEnabled, individualChannels, categoryChannels };
+  // Null when unreadable: the overrides are then read again the usual way.
+  const categoryOverrides = (sourceId, categoryId) => query(CATEGORY_OVERRIDES_SQL,
+    [sourceId, categoryId, sourceId, categoryId]).then(overridesById, () => null);
+  return { query, enabled, fromEnabled, individualChannels, categoryChannels, categoryOverrides };
 }
 
 async function byRecent(ctx) {
@@ -171,12 +183,15 @@ async function byCustomGroup(ctx, groupId) {
   return ctx.fromEnabled(rows);
 }
 
-async function byCategory(ctx, categoryId) {
-  const [category] = await ctx.query('SELECT * FROM categories WHERE category_id = ?', [categoryId]);
+// Every statement is a round trip to the shell; the independent ones are sent together.
+async function byCategory(ctx, categoryId, category) {
   if (!category) return { channels: [], category: null };
-  const channels = ctx.fromEnabled(await ctx.categoryChannels(category.source_id, categoryId));
-  const individuals = ctx.fromEnabled(await ctx.individualChannels(category.source_id, categoryId));
-  return { ...individualsFirst(individuals, channels), category };
+  const [channels, individuals, overrides] = await Promise.all([
+    ctx.categoryChannels(category.source_id, categoryId),
+    ctx.individualChannels(category.source_id, categoryId),
+    ctx.categoryOverrides(category.source_id, categoryId),
+  ]);
+  return { ...individualsFirst(ctx.fromEnabled(individuals), ctx.fromEnabled(channels)), category, overrides };
 }
 
 async function chooseChannels(ctx, categoryId, settings) {
@@ -200,9 +215,12 @@ async function chooseChannels(ctx, categoryId, settings) {
     );
     return { channels, fixed: false };
   }
-  const [group] = await ctx.query('SELECT group_id FROM custom_groups WHERE group_id = ?', [categoryId]);
+  const [[group], [category]] = await Promise.all([
+    ctx.query('SELECT group_id FROM custom_groups WHERE group_id = ?', [categoryId]),
+    ctx.query('SELECT * FROM categories WHERE category_id = ?', [categoryId]),
+  ]);
   if (group) return { channels: await byCustomGroup(ctx, categoryId), fixed: true };
-  return byCategory(ctx, categoryId);
+  return byCategory(ctx, categoryId, category);
 }
 
 async function guideIcons(ctx, channels, overrides, settings, openSql) {
@@ -287,7 +305,7 @@ export async function loadChannels(categoryId, sortOrder = 'alphabetical', {
     const words = categoryFilterWords(category);
     if (words.length) channels = channels.map((channel) => applyFilterWords(channel, words));
   }
-  channels = await applyOverrides(ctx, channels, settings, openSql);
+  channels = await applyOverrides(ctx, channels, settings, openSql, chosen.overrides ?? null);
   return chosen.fixed ? channels : sortChannels(channels, sortOrder);
 }
 

@@ -78,10 +78,15 @@ describe('loadChannels by the form of the selection', () => {
     expect(await load(null, { enabledSourceIds: new Set() })).toEqual([]);
   });
 
-  it('takes logo overrides of the guide', async () => {
+  it('takes logo overrides of the guide, also for the individual channels a category lists', async () => {
+    await channel({ stream_id: 's1_9', name: 'Elsewhere', category_ids: '["c9"]' });
+    await db.execute("INSERT INTO playlist_individual_channels (playlist_id, stream_id, parent_category_id, display_order, added_at) VALUES ('s1', 's1_9', 'c1', 0, 0)");
     await db.execute("INSERT INTO epg_channel_overrides (stream_id, stream_icon, logo_background) VALUES ('s1_3', 'http://logo/a.png', 'dark')");
-    const alpha = (await load('c1')).find((c) => c.stream_id === 's1_3');
-    expect(alpha).toMatchObject({ stream_icon: 'http://logo/a.png', logo_background: 'dark' });
+    await db.execute("INSERT INTO epg_channel_overrides (stream_id, stream_icon, logo_padding) VALUES ('s1_9', 'http://logo/b.png', '4')");
+    const list = await load('c1');
+    expect(names(list)).toEqual(['Elsewhere', 'Zulu', 'Sport 1', 'Alpha']);
+    expect(list.find((c) => c.stream_id === 's1_3')).toMatchObject({ stream_icon: 'http://logo/a.png', logo_background: 'dark' });
+    expect(list.find((c) => c.stream_id === 's1_9')).toMatchObject({ stream_icon: 'http://logo/b.png', logo_padding: '4' });
   });
 });
 
