@@ -11,7 +11,6 @@
 #include "app/software_painting.h"
 #include "app/test_commands.h"
 #include "autostart/startup_tray.h"
-#include "core/heap.h"
 #include "core/log.h"
 #include "core/read_file.h"
 #include "core/redact.h"
@@ -124,7 +123,6 @@ int run(int argc, char** argv)
     options.acceleration = acceleration_policy(choose_gpu(settings_text, environment_variable));
     if (choose_painting(system_painting_probe()))
         logger->info("[WebView] GL renders in software here: pages are painted on the CPU");
-    keep_large_blocks_in_own_mappings();
     options.start_hidden = autostart::started_via_startup_tray();
     options.automation = test_automation_enabled();
 
