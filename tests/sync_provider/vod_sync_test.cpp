@@ -224,12 +224,14 @@ TEST_F(VodSyncTest, FailuresWriteNothingAndNameNoPassword)
 TEST_F(VodSyncTest, ALongListIsNotedInOrderAndFailsWhole)
 {
     constexpr int TITLES = 30'000; // several reading windows
+    // Two titles come again further down, in a later window: the later ones win.
+    auto id_of = [](int i) { return i == TITLES / 2 ? 0 : i == TITLES - 1 ? TITLES / 2 + 1 : i; };
     auto long_list = [&](bool broken) {
         std::string list = "[";
         for (int i = 0; i < TITLES; ++i) {
             bool fault = broken && i == TITLES - 10;
             list += fmt::format(R"({}{{"stream_id": {}, "name": "Title {}", "plot": "{}", "added": "1700000000"}})", i ? ",\n" : "",
-                fault ? "01" : std::to_string(i), i, std::string(40, 'p'));
+                fault ? "01" : std::to_string(id_of(i)), i, std::string(40, 'p'));
         }
         return list + "]";
     };
@@ -251,9 +253,13 @@ TEST_F(VodSyncTest, ALongListIsNotedInOrderAndFailsWhole)
     ASSERT_TRUE(result) << result.error().message;
     std::vector<std::string> ids;
     for (int i = 0; i < TITLES; ++i)
-        ids.push_back(fmt::format("X_{}", i));
+        ids.push_back(fmt::format("X_{}", id_of(i)));
     EXPECT_EQ(result.value().parsed_content_ids, ids);
-    EXPECT_EQ(result.value().content.inserted, static_cast<std::uint64_t>(TITLES));
+    EXPECT_EQ(result.value().content.inserted, static_cast<std::uint64_t>(TITLES - 2));
+    EXPECT_EQ(result.value().content.updated, 2u);
+    EXPECT_EQ(database.text("SELECT name FROM vodMovies WHERE stream_id = 'X_0'"), fmt::format("Title {}", TITLES / 2));
+    EXPECT_EQ(database.text(fmt::format("SELECT name FROM vodMovies WHERE stream_id = 'X_{}'", TITLES / 2 + 1)),
+        fmt::format("Title {}", TITLES - 1));
 }
 
 // Takes the write lock from a connection of its own as soon as the first
