@@ -117,6 +117,11 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
   try {
     await waitForLibrarySchema(app, { appRoot: true });
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), { what: 'the title bar' });
+    // The arrows count once the settings file, which turns the keyboard controller on, has reached the page.
+    await app.waitFor(() => app.execute(async () => {
+      const { useSettingsStore } = await window.__kemraAutomation.settings();
+      return useSettingsStore.getState().keyboardControllerEnabled === true;
+    }), { what: 'the keyboard controller setting' });
 
     // Arrow keys move the ring across the title bar; Enter opens the view; Escape goes back.
     await app.pressKey(KEY.arrowRight);

@@ -1,8 +1,10 @@
-// The page's entry stays tiny so that the splash in index.html reaches the
-// screen before the page's modules are fetched, parsed and run.
+// The page's entry stays tiny: the splash in index.html is painted before any
+// script runs. The page's modules are fetched, parsed and run while the window
+// comes up; the page starts and renders once the splash frame is on screen.
 import { afterFirstFrame } from './bootstrap/afterFirstFrame.js';
 
+const pageMain = import('./bootstrap/pageMain.jsx');
 afterFirstFrame(() => {
   document.getElementById('boot-splash')?.classList.add('boot-splash--turning');
-  import('./bootstrap/pageMain.jsx');
+  pageMain.then(({ startPageMain }) => startPageMain());
 });

@@ -2,8 +2,8 @@
 // hook: the tests reach the page's source clients, library access, the EPG
 // layer, the logo cache client and the app root's play operation through it,
 // so they run in the real page against the real shell services; the view store
-// lets them switch the views' layouts; the TV focus and the start-up seams
-// (the page's toasts among them) are reachable too.
+// lets them switch the views' layouts; the TV focus, the settings store and
+// the start-up seams (the page's toasts among them) are reachable too.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -11,6 +11,7 @@ export function installAutomationHooks() {
     library: () => import('../library/access/index.js'),
     sync: () => import('../sync/index.js'),
     ui: () => import('../app/uiStore.js'),
+    settings: () => import('../settings/store.js'),
     epg: () => import('../epg/index.js'),
     logos: () => import('../logos/logoCacheClient.js'),
     navigation: () => import('../navigation/index.js'),

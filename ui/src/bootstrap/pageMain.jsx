@@ -1,14 +1,14 @@
 // Module start order: libraries and translations, the platform bridge
 // (window.storage, window.debug, window.mpv, window.fetchProxy), the settings
 // and UI stores from local storage, the appearance (which fills its start-up
-// seams), then the start-up steps and the render.
+// seams); `startPageMain` then runs the start-up steps and the render.
 import { createRoot } from 'react-dom/client';
 import '../i18n/index.js';
 import '../library/libraryDb.js';
 import '../platform/index.js';
 import '../settings/store.js';
 import '../app/uiStore.js';
-import '../theme/index.js';
+import { holdSplashForFirstDesign } from '../theme/index.js';
 import '../settings/panel/index.js';
 import '../player/appSeams.js';
 import '../epg/provide.js';
@@ -16,12 +16,16 @@ import '../guide/provide.js';
 import '../navigation/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
-import { installSyncSeams } from '../sync/index.js';
+import { installSyncSeams } from '../sync/seams.js';
 import { provideWhatsNewAtStart } from '../player/dialogs/UpdateDialogs.jsx';
 import PageRoot from './PageRoot.jsx';
 
-installAutomationHooks();
-installSyncSeams();
-provideWhatsNewAtStart();
-startPage();
-createRoot(document.getElementById('root')).render(<PageRoot />);
+/** The page's start once its modules have run: the start-up steps and the render. */
+export function startPageMain() {
+  holdSplashForFirstDesign();
+  installAutomationHooks();
+  installSyncSeams();
+  provideWhatsNewAtStart();
+  startPage();
+  createRoot(document.getElementById('root')).render(<PageRoot />);
+}

@@ -1,3 +1,4 @@
+import { provideStartupSeams } from '../bootstrap/seams.js';
 import { isDesktopShell, log } from '../shell/index.js';
 import { SqliteDatabase } from './database.js';
 import { backfillChannelCategories, initSchema } from './migrations.js';
@@ -69,10 +70,13 @@ export class LibraryDatabase extends SqliteDatabase {
 export const db = new LibraryDatabase('kemra');
 
 // In the desktop shell the file is opened and migrated as soon as the page
-// loads, so the first view's query finds it ready or on its way. Callers still
+// starts, so the first view's query finds it ready or on its way. Callers still
 // see a failed open; this only records it.
-if (isDesktopShell()) {
-  db.dbPromise.catch((error) => {
-    log.error(`[DB] Opening the library failed: ${error?.message ?? error}`).catch(() => {});
-  });
-}
+provideStartupSeams({
+  openLibraryDatabase: () => {
+    if (!isDesktopShell()) return;
+    db.dbPromise.catch((error) => {
+      log.error(`[DB] Opening the library failed: ${error?.message ?? error}`).catch(() => {});
+    });
+  },
+});

@@ -21,4 +21,7 @@ provideStartupSeams({
   installThemeApplier: (store) => installThemeApplier(store, { switchDesign }),
 });
 
-holdSplash(designLoaded);
+/** Keeps the splash over the page until the first design has its sheets; runs as the page starts. */
+export function holdSplashForFirstDesign() {
+  holdSplash(designLoaded);
+}
