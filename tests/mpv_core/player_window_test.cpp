@@ -27,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace kemra::mpv_core {
@@ -51,27 +52,43 @@ using testing::Rgb;
 using testing::screen_pixel;
 using testing::is_magenta;
 
-TEST(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
-{
-    testing::TempDir dir("kemra-window");
+// The main window of a started shell with the in-process player's state and
+// the page above, and a loopback server with the green clip.
+class PlayerWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testing::serve_green_clip(dir.path(), server));
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
+        auto paths = platform::AppPaths::from_environment();
+        paths.runtime = dir.path() / "runtime";
+        main_thread.emplace();
+        app_handle.emplace(paths, *main_thread);
+        dispatcher.emplace(*app_handle);
+        app_handle->manage(new_mpv_core_state());
+        auto store = app_handle->stores().open(".settings.dat");
+        ASSERT_TRUE(store);
+        store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
+        player_commands.emplace(*app_handle);
+        shell.emplace(*app_handle, *dispatcher, page, shell::ShellOptions {});
+        ASSERT_TRUE(shell->start({}));
+    }
+
+    testing::TempDir dir { "kemra-window" };
     fakes::FakeHttpServer server;
-    ASSERT_TRUE(testing::serve_green_clip(dir.path(), server));
-
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
-    auto paths = platform::AppPaths::from_environment();
-    paths.runtime = dir.path() / "runtime";
-    shell::GlibMainThread main_thread;
-    shell::AppHandle app(paths, main_thread);
-    shell::Dispatcher dispatcher(app);
-    app.manage(new_mpv_core_state());
-    auto store = app.stores().open(".settings.dat");
-    ASSERT_TRUE(store);
-    store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
-
-    testing::PlayerCommands commands(app);
+    std::optional<shell::GlibMainThread> main_thread;
+    std::optional<shell::AppHandle> app_handle;
+    std::optional<shell::Dispatcher> dispatcher;
+    std::optional<testing::PlayerCommands> player_commands;
     OverlayPage page;
-    shell::ShellApp shell_app(app, dispatcher, page, {});
-    ASSERT_TRUE(shell_app.start({}));
+    std::optional<shell::ShellApp> shell;
+};
+
+TEST_F(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
+{
+    auto& app = *app_handle;
+    auto& commands = *player_commands;
+    auto& shell_app = *shell;
 
     // Page commands run as tasks, off the main thread.
     using Call = testing::TaskCall;
@@ -149,26 +166,11 @@ TEST(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
 
 // A started player has no GL area yet (GTK would paint the whole window
 // through GL for it); the first load makes one where the page asked before.
-TEST(PlayerWindow, TheVideoAreaComesWithTheFirstLoadAtTheEarlierPlacement)
+TEST_F(PlayerWindow, TheVideoAreaComesWithTheFirstLoadAtTheEarlierPlacement)
 {
-    testing::TempDir dir("kemra-window");
-    fakes::FakeHttpServer server;
-    ASSERT_TRUE(testing::serve_green_clip(dir.path(), server));
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "needs a display (the tests run under Xvfb)";
-    auto paths = platform::AppPaths::from_environment();
-    paths.runtime = dir.path() / "runtime";
-    shell::GlibMainThread main_thread;
-    shell::AppHandle app(paths, main_thread);
-    shell::Dispatcher dispatcher(app);
-    app.manage(new_mpv_core_state());
-    auto store = app.stores().open(".settings.dat");
-    ASSERT_TRUE(store);
-    store.value()->set("settings", Json { { "playerEngine", "libmpv" }, { "mpvParams", "--ao=null" } });
-
-    testing::PlayerCommands commands(app);
-    OverlayPage page;
-    shell::ShellApp shell_app(app, dispatcher, page, {});
-    ASSERT_TRUE(shell_app.start({}));
+    auto& app = *app_handle;
+    auto& commands = *player_commands;
+    auto& shell_app = *shell;
 
     using Call = testing::TaskCall;
     struct Poll {

@@ -12,6 +12,8 @@ import { classifyPlaybackError, FailoverOverlay, PreviewOverlays } from './overl
 
 const H = 3_600_000;
 let file;
+// When the programmes were seeded around; the running one started half an hour before.
+let seededAt;
 const commands = [];
 
 beforeAll(async () => {
@@ -25,6 +27,7 @@ beforeAll(async () => {
   window.storage = { getSources: async () => ({ success: true, data: [{ id: 's1', name: 'Loopback', type: 'm3u' }] }) };
   useSettingsStore.setState({ layoutSettingsLoaded: true });
   const now = Date.now();
+  seededAt = now;
   for (const [id, name, archive] of [['s1_1', 'Alpha News', 1], ['s1_2', 'Beta Sport', 0]]) {
     await db.execute("INSERT INTO channels (stream_id, source_id, name, category_ids, enabled, tv_archive, direct_url) VALUES (?, 's1', ?, '[\"c1\"]', 1, ?, ?)",
       [id, name, archive, `http://127.0.0.1:9/${id}.ts`]);
@@ -177,7 +180,9 @@ describe('GuideView modes and tools', { timeout: 60_000 }, () => {
     expect(pane.querySelector('.guide-alt-live-title').textContent).toBe('Morning Live');
     expect([...pane.querySelectorAll('.guide-alt-schedule-title > span:first-child')].map((e) => e.textContent))
       .toEqual(['Morning Live', 'Midday Talk']);
-    expect(pane.querySelector('.guide-alt-day-header').textContent).toBe('Today');
+    // The running programme's day heads the schedule: yesterday's for half an hour after midnight.
+    const startedYesterday = new Date(seededAt - H / 2).toDateString() !== new Date(seededAt).toDateString();
+    expect(pane.querySelector('.guide-alt-day-header').textContent).toBe(startedYesterday ? 'Yesterday' : 'Today');
 
     // The running programme replays; the coming one is not clickable.
     const [running, next] = pane.querySelectorAll('.guide-alt-schedule-row');
