@@ -52,6 +52,17 @@ using testing::Rgb;
 using testing::screen_pixel;
 using testing::is_magenta;
 
+// Quits the player while the main loop still runs its surface's teardown,
+// then ends the loop; a timeout callback's last answer.
+gboolean quit_and_stop(shell::AppHandle& app)
+{
+    app.runtime().spawn([&app] {
+        quit_libmpv(app);
+        app.exit(0);
+    });
+    return G_SOURCE_REMOVE;
+}
+
 // The main window of a started shell with the in-process player's state and
 // the page above, and a loopback server with the green clip.
 class PlayerWindow : public ::testing::Test {
@@ -113,14 +124,7 @@ TEST_F(PlayerWindow, VideoPlaysBeneathThePageAndFollowsItsPlacement)
 
     g_timeout_add(200, +[](gpointer data) -> gboolean {
         auto& p = *static_cast<Poll*>(data);
-        auto finish = [&] {
-            // Quit the player while the main loop still runs its surface's teardown.
-            p.app.runtime().spawn([&app = p.app] {
-                quit_libmpv(app);
-                app.exit(0);
-            });
-            return G_SOURCE_REMOVE;
-        };
+        auto finish = [&] { return quit_and_stop(p.app); };
         if (std::chrono::steady_clock::now() > p.deadline)
             return finish();
         if (!p.load.answered)
@@ -187,13 +191,7 @@ TEST_F(PlayerWindow, TheVideoAreaComesWithTheFirstLoadAtTheEarlierPlacement)
 
     g_timeout_add(100, +[](gpointer data) -> gboolean {
         auto& p = *static_cast<Poll*>(data);
-        auto finish = [&] {
-            p.app.runtime().spawn([&app = p.app] {
-                quit_libmpv(app);
-                app.exit(0);
-            });
-            return G_SOURCE_REMOVE;
-        };
+        auto finish = [&] { return quit_and_stop(p.app); };
         if (std::chrono::steady_clock::now() > p.deadline)
             return finish();
         auto state = p.app.state<MpvCoreState>();
