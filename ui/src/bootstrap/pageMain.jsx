@@ -16,7 +16,7 @@ import '../guide/provide.js';
 import '../navigation/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
-import { installSyncSeams } from '../sync/seams.js';
+import { installSyncSeams } from '../sync/index.js';
 import { provideWhatsNewAtStart } from '../player/dialogs/UpdateDialogs.jsx';
 import PageRoot from './PageRoot.jsx';
 
