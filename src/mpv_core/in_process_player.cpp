@@ -120,7 +120,7 @@ std::string own_window_output(const std::vector<std::string>& options)
     std::string output;
     for (const auto& text : options) {
         auto entry = parse_option_entry(text);
-        if (entry && entry->name == "vo" && !is_refused_option(entry->name))
+        if (entry && entry->name == "vo")
             output = std::move(entry->value);
     }
     return output;

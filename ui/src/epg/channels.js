@@ -12,19 +12,19 @@ const CATEGORY_CHANNELS_SQL = [
 ].join('\n');
 const FAVORITE = '(is_favorite = 1 OR is_favorite = true)';
 const OVERRIDE_FIELDS = ['stream_icon', 'logo_background', 'logo_padding', 'epg_channel_id'];
-const OVERRIDES_SQL = [
+// The override rows of the streams `ids` (a statement answering stream ids) names.
+const overridesOf = (ids) => [
   `SELECT stream_id, ${OVERRIDE_FIELDS.join(', ')}`,
   'FROM epg_channel_overrides',
-  'WHERE stream_id IN (SELECT value FROM json_each(?))',
+  `WHERE stream_id IN (${ids})`,
 ].join('\n');
+const OVERRIDES_SQL = overridesOf('SELECT value FROM json_each(?)');
 // The overrides of a category's channels and of the individual channels it
 // lists, read beside the channels rather than after them.
-const CATEGORY_OVERRIDES_SQL = [
-  `SELECT stream_id, ${OVERRIDE_FIELDS.join(', ')}`,
-  'FROM epg_channel_overrides',
-  'WHERE stream_id IN (SELECT stream_id FROM channel_categories WHERE source_id = ? AND category_id = ?',
-  'UNION SELECT stream_id FROM playlist_individual_channels WHERE playlist_id = ? AND parent_category_id = ?)',
-].join('\n');
+const CATEGORY_OVERRIDES_SQL = overridesOf([
+  'SELECT stream_id FROM channel_categories WHERE source_id = ? AND category_id = ?',
+  'UNION SELECT stream_id FROM playlist_individual_channels WHERE playlist_id = ? AND parent_category_id = ?',
+].join('\n'));
 const overridesById = (rows) => new Map(rows.map((row) => [row.stream_id, row]));
 // Columns a channel statement can join in (epg_channel_overrides as `alias`)
 // so that the overrides come with the rows instead of in a second statement.
@@ -250,8 +250,7 @@ async function guideIcons(ctx, channels, overrides, settings, openSql) {
 async function applyOverrides(ctx, channels, settings, openSql, known = null) {
   try {
     const overrides = known
-      ?? new Map((await ctx.query(OVERRIDES_SQL, [inList(channels.map((channel) => channel.stream_id))]))
-        .map((row) => [row.stream_id, row]));
+      ?? overridesById(await ctx.query(OVERRIDES_SQL, [inList(channels.map((channel) => channel.stream_id))]));
     const icons = settings.epgPreferEpgLogos ? await guideIcons(ctx, channels, overrides, settings, openSql) : null;
     return channels.map((channel) => {
       const override = overrides.get(channel.stream_id);
