@@ -169,6 +169,10 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
       await app.execute(async () => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: 'web_serve_stop', args: {} })));
     }
 
+    // Enter above moves the focus into a dialog its click opens for up to 300 ms
+    // (five checks 60 ms apart); the layers inserted below must come after that.
+    await pause(600);
+
     // Five cards a row: down from index 3 lands on 8.
     await insertGrid(app);
     await focusCard(app, 3);
