@@ -80,16 +80,15 @@ Result<BulkWriteResult> upsert_rows(sqlite3* handle, const std::string& sql, con
     return result;
 }
 
-// The same over rows that `next` fills one at a time into one reused record
-// (see the writers' pulled overloads).
+// The same over rows that `next` hands out one at a time (see the writers'
+// pulled overloads).
 template <typename Row, typename Next, typename Bind>
 Result<BulkWriteResult> upsert_pulled_rows(sqlite3* handle, const std::string& sql, const Next& next, Bind&& bind)
 {
     auto statement = KEMRA_TRY(db::Statement::prepare(handle, sql));
     BulkWriteResult result;
-    Row row {};
-    while (KEMRA_TRY(next(row)))
-        KEMRA_TRY(upsert_counted(statement, handle, row, bind, result));
+    while (const Row* row = KEMRA_TRY(next()))
+        KEMRA_TRY(upsert_counted(statement, handle, *row, bind, result));
     return result;
 }
 

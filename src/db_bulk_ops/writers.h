@@ -40,11 +40,11 @@ Result<std::uint64_t> delete_categories(const dvr::DvrDatabase& database, const 
 // On-demand catalogue. No retry.
 Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const std::vector<BulkMovie>& movies);
 Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const std::vector<BulkSeries>& series);
-// The same from rows pulled one at a time into a reused record: `next` fills
-// the next row and answers true, or false when there are no more; an error
-// from it rolls the whole write back and is the writer's answer.
-using NextMovie = std::function<Result<bool>(BulkMovie& row)>;
-using NextSeries = std::function<Result<bool>(BulkSeries& row)>;
+// The same from rows pulled one at a time: `next` answers the next row, which
+// must stay as it is until the next call, or none when there are no more; an
+// error from it rolls the whole write back and is the writer's answer.
+using NextMovie = std::function<Result<const BulkMovie*>()>;
+using NextSeries = std::function<Result<const BulkSeries*>()>;
 Result<BulkWriteResult> upsert_movies(const dvr::DvrDatabase& database, const NextMovie& next);
 Result<BulkWriteResult> upsert_series(const dvr::DvrDatabase& database, const NextSeries& next);
 Result<BulkWriteResult> upsert_vod_categories(

@@ -14,9 +14,9 @@
 namespace kemra::sync_provider {
 
 // Rows made on a thread of their own while the caller writes the ones made
-// before. Full batches go to the writer, emptied ones come back to be filled
-// again, so only a few batches exist at once and their texts keep their
-// buffers from row to row.
+// before. Full batches go to the writer, which reads the rows where they
+// are; emptied ones come back to be filled again, so only a few batches exist
+// at once and their texts keep their buffers from row to row.
 template <typename Row>
 class RowPipe {
 public:
@@ -48,9 +48,10 @@ public:
         return &m_making.rows[m_making.count++];
     }
 
-    // Writer side: swaps the next row made into `row`; false when every row
-    // has been taken, the producer's error when it failed.
-    Result<bool> next(Row& row)
+    // Writer side: the next row made, which stays as it is until the next
+    // call; none when every row has been taken, the producer's error when it
+    // failed.
+    Result<const Row*> next()
     {
         while (m_taking.index == m_taking.count) {
             if (!m_taking.rows.empty()) {
@@ -62,12 +63,11 @@ public:
                 // The producer's outcome was set before it closed its side.
                 if (m_failure)
                     return *m_failure;
-                return false;
+                return static_cast<const Row*>(nullptr);
             }
             m_taking = std::move(*batch);
         }
-        std::swap(row, m_taking.rows[m_taking.index++]);
-        return true;
+        return &m_taking.rows[m_taking.index++];
     }
 
 private:

@@ -214,8 +214,8 @@ Result<XtreamVodSyncResult> sync_vod(const dvr::DvrDatabase& database, const Xtr
             return Error { redact_text(made.error().message) };
         return {};
     });
-    using Next = std::function<Result<bool>(Row&)>;
-    result.content = KEMRA_TRY(write_rows(database, Next([&](Row& row) { return rows.next(row); })));
+    using Next = std::function<Result<const Row*>()>;
+    result.content = KEMRA_TRY(write_rows(database, Next([&] { return rows.next(); })));
 
     logger()->info("{} Sync successful: {} categories, {} {}", kind.sync_tag, rows_written(result.categories),
         rows_written(result.content), kind.titles);

@@ -72,11 +72,12 @@ TEST(VodWriters, PulledRowsAreWrittenAndAFailedPullWritesNone)
     kemra::testing::TestDatabase database;
     ASSERT_TRUE(upsert_movies(*database.db, { make_movie("m0") }));
     int pulled = 0;
-    auto three = [&](BulkMovie& row) -> Result<bool> {
+    BulkMovie row;
+    auto three = [&]() -> Result<const BulkMovie*> {
         if (pulled == 3)
-            return false;
+            return static_cast<const BulkMovie*>(nullptr);
         row = make_movie(fmt::format("m{}", pulled++));
-        return true;
+        return &row;
     };
     auto result = upsert_movies(*database.db, NextMovie(three));
     ASSERT_TRUE(result);
@@ -84,11 +85,11 @@ TEST(VodWriters, PulledRowsAreWrittenAndAFailedPullWritesNone)
     EXPECT_EQ(result.value().updated, 1u);
 
     int failing = 0;
-    auto broken = [&](BulkMovie& row) -> Result<bool> {
+    auto broken = [&]() -> Result<const BulkMovie*> {
         if (failing == 2)
             return Error { "no more rows" };
         row = make_movie(fmt::format("n{}", failing++));
-        return true;
+        return &row;
     };
     auto failed = upsert_movies(*database.db, NextMovie(broken));
     ASSERT_FALSE(failed);

@@ -31,14 +31,13 @@ TEST(RowPipe, RowsArriveInOrderAcrossBatches)
 {
     for (int count : { 0, 1, 256, 1000 }) {
         Pipe pipe(numbers(count));
-        std::string row;
         int taken = 0;
         while (true) {
-            auto next = pipe.next(row);
+            auto next = pipe.next();
             ASSERT_TRUE(next) << next.error().message;
             if (!next.value())
                 break;
-            ASSERT_EQ(row, std::to_string(taken)) << count;
+            ASSERT_EQ(*next.value(), std::to_string(taken)) << count;
             ++taken;
         }
         EXPECT_EQ(taken, count);
@@ -48,10 +47,9 @@ TEST(RowPipe, RowsArriveInOrderAcrossBatches)
 TEST(RowPipe, TheProducersErrorEndsTheRows)
 {
     Pipe pipe(numbers(300, "the list broke"));
-    std::string row;
-    Result<bool> next = true;
+    Result<const std::string*> next = static_cast<const std::string*>(nullptr);
     int taken = 0;
-    while ((next = pipe.next(row)) && next.value())
+    while ((next = pipe.next()) && next.value())
         ++taken;
     ASSERT_FALSE(next);
     EXPECT_EQ(next.error().message, "the list broke");
@@ -63,8 +61,7 @@ TEST(RowPipe, AWriterThatStopsEarlyStopsTheProducer)
     int made = 0;
     {
         Pipe pipe(numbers(1'000'000, std::nullopt, &made));
-        std::string row;
-        ASSERT_TRUE(pipe.next(row).value());
+        ASSERT_TRUE(pipe.next().value());
     }
     // Only what fit into the queue was made before the producer saw the writer gone.
     EXPECT_LT(made, 1'000'000);
