@@ -19,12 +19,13 @@
 
 namespace kemra::sync_provider {
 
-// Reads a title list while it downloads: the downloading thread cuts the
-// pieces of the body into windows of whole elements (see ListPieces) and a
-// few threads of their own read the windows as soon as they are cut, so that
-// little reading is left once the last byte is in. Each window is read into
-// `Notes` of its own; they count only when the body was one list and every
-// window read, otherwise the caller reads the whole body again.
+// Reads a title list while it downloads: the downloading thread only gathers
+// the pieces of the body into chunks, a thread of its own cuts the chunks
+// into windows of whole elements (see ListPieces) and a few more read the
+// windows as soon as they are cut, so that the download runs at its own pace
+// and little reading is left once the last byte is in. Each window is read
+// into `Notes` of its own; they count only when the body was one list and
+// every window read, otherwise the caller reads the whole body again.
 template <typename Notes>
 class ArrivingList {
 public:
@@ -42,6 +43,7 @@ public:
     {
         for (auto& reader : m_readers)
             reader.thread = std::thread([this, &reader] { run(reader.reader); });
+        m_cutter = std::thread([this] { cut_chunks(); });
     }
 
     ArrivingList(const ArrivingList&) = delete;
@@ -50,14 +52,15 @@ public:
     ~ArrivingList() { finish(); }
 
     // From the downloading thread: the next piece of the body. Waits while
-    // the reading is more than a few windows behind.
+    // the cutting is more than a few chunks behind.
     void add(std::string_view piece)
     {
-        if (m_stopped)
+        if (m_stopped || m_cutting_stopped.load(std::memory_order_relaxed))
             return;
         try {
-            if (!m_pieces.add(piece))
-                m_stopped = true;
+            m_chunk.append(piece);
+            if (m_chunk.size() >= CHUNK_BYTES)
+                send_chunk();
         } catch (const std::exception&) {
             m_stopped = true; // the whole body is read again after the download
         }
@@ -69,12 +72,19 @@ public:
     {
         if (!m_finished) {
             m_finished = true;
-            m_plain = !m_stopped && m_pieces.finish();
-            m_windows.close_sender();
+            if (!m_stopped && !m_chunk.empty()) {
+                try {
+                    send_chunk();
+                } catch (const std::exception&) {
+                    m_stopped = true;
+                }
+            }
+            m_chunks.close_sender();
+            m_cutter.join();
             for (auto& reader : m_readers)
                 reader.thread.join();
         }
-        if (!m_plain || m_failed.load())
+        if (m_stopped || !m_plain || m_failed.load())
             return std::nullopt;
         return std::move(m_read);
     }
@@ -82,6 +92,8 @@ public:
 private:
     static constexpr std::size_t READERS = 2;
     static constexpr std::size_t QUEUED_WINDOWS = 2;
+    static constexpr std::size_t CHUNK_BYTES = std::size_t(256) << 10;
+    static constexpr std::size_t QUEUED_CHUNKS = 8;
 
     struct Window {
         std::size_t index = 0;
@@ -93,6 +105,42 @@ private:
         XtreamReader reader;
         std::thread thread;
     };
+
+    // The gathered chunk goes to the cutter; gathering goes on in a buffer
+    // the cutter is done with, when there is one.
+    void send_chunk()
+    {
+        std::string next;
+        if (auto spare = m_spare_chunks.try_receive())
+            next = std::move(*spare);
+        else
+            next.reserve(CHUNK_BYTES + (CHUNK_BYTES >> 2));
+        if (!m_chunks.send(std::move(m_chunk)))
+            m_stopped = true;
+        m_chunk = std::move(next);
+    }
+
+    // The cutter's thread. Once the cutting stopped the chunks are only
+    // drained: the download goes on, and its body is read whole afterwards.
+    void cut_chunks()
+    {
+        bool cutting = true;
+        while (auto chunk = m_chunks.receive()) {
+            if (cutting) {
+                try {
+                    cutting = m_pieces.add(*chunk);
+                } catch (const std::exception&) {
+                    cutting = false;
+                }
+                if (!cutting)
+                    m_cutting_stopped.store(true, std::memory_order_relaxed);
+            }
+            chunk->clear();
+            m_spare_chunks.try_send(*chunk);
+        }
+        m_plain = cutting && m_pieces.finish();
+        m_windows.close_sender();
+    }
 
     // The cut window goes to a reader; the cutter goes on in a buffer a
     // reader is done with, when there is one.
@@ -140,16 +188,23 @@ private:
     ListPieces m_pieces { XtreamReader::LIST_WINDOW_BYTES, [this](std::string& list, std::size_t depth) { return hand_over(list, depth); } };
     BoundedChannel<Window> m_windows { QUEUED_WINDOWS };
     BoundedChannel<std::string> m_spare { QUEUED_WINDOWS + READERS };
+    BoundedChannel<std::string> m_chunks { QUEUED_CHUNKS };
+    BoundedChannel<std::string> m_spare_chunks { QUEUED_CHUNKS + 1 };
     // The downloading thread's.
-    std::size_t m_cut = 0;
+    std::string m_chunk;
     bool m_stopped = false;
-    bool m_plain = false;
     bool m_finished = false;
+    // The cutter's (m_plain read once it has ended).
+    std::size_t m_cut = 0;
+    bool m_plain = false;
+    std::atomic<bool> m_cutting_stopped { false };
     // The readers'.
     std::mutex m_mutex;
     Read m_read;
     std::atomic<bool> m_failed { false };
-    std::array<Reader, READERS> m_readers; // last: their threads start once everything above exists
+    // Last: their threads start once everything above exists.
+    std::array<Reader, READERS> m_readers;
+    std::thread m_cutter;
 };
 
 }
