@@ -13,6 +13,8 @@ import { start as startXtream } from '../fakes/xtream_server.mjs';
 const binary = process.env.KEMRA_BINARY;
 // Long enough that a slow machine does not reach the end before the test stops it.
 const FILM_SECONDS = 120;
+// The periodic save comes every 30 s, so before then only the stop writes a position.
+const STOP_SLACK_SECONDS = 3;
 
 test('a film plays with the preferred languages, saves its progress and resumes; catch-up asks for the padded window', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
@@ -64,8 +66,9 @@ test('a film plays with the preferred languages, saves its progress and resumes;
         ['select', 'SELECT progress_seconds, total_duration, source_id, title FROM vod_history WHERE media_id = $1 AND media_type = $2',
           ['e2e-film', 'movie']],
       ]));
-      // The periodic save may have written an earlier position; the stop's save is not before the last one seen.
-      return found[0]?.progress_seconds >= Math.floor(beforeStop) ? found[0] : null;
+      // The stop saves the position the page last heard from the player, which trails the
+      // player's own by the events still on their way (more on a loaded machine).
+      return found[0]?.progress_seconds >= Math.floor(beforeStop) - STOP_SLACK_SECONDS ? found[0] : null;
     }, { what: 'the progress saved at the stop', timeoutMs: 20_000 });
     assert.equal(saved.total_duration, FILM_SECONDS);
     assert.equal(saved.source_id, 'local');
