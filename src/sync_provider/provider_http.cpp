@@ -1,15 +1,23 @@
 #include "sync_provider/provider_http.h"
 
+#include "core/prefault_ahead.h"
 #include "core/redact.h"
 #include "sync_provider/unicode.h"
 
 #include <fmt/format.h>
 
 #include <charconv>
+#include <optional>
+#include <system_error>
 
 namespace kemra::sync_provider {
 
 namespace {
+
+// A large answer's buffer is made resident ahead of the download, at most
+// this far beyond what has arrived, should the announced length be a lie.
+constexpr std::size_t PREFAULT_FROM_BYTES = std::size_t(4) << 20;
+constexpr std::size_t PREFAULT_AHEAD_BYTES = std::size_t(16) << 20;
 
 std::string_view canonical_reason(long status)
 {
@@ -64,6 +72,7 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client,
     ProviderAnswer answer;
     bool head_seen = false;
     bool too_large = false;
+    std::optional<PrefaultAhead> prefault;
     net::HttpRequest request;
     request.url = url;
     request.user_agent = user_agent;
@@ -72,11 +81,20 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client,
     request.low_speed = net::LowSpeedLimit { 1, options.stall_limit };
     request.on_head = [&](const net::HttpResponse& head) {
         head_seen = true;
+        prefault.reset();
         if (auto length = head.header("Content-Length")) {
             std::size_t size = 0;
             auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), size);
-            if (error == std::errc() && size <= options.max_body_bytes)
+            if (error == std::errc() && size <= options.max_body_bytes) {
                 answer.body.reserve(size + 64); // room for the JSON reader's padding
+                if (size >= PREFAULT_FROM_BYTES) {
+                    try {
+                        prefault.emplace(answer.body.data(), size, PREFAULT_AHEAD_BYTES);
+                    } catch (const std::system_error&) {
+                        // No thread for it: the download faults its pages in itself.
+                    }
+                }
+            }
         }
     };
     request.on_body = [&](std::string_view chunk) {
@@ -84,13 +102,19 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client,
             too_large = true;
             return false;
         }
+        // More than announced moves the buffer: the pages ahead are no longer its.
+        if (prefault && answer.body.size() + chunk.size() > answer.body.capacity())
+            prefault.reset();
         answer.body.append(chunk);
+        if (prefault)
+            prefault->written(answer.body.size());
         if (on_piece)
             on_piece(chunk);
         return true;
     };
 
     auto response = client.perform(request);
+    prefault.reset();
     if (too_large)
         return FetchFailure { FetchFailure::Kind::Read, fmt::format("the answer is larger than {} MiB", options.max_body_bytes >> 20) };
     if (!response) {
