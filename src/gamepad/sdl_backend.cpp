@@ -1,6 +1,6 @@
 #include "gamepad/sdl_backend.h"
 
-#include <SDL2/SDL.h>
+#include "gamepad/sdl_library.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,21 +52,26 @@ float unit(Sint16 value)
 
 class SdlBackend final : public ControllerBackend {
 public:
+    explicit SdlBackend(std::shared_ptr<const SdlLibrary> sdl)
+        : m_sdl(std::move(sdl))
+    {
+    }
+
     ~SdlBackend() override
     {
         for (auto& [id, device] : m_devices)
             close(device);
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
-        SDL_Quit();
+        m_sdl->SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+        m_sdl->SDL_Quit();
     }
 
     void open_present()
     {
-        for (int index = 0; index < SDL_NumJoysticks(); ++index)
+        for (int index = 0; index < m_sdl->SDL_NumJoysticks(); ++index)
             open(index);
         // The added events of the devices just opened would announce them twice.
-        SDL_FlushEvents(SDL_JOYDEVICEADDED, SDL_JOYDEVICEADDED);
-        SDL_FlushEvents(SDL_CONTROLLERDEVICEADDED, SDL_CONTROLLERDEVICEADDED);
+        m_sdl->SDL_FlushEvents(SDL_JOYDEVICEADDED, SDL_JOYDEVICEADDED);
+        m_sdl->SDL_FlushEvents(SDL_CONTROLLERDEVICEADDED, SDL_CONTROLLERDEVICEADDED);
     }
 
     std::vector<ControllerDescription> list() override
@@ -89,7 +94,7 @@ public:
     {
         while (m_pending.empty()) {
             SDL_Event event;
-            if (!SDL_PollEvent(&event))
+            if (!m_sdl->SDL_PollEvent(&event))
                 return std::nullopt;
             translate(event);
         }
@@ -104,45 +109,45 @@ private:
         SDL_Joystick* joystick { nullptr }; // the controller's own, or a joystick without mapping
     };
 
-    static ControllerDescription describe_device(SDL_JoystickID id, const Device& device)
+    ControllerDescription describe_device(SDL_JoystickID id, const Device& device) const
     {
         ControllerDescription description;
         description.id = static_cast<std::uint64_t>(id);
         if (device.controller) {
-            if (const char* name = SDL_GameControllerName(device.controller))
+            if (const char* name = m_sdl->SDL_GameControllerName(device.controller))
                 description.name = name;
-            description.connected = SDL_GameControllerGetAttached(device.controller) == SDL_TRUE;
+            description.connected = m_sdl->SDL_GameControllerGetAttached(device.controller) == SDL_TRUE;
         } else {
-            description.connected = SDL_JoystickGetAttached(device.joystick) == SDL_TRUE;
+            description.connected = m_sdl->SDL_JoystickGetAttached(device.joystick) == SDL_TRUE;
         }
-        auto guid = SDL_JoystickGetGUID(device.joystick);
+        auto guid = m_sdl->SDL_JoystickGetGUID(device.joystick);
         std::memcpy(description.guid.data(), guid.data, description.guid.size());
-        description.vendor = SDL_JoystickGetVendor(device.joystick);
-        description.product = SDL_JoystickGetProduct(device.joystick);
+        description.vendor = m_sdl->SDL_JoystickGetVendor(device.joystick);
+        description.product = m_sdl->SDL_JoystickGetProduct(device.joystick);
         return description;
     }
 
-    static void close(Device& device)
+    void close(Device& device) const
     {
         if (device.controller)
-            SDL_GameControllerClose(device.controller);
+            m_sdl->SDL_GameControllerClose(device.controller);
         else if (device.joystick)
-            SDL_JoystickClose(device.joystick);
+            m_sdl->SDL_JoystickClose(device.joystick);
     }
 
     std::optional<SDL_JoystickID> open(int index)
     {
         Device device;
-        if (SDL_IsGameController(index)) {
-            device.controller = SDL_GameControllerOpen(index);
+        if (m_sdl->SDL_IsGameController(index)) {
+            device.controller = m_sdl->SDL_GameControllerOpen(index);
             if (device.controller)
-                device.joystick = SDL_GameControllerGetJoystick(device.controller);
+                device.joystick = m_sdl->SDL_GameControllerGetJoystick(device.controller);
         } else {
-            device.joystick = SDL_JoystickOpen(index);
+            device.joystick = m_sdl->SDL_JoystickOpen(index);
         }
         if (!device.joystick)
             return std::nullopt;
-        auto id = SDL_JoystickInstanceID(device.joystick);
+        auto id = m_sdl->SDL_JoystickInstanceID(device.joystick);
         if (m_devices.contains(id)) {
             close(device); // opened again: SDL counts references
             return std::nullopt;
@@ -165,7 +170,7 @@ private:
         switch (event.type) {
         case SDL_JOYDEVICEADDED:
             // Controllers with a mapping announce themselves once more below.
-            if (!SDL_IsGameController(event.jdevice.which)) {
+            if (!m_sdl->SDL_IsGameController(event.jdevice.which)) {
                 if (auto id = open(event.jdevice.which))
                     push({ static_cast<std::uint64_t>(*id), Kind::Connected });
             }
@@ -235,6 +240,7 @@ private:
         }
     }
 
+    std::shared_ptr<const SdlLibrary> m_sdl; // first, so it goes last: SDL is quit before its library is unloaded
     std::map<SDL_JoystickID, Device> m_devices;
     std::deque<ControllerEvent> m_pending;
 };
@@ -243,12 +249,13 @@ private:
 
 Result<std::unique_ptr<ControllerBackend>> make_sdl_backend()
 {
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    if (SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0)
-        return Error { SDL_GetError() };
-    auto backend = std::make_unique<SdlBackend>();
+    auto sdl = KEMRA_TRY(SdlLibrary::load());
+    sdl->SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl->SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
+    sdl->SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (sdl->SDL_Init(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0)
+        return Error { sdl->SDL_GetError() };
+    auto backend = std::make_unique<SdlBackend>(sdl);
     backend->open_present();
     return std::unique_ptr<ControllerBackend>(std::move(backend));
 }

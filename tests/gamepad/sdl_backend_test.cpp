@@ -1,4 +1,5 @@
 #include "gamepad/sdl_backend.h"
+#include "gamepad/sdl_library.h"
 
 #include <SDL2/SDL.h>
 
@@ -141,6 +142,21 @@ TEST(SdlBackend, APadWithoutMappingGivesHatAxesAndButtonsByIndex)
     EXPECT_FLOAT_EQ(x->value, -1.0F);
     EXPECT_EQ(y->axis, AxisKind::DPadY);
     EXPECT_FLOAT_EQ(y->value, 1.0F);
+}
+
+TEST(SdlLibrary, ALibraryThatIsMissingOrNotSdlIsAnErrorNamingIt)
+{
+    auto missing = gamepad::SdlLibrary::load("libkemra-absent.so.0");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().message.starts_with("libkemra-absent.so.0 could not be loaded: ")) << missing.error().message;
+
+    auto other = gamepad::SdlLibrary::load("libz.so.1");
+    ASSERT_FALSE(other);
+    EXPECT_EQ(other.error().message, "libz.so.1 has no SDL_SetHint");
+
+    auto sdl = gamepad::SdlLibrary::load();
+    ASSERT_TRUE(sdl) << sdl.error().message;
+    EXPECT_EQ(sdl.value()->SDL_JoystickInstanceID, &::SDL_JoystickInstanceID); // the program's own SDL, not a second copy
 }
 
 }
