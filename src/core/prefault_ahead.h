@@ -11,7 +11,8 @@ namespace kemra {
 // distance ahead of where its owner has written, so that the owner's writes
 // find their pages in place instead of faulting each one in. Only page-table
 // work: the buffer's contents are never read or changed. The owner keeps the
-// buffer where it is until stop() or the destructor returned.
+// buffer where it is until stop() or the destructor returned, and calls
+// written() and stop() from one thread.
 class PrefaultAhead {
 public:
     PrefaultAhead(char* buffer, std::size_t size, std::size_t ahead);

@@ -240,7 +240,7 @@ private:
         }
     }
 
-    std::shared_ptr<const SdlLibrary> m_sdl; // first, so it goes last: SDL is quit before its library is unloaded
+    std::shared_ptr<const SdlLibrary> m_sdl; // loaded for as long as this uses SDL
     std::map<SDL_JoystickID, Device> m_devices;
     std::deque<ControllerEvent> m_pending;
 };

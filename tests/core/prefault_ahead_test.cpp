@@ -43,6 +43,17 @@ private:
     char* m_data;
 };
 
+// Kernels before 5.14 cannot populate on request; the owner's writes then fault as before.
+bool kernel_populates()
+{
+    Pages probe(1);
+    return ::madvise(probe.data(), probe.size(), MADV_POPULATE_WRITE) == 0;
+}
+
+#define SKIP_WITHOUT_POPULATE()                                                                                        \
+    if (!kernel_populates())                                                                                           \
+    GTEST_SKIP() << "this kernel cannot populate pages on request"
+
 // Waits for the populating to reach `bytes`, without a deadline that could
 // make a slow machine fail: the test runner's own time-out ends a hang.
 void wait_for(const PrefaultAhead& prefault, std::size_t bytes)
@@ -53,6 +64,7 @@ void wait_for(const PrefaultAhead& prefault, std::size_t bytes)
 
 TEST(PrefaultAhead, StaysTheGivenDistanceAheadOfTheWritingAndReachesTheEnd)
 {
+    SKIP_WITHOUT_POPULATE();
     Pages pages(64);
     PrefaultAhead prefault(pages.data(), pages.size(), 8 * PAGE);
 
@@ -77,6 +89,7 @@ TEST(PrefaultAhead, StaysTheGivenDistanceAheadOfTheWritingAndReachesTheEnd)
 
 TEST(PrefaultAhead, TouchesOnlyWholePagesInsideAnUnalignedBuffer)
 {
+    SKIP_WITHOUT_POPULATE();
     Pages pages(16);
     // Starts half a page in and ends half a page short: pages 1 to 14 are wholly its.
     PrefaultAhead prefault(pages.data() + PAGE / 2, 15 * PAGE, 64 * PAGE);
@@ -87,6 +100,7 @@ TEST(PrefaultAhead, TouchesOnlyWholePagesInsideAnUnalignedBuffer)
 
 TEST(PrefaultAhead, StopsWhileWaitingForTheWriting)
 {
+    SKIP_WITHOUT_POPULATE();
     Pages pages(32);
     PrefaultAhead prefault(pages.data(), pages.size(), 4 * PAGE);
     wait_for(prefault, 4 * PAGE);
