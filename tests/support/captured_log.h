@@ -2,9 +2,9 @@
 
 #include "core/log.h"
 
+#include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -12,6 +12,23 @@
 #include <vector>
 
 namespace kemra::testing {
+
+// The one sink a capture adds to a logger, and leaves there: captures come
+// and go inside it, under its lock, while threads a test started may still be
+// writing lines (a logger's own list of sinks must not change meanwhile).
+class CaptureHub final : public spdlog::sinks::dist_sink_mt {
+public:
+    static std::shared_ptr<CaptureHub> of(spdlog::logger& logger)
+    {
+        for (const auto& sink : logger.sinks()) {
+            if (auto hub = std::dynamic_pointer_cast<CaptureHub>(sink))
+                return hub;
+        }
+        auto hub = std::make_shared<CaptureHub>();
+        logger.sinks().push_back(hub);
+        return hub;
+    }
+};
 
 // Every line the named loggers write while this object lives; with a level,
 // the loggers let lines of that level through until it is dropped.
@@ -23,7 +40,7 @@ public:
     {
         for (const auto& name : m_names) {
             auto logger = log::logger(name);
-            logger->sinks().push_back(m_sink);
+            CaptureHub::of(*logger)->add_sink(m_sink);
             m_levels.push_back(logger->level());
             if (level)
                 logger->set_level(*level);
@@ -33,8 +50,7 @@ public:
     {
         for (std::size_t i = 0; i < m_names.size(); ++i) {
             auto logger = log::logger(m_names[i]);
-            auto& sinks = logger->sinks();
-            sinks.erase(std::remove(sinks.begin(), sinks.end(), m_sink), sinks.end());
+            CaptureHub::of(*logger)->remove_sink(m_sink);
             logger->set_level(m_levels[i]);
         }
     }
