@@ -62,10 +62,6 @@ TEST_F(DvrLifecycle, InitDvrWaitsForTheStateThenStartsOnce)
 
     main_thread.drain();
     EXPECT_EQ(page->payloads, (std::vector<Json> { true, true }));
-
-    // The storage clean-up it started writes to the log from its own thread:
-    // it ends before the captured log takes its sink off the logger.
-    state->background->cleanup = std::jthread();
 }
 
 TEST_F(DvrLifecycle, InitDvrGivesUpWhenStartUpNeverFinishes)
