@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "core/shared_library.h"
 
 #include <SDL2/SDL.h>
 
@@ -43,7 +44,6 @@ public:
     // The installed SDL2 (or the library of that name), or why it cannot be used.
     static Result<std::shared_ptr<const SdlLibrary>> load(const char* soname = SONAME);
 
-    ~SdlLibrary();
     SdlLibrary(const SdlLibrary&) = delete;
     SdlLibrary& operator=(const SdlLibrary&) = delete;
 
@@ -52,12 +52,12 @@ public:
 #undef KEMRA_SDL_POINTER
 
 private:
-    explicit SdlLibrary(void* handle)
-        : m_handle(handle)
+    explicit SdlLibrary(SharedLibrary library)
+        : m_library(std::move(library))
     {
     }
 
-    void* m_handle;
+    SharedLibrary m_library;
 };
 
 }

@@ -1,6 +1,6 @@
 #include "mpv_core/libmpv_library.h"
 
-#include <dlfcn.h>
+#include "core/shared_library.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -22,27 +22,23 @@ struct Loaded {
 };
 
 template <typename Function>
-bool bind(void* library, const char* name, Function& slot, std::string& error)
+bool bind(const SharedLibrary& library, const char* name, Function& slot, std::string& error)
 {
-    void* symbol = dlsym(library, name);
-    if (!symbol) {
-        error = std::string("libmpv could not be loaded: missing ") + name;
-        return false;
-    }
-    slot = reinterpret_cast<Function>(symbol);
-    return true;
+    if (library.bind(name, slot))
+        return true;
+    error = std::string("libmpv could not be loaded: missing ") + name;
+    return false;
 }
 
 Loaded open_library()
 {
     Loaded loaded;
-    // Never closed: the player cores and their threads live until the process ends.
-    void* library = dlopen(library_name().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        loaded.error = std::string("libmpv could not be loaded: ") + (reason ? reason : library_name());
+    auto opened = SharedLibrary::open(library_name());
+    if (!opened) {
+        loaded.error = "libmpv could not be loaded: " + opened.error().message;
         return loaded;
     }
+    auto& library = opened.value();
     LibMpv& t = loaded.table;
     std::string& e = loaded.error;
     bool ok = bind(library, "mpv_client_api_version", t.client_api_version, e)
@@ -65,6 +61,8 @@ Loaded open_library()
         && bind(library, "mpv_render_context_free", t.render_context_free, e);
     if (!ok)
         loaded.table = {};
+    // Never closed: the player cores and their threads live until the process ends.
+    library.keep_for_process();
     return loaded;
 }
 

@@ -44,15 +44,15 @@ private:
 };
 
 // Kernels before 5.14 cannot populate on request; the owner's writes then fault as before.
-bool kernel_populates()
-{
-    Pages probe(1);
-    return ::madvise(probe.data(), probe.size(), MADV_POPULATE_WRITE) == 0;
-}
-
-#define SKIP_WITHOUT_POPULATE()                                                                                        \
-    if (!kernel_populates())                                                                                           \
-    GTEST_SKIP() << "this kernel cannot populate pages on request"
+class PrefaultAheadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Pages probe(1);
+        if (::madvise(probe.data(), probe.size(), MADV_POPULATE_WRITE) != 0)
+            GTEST_SKIP() << "this kernel cannot populate pages on request";
+    }
+};
 
 // Waits for the populating to reach `bytes`, without a deadline that could
 // make a slow machine fail: the test runner's own time-out ends a hang.
@@ -62,9 +62,8 @@ void wait_for(const PrefaultAhead& prefault, std::size_t bytes)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-TEST(PrefaultAhead, StaysTheGivenDistanceAheadOfTheWritingAndReachesTheEnd)
+TEST_F(PrefaultAheadTest, StaysTheGivenDistanceAheadOfTheWritingAndReachesTheEnd)
 {
-    SKIP_WITHOUT_POPULATE();
     Pages pages(64);
     PrefaultAhead prefault(pages.data(), pages.size(), 8 * PAGE);
 
@@ -87,9 +86,8 @@ TEST(PrefaultAhead, StaysTheGivenDistanceAheadOfTheWritingAndReachesTheEnd)
     EXPECT_EQ(pages.resident(), 64u);
 }
 
-TEST(PrefaultAhead, TouchesOnlyWholePagesInsideAnUnalignedBuffer)
+TEST_F(PrefaultAheadTest, TouchesOnlyWholePagesInsideAnUnalignedBuffer)
 {
-    SKIP_WITHOUT_POPULATE();
     Pages pages(16);
     // Starts half a page in and ends half a page short: pages 1 to 14 are wholly its.
     PrefaultAhead prefault(pages.data() + PAGE / 2, 15 * PAGE, 64 * PAGE);
@@ -98,9 +96,8 @@ TEST(PrefaultAhead, TouchesOnlyWholePagesInsideAnUnalignedBuffer)
     EXPECT_EQ(pages.resident(), 14u);
 }
 
-TEST(PrefaultAhead, StopsWhileWaitingForTheWriting)
+TEST_F(PrefaultAheadTest, StopsWhileWaitingForTheWriting)
 {
-    SKIP_WITHOUT_POPULATE();
     Pages pages(32);
     PrefaultAhead prefault(pages.data(), pages.size(), 4 * PAGE);
     wait_for(prefault, 4 * PAGE);
