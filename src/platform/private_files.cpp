@@ -2,7 +2,6 @@
 
 #include "platform/paths.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,10 +52,10 @@ Result<void> narrow_to_owner(const std::filesystem::path& path, EntryKind kind)
 
 Result<void> prepare_private_database(const std::filesystem::path& file)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, PRIVATE_FILE_MODE);
-    if (fd >= 0)
-        ::close(fd);
-    else if (errno != ELOOP)
+    // Made without a descriptor: on Linux closing any descriptor of a file drops
+    // every POSIX lock this process holds on it, and SQLite connections of this
+    // process may already hold the file. An existing entry (a link too) is left.
+    if (::mknod(file.c_str(), S_IFREG | PRIVATE_FILE_MODE, 0) != 0 && errno != EEXIST)
         return system_error("create", file, errno);
     KEMRA_TRY(narrow_to_owner(file, EntryKind::File));
     for (const char* suffix : DATABASE_SIDE_FILES)
