@@ -12,6 +12,7 @@
 #include "app/test_commands.h"
 #include "autostart/startup_tray.h"
 #include "core/log.h"
+#include "core/own_arguments.h"
 #include "core/read_file.h"
 #include "core/redact.h"
 #include "exit_guard/exit_guard.h"
@@ -32,7 +33,9 @@
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
 #include "shell/gtk/shell_app.h"
+#include "single_instance/claim_instance.h"
 #include "stream_probe/commands.h"
+#include "tray/tray_actions.h"
 #include "web_server/app_remote_server.h"
 #include "window_state/save_window_state.h"
 #include "window_state/window_state_memory.h"
@@ -96,6 +99,33 @@ std::shared_ptr<void> follow_proxy_in_web_views(shell::AppHandle& app, shell::Sh
     return alive;
 }
 
+// Whether this start runs the profile, with the lock that says so. A start
+// that finds the profile running hands its arguments over and ends.
+struct ProfileClaim {
+    bool runs { true };
+    std::optional<single_instance::InstanceLock> lock;
+    std::string problem;
+};
+
+ProfileClaim claim_profile(const std::filesystem::path& data_folder)
+{
+    auto arguments = own_arguments();
+    if (!arguments.empty())
+        arguments.erase(arguments.begin());
+    auto claim = single_instance::claim_instance(data_folder, arguments);
+    // A profile whose lock cannot be made (a folder that refuses it) still
+    // runs: SQLite and the store keep locks of their own.
+    if (!claim)
+        return { .runs = true, .lock = std::nullopt, .problem = claim.error().message };
+    if (claim.value().lock)
+        return { .runs = true, .lock = std::move(claim.value().lock), .problem = {} };
+    if (claim.value().answer == single_instance::HandOver::Shown)
+        fmt::print(stderr, "Kemra is already running; its window was brought to the front.\n");
+    else
+        fmt::print(stderr, "Kemra is already running for {}.\n", data_folder.string());
+    return { .runs = false, .lock = std::nullopt, .problem = {} };
+}
+
 std::optional<std::string> environment_variable(const char* name)
 {
     const char* value = std::getenv(name);
@@ -109,8 +139,15 @@ int run(int argc, char** argv)
     auto paths = platform::AppPaths::from_environment();
     // Before the log folder is made inside it.
     auto secured = platform::secure_data_folder(paths);
+    // Before anything of the profile is touched: its settings, library and
+    // recordings belong to one running program.
+    auto instance = claim_profile(paths.data);
+    if (!instance.runs)
+        return 0;
     configure_logging(paths, stdout_colours_wanted(environment_variable("NO_COLOR")));
     auto logger = log::logger("kemra::app");
+    if (!instance.problem.empty())
+        logger->warn("[Instance] Could not claim the profile; another start may run it too: {}", instance.problem);
     if (!secured)
         logger->warn("Could not make the data folder private: {}", secured.error().message);
 
@@ -182,8 +219,17 @@ int run(int argc, char** argv)
         return START_FAILED_EXIT_CODE;
     }
     logger->info("Kemra {} started", shell::APP_VERSION);
+    // Later starts on this profile show this window instead of running twice.
+    auto instance_server = single_instance::InstanceServer::start(paths.data, [&app](std::vector<std::string>) {
+        log::logger("kemra::app")->info("[Instance] Another start handed over; showing the window");
+        tray::show_main_window(app);
+    });
+    if (!instance_server)
+        logger->warn("[Instance] Later starts cannot reach this one: {}", instance_server.error().message);
     app.set_exit_guard([guard](int code, shell::ExitCause cause) { return guard->judge(code, cause); });
-    shell_app.set_before_exit([&app] {
+    shell_app.set_before_exit([&app, server = instance_server ? instance_server.value().get() : nullptr] {
+        if (server)
+            server->set_closing();
         stop_input_listeners(app);
         web_server::stop_remote_server(app);
         mpv_core::quit_libmpv(app);
