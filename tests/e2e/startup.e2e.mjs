@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { keepScreenshot, programVersion, startKemra } from './harness.mjs';
+import { keepScreenshot, postFromPage, programVersion, startKemra } from './harness.mjs';
 import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -93,5 +93,33 @@ test('a first start shows what is new once; the next start does not', { timeout:
   } finally {
     await app.close();
     removeHome(folders.home);
+  }
+});
+
+test('a second start on the profile shows the running window and ends', { timeout: 180_000 }, async () => {
+  const app = await startKemra({ binary });
+  const windowCall = (operation) => app.execute(`async () => {
+    const post = ${postFromPage.toString()};
+    return post('plugin:window|${operation}', { label: 'main' });
+  }`);
+  try {
+    await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the app root', timeoutMs: 60_000 });
+    const runEnv = { ...process.env, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11', ...app.xdg };
+    delete runEnv.KEMRA_TEST_AUTOMATION;
+    for (const args of [[], ['--startup-tray']]) {
+      await windowCall('hide');
+      assert.equal(await windowCall('is_visible'), false);
+      const output = [];
+      const second = start(binary, args, runEnv, output);
+      const ended = await Promise.race([second.exited, sleep(30_000).then(() => null)]);
+      if (!ended) await stopTree(second);
+      assert.deepEqual(ended, { code: 0, signal: null }, output.join(''));
+      assert.match(output.join(''), /Kemra is already running; its window was brought to the front/);
+      await app.waitFor(() => windowCall('is_visible'), { what: 'the window to show' });
+    }
+    assert.equal(logText(app.xdg.XDG_DATA_HOME).match(/\[Instance\] Another start handed over/g)?.length, 2);
+    keepScreenshot('second_start_shows_window.png', await app.screenshot());
+  } finally {
+    await app.close();
   }
 });
