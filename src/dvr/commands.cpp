@@ -7,6 +7,7 @@
 #include "dvr/scheduler/scheduler.h"
 #include "dvr/init.h"
 #include "dvr/recorder/convert_recording.h"
+#include "dvr/recorder/recordings_folder.h"
 #include "dvr/recorder/stream_url_mask.h"
 #include "dvr/recording_files.h"
 #include "dvr/recordings.h"
@@ -144,6 +145,7 @@ Result<Json> delete_recording_command(shell::CommandContext& ctx)
     auto state = KEMRA_TRY(dvr_state(ctx));
     auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("id"));
     auto delete_file = KEMRA_TRY(ctx.args().required<bool>("deleteFile"));
+    auto folders = recordings_folders(*state->db, state->recording_manager->default_storage_dir());
     if (delete_file) {
         // The row is all that points at the file: a file that will not be
         // deleted keeps its row.
@@ -151,9 +153,9 @@ Result<Json> delete_recording_command(shell::CommandContext& ctx)
         if (!recording)
             return failed("Failed to delete recording from database", recording.error());
         if (const auto& row = recording.value(); row && !row->file_path.empty()) {
-            std::vector<std::pair<std::string, FileVerdict>> checks { { row->file_path, check_recording_file(row->file_path) } };
+            std::vector<std::pair<std::string, FileVerdict>> checks { { row->file_path, check_recording_file(row->file_path, folders) } };
             if (row->thumbnail_path)
-                checks.emplace_back(*row->thumbnail_path, check_thumbnail_file(*row->thumbnail_path, id));
+                checks.emplace_back(*row->thumbnail_path, check_thumbnail_file(*row->thumbnail_path, id, folders));
             for (const auto& [path, verdict] : checks) {
                 if (verdict.check == FileCheck::Refused)
                     return Error::format("Failed to delete recording file: refusing to delete {}: {}", path, verdict.reason);
@@ -165,9 +167,9 @@ Result<Json> delete_recording_command(shell::CommandContext& ctx)
         return failed("Failed to delete recording from database", removed.error());
     if (delete_file && removed.value().file_path && !removed.value().file_path->empty()) {
         const auto& file = *removed.value().file_path;
-        remove_checked_file(file, check_recording_file(file));
+        remove_checked_file(file, check_recording_file(file, folders));
         if (const auto& thumbnail = removed.value().thumbnail_path)
-            remove_checked_file(*thumbnail, check_thumbnail_file(*thumbnail, id));
+            remove_checked_file(*thumbnail, check_thumbnail_file(*thumbnail, id, folders));
     }
     logger()->debug("[DVR Command] Recording {} deleted (delete_file={})", id, delete_file);
     return Json(nullptr);
@@ -252,7 +254,8 @@ Result<Json> get_recording_thumbnail_command(shell::CommandContext& ctx)
         return Error { "Recording not found" };
     if (!recording.value()->thumbnail_path)
         return Json(nullptr);
-    return read_thumbnail(*recording.value()->thumbnail_path, id);
+    return read_thumbnail(*recording.value()->thumbnail_path, id,
+        recordings_folders(*state->db, state->recording_manager->default_storage_dir()));
 }
 
 Result<Json> convert_recording_command(shell::CommandContext& ctx)

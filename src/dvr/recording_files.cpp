@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/read_file.h"
+#include "dvr/cleanup/contained_file.h"
 
 #include <fmt/format.h>
 
@@ -31,22 +32,38 @@ FileVerdict check_kind(const fs::path& path)
     return { FileCheck::Usable, {} };
 }
 
+FileVerdict check_kind_and_place(const fs::path& path, const std::vector<fs::path>& folders)
+{
+    auto verdict = check_kind(path);
+    if (verdict.check != FileCheck::Usable)
+        return verdict;
+    std::error_code error;
+    auto parent = fs::canonical(fs::absolute(path, error).parent_path(), error);
+    if (!error) {
+        for (const auto& folder : folders) {
+            if (lies_inside(folder, parent / path.filename()))
+                return verdict;
+        }
+    }
+    return { FileCheck::Refused, "it is not inside the recordings folders" };
 }
 
-FileVerdict check_recording_file(const fs::path& path)
+}
+
+FileVerdict check_recording_file(const fs::path& path, const std::vector<fs::path>& folders)
 {
     constexpr std::array<std::string_view, 3> EXTENSIONS { ".ts", ".mp4", ".mkv" };
     auto extension = path.extension().string();
     if (path.stem().empty() || std::find(EXTENSIONS.begin(), EXTENSIONS.end(), extension) == EXTENSIONS.end())
         return { FileCheck::Refused, "not a recording's file name (.ts, .mp4 or .mkv)" };
-    return check_kind(path);
+    return check_kind_and_place(path, folders);
 }
 
-FileVerdict check_thumbnail_file(const fs::path& path, std::int64_t recording_id)
+FileVerdict check_thumbnail_file(const fs::path& path, std::int64_t recording_id, const std::vector<fs::path>& folders)
 {
     if (path.filename() != fmt::format("{}.jpg", recording_id) || path.parent_path().filename() != ".thumbnails")
         return { FileCheck::Refused, fmt::format("not this recording's thumbnail (.thumbnails/{}.jpg)", recording_id) };
-    return check_kind(path);
+    return check_kind_and_place(path, folders);
 }
 
 void remove_checked_file(const fs::path& path, const FileVerdict& verdict)
@@ -71,9 +88,9 @@ void remove_checked_file(const fs::path& path, const FileVerdict& verdict)
         logger->warn("Failed to delete recording file {}: {}", path.string(), error.message());
 }
 
-Json read_thumbnail(const fs::path& path, std::int64_t recording_id)
+Json read_thumbnail(const fs::path& path, std::int64_t recording_id, const std::vector<fs::path>& folders)
 {
-    auto verdict = check_thumbnail_file(path, recording_id);
+    auto verdict = check_thumbnail_file(path, recording_id, folders);
     std::string problem;
     if (verdict.check == FileCheck::Missing)
         problem = "No such file or directory";

@@ -167,6 +167,11 @@ TEST_F(DvrCommands, ConflictCheckSeesWhatThePageReportedPlaying)
 
 class RecordingFiles : public DvrCommands {
 protected:
+    RecordingFiles()
+    {
+        database->exec(fmt::format("INSERT INTO dvr_settings (key, value) VALUES ('storage_path', '{}')", folder.path().string()));
+    }
+
     // A recording row pointing at `file` and `thumbnail` (either may be empty).
     std::int64_t add_row(const std::string& file, const std::string& thumbnail)
     {
@@ -214,6 +219,10 @@ TEST_F(RecordingFiles, DeleteRefusesWhatIsNoRecordingFileAndKeepsTheRow)
     auto wrong_name = write(folder / "notes.txt");
     auto recording = write(folder / "Real.ts");
     std::filesystem::create_symlink(target, folder / ".thumbnails-link.jpg");
+    kemra::testing::TempDir videos;
+    auto holiday = write(videos / "holiday.mkv");
+    std::filesystem::create_directories(folder / "sub");
+    std::filesystem::create_symlink(videos.path(), folder / "sub" / "escape");
 
     struct Case {
         const char* name;
@@ -226,6 +235,9 @@ TEST_F(RecordingFiles, DeleteRefusesWhatIsNoRecordingFileAndKeepsTheRow)
         { "not a recording's name", wrong_name.string(), "" },
         { "a thumbnail of another name", recording.string(), (folder / ".thumbnails" / "x.jpg").string() },
         { "a thumbnail outside its folder", recording.string(), (folder / "1.jpg").string() },
+        { "a video outside the recordings folders", holiday.string(), "" },
+        { "a video reached through a linked folder", (folder / "sub" / "escape" / "holiday.mkv").string(), "" },
+        { "a video reached through ..", (folder / "sub" / ".." / ".." / videos.path().filename() / "holiday.mkv").string(), "" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +251,7 @@ TEST_F(RecordingFiles, DeleteRefusesWhatIsNoRecordingFileAndKeepsTheRow)
     EXPECT_TRUE(std::filesystem::exists(target));
     EXPECT_TRUE(std::filesystem::exists(wrong_name));
     EXPECT_TRUE(std::filesystem::exists(recording));
+    EXPECT_TRUE(std::filesystem::exists(holiday));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "Folder.ts"));
 }
 
@@ -259,7 +272,10 @@ TEST_F(RecordingFiles, ThumbnailOutcomes)
     std::filesystem::create_symlink(linked_target, folder / ".thumbnails" / fmt::format("{}.jpg", large + 1));
     auto linked = add_row((folder / "e.ts").string(), (folder / ".thumbnails" / fmt::format("{}.jpg", large + 1)).string());
     auto other = add_row((folder / "f.ts").string(), linked_target.string());
-    for (auto id : { missing, large, linked, other }) {
+    kemra::testing::TempDir elsewhere;
+    auto outside_id = other + 1;
+    auto outside = add_row((folder / "g.ts").string(), write(elsewhere / ".thumbnails" / fmt::format("{}.jpg", outside_id)).string());
+    for (auto id : { missing, large, linked, other, outside }) {
         SCOPED_TRACE(id);
         auto answer = call("get_recording_thumbnail", { { "recordingId", id } });
         ASSERT_TRUE(answer);

@@ -1,9 +1,11 @@
 #include "dvr/recorder/recordings_folder.h"
 
+#include "dvr/cleanup/contained_file.h"
 #include "dvr/settings.h"
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -31,6 +33,19 @@ Result<std::filesystem::path> get_storage_dir(const DvrDatabase& database, const
     if (error)
         return Error::format("Failed to create storage directory: {}", error.message());
     return folder;
+}
+
+std::vector<std::filesystem::path> recordings_folders(const DvrDatabase& database, const std::filesystem::path& default_folder)
+{
+    std::vector<std::filesystem::path> folders;
+    auto add = [&folders](const std::filesystem::path& folder) {
+        if (auto resolved = resolved_folder(folder); resolved && std::find(folders.begin(), folders.end(), *resolved) == folders.end())
+            folders.push_back(*resolved);
+    };
+    if (auto settings = get_settings(database); settings && !settings.value().storage_path.empty())
+        add(settings.value().storage_path);
+    add(default_folder);
+    return folders;
 }
 
 }
