@@ -49,11 +49,9 @@ void run_ffmpeg_probes(const WorkerShared& shared, const ProbeChannelInput& chan
     Seconds video_timeout = measure ? std::max(parameters.timeout, Seconds(parameters.sample_secs + 2.0)) : parameters.timeout;
     double sample = measure ? parameters.sample_secs : 1.0;
     auto video = ffmpeg_probe_video(ffmpeg, channel.url, channel.user_agent, video_timeout, sample);
-    copy_video_info(video.info, measure, result);
-    if (measure)
+    copy_video_outcome(video, measure, result);
+    if (measure && result.status == status::ALIVE)
         result.audio_bitrate_kbps = ffmpeg_probe_audio(ffmpeg, channel.url, channel.user_agent, video_timeout, parameters.sample_secs);
-    if (video.error && !result.error_reason)
-        result.error_reason = video.error;
     if (result.quality_label)
         shared.counters.count_quality(*result.quality_label);
 }
@@ -140,13 +138,14 @@ void probe_channel_worker(WorkerShared& shared, net::HttpClient& client)
         }
 
         auto result = result_of(*channel, http);
-        shared.counters.count_status(result.status, result.latency_ms);
         if (result.status == status::ALIVE) {
             // A cancel only ends the wait: a channel in hand is probed whole.
             pause_gate(shared.handle, clock);
             if (shared.services.ffmpeg)
                 run_ffmpeg_probes(shared, *channel, result);
         }
+        // Counted once FFmpeg has had its say: it may find no media in an alive answer.
+        shared.counters.count_status(result.status, result.latency_ms);
 
         auto progress = progress_after(shared, channel->name);
         (void)shared.results.send(std::move(result));

@@ -85,8 +85,14 @@ Result<RunOutput> run_ffmpeg(const FfmpegRunner& ffmpeg, std::vector<std::string
 
 }
 
-void copy_video_info(const FfmpegProbeInfo& info, bool measured, ProbeResult& result)
+void copy_video_outcome(const VideoProbeOutcome& video, bool measured, ProbeResult& result)
 {
+    const auto& info = video.info;
+    if (!video.error && !video.timed_out && !info.video_codec && !info.audio_codec) {
+        result.status = status::DEAD;
+        result.error_reason = texts::NO_MEDIA_STREAMS;
+        return;
+    }
     result.fps = info.fps;
     result.resolution = info.resolution;
     result.width = info.width;
@@ -99,6 +105,8 @@ void copy_video_info(const FfmpegProbeInfo& info, bool measured, ProbeResult& re
     result.bitrate_kbps = info.bitrate_kbps;
     if (measured)
         result.video_bitrate_kbps = info.video_bitrate_kbps;
+    if (video.error)
+        result.error_reason = video.error;
 }
 
 std::string shortest_decimal(double value)
@@ -138,7 +146,8 @@ VideoProbeOutcome ffmpeg_probe_video(const FfmpegRunner& ffmpeg, const std::stri
     outcome.info.video_bitrate_kbps.reset();
     if (run.value().copied_bytes > 0)
         outcome.info.video_bitrate_kbps = kbps_over(run.value().copied_bytes, sample_secs);
-    if (run.value().timed_out && !outcome.info.width)
+    outcome.timed_out = run.value().timed_out;
+    if (outcome.timed_out && !outcome.info.width)
         outcome.error = texts::FFMPEG_TIMED_OUT;
     return outcome;
 }

@@ -35,12 +35,14 @@ struct FfmpegRunner {
 struct VideoProbeOutcome {
     FfmpegProbeInfo info;
     std::optional<std::string> error;
+    bool timed_out { false }; // killed at the guard rather than ended by itself
 };
 
 namespace texts {
 inline constexpr const char* FFMPEG_TIMED_OUT = "FFmpeg probe timed out";
 inline constexpr const char* FFMPEG_SPAWN_FAILED = "Failed to spawn FFmpeg: {}";
 inline constexpr const char* FFMPEG_NOT_FOUND = "FFmpeg not found";
+inline constexpr const char* NO_MEDIA_STREAMS = "no media streams";
 }
 
 // "8", "1", "2.5": a number as short as it reads back exactly.
@@ -58,8 +60,11 @@ std::vector<std::string> audio_probe_arguments(const std::string& user_agent, co
 VideoProbeOutcome ffmpeg_probe_video(const FfmpegRunner& ffmpeg, const std::string& url,
     const std::optional<std::string>& user_agent, Seconds timeout, double sample_secs);
 
-// The video probe's findings into a result; the video bitrate only when measured.
-void copy_video_info(const FfmpegProbeInfo& info, bool measured, ProbeResult& result);
+// The video probe's verdict into an alive result: its findings (the video
+// bitrate only when measured) and its error. A run that ended by itself
+// without naming a video or an audio stream opened no media (an HTML page
+// answered 200, a redirect FFmpeg gave up on): the stream is dead then.
+void copy_video_outcome(const VideoProbeOutcome& video, bool measured, ProbeResult& result);
 
 // The first audio stream's bitrate from its copied bytes; runs at most
 // sample_secs + 3 s.

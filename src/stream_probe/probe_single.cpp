@@ -28,11 +28,9 @@ Result<ProbeResult> probe_single_stream(const SingleProbeRequest& request, const
         return result;
     }
     auto video = ffmpeg_probe_video(*ffmpeg, request.url, request.user_agent, timeout, sample_secs);
-    copy_video_info(video.info, measure, result);
-    if (measure)
+    copy_video_outcome(video, measure, result);
+    if (measure && result.status == status::ALIVE)
         result.audio_bitrate_kbps = ffmpeg_probe_audio(*ffmpeg, request.url, request.user_agent, timeout, sample_secs);
-    if (video.error)
-        result.error_reason = video.error;
     return result;
 }
 

@@ -29,8 +29,16 @@ class ServerTask;
 struct ServerLimits {
     std::size_t max_paired_sessions { 16 };
     std::size_t max_other_connections { 16 };
+    // Connections of one address whose request has not arrived yet, kept
+    // alive ones waiting for their next request included: a flood from one
+    // host cannot take the places a phone needs.
+    std::size_t max_pending_requests_per_address { 4 };
+    // For a request's head (and the little body a GET may carry) to arrive,
+    // counted from the accept or from the previous answer.
+    std::chrono::milliseconds request_deadline { std::chrono::seconds(5) };
     std::size_t max_frame_bytes { 64 * 1024 };
     std::uint32_t max_header_bytes { 8 * 1024 };
+    // How long a paired socket may stay silent; a ping goes out half-way.
     std::chrono::milliseconds idle { std::chrono::seconds(30) };
     std::size_t broadcast_backlog { 128 };
     FailedUpgradeLimiter::Limits failed_upgrades {};

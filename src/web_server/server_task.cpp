@@ -11,6 +11,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <algorithm>
+
 namespace kemra::web_server {
 
 namespace asio = boost::asio;
@@ -100,12 +102,15 @@ asio::awaitable<void> ServerTask::accept_loop()
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
-        if (m_connections.size() >= m_shared->environment.limits.max_other_connections) {
+        const auto& limits = m_shared->environment.limits;
+        auto peer = peer_address(socket);
+        if (m_connections.size() >= limits.max_other_connections
+            || pending_requests_from(peer) >= limits.max_pending_requests_per_address) {
             socket.close(error);
             continue;
         }
         auto id = m_next_connection++;
-        m_connections.emplace(id, Connection {});
+        m_connections.emplace(id, Connection { .peer = std::move(peer) });
         asio::co_spawn(m_acceptor.get_executor(), serve(std::move(socket), id), on_error(m_logger));
     }
     m_accepting = false;
@@ -113,17 +118,25 @@ asio::awaitable<void> ServerTask::accept_loop()
     maybe_finish();
 }
 
+std::size_t ServerTask::pending_requests_from(const std::string& peer) const
+{
+    return static_cast<std::size_t>(std::count_if(m_connections.begin(), m_connections.end(),
+        [&](const auto& entry) { return !entry.second.busy && entry.second.peer == peer; }));
+}
+
 asio::awaitable<void> ServerTask::serve(tcp::socket socket, std::uint64_t connection)
 {
     auto self = shared_from_this();
     const auto& limits = m_shared->environment.limits;
-    auto peer = peer_address(socket);
+    auto peer = m_connections[connection].peer;
     beast::tcp_stream stream(std::move(socket));
     m_connections[connection].stream = &stream;
     beast::flat_buffer buffer;
     boost::system::error_code error;
     while (!m_closing) {
-        stream.expires_after(limits.idle);
+        // The deadline covers the whole read, so a head sent a byte at a
+        // time is cut off as surely as silence.
+        stream.expires_after(limits.request_deadline);
         http::request_parser<http::string_body> parser;
         parser.header_limit(limits.max_header_bytes);
         parser.body_limit(MAX_BODY_BYTES);
@@ -180,6 +193,7 @@ asio::awaitable<void> ServerTask::upgrade(beast::tcp_stream stream, Request requ
     auto query = parse_query(request.target());
     auto now = shared.environment.now();
     bool paired = false;
+    auto full = [&] { return m_sessions.size() >= limits.max_paired_sessions; };
     if (!origin_allowed(origin, request[http::field::host]))
         status = http::status::forbidden;
     else if (shared.failed_upgrades.blocked(peer, now))
@@ -188,7 +202,7 @@ asio::awaitable<void> ServerTask::upgrade(beast::tcp_stream stream, Request requ
         status = http::status::bad_request;
     else if (paired = paired_token(*query, shared.environment.token()); !paired)
         shared.failed_upgrades.record_failure(peer, now);
-    else if (m_sessions.size() >= limits.max_paired_sessions)
+    else if (full())
         status = http::status::service_unavailable;
 
     if (status != http::status::switching_protocols) {
@@ -210,12 +224,17 @@ asio::awaitable<void> ServerTask::upgrade(beast::tcp_stream stream, Request requ
 
     boost::system::error_code error;
     co_await socket.async_accept(request, asio::redirect_error(asio::use_awaitable, error));
-    if (error || m_closing || !paired) {
-        // Nothing an unpaired socket sends is read: it gets its close frame
+    // Other handshakes ran meanwhile: the cap is checked again here, with no
+    // suspension before the session is counted, so they cannot overshoot it.
+    bool over_cap = paired && full();
+    if (error || m_closing || !paired || over_cap) {
+        // Nothing a refused socket sends is read: it gets its close frame
         // and is dropped.
-        if (!error && !m_closing)
-            co_await socket.async_close(websocket::close_reason(static_cast<websocket::close_code>(NOT_PAIRED_CODE), "not paired"),
-                asio::redirect_error(asio::use_awaitable, error));
+        if (!error && !m_closing) {
+            auto reason = over_cap ? websocket::close_reason(websocket::close_code::try_again_later, "too many phones")
+                                   : websocket::close_reason(static_cast<websocket::close_code>(NOT_PAIRED_CODE), "not paired");
+            co_await socket.async_close(reason, asio::redirect_error(asio::use_awaitable, error));
+        }
         beast::get_lowest_layer(socket).close();
         close_connection(connection);
         co_return;

@@ -47,11 +47,13 @@ public:
 
 private:
     struct Connection {
+        std::string peer;
         boost::beast::tcp_stream* stream { nullptr };
-        bool busy { false };
+        bool busy { false }; // its request is in: answering or upgrading
     };
 
     boost::asio::awaitable<void> accept_loop();
+    std::size_t pending_requests_from(const std::string& peer) const;
     boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket, std::uint64_t connection);
     boost::asio::awaitable<void> upgrade(boost::beast::tcp_stream stream, Request request, std::string peer, std::uint64_t connection);
     boost::asio::awaitable<void> refuse(boost::beast::tcp_stream& stream, const Request& request, http::status status);

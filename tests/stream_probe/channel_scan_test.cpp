@@ -208,6 +208,39 @@ TEST(ChannelScan, AliveChannelsGetTheirQualityFromFfmpeg)
         EXPECT_FALSE(testing::process_exists(pid)) << pid;
 }
 
+TEST(ChannelScan, AnAnswerInWhichFfmpegFindsNoMediaIsDead)
+{
+    fakes::FakeHttpServer server;
+    server.route("/1.ts", ts_answer);
+    testing::FakeFfmpeg ffmpeg;
+    Scan scan;
+    scan.parameters.measure_bitrate = true;
+    scan.parameters.sample_secs = 3.0;
+    // What FFmpeg says of an HTML page; the size in the address is no picture.
+    scan.ffmpeg = ffmpeg.runner({ .log = "[in#0] Error opening input: Invalid data found when processing input\n"
+                                         "Error opening input file http://host/1280x720/1.ts.\n",
+        .exit_code = 1 });
+    scan.run({ channel("1", server.url("/1.ts")) });
+
+    auto results = scan.events.results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["status"], "dead");
+    EXPECT_EQ(results[0]["error_reason"], "no media streams");
+    EXPECT_EQ(results[0]["http_status"], 200);
+    EXPECT_TRUE(results[0]["quality_label"].is_null());
+    EXPECT_TRUE(results[0]["audio_bitrate_kbps"].is_null());
+    // Nothing to measure: the audio probe does not run.
+    EXPECT_EQ(ffmpeg.pids().size(), 1u);
+    auto progress = scan.events.named("probe:progress").at(0);
+    EXPECT_EQ(progress["alive"], 0);
+    EXPECT_EQ(progress["dead"], 1);
+    auto summary = scan.events.named("probe:finished").at(0);
+    EXPECT_EQ(summary["alive"], 0);
+    EXPECT_EQ(summary["dead"], 1);
+    EXPECT_EQ(summary["quality_720p"], 0);
+    EXPECT_TRUE(summary["avg_latency_ms"].is_null());
+}
+
 TEST(ProbeBatches, FiveAtOnceOrAfter150Milliseconds)
 {
     // The clock's answers in the order the emitter asks: at the start, then once per result.

@@ -4,6 +4,8 @@
 #include "proxy/loopback_relay.h"
 #include "proxy/proxy_config.h"
 #include "stream_probe/ffmpeg_status.h"
+#include "stream_probe/http_probe.h"
+#include "stream_probe/probe_single.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,7 @@ TEST(FfmpegProbe, WhatTheRunGives)
     auto runner = ffmpeg.runner({ .log = std::string(STREAM_LINE) + "\n", .stdout_bytes = 1'000'000 });
     auto video = ffmpeg_probe_video(runner, "http://h/1.ts", "   ", Seconds(5), 8.0);
     EXPECT_EQ(video.error, std::nullopt);
+    EXPECT_FALSE(video.timed_out);
     EXPECT_EQ(video.info.quality_label, "1080p");
     // The copied bytes over the sample: 1,000,000 × 8 / 1000 / 8.
     EXPECT_EQ(video.info.video_bitrate_kbps, 1000u);
@@ -77,6 +80,46 @@ TEST(FfmpegProbe, WhatTheRunGives)
     EXPECT_EQ(runner.processes->running(), 0u);
 }
 
+TEST(FfmpegProbe, TheVideoOutcomeDecidesWhetherAnAliveStreamHoldsMedia)
+{
+    FfmpegProbeInfo video_stream;
+    video_stream.video_codec = "H264";
+    video_stream.width = 1280;
+    video_stream.quality_label = "720p";
+    FfmpegProbeInfo audio_only;
+    audio_only.audio_codec = "AAC";
+    FfmpegProbeInfo stray_size; // "1280x720" in the address FFmpeg could not open
+    stray_size.width = 1280;
+    stray_size.quality_label = "720p";
+    struct Case {
+        const char* what;
+        VideoProbeOutcome video;
+        const char* status;
+        std::optional<std::string> reason;
+        std::optional<std::string> quality;
+    };
+    const Case cases[] = {
+        { "a video stream", { video_stream, std::nullopt, false }, "alive", std::nullopt, "720p" },
+        { "sound only", { audio_only, std::nullopt, false }, "alive", std::nullopt, std::nullopt },
+        { "no stream", { {}, std::nullopt, false }, "dead", "no media streams", std::nullopt },
+        { "no stream but a size", { stray_size, std::nullopt, false }, "dead", "no media streams", std::nullopt },
+        // Cut off or never started, FFmpeg has not told what the stream holds.
+        { "timed out", { {}, "FFmpeg probe timed out", true }, "alive", "FFmpeg probe timed out", std::nullopt },
+        { "timed out after the size", { stray_size, std::nullopt, true }, "alive", std::nullopt, "720p" },
+        { "not started", { {}, "Failed to spawn FFmpeg: No such file or directory", false }, "alive",
+            "Failed to spawn FFmpeg: No such file or directory", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeResult result;
+        result.status = status::ALIVE;
+        copy_video_outcome(c.video, false, result);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.error_reason, c.reason);
+        EXPECT_EQ(result.quality_label, c.quality);
+    }
+}
+
 TEST(FfmpegProbe, TheGuardKillsAndReaps)
 {
     FakeFfmpeg ffmpeg;
@@ -89,6 +132,7 @@ TEST(FfmpegProbe, TheGuardKillsAndReaps)
         auto runner = ffmpeg.runner({ .log = c.log, .sleep_secs = 300 });
         auto video = ffmpeg_probe_video(runner, "u", std::nullopt, Seconds(0.1), 0.1);
         EXPECT_EQ(video.error, c.error) << c.log;
+        EXPECT_TRUE(video.timed_out) << c.log;
         EXPECT_EQ(runner.processes->running(), 0u);
     }
     auto audio_runner = ffmpeg.runner({ .stdout_bytes = 4000, .sleep_secs = 300 });
@@ -220,6 +264,34 @@ TEST(RealFfmpeg, PlaylistsOpenOnlyNetworkSegments)
     // AES-128 segments still open: their keys come over http through "crypto".
     auto aes = ffmpeg_probe_video(ffmpeg, server.url("/aes/index.m3u8"), std::nullopt, Seconds(30), 1.0);
     EXPECT_EQ(aes.info.width, 640u);
+}
+
+TEST(RealFfmpeg, AnAnswerWithoutMediaIsADeadStream)
+{
+    fakes::FakeHttpServer server;
+    server.route("/welcome", [](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { 200, { { "Content-Type", "text/html; charset=utf-8" } },
+            "<!DOCTYPE html>\n<html><head><title>Welcome</title></head><body><p>Hello</p></body></html>\n" };
+    });
+    auto pal = std::make_shared<std::string>(testing::file_bytes(ProbeClips::get().pal));
+    server.route("/pal.ts", [pal](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *pal };
+    });
+    struct Case {
+        const char* path;
+        const char* status;
+        std::optional<std::string> reason;
+    };
+    // The HTTP client follows all ten redirects of the chain, FFmpeg gives up before its end.
+    for (const auto& c : { Case { "/welcome", "dead", "no media streams" }, Case { "/redirect/10", "dead", "no media streams" },
+             Case { "/pal.ts", "alive", std::nullopt } }) {
+        SCOPED_TRACE(c.path);
+        auto result = probe_single_stream({ .url = server.url(c.path), .measure_bitrate = true }, [] { return testing::real_ffmpeg(); });
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result.value().http_status, 200);
+        EXPECT_EQ(result.value().status, c.status);
+        EXPECT_EQ(result.value().error_reason, c.reason);
+    }
 }
 
 TEST(RealFfmpeg, HttpsThroughTheLoopbackProxy)

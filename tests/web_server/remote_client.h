@@ -19,15 +19,30 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
+using address_v4 = boost::asio::ip::address_v4;
+
+// The whole of 127/8 is loopback: another address there is another client.
+inline address_v4 loopback_address(unsigned last)
+{
+    return address_v4(address_v4::loopback().to_uint() - 1 + last);
+}
+
+// Connects from `from` to the server on 127.0.0.1.
+inline void connect_from(beast::tcp_stream& stream, std::uint16_t port, address_v4 from)
+{
+    stream.socket().open(tcp::v4());
+    stream.socket().bind(tcp::endpoint(from, 0));
+    stream.connect(tcp::endpoint(address_v4::loopback(), port));
+}
 
 // A blocking HTTP GET (or other method) to the server on loopback.
 inline http::response<http::string_body> http_request(std::uint16_t port, http::verb method, const std::string& target,
-    std::map<std::string, std::string> headers = {})
+    std::map<std::string, std::string> headers = {}, address_v4 from = address_v4::loopback())
 {
     boost::asio::io_context io;
     beast::tcp_stream stream(io);
     stream.expires_after(std::chrono::seconds(10));
-    stream.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+    connect_from(stream, port, from);
     http::request<http::empty_body> request { method, target, 11 };
     request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
     for (const auto& [name, value] : headers)
@@ -51,11 +66,12 @@ public:
 
     // Connects and upgrades; `refused` holds the HTTP status when the server
     // answered the upgrade with a refusal instead.
-    explicit RemoteClient(std::uint16_t port, const std::string& target, std::map<std::string, std::string> headers = {})
+    explicit RemoteClient(std::uint16_t port, const std::string& target, std::map<std::string, std::string> headers = {},
+        address_v4 from = address_v4::loopback())
         : m_socket(m_io)
     {
         beast::get_lowest_layer(m_socket).expires_after(std::chrono::seconds(10));
-        beast::get_lowest_layer(m_socket).connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port));
+        connect_from(beast::get_lowest_layer(m_socket), port, from);
         m_socket.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
             for (const auto& [name, value] : headers)
                 request.set(name, value);

@@ -19,6 +19,26 @@ std::string paired_target()
     return std::string("/api/remote?token=") + ServerHarness::TOKEN;
 }
 
+// Runs the asynchronous work of `io` to its end; the limit only keeps a
+// broken server from hanging the test.
+void run_all(boost::asio::io_context& io)
+{
+    io.restart();
+    io.run_for(30s);
+}
+
+// Whether the server ends the connection before the limit: end of stream or
+// a reset, anything but a read that went on waiting.
+bool ended_by_server(beast::tcp_stream& stream, boost::asio::io_context& io)
+{
+    char byte;
+    beast::error_code result;
+    stream.expires_after(10s);
+    stream.async_read_some(boost::asio::buffer(&byte, 1), [&](beast::error_code error, std::size_t) { result = error; });
+    run_all(io);
+    return result && result != beast::error::timeout;
+}
+
 // Polls the log: a drain ends on the server's own thread.
 bool wait_log(const CapturedLog& log, const std::string& text, std::chrono::milliseconds limit = 10s)
 {
@@ -332,6 +352,140 @@ TEST(RemoteServerGuard, PairedSessionsAreCapped)
     RemoteClient second(port, paired_target());
     ASSERT_TRUE(harness.wait_events("remote://client", 2));
     EXPECT_EQ(RemoteClient(port, paired_target()).refused, 503u);
+}
+
+TEST(RemoteServerGuard, AFloodFromOneAddressLeavesOtherClientsServed)
+{
+    web_server::ServerLimits limits;
+    limits.request_deadline = 1h; // only the per-address limit closes sockets here
+    ServerHarness harness(limits);
+    auto port = harness.start_any();
+    auto phone_address = loopback_address(2);
+    RemoteClient paired(port, paired_target(), {}, phone_address);
+    ASSERT_TRUE(harness.wait_events("remote://client", 1));
+
+    // Twenty idle sockets from one address, more than every other limit allows.
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<beast::tcp_stream>> flood;
+    for (int i = 0; i < 20; ++i) {
+        flood.push_back(std::make_unique<beast::tcp_stream>(io));
+        connect_from(*flood.back(), port, address_v4::loopback());
+    }
+    // Accepted in order: the fifth and later are closed at once.
+    for (std::size_t i = 4; i < flood.size(); ++i)
+        EXPECT_TRUE(ended_by_server(*flood[i], io)) << i;
+
+    EXPECT_EQ(http_request(port, http::verb::get, "/remote", {}, phone_address).result_int(), 200);
+    RemoteClient second(port, paired_target(), {}, phone_address);
+    ASSERT_TRUE(harness.wait_events("remote://client", 2));
+    harness.server->broadcast("still here");
+    EXPECT_EQ(paired.read().text, "still here");
+    EXPECT_EQ(second.read().text, "still here");
+    paired.send("42");
+    ASSERT_TRUE(harness.wait_events("remote://cmd", 1));
+
+    // The four kept are served like any client once they speak.
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        http::request<http::empty_body> request { http::verb::get, "/", 11 };
+        request.set(http::field::host, "127.0.0.1");
+        http::write(*flood[i], request);
+        beast::flat_buffer buffer;
+        http::response<http::string_body> response;
+        http::read(*flood[i], buffer, response);
+        EXPECT_EQ(response.result_int(), 200);
+    }
+}
+
+TEST(RemoteServerGuard, ARequestThatDoesNotArriveInTimeIsCutOff)
+{
+    web_server::ServerLimits limits;
+    limits.request_deadline = 100ms;
+    ServerHarness harness(limits);
+    auto port = harness.start_any();
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string sent;
+        bool answered;
+    };
+    for (const auto& c : { Case { "silence", "", false }, Case { "half a head", request.substr(0, 20), false },
+             Case { "silence after an answer", request, true } }) {
+        SCOPED_TRACE(c.what);
+        boost::asio::io_context io;
+        beast::tcp_stream stream(io);
+        connect_from(stream, port, address_v4::loopback());
+        if (!c.sent.empty())
+            boost::asio::write(stream, boost::asio::buffer(c.sent));
+        if (c.answered) {
+            beast::flat_buffer buffer;
+            http::response<http::string_body> response;
+            http::read(stream, buffer, response);
+            EXPECT_EQ(response.result_int(), 200);
+            EXPECT_TRUE(response.keep_alive());
+        }
+        EXPECT_TRUE(ended_by_server(stream, io));
+    }
+}
+
+TEST(RemoteServerGuard, SimultaneousUpgradesNeverPassTheSessionCap)
+{
+    constexpr std::size_t CAP = 16;
+    constexpr std::size_t PHONES = 40;
+    web_server::ServerLimits limits;
+    limits.max_other_connections = 64; // every handshake in flight at once
+    ServerHarness harness(limits);
+    ASSERT_EQ(limits.max_paired_sessions, CAP);
+    auto port = harness.start_any();
+
+    // Each phone from its own address; every request is written before any
+    // answer is read.
+    boost::asio::io_context io;
+    std::vector<std::unique_ptr<websocket::stream<beast::tcp_stream>>> phones;
+    std::vector<websocket::response_type> answers(PHONES);
+    std::vector<beast::error_code> handshakes(PHONES);
+    for (std::size_t i = 0; i < PHONES; ++i) {
+        phones.push_back(std::make_unique<websocket::stream<beast::tcp_stream>>(io));
+        connect_from(beast::get_lowest_layer(*phones.back()), port, loopback_address(static_cast<unsigned>(2 + i)));
+    }
+    for (std::size_t i = 0; i < PHONES; ++i)
+        phones[i]->async_handshake(answers[i], "127.0.0.1:" + std::to_string(port), paired_target(),
+            [&handshakes, i](beast::error_code error) { handshakes[i] = error; });
+    run_all(io);
+
+    ASSERT_TRUE(harness.wait_events("remote://client", CAP));
+    harness.server->broadcast("counted");
+    std::vector<beast::flat_buffer> buffers(PHONES);
+    std::vector<std::optional<beast::error_code>> reads(PHONES);
+    for (std::size_t i = 0; i < PHONES; ++i) {
+        if (handshakes[i]) {
+            EXPECT_EQ(answers[i].result_int(), 503u) << i;
+            continue;
+        }
+        beast::get_lowest_layer(*phones[i]).expires_after(10s);
+        phones[i]->async_read(buffers[i], [&reads, i](beast::error_code error, std::size_t) { reads[i] = error; });
+    }
+    run_all(io);
+
+    // A phone that upgraded is either a session, which hears the broadcast,
+    // or one the cap turned away after its handshake.
+    std::size_t sessions = 0;
+    for (std::size_t i = 0; i < PHONES; ++i) {
+        if (handshakes[i])
+            continue;
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(reads[i]);
+        if (!*reads[i]) {
+            EXPECT_EQ(beast::buffers_to_string(buffers[i].data()), "counted");
+            ++sessions;
+        } else {
+            EXPECT_EQ(*reads[i], websocket::error::closed);
+            EXPECT_EQ(phones[i]->reason().code, websocket::close_code::try_again_later);
+        }
+    }
+    EXPECT_EQ(sessions, CAP);
+    EXPECT_EQ(harness.events("remote://client").size(), CAP);
+    EXPECT_EQ(harness.server->status().connected_clients, CAP);
 }
 
 TEST(RemoteServerStatus, ReportsRunningPortAndTheTwoAddresses)
