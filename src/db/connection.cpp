@@ -23,10 +23,27 @@ void Connection::close()
     }
 }
 
+namespace {
+
+// A damaged file must be told apart from another database's damage, so its
+// error names the file; a database without a file (in memory) has no name.
+std::string with_damaged_file(sqlite3* handle, int code, std::string message)
+{
+    int primary = code & 0xff;
+    if (primary != SQLITE_CORRUPT && primary != SQLITE_NOTADB)
+        return message;
+    const char* file = sqlite3_db_filename(handle, "main");
+    if (!file || !*file)
+        return message;
+    return message + " (" + file + ")";
+}
+
+}
+
 std::string error_text(sqlite3* handle)
 {
     const char* message = sqlite3_errmsg(handle);
-    return message ? message : "unknown SQLite error";
+    return with_damaged_file(handle, sqlite3_extended_errcode(handle), message ? message : "unknown SQLite error");
 }
 
 Result<void> exec(sqlite3* handle, std::string_view sql)
@@ -37,7 +54,7 @@ Result<void> exec(sqlite3* handle, std::string_view sql)
     if (status != SQLITE_OK) {
         std::string error = message ? message : sqlite3_errstr(status);
         sqlite3_free(message);
-        return Error { std::move(error) };
+        return Error { with_damaged_file(handle, status, std::move(error)) };
     }
     return {};
 }

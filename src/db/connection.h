@@ -47,7 +47,8 @@ private:
     sqlite3* m_handle = nullptr;
 };
 
-// SQLite's message for the last failed call on this connection.
+// SQLite's message for the last failed call on this connection; a damaged
+// file's message ends with the file's path in parentheses.
 std::string error_text(sqlite3* handle);
 
 // Runs one or more statements that answer no rows the caller needs.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <optional>
+#include <random>
 #include <thread>
 
 namespace kemra::db {
@@ -157,6 +159,73 @@ TEST(ConnectionPool, ConnectionsServeManyThreadsAtOnce)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(database.count("SELECT COUNT(*) FROM categories"), 200);
+}
+
+// The statement's error, whether it fails in the prepare or in the step.
+std::string statement_error(sqlite3* handle, const char* sql)
+{
+    auto statement = Statement::prepare(handle, sql);
+    if (!statement)
+        return statement.error().message;
+    auto ran = statement.value().run();
+    return ran ? "" : ran.error().message;
+}
+
+TEST(ConnectionPool, ErrorsOfADamagedFileNameTheFileAndLeaveItAsItIs)
+{
+    auto random_bytes = [](const std::filesystem::path& path) {
+        std::mt19937 generator(7);
+        std::string bytes(64 * 1024, '\0');
+        for (auto& byte : bytes)
+            byte = static_cast<char>(generator() & 0xff);
+        testing::write_text(path, bytes);
+    };
+    auto sound = [](const std::filesystem::path& path) {
+        auto made = Connection::open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE).release_value();
+        ASSERT_TRUE(exec(made.handle(), "PRAGMA page_size = 4096; CREATE TABLE t (x); "
+                                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                                        "INSERT INTO t SELECT randomblob(1000) FROM n"));
+    };
+    // The table's root page, page 2, overwritten.
+    auto damaged_page = [&](const std::filesystem::path& path) {
+        sound(path);
+        auto bytes = testing::read_text(path);
+        ASSERT_GT(bytes.size(), 8192u);
+        std::fill(bytes.begin() + 4096, bytes.begin() + 8192, '\xee');
+        testing::write_text(path, bytes);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* sql;
+        std::string reason; // empty: the error must not name the file
+        std::string error;
+    };
+    const Case cases[] = {
+        { "random bytes", random_bytes, "SELECT COUNT(*) FROM sqlite_master", "file is not a database", "" },
+        { "a damaged page", damaged_page, "SELECT COUNT(*) FROM t", "database disk image is malformed", "" },
+        { "a sound file", sound, "SELECT * FROM missing", "", "no such table: missing" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        auto path = dir / "kemra.db";
+        c.make(path);
+        auto before = testing::read_text(path);
+
+        auto pool = ConnectionPool::create(small_pool(path, 1));
+        ASSERT_TRUE(pool) << pool.error().message;
+        {
+            auto connection = pool.value()->get().release_value();
+            auto expected = c.reason.empty() ? c.error : c.reason + " (" + path.string() + ")";
+            auto executed = exec(connection.handle(), c.sql);
+            ASSERT_FALSE(executed);
+            EXPECT_EQ(executed.error().message, expected);
+            EXPECT_EQ(statement_error(connection.handle(), c.sql), expected);
+        }
+        pool.value().reset();
+        EXPECT_TRUE(testing::read_text(path) == before) << "the file's bytes changed";
+    }
 }
 
 }

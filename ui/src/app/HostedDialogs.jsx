@@ -1,6 +1,5 @@
 import { appSeams } from './seams.js';
-import SyncProgressToast from '../notices/SyncProgressToast.jsx';
-import ToastStack from '../notices/ToastStack.jsx';
+import { LibraryDamageNotice, SyncProgressToast, ToastStack } from '../notices/index.js';
 
 /**
  * The dialogs other features provide over the app root: the advanced search,
@@ -35,7 +34,10 @@ export function HostedDialogs({
   );
 }
 
-/** The notices in the top layer: watchlist notifications, the live-game sidebar, toasts, sync progress, the pop-out controller. */
+/**
+ * The notices in the top layer: watchlist notifications, the live-game sidebar, toasts, sync progress, the
+ * damaged-library notice, the pop-out controller.
+ */
 export function HostedNotices({ watchlist, playChannel, liveGameSidebarOpen, onCloseLiveGameSidebar }) {
   const { WatchlistNotifications, LiveGameSidebar, PopoutController } = appSeams;
   const popout = appSeams.usePopoutState();
@@ -51,6 +53,7 @@ export function HostedNotices({ watchlist, playChannel, liveGameSidebarOpen, onC
       {liveGameSidebarOpen && LiveGameSidebar && <LiveGameSidebar onClose={onCloseLiveGameSidebar} />}
       <ToastStack />
       <SyncProgressToast />
+      <LibraryDamageNotice />
       {popout?.open && PopoutController && <PopoutController popout={popout} />}
     </>
   );

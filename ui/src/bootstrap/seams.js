@@ -7,7 +7,8 @@ const resolved = async () => {};
 
 export const seams = {
   // Module start
-  openLibraryDatabase: nothing,
+  openLibraryDatabase: resolved,
+  checkLibraryHealth: resolved,
   applyUiDesign: nothing,
   installThemeApplier: nothing,
   loadLocalLibrary: resolved,

@@ -13,7 +13,10 @@ const swallow = (work) => Promise.resolve().then(work).catch(() => {});
  * run before the first render, none of it awaited.
  */
 export function startPage() {
-  swallow(seams.openLibraryDatabase);
+  swallow(async () => {
+    await seams.openLibraryDatabase();
+    await seams.checkLibraryHealth();
+  });
   getCachedSettings()
     .then((answer) => answer?.data?.modernUiEnabled ?? 'v3', () => 'v3')
     .then((design) => seams.applyUiDesign(design))

@@ -7,3 +7,6 @@ export { dbEvents, withSyncGate } from './events.js';
 export { normalizeRow } from './conversions.js';
 export { dbDebugLog } from './debugLog.js';
 export { LibraryDatabase, db } from './libraryDb.js';
+export {
+  isLibraryDamage, libraryDamageReason, reportLibraryError, useLibraryDamageStore, LIBRARY_FILE,
+} from './libraryDamage.js';

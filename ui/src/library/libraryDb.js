@@ -1,6 +1,7 @@
 import { provideStartupSeams } from '../bootstrap/seams.js';
 import { isDesktopShell, log } from '../shell/index.js';
 import { SqliteDatabase } from './database.js';
+import { checkLibraryHealth, watchLibraryDamage } from './libraryDamage.js';
 import { backfillChannelCategories, initSchema } from './migrations.js';
 import { SqliteTable } from './table.js';
 
@@ -71,12 +72,17 @@ export const db = new LibraryDatabase('kemra');
 
 // In the desktop shell the file is opened and migrated as soon as the page
 // starts, so the first view's query finds it ready or on its way. Callers still
-// see a failed open; this only records it.
+// see a failed open; this only records it. From then on every failure that
+// tells of the file's damage is reported. Settles once the open has.
 provideStartupSeams({
-  openLibraryDatabase: () => {
+  openLibraryDatabase: async () => {
     if (!isDesktopShell()) return;
-    db.dbPromise.catch((error) => {
+    watchLibraryDamage();
+    await db.dbPromise.catch((error) => {
       log.error(`[DB] Opening the library failed: ${error?.message ?? error}`).catch(() => {});
     });
+  },
+  checkLibraryHealth: async () => {
+    if (isDesktopShell()) await checkLibraryHealth();
   },
 });

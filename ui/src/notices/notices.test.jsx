@@ -4,8 +4,10 @@ import '../i18n/index.js';
 import { useToastStore } from '../epg/toasts.js';
 import { useUIStore } from '../app/uiStore.js';
 import { appSeams, provideAppSeams } from '../app/seams.js';
+import { invoke, setInvokeImplementation } from '../shell/core.js';
+import { useLibraryDamageStore, watchLibraryDamage } from '../library/libraryDamage.js';
 import {
-  PlaylistQueueModal, SyncProgressToast, ToastStack, formatResumeTime, notifyAutoSyncFailures,
+  LibraryDamageNotice, PlaylistQueueModal, SyncProgressToast, ToastStack, formatResumeTime, notifyAutoSyncFailures,
 } from './index.js';
 import { applyQueueDrop, dropEdgeFor, queueProgressRecord, removeQueueItem } from './queueEdits.js';
 
@@ -50,6 +52,47 @@ describe('toast stack', () => {
     expect(useToastStore.getState().toasts.map((toast) => toast.message)).toEqual(['two']);
     act(() => vi.advanceTimersByTime(5700));
     expect(document.querySelector('.toast-container')).toBeNull();
+  });
+});
+
+describe('damaged library notice', () => {
+  let stopWatching;
+  beforeEach(() => {
+    useLibraryDamageStore.setState({ reported: false, damage: null, dismissed: false });
+    setInvokeImplementation(async (cmd) => {
+      if (cmd === 'plugin:path|resolve_directory') return '/home/anna/.local/share/com.kemra.app';
+      if (cmd === 'plugin:log|log') return null;
+      throw cmd.startsWith('plugin:sql|')
+        ? 'SQL step failed: database disk image is malformed (code 11)'
+        : 'Failed to upsert channels: file is not a database (/home/anna/.local/share/com.kemra.app/kemra.db)';
+    });
+    stopWatching = watchLibraryDamage();
+  });
+  afterEach(() => {
+    stopWatching();
+    setInvokeImplementation(null);
+  });
+
+  it('shows one notice naming the file for many failures, and none again once dismissed', async () => {
+    render(<LibraryDamageNotice />);
+    const fail = () => Promise.all([
+      invoke('plugin:sql|select', { db: 'sqlite:kemra.db', query: 'SELECT 1', values: [] }),
+      invoke('bulk_upsert_channels', { channels: [] }),
+      invoke('plugin:sql|execute', { db: 'sqlite:kemra.db', query: 'DELETE FROM channels', values: [] }),
+    ].map((call) => call.catch(() => {})));
+    await act(fail);
+    const notice = await screen.findByRole('alert');
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+    expect(within(notice).getByText('The library file is damaged')).toBeTruthy();
+    expect(notice.querySelector('.library-damage-text').textContent).toBe(
+      'Kemra cannot read /home/anna/.local/share/com.kemra.app/kemra.db: database disk image is malformed. The file is left as'
+      + ' it is. Close Kemra and put back a copy of it from a backup, or move it away to start with an empty library.',
+    );
+
+    fireEvent.click(within(notice).getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByRole('alert')).toBeNull();
+    await act(fail);
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 });
 

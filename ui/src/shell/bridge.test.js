@@ -1,5 +1,5 @@
 import { describe, expect, it, vi, beforeEach, afterEach } from 'vitest';
-import { invoke, Channel } from './core.js';
+import { invoke, Channel, onInvokeFailure } from './core.js';
 import { listen, once } from './event.js';
 
 // A stand-in for the web view's message handler: answers like the native
@@ -54,6 +54,21 @@ describe('the page half of the bridge', () => {
   it('answers with the parsed JSON and rejects with the error text', async () => {
     await expect(invoke('echo', { a: [1, 'two'] })).resolves.toEqual({ a: [1, 'two'] });
     await expect(invoke('nope_nope')).rejects.toBe('Command nope_nope not found');
+  });
+
+  it('tells failure observers of each failed call before its caller, whatever the observers do', async () => {
+    const seen = [];
+    const stopThrowing = onInvokeFailure(() => { throw new Error('observer fault'); });
+    const stop = onInvokeFailure((cmd, args, error) => seen.push([cmd, args, error]));
+    await expect(invoke('echo', { a: 1 })).resolves.toEqual({ a: 1 });
+    await expect(invoke('nope', { b: 2 }).catch((error) => {
+      seen.push(['caller', error]);
+      throw error;
+    })).rejects.toBe('Command nope not found');
+    stop();
+    stopThrowing();
+    await expect(invoke('gone')).rejects.toBe('Command gone not found');
+    expect(seen).toEqual([['nope', { b: 2 }, 'Command nope not found'], ['caller', 'Command nope not found']]);
   });
 
   it('rejects when there is no native bridge', async () => {

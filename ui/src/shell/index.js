@@ -1,4 +1,4 @@
-export { invoke, Channel, setInvokeImplementation } from './core.js';
+export { invoke, Channel, setInvokeImplementation, onInvokeFailure } from './core.js';
 export { listen, once, unlisten, emit, emitTo } from './event.js';
 export { hasNativeBridge as isDesktopShell } from './transport.js';
 export { Store } from './store.js';

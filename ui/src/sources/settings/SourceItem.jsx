@@ -1,6 +1,7 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { useTranslation } from 'react-i18next';
+import { mapBackendError } from '../../i18n/mapBackendError.js';
 import { expiresSoon, formatExpiry, isEnabledSource, lastSyncText } from './display.js';
 
 const count = (value) => Number(value ?? 0) || 0;
@@ -17,6 +18,8 @@ export default function SourceItem({ source, meta, now, syncing, status, canSync
   const showConnections = (source.type === 'xtream' || (source.type === 'm3u' && source.xtream_catchup?.url))
     && known(meta?.active_cons) && known(meta?.max_connections);
   const expiry = meta?.expiry_date;
+  // A failed sync stores its time too; the card tells of the failure instead.
+  const failure = typeof meta?.error === 'string' ? meta.error.trim() : '';
 
   return (
     <li
@@ -36,7 +39,11 @@ export default function SourceItem({ source, meta, now, syncing, status, canSync
           </label>
         </div>
         <div className="source-meta-row">
-          <span className="source-last-sync">{t('sources.lastSync', { when: lastSyncText(t, meta?.last_synced, now) })}</span>
+          {failure ? (
+            <span className="source-last-sync failed">{t('sources.lastSyncFailed', { error: mapBackendError(failure) })}</span>
+          ) : (
+            <span className="source-last-sync">{t('sources.lastSync', { when: lastSyncText(t, meta?.last_synced, now) })}</span>
+          )}
           <span className="source-chips">
             {channels > 0 && <span className="source-chip" data-chip="channels">{t('sources.channelsCount', { count: channels })}</span>}
             {movies > 0 && <span className="source-chip">{t('sources.moviesCount', { count: movies })}</span>}
