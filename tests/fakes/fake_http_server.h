@@ -32,6 +32,9 @@ struct FakeResponse {
     // The body is sent in these pieces with a pause between them (when set).
     std::vector<std::string> chunks;
     std::chrono::milliseconds chunk_delay { 0 };
+    // When set, the body is this piece as one chunk after another without
+    // end, until the client leaves or the server stops.
+    std::string endless_piece;
     // After sending the head and `body`, keep the connection open and send
     // nothing more until the client leaves or the server stops.
     bool stall_after_body { false };
@@ -52,6 +55,7 @@ struct FakeResponse {
 //   /slow?chunks=<n>&delay_ms=<m>   n chunks "chunk <i>\n" with a pause of m ms between them
 //   /stall                   a head announcing 100 bytes, 10 bytes, then silence
 //   /stall-head              silence from the start
+//   /endless                 a chunked body of "endless\n" pieces that never ends
 // Routes added with route() take precedence. Each connection answers one request.
 class FakeHttpServer {
 public:
