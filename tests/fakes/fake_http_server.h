@@ -32,9 +32,6 @@ struct FakeResponse {
     // The body is sent in these pieces with a pause between them (when set).
     std::vector<std::string> chunks;
     std::chrono::milliseconds chunk_delay { 0 };
-    // When set, the body is this piece as one chunk after another without
-    // end, until the client leaves or the server stops.
-    std::string endless_piece;
     // After sending the head and `body`, keep the connection open and send
     // nothing more until the client leaves or the server stops.
     bool stall_after_body { false };
@@ -42,6 +39,9 @@ struct FakeResponse {
     bool reset_after_body { false };
     // Send nothing at all, not even a head.
     bool stall_before_head { false };
+    // When set, the body is this piece as one chunk after another without
+    // end, until the client leaves or the server stops.
+    std::string endless_piece;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 for the tests. Built-in routes:
