@@ -13,8 +13,8 @@ namespace {
 // A browser's fetch follows up to 20 redirects.
 constexpr long PAGE_MAX_REDIRECTS = 20;
 constexpr std::size_t MAX_REQUEST_ID_LENGTH = 128;
-// The body limit of a page request that names none, and the most one may name.
-constexpr std::uint64_t PAGE_DEFAULT_MAX_BODY_BYTES = std::uint64_t(64) << 20;
+// The most body bytes a page request may ask for; one that names no limit
+// gets the client's default (64 MiB).
 constexpr std::uint64_t PAGE_MAX_BODY_BYTES_CEILING = std::uint64_t(1) << 30;
 
 Result<net::HeaderList> header_args(const std::optional<Json>& value)
@@ -62,7 +62,7 @@ Result<std::size_t> max_body_bytes_arg(shell::CommandContext& ctx)
 {
     auto value = KEMRA_TRY(ctx.args().optional<std::uint64_t>("maxBodyBytes"));
     if (!value)
-        return static_cast<std::size_t>(PAGE_DEFAULT_MAX_BODY_BYTES);
+        return net::DEFAULT_MAX_BODY_BYTES;
     if (*value == 0 || *value > PAGE_MAX_BODY_BYTES_CEILING)
         return Error::format("invalid args `maxBodyBytes` for command `{}`: expected a whole number from 1 to {}",
             ctx.command(), PAGE_MAX_BODY_BYTES_CEILING);
