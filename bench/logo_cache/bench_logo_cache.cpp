@@ -119,6 +119,7 @@ int run_cache_side(const fakes::FakeHttpServer& server, const fs::path& scratch)
         net::HttpRequest request;
         request.url = url(i);
         request.total_timeout = logo_cache::LOGO_DOWNLOAD_TIMEOUT;
+        request.max_body_bytes = logo_cache::MAX_LOGO_BYTES;
         auto response = client.perform(request);
         if (!response || !response.value().ok()) {
             ++failures;

@@ -10,6 +10,7 @@
 #include "db_bulk_ops/writers.h"
 #include "fakes/fake_xtream_server.h"
 #include "net/http_client.h"
+#include "sync_provider/provider_http.h"
 #include "sync_provider/vod_rows.h"
 #include "sync_provider/vod_sync.h"
 
@@ -122,6 +123,7 @@ Figures measure(const std::string& base_url, const char* action, std::size_t cou
         auto started = Clock::now();
         net::HttpRequest request;
         request.url = url;
+        request.max_body_bytes = sync_provider::ProviderHttpOptions {}.max_body_bytes;
         auto answer = client.perform(request).release_value();
         figures.download_ms = std::min(figures.download_ms, ms_since(started));
         figures.body_bytes = answer.body.size();

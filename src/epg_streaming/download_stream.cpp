@@ -84,6 +84,7 @@ void GuideDownload::pump(net::HttpClient client, GuideRequest request, std::stop
     http.user_agent = request.user_agent;
     http.connect_timeout = request.connect_timeout;
     http.total_timeout = request.total_timeout;
+    http.max_body_bytes = request.max_body_bytes;
     http.decode_content = false; // gzip is told by the body's first bytes, not by headers
     http.stop = stop;
     http.on_head = [&](const net::HttpResponse& response) {
@@ -133,7 +134,10 @@ void GuideDownload::pump(net::HttpClient client, GuideRequest request, std::stop
         }
         set_head(outcome.error());
         if (had_head && !reader_gone && !stop.stop_requested()) {
-            if (is_short_body_error(outcome.error().message)) {
+            if (client.last_failure() == net::TransferFailure::TooLarge) {
+                log::logger("kemra::epg_streaming")->warn("Download error: {}", redact_text(outcome.error().message));
+                m_cells->exceeded_limit = request.max_body_bytes;
+            } else if (is_short_body_error(outcome.error().message)) {
                 // The connection closed cleanly before Content-Length was reached:
                 // the body ended, short, which the importer's check reports.
                 m_cells->download_time_ms = ms_since(m_started);

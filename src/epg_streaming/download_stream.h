@@ -19,11 +19,16 @@
 namespace kemra::epg_streaming {
 
 inline constexpr std::size_t DOWNLOAD_QUEUE_CHUNKS = 16;
+// Far beyond any real guide (it streams, so memory is not what this guards):
+// an answer that never ends is given up here.
+inline constexpr std::size_t GUIDE_MAX_BODY_BYTES = std::size_t(4) << 30;
 
 // How the body went, written by the pump and read by the importer.
 struct DownloadCells {
     std::atomic<std::uint64_t> bytes_received { 0 };
     std::atomic<bool> network_error { false };
+    // The limit the body went past; 0 while it has not.
+    std::atomic<std::uint64_t> exceeded_limit { 0 };
     std::atomic<bool> download_complete { false };
     std::atomic<std::uint64_t> download_time_ms { 0 };
 };
@@ -40,6 +45,7 @@ struct GuideRequest {
     std::string user_agent;
     std::chrono::milliseconds connect_timeout { 12'000 };
     std::chrono::milliseconds total_timeout { 300'000 };
+    std::size_t max_body_bytes { GUIDE_MAX_BODY_BYTES };
 };
 
 // One guide download: the transfer runs on a pump thread of its own from the

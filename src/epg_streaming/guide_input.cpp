@@ -1,5 +1,6 @@
 #include "epg_streaming/guide_input.h"
 
+#include "core/byte_count.h"
 #include "core/log.h"
 #include "core/redact.h"
 #include "core/unicode_text.h"
@@ -90,6 +91,8 @@ GuideResponse fetch_guide(const std::string& url, const std::string& user_agent,
 std::optional<Error> download_failure(const DownloadCells& cells, std::optional<std::uint64_t> content_length,
     std::string_view label, std::string_view keeping)
 {
+    if (auto limit = cells.exceeded_limit.load())
+        return Error::format("EPG download for {} exceeds the limit of {}; {}", label, byte_count_text(limit), keeping);
     if (cells.network_error)
         return Error::format("EPG download for {} was interrupted by a network error; {}", label, keeping);
     if (!cells.download_complete)

@@ -71,8 +71,8 @@ struct GuideResponse {
 GuideResponse fetch_guide(const std::string& url, const std::string& user_agent,
     std::chrono::milliseconds connect_timeout, std::chrono::milliseconds total_timeout);
 
-// Why a finished download must not replace stored data: cut by the network,
-// not ended, or shorter than announced. `keeping` ends each text.
+// Why a finished download must not replace stored data: past its limit, cut
+// by the network, not ended, or shorter than announced. `keeping` ends each text.
 std::optional<Error> download_failure(const DownloadCells& cells, std::optional<std::uint64_t> content_length,
     std::string_view label, std::string_view keeping);
 

@@ -53,29 +53,20 @@ bool is_dead(const MetaRow& row, std::int64_t now)
 Result<std::string> download(LogoCacheState& state, std::string_view url)
 {
     auto lease = KEMRA_TRY(state.clients->borrow());
-    std::string body;
-    bool too_large = false;
     net::HttpRequest request;
     // URL parsers drop surrounding white space; the row and file keep the URL as given.
     const auto first = url.find_first_not_of(WHITE_SPACE);
     request.url = std::string(url.substr(first, url.find_last_not_of(WHITE_SPACE) - first + 1));
     request.total_timeout = LOGO_DOWNLOAD_TIMEOUT;
-    request.on_body = [&body, &too_large](std::string_view chunk) {
-        if (body.size() + chunk.size() > MAX_LOGO_BYTES) {
-            too_large = true;
-            return false;
-        }
-        body.append(chunk);
-        return true;
-    };
+    request.max_body_bytes = MAX_LOGO_BYTES;
     auto response = lease.client().perform(request);
-    if (too_large)
+    if (lease.client().last_failure() == net::TransferFailure::TooLarge)
         return Error::format("logo larger than {} bytes", MAX_LOGO_BYTES);
     if (!response)
         return response.release_error();
     if (!response.value().ok())
         return Error::format("HTTP status {}", response.value().status);
-    return body;
+    return std::move(response.value().body);
 }
 
 // Runs one statement on the shared connection; failures are dropped, since

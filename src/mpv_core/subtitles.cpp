@@ -23,6 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto DOWNLOAD_TIMEOUT = 30s;
+// Text subtitles, styled ones with embedded fonts included, stay well below this.
+constexpr std::size_t DOWNLOAD_MAX_BODY_BYTES = std::size_t(16) << 20;
 constexpr auto PRUNE_AGE = std::chrono::seconds(86'400);
 constexpr std::string_view FILE_PREFIX = "jf-";
 
@@ -185,6 +187,7 @@ std::string download_jellyfin_subtitle(shell::AppHandle& app, const std::string&
     net::HttpRequest request;
     request.url = path;
     request.total_timeout = DOWNLOAD_TIMEOUT;
+    request.max_body_bytes = DOWNLOAD_MAX_BODY_BYTES;
     auto response = net::fetch(request);
     if (!response || !response.value().ok())
         return path;

@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include "core/byte_count.h"
 #include "core/nul_byte.h"
 #include "core/redact.h"
 
@@ -94,6 +95,8 @@ struct Transfer {
     HttpResponse response;
     bool head_delivered { false };
     bool stopped_by_caller { false };
+    std::size_t body_bytes { 0 };
+    bool too_large { false };
     std::exception_ptr failure;
 
     void on_status_line(std::string_view line)
@@ -179,6 +182,13 @@ struct Transfer {
     bool on_body(std::string_view chunk)
     {
         deliver_head();
+        // Checked before the chunk is kept or passed on: what the caller sees
+        // never exceeds the limit.
+        if (chunk.size() > request.max_body_bytes - body_bytes) {
+            too_large = true;
+            return false;
+        }
+        body_bytes += chunk.size();
         if (!request.on_body) {
             response.body.append(chunk);
             return true;
@@ -428,6 +438,10 @@ Result<HttpResponse> HttpClient::run_transfer(const HttpRequest& request)
         } catch (...) {
             return Error::format(texts::REQUEST_FAILED, "unknown failure in a callback");
         }
+    }
+    if (transfer.too_large) {
+        m_last_failure = TransferFailure::TooLarge;
+        return Error::format(texts::REQUEST_FAILED, fmt::format(texts::BODY_TOO_LARGE, byte_count_text(request.max_body_bytes)));
     }
     if (code == CURLE_ABORTED_BY_CALLBACK || (code == CURLE_WRITE_ERROR && transfer.stopped_by_caller)
         || (code != CURLE_OK && request.stop.stop_requested())) {

@@ -36,7 +36,8 @@ public:
     ~HttpClient();
 
     // Answers the final response, whatever its status; fails only when no
-    // response could be had (or the transfer was cancelled or stalled).
+    // response could be had (or the transfer was cancelled or stalled, or its
+    // body went past the request's limit).
     Result<HttpResponse> perform(const HttpRequest& request);
     // Why the last perform() failed; None after a response.
     TransferFailure last_failure() const { return m_last_failure; }

@@ -31,6 +31,9 @@ struct LowSpeedLimit {
 
 struct HttpResponse;
 
+// The body limit of a request that names none of its own.
+inline constexpr std::size_t DEFAULT_MAX_BODY_BYTES = std::size_t(64) << 20;
+
 // One HTTP(S) request. Only the http and https schemes are spoken, for the first
 // address and for every redirect target.
 struct HttpRequest {
@@ -48,6 +51,10 @@ struct HttpRequest {
     // Offer and undo the content encodings libcurl knows. Off: no Accept-Encoding
     // is sent and the body arrives exactly as the server sent it.
     bool decode_content { true };
+    // The most body bytes the response may bring, counted after decoding and
+    // whether kept or streamed. One more ends the transfer with
+    // TransferFailure::TooLarge; a body is never handed over cut short.
+    std::size_t max_body_bytes { DEFAULT_MAX_BODY_BYTES };
 
     // Set from any thread to end the transfer; it then fails with CANCELLED.
     std::stop_token stop;
@@ -84,6 +91,7 @@ enum class TransferFailure {
     TimedOut,  // no response within the time limits
     Redirect,  // too many redirects
     Body,      // the response began, its body could not be read
+    TooLarge,  // the body went past the request's max_body_bytes
     Cancelled,
     Other,
 };
@@ -91,6 +99,7 @@ enum class TransferFailure {
 namespace texts {
 inline constexpr const char* REQUEST_FAILED = "HTTP request failed: {}";
 inline constexpr const char* CANCELLED = "HTTP request cancelled";
+inline constexpr const char* BODY_TOO_LARGE = "Response body exceeds the limit of {}";
 }
 
 }

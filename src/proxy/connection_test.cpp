@@ -64,6 +64,7 @@ Result<std::string> test_connection(const std::optional<net::ProxyRoute>& route,
     net::HttpRequest request;
     request.url = echo.endpoint + "?format=json";
     request.total_timeout = CONNECTION_TEST_TIMEOUT;
+    request.max_body_bytes = ECHO_MAX_BODY_BYTES;
     auto response = client.value().perform(request);
     if (!response)
         return Error::format(texts::TEST_FAILED, response.error().message);

@@ -4,6 +4,7 @@
 #include "net/proxy_route.h"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,8 @@ struct EchoService {
 EchoService echo_service();
 
 inline constexpr std::chrono::seconds CONNECTION_TEST_TIMEOUT { 8 };
+// The echo service answers a few bytes of JSON.
+inline constexpr std::size_t ECHO_MAX_BODY_BYTES = 64 * 1024;
 
 // Fetches the address the echo service sees through `route`; nothing, or an
 // address libcurl cannot use, answers the not-enabled error.

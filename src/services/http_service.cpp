@@ -13,6 +13,9 @@ namespace {
 // A browser's fetch follows up to 20 redirects.
 constexpr long PAGE_MAX_REDIRECTS = 20;
 constexpr std::size_t MAX_REQUEST_ID_LENGTH = 128;
+// The most body bytes a page request may ask for; one that names no limit
+// gets the client's default (64 MiB).
+constexpr std::uint64_t PAGE_MAX_BODY_BYTES_CEILING = std::uint64_t(1) << 30;
 
 Result<net::HeaderList> header_args(const std::optional<Json>& value)
 {
@@ -55,6 +58,17 @@ Result<std::chrono::milliseconds> milliseconds_arg(shell::CommandContext& ctx, s
     return std::chrono::milliseconds(value.value_or(0));
 }
 
+Result<std::size_t> max_body_bytes_arg(shell::CommandContext& ctx)
+{
+    auto value = KEMRA_TRY(ctx.args().optional<std::uint64_t>("maxBodyBytes"));
+    if (!value)
+        return net::DEFAULT_MAX_BODY_BYTES;
+    if (*value == 0 || *value > PAGE_MAX_BODY_BYTES_CEILING)
+        return Error::format("invalid args `maxBodyBytes` for command `{}`: expected a whole number from 1 to {}",
+            ctx.command(), PAGE_MAX_BODY_BYTES_CEILING);
+    return static_cast<std::size_t>(*value);
+}
+
 Result<net::HttpRequest> request_args(shell::CommandContext& ctx)
 {
     net::HttpRequest request;
@@ -77,6 +91,7 @@ Result<net::HttpRequest> request_args(shell::CommandContext& ctx)
     request.total_timeout = KEMRA_TRY(milliseconds_arg(ctx, "timeout"));
     auto redirects = KEMRA_TRY(ctx.args().optional<std::uint32_t>("maxRedirections"));
     request.redirects.max_redirects = redirects ? static_cast<long>(*redirects) : PAGE_MAX_REDIRECTS;
+    request.max_body_bytes = KEMRA_TRY(max_body_bytes_arg(ctx));
     return request;
 }
 

@@ -120,7 +120,6 @@ HttpProbeOutcome http_probe_stream(net::HttpClient& client, const std::string& u
     auto start = std::chrono::steady_clock::now();
     HeadVerdict head;
     std::string playlist;
-    bool playlist_too_long = false;
 
     net::HttpRequest request;
     request.url = url;
@@ -137,11 +136,8 @@ HttpProbeOutcome http_probe_stream(net::HttpClient& client, const std::string& u
         head.read_playlist = may_be_alive && is_hls_answer(response, url);
         return head.read_playlist;
     };
+    request.max_body_bytes = MAX_PLAYLIST_BYTES;
     request.on_body = [&](std::string_view chunk) {
-        if (playlist.size() + chunk.size() > MAX_PLAYLIST_BYTES) {
-            playlist_too_long = true;
-            return false;
-        }
         playlist.append(chunk);
         return true;
     };
@@ -171,8 +167,9 @@ HttpProbeOutcome http_probe_stream(net::HttpClient& client, const std::string& u
         return outcome;
     }
     outcome.status = status::ALIVE;
-    // A playlist that could not be read whole still answered: alive.
-    if (!head.read_playlist || !answer || playlist_too_long)
+    // A playlist that could not be read whole (or was larger than its limit)
+    // still answered: alive.
+    if (!head.read_playlist || !answer)
         return outcome;
     if (auto system = detect_hls_drm(playlist)) {
         outcome.status = status::DRM;

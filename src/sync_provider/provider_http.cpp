@@ -71,7 +71,6 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client,
 {
     ProviderAnswer answer;
     bool head_seen = false;
-    bool too_large = false;
     std::optional<PrefaultAhead> prefault;
     net::HttpRequest request;
     request.url = url;
@@ -79,6 +78,7 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client,
     request.connect_timeout = options.connect_timeout;
     request.total_timeout = options.total_timeout;
     request.low_speed = net::LowSpeedLimit { 1, options.stall_limit };
+    request.max_body_bytes = options.max_body_bytes;
     request.on_head = [&](const net::HttpResponse& head) {
         head_seen = true;
         prefault.reset();
@@ -98,10 +98,6 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client,
         }
     };
     request.on_body = [&](std::string_view chunk) {
-        if (answer.body.size() + chunk.size() > options.max_body_bytes) {
-            too_large = true;
-            return false;
-        }
         // More than announced moves the buffer: the pages ahead are no longer its.
         if (prefault && answer.body.size() + chunk.size() > answer.body.capacity())
             prefault.reset();
@@ -115,7 +111,7 @@ std::variant<ProviderAnswer, FetchFailure> fetch_answer(net::HttpClient& client,
 
     auto response = client.perform(request);
     prefault.reset();
-    if (too_large)
+    if (client.last_failure() == net::TransferFailure::TooLarge)
         return FetchFailure { FetchFailure::Kind::Read, fmt::format("the answer is larger than {} MiB", options.max_body_bytes >> 20) };
     if (!response) {
         auto kind = head_seen ? FetchFailure::Kind::Read : FetchFailure::Kind::Connect;

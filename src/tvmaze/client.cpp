@@ -28,7 +28,7 @@ public:
     }
 
     // The response whatever its status, or the failure in the client's words.
-    Result<net::HttpResponse> get(const std::string& path)
+    Result<net::HttpResponse> get(const std::string& path, std::size_t max_body_bytes = ANSWER_MAX_BODY_BYTES)
     {
         std::string url = m_endpoint.base_url;
         while (url.ends_with('/'))
@@ -44,6 +44,7 @@ public:
         request.url = url;
         request.connect_timeout = m_endpoint.connect_timeout;
         request.total_timeout = m_endpoint.total_timeout;
+        request.max_body_bytes = max_body_bytes;
         request.stop = m_endpoint.stop;
         auto response = m_client->perform(request);
         if (response)
@@ -53,6 +54,8 @@ public:
             return Error::format(texts::REDIRECT_FAILED, url);
         case net::TransferFailure::Body:
             return Error { texts::BODY_FAILED };
+        case net::TransferFailure::TooLarge:
+            return response.release_error();
         default:
             return Error::format(texts::SEND_FAILED, url);
         }
@@ -73,7 +76,7 @@ Result<T> decoded(std::optional<T> value)
 
 Result<std::vector<TvMazeEpisode>> get_episodes(Session& session, std::int64_t tvmaze_id)
 {
-    auto response = KEMRA_TRY(session.get(fmt::format("/shows/{}/episodes", tvmaze_id)));
+    auto response = KEMRA_TRY(session.get(fmt::format("/shows/{}/episodes", tvmaze_id), EPISODES_MAX_BODY_BYTES));
     return decoded(read_episodes(response.body));
 }
 

@@ -5,6 +5,7 @@
 #include "tvmaze/records.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <stop_token>
 #include <string>
@@ -16,6 +17,11 @@ namespace kemra::tvmaze {
 inline constexpr std::string_view DEFAULT_BASE_URL = "https://api.tvmaze.com";
 // Points the program at another TVmaze address (http or https), such as a test fake.
 inline constexpr const char* BASE_URL_VARIABLE = "KEMRA_TVMAZE_BASE_URL";
+
+// The most one answer may bring: a search or a show's or an episode's details
+// are kilobytes, the episode list of a long-running show some megabytes.
+inline constexpr std::size_t ANSWER_MAX_BODY_BYTES = std::size_t(8) << 20;
+inline constexpr std::size_t EPISODES_MAX_BODY_BYTES = std::size_t(64) << 20;
 
 namespace texts {
 inline constexpr const char* SEND_FAILED = "error sending request for url ({})";

@@ -4,11 +4,13 @@
 
 #include <brotli/encode.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <stdexcept>
 
 namespace kemra::fakes {
@@ -246,6 +248,8 @@ FakeResponse FakeHttpServer::answer(const FakeRequest& request)
         response.stall_after_body = true;
     } else if (path == "/stall-head") {
         response.stall_before_head = true;
+    } else if (path == "/endless") {
+        response.endless_piece = std::string(1024, 'x') + "endless\n";
     } else {
         response.status = 404;
         response.body = "not found";
@@ -266,7 +270,8 @@ void FakeHttpServer::send_response(int fd, const FakeResponse& response)
         wait_for_leave();
         return;
     }
-    bool chunked = !response.chunks.empty();
+    bool endless = !response.endless_piece.empty();
+    bool chunked = !response.chunks.empty() || endless;
     bool has_length = std::any_of(response.headers.begin(), response.headers.end(),
         [](const auto& header) { return lower(header.first) == "content-length"; });
     std::string head = fmt::format("HTTP/1.1 {} {}\r\n", response.status, reason(response.status));
@@ -279,6 +284,27 @@ void FakeHttpServer::send_response(int fd, const FakeResponse& response)
     head += "Connection: close\r\n\r\n";
     if (!send_all(fd, head))
         return;
+    if (endless) {
+        // Waits for room in poll(), so a client that holds the connection
+        // without reading cannot keep the server from stopping.
+        const std::string chunk = fmt::format("{:x}\r\n{}\r\n", response.endless_piece.size(), response.endless_piece);
+        std::string_view rest = chunk;
+        for (;;) {
+            pollfd waiting[2] = { { fd, POLLOUT, 0 }, { m_listener.stop().read_fd(), POLLIN, 0 } };
+            if (::poll(waiting, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (waiting[1].revents != 0 || (waiting[0].revents & (POLLERR | POLLHUP)) != 0)
+                return;
+            auto sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            if (sent <= 0)
+                return;
+            rest.remove_prefix(static_cast<std::size_t>(sent));
+            if (rest.empty())
+                rest = chunk;
+        }
+    }
     if (chunked) {
         for (std::size_t i = 0; i < response.chunks.size(); ++i) {
             if (i > 0 && response.chunk_delay.count() > 0) {

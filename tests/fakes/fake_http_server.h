@@ -39,6 +39,9 @@ struct FakeResponse {
     bool reset_after_body { false };
     // Send nothing at all, not even a head.
     bool stall_before_head { false };
+    // When set, the body is this piece as one chunk after another without
+    // end, until the client leaves or the server stops.
+    std::string endless_piece;
 };
 
 // An HTTP/1.1 server on 127.0.0.1 for the tests. Built-in routes:
@@ -52,6 +55,7 @@ struct FakeResponse {
 //   /slow?chunks=<n>&delay_ms=<m>   n chunks "chunk <i>\n" with a pause of m ms between them
 //   /stall                   a head announcing 100 bytes, 10 bytes, then silence
 //   /stall-head              silence from the start
+//   /endless                 a chunked body of "endless\n" pieces that never ends
 // Routes added with route() take precedence. Each connection answers one request.
 class FakeHttpServer {
 public:

@@ -243,6 +243,62 @@ TEST_F(HttpClientTest, TheHeadCanEndTheTransferBeforeAnyBody)
     EXPECT_EQ(whole.value().body, "status 404");
 }
 
+TEST_F(HttpClientTest, BodiesStopAtTheRequestLimitKeptOrStreamed)
+{
+    constexpr std::size_t LIMIT = std::size_t(1) << 20;
+    server.route("/sized", [](const fakes::FakeRequest& request) {
+        return fakes::FakeResponse { .body = std::string(std::stoul(request.query.at("bytes")), 'b') };
+    });
+    struct Case {
+        std::string path;
+        std::size_t limit;
+        std::size_t fits; // the body's size when it fits, 0 when it does not
+    };
+    const std::size_t decoded = FakeHttpServer::compressed_text().size();
+    const Case cases[] = {
+        { "/endless", LIMIT, 0 },
+        { fmt::format("/sized?bytes={}", LIMIT - 1), LIMIT, LIMIT - 1 },
+        { fmt::format("/sized?bytes={}", LIMIT), LIMIT, LIMIT },
+        { fmt::format("/sized?bytes={}", LIMIT + 1), LIMIT, 0 },
+        // Counted as decoded: the compressed body alone would fit.
+        { "/gzip", decoded - 1, 0 },
+        { "/gzip", decoded, decoded },
+    };
+    // One client throughout: a transfer ended at its limit leaves nothing behind.
+    auto client = HttpClient::create().release_value();
+    for (const auto& c : cases) {
+        for (bool streamed : { false, true }) {
+            SCOPED_TRACE(fmt::format("{} with a limit of {}{}", c.path, c.limit, streamed ? ", streamed" : ""));
+            auto request = get(c.path);
+            request.max_body_bytes = c.limit;
+            std::size_t delivered = 0;
+            if (streamed) {
+                request.on_body = [&](std::string_view chunk) {
+                    delivered += chunk.size();
+                    return true;
+                };
+            }
+            auto response = client.perform(request);
+            if (c.fits) {
+                ASSERT_TRUE(response) << response.error().message;
+                EXPECT_EQ(streamed ? delivered : response.value().body.size(), c.fits);
+                continue;
+            }
+            ASSERT_FALSE(response);
+            EXPECT_EQ(client.last_failure(), TransferFailure::TooLarge);
+            EXPECT_EQ(response.error().message,
+                fmt::format("HTTP request failed: Response body exceeds the limit of {}",
+                    c.limit == LIMIT ? "1 MiB" : fmt::format("{} bytes", c.limit)));
+            // What reached the caller stayed within the limit, and the endless
+            // body was read up to it, not given up early.
+            EXPECT_LE(delivered, c.limit);
+            if (streamed && c.path == "/endless") {
+                EXPECT_GT(delivered, c.limit - 64 * 1024);
+            }
+        }
+    }
+}
+
 TEST_F(HttpClientTest, NamesWhatFailedWithoutTheCredentials)
 {
     std::uint16_t closed_port = 0;

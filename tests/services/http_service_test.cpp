@@ -108,11 +108,60 @@ TEST_F(HttpServiceTest, TimesOutAndNamesBadArguments)
              Case { { { "rid", "x" }, { "url", "http://127.0.0.1/" }, { "bodyBase64", "!!" } }, "invalid args `bodyBase64`" },
              Case { { { "rid", "x" }, { "url", "http://127.0.0.1/" }, { "timeout", -1 } }, "invalid args `timeout`" },
              Case { { { "rid", "x" }, { "url", "file:///etc/passwd" } }, "HTTP request failed: " },
+             Case { { { "rid", "x" }, { "url", "http://127.0.0.1/" }, { "maxBodyBytes", 0 } },
+                 "invalid args `maxBodyBytes` for command `plugin:http|fetch`: expected a whole number from 1 to 1073741824" },
+             Case { { { "rid", "x" }, { "url", "http://127.0.0.1/" }, { "maxBodyBytes", (1 << 30) + 1 } },
+                 "invalid args `maxBodyBytes` for command `plugin:http|fetch`: expected a whole number from 1 to 1073741824" },
+             Case { { { "rid", "x" }, { "url", "http://127.0.0.1/" }, { "maxBodyBytes", -1 } }, "invalid args `maxBodyBytes`" },
+             Case { { { "rid", "x" }, { "url", "http://127.0.0.1/" }, { "maxBodyBytes", 1.5 } }, "invalid args `maxBodyBytes`" },
+             Case { { { "rid", "x" }, { "url", "http://127.0.0.1/" }, { "maxBodyBytes", "64" } }, "invalid args `maxBodyBytes`" },
          }) {
         auto answer = harness.call("plugin:http|fetch", c.args);
         ASSERT_FALSE(answer) << c.args.dump();
         EXPECT_TRUE(answer.error().message.starts_with(c.error_start)) << answer.error().message;
     }
+}
+
+TEST_F(HttpServiceTest, BodiesStopAtThePagesLimitOrAtTheDefault)
+{
+    server.route("/sized", [](const fakes::FakeRequest& request) {
+        return fakes::FakeResponse { .body = std::string(std::stoul(request.query.at("bytes")), 'b') };
+    });
+    auto fits = harness.call("plugin:http|fetch", fetch_args("/sized?bytes=65536", { { "maxBodyBytes", 65536 } }));
+    ASSERT_TRUE(fits) << fits.error().message;
+    EXPECT_EQ(fits.value()["body"].get<std::string>().size(), 65536u);
+
+    struct Case {
+        std::string path;
+        Json extra;
+        const char* limit;
+    };
+    const Case cases[] = {
+        { "/sized?bytes=65537", { { "maxBodyBytes", 65536 } }, "64 KiB" },
+        { "/endless", { { "maxBodyBytes", 65536 } }, "64 KiB" },
+        { "/endless", Json::object(), "64 MiB" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.extra.dump());
+        auto answer = harness.call("plugin:http|fetch", fetch_args(c.path, c.extra));
+        ASSERT_FALSE(answer);
+        EXPECT_EQ(answer.error().message, fmt::format("HTTP request failed: Response body exceeds the limit of {}", c.limit));
+    }
+
+    // A streamed body counts as well: the page gets the bytes up to the limit, then the error.
+    auto page = std::make_shared<testing::RecordingPage>();
+    auto head = harness.call("plugin:http|fetch", fetch_args("/endless", { { "channel", "__CHANNEL__:5" }, { "maxBodyBytes", 65536 } }), page);
+    ASSERT_TRUE(head) << head.error().message;
+    harness.main_thread.drain_until([&] { return !page->deliveries.empty() && !page->deliveries.back().bytes; });
+    ASSERT_FALSE(page->deliveries.empty());
+    std::size_t streamed = 0;
+    for (const auto& delivery : page->deliveries) {
+        if (delivery.bytes)
+            streamed += delivery.text.size();
+    }
+    EXPECT_LE(streamed, 65536u);
+    EXPECT_EQ(Json::parse(page->deliveries.back().text),
+        Json({ { "error", "HTTP request failed: Response body exceeds the limit of 64 KiB" } }));
 }
 
 TEST_F(HttpServiceTest, StreamsTheBodyThroughTheChannelAfterTheHead)

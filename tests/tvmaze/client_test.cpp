@@ -130,6 +130,29 @@ TEST_F(TvmazeClient, FetchedEpisodesKeepTheirOrderAndLoseTheirSummaries)
     EXPECT_TRUE(fetch_show_episodes(endpoint(), 9).value().empty());
 }
 
+TEST_F(TvmazeClient, AnswersAreBoundedEpisodeListsMoreLoosely)
+{
+    // A JSON list of `bytes` bytes.
+    auto list_of_size = [](std::size_t bytes) { return json("[" + std::string(bytes - 2, ' ') + "]"); };
+    server.route("/search/shows", [&](const FakeRequest&) { return list_of_size(ANSWER_MAX_BODY_BYTES + 1); });
+    server.route("/shows/10", [&](const FakeRequest&) { return list_of_size(ANSWER_MAX_BODY_BYTES + 1); });
+    server.route("/shows/11/episodes", [&](const FakeRequest&) { return list_of_size(ANSWER_MAX_BODY_BYTES + 1); });
+    server.route("/shows/12/episodes", [&](const FakeRequest&) { return list_of_size(EPISODES_MAX_BODY_BYTES + 1); });
+    server.route("/episodes/13", [&](const FakeRequest&) { return list_of_size(ANSWER_MAX_BODY_BYTES + 1); });
+    auto generous = endpoint();
+    generous.total_timeout = std::chrono::seconds(30);
+
+    const std::string answer_limit = "HTTP request failed: Response body exceeds the limit of 8 MiB";
+    EXPECT_EQ(search_tvmaze(generous, "big").error().message, answer_limit);
+    EXPECT_EQ(get_show_details_with_episodes(generous, 10).error().message, answer_limit);
+    EXPECT_EQ(get_episode_details(generous, 13).error().message, answer_limit);
+    auto within = fetch_show_episodes(generous, 11);
+    ASSERT_TRUE(within) << within.error().message;
+    EXPECT_TRUE(within.value().empty());
+    EXPECT_EQ(fetch_show_episodes(generous, 12).error().message,
+        "HTTP request failed: Response body exceeds the limit of 64 MiB");
+}
+
 TEST(TvmazeEndpoint, TheEnvironmentMayNameAnotherWebAddressOnly)
 {
     struct Case {

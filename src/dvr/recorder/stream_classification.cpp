@@ -64,6 +64,10 @@ std::optional<std::pair<std::string, bool>> url_stream_hint(std::string_view url
 
 namespace {
 
+// The probe reads a playlist's first line at most; a server that ignores the
+// Range header still cannot send more than this.
+constexpr std::size_t PROBE_MAX_BODY_BYTES = 64 * 1024;
+
 std::shared_ptr<spdlog::logger> logger()
 {
     return log::logger("kemra::dvr");
@@ -105,6 +109,7 @@ StreamClassification probe(std::string_view url, std::string_view user_agent, st
     request.headers = { { "Range", "bytes=0-2047" } };
     request.total_timeout = timeout;
     request.decode_content = false;
+    request.max_body_bytes = PROBE_MAX_BODY_BYTES;
     request.on_head = [&](const net::HttpResponse& head) {
         headed = true;
         auto value = head.header("Content-Type");

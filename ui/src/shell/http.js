@@ -4,6 +4,10 @@ import { asBytes, fromBase64, toBase64 } from './bytes.js';
 // HTTP through the shell: not limited to the page's origin, and free of the
 // web view's cross-origin rules.
 
+// The most body bytes an answer may bring when the caller names no limit; a
+// larger one fails instead of arriving cut short.
+export const DEFAULT_MAX_BODY_BYTES = 64 * 1024 * 1024;
+
 const session = Math.random().toString(36).slice(2, 10);
 let nextRequest = 0;
 
@@ -156,19 +160,21 @@ function bodyStream(channel, cancel) {
 /**
  * fetch through the shell. Options: method, headers, body (string, bytes, Blob,
  * URLSearchParams), signal, connectTimeout and timeout (ms), maxRedirections,
- * and `stream: true` for a response whose `body` is a ReadableStream that
+ * maxBodyBytes (the body limit, DEFAULT_MAX_BODY_BYTES when absent; streamed
+ * bodies count too), and `stream: true` for a response whose `body` is a ReadableStream that
  * delivers the bytes as they arrive. Aborting rejects with an AbortError; a
  * network failure or a time-out rejects with an Error carrying the shell's text.
  */
 export async function fetch(input, options = {}) {
   const url = typeof input === 'string' ? input : String(input?.url ?? input);
   const { method = 'GET', signal, connectTimeout, timeout, maxRedirections, stream = false } = options;
+  const { maxBodyBytes = DEFAULT_MAX_BODY_BYTES } = options;
   if (signal?.aborted) throw abortError(signal);
 
   const headers = headerPairs(options.headers);
   const encoded = await encodeBody(options.body, headers);
   const rid = requestId();
-  const args = { rid, url, method, headers, ...encoded };
+  const args = { rid, url, method, headers, ...encoded, maxBodyBytes };
   if (connectTimeout !== undefined) args.connectTimeout = connectTimeout;
   if (timeout !== undefined) args.timeout = timeout;
   if (maxRedirections !== undefined) args.maxRedirections = maxRedirections;

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { setInvokeImplementation } from './core.js';
 import Database from './sql.js';
-import { fetch } from './http.js';
+import { DEFAULT_MAX_BODY_BYTES, fetch } from './http.js';
 import { getCredential, credentialsAvailable } from './credentials.js';
 import { readFile, writeFile } from './fs.js';
 import { toBase64 } from './bytes.js';
@@ -87,6 +87,15 @@ describe('the HTTP wrapper', () => {
     expect(args.headers).toEqual([['x-token', 'abc'], ['content-type', 'application/x-www-form-urlencoded;charset=UTF-8']]);
     expect(args).toMatchObject({ method: 'POST', timeout: 5000, maxRedirections: 3 });
     expect(typeof args.rid).toBe('string');
+  });
+
+  it('passes the body limit it is given, and 64 MiB when given none', async () => {
+    const calls = fakeNative({ 'plugin:http|fetch': () => ({ status: 200, url: 'http://x.test/', headers: [], body: '' }) });
+    await fetch('http://x.test/');
+    await fetch('http://x.test/', { maxBodyBytes: 8 * 1024 * 1024 });
+    await fetch('http://x.test/', { maxBodyBytes: 4096, stream: true });
+    expect(DEFAULT_MAX_BODY_BYTES).toBe(64 * 1024 * 1024);
+    expect(calls.map((c) => c.args.maxBodyBytes)).toEqual([64 * 1024 * 1024, 8 * 1024 * 1024, 4096]);
   });
 
   it('sends and receives bytes as base64', async () => {

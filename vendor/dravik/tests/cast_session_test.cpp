@@ -211,7 +211,7 @@ TEST(CastSession, LoadThatIsNeverAnsweredEndsAtTheDeadline)
     Media stream { HLS, MediaStreamType::LIVE, "application/x-mpegURL", std::nullopt, std::nullopt };
     auto loaded = client.media.media_load("web-1", "session-1", stream);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().text(), "Io(TimedOut: no reply within 300 ms)");
+    EXPECT_EQ(loaded.error().text(), "Timeout(\"no reply within 300 ms\")");
     // The pings that came meanwhile wait for the receive road.
     EXPECT_GT(client.message_manager->queued(), 0u);
 }

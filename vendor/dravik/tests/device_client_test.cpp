@@ -2,11 +2,16 @@
 
 #include "dravik/tls_stream.h"
 #include "fakes/fake_cast_device.h"
+#include "fakes/loopback_listener.h"
 #include "fakes/socket_util.h"
 
 #include <gtest/gtest.h>
 
 #include <openssl/ssl.h>
+
+#include <sys/socket.h>
+
+#include <thread>
 
 namespace dravik {
 namespace {
@@ -15,10 +20,12 @@ using kemra::fakes::FakeCastDevice;
 using kemra::fakes::FakeCastDeviceOptions;
 using kemra::fakes::FakeCastFrame;
 using kemra::fakes::FakeCertificate;
+using kemra::fakes::fake_reply;
 using namespace std::chrono_literals;
 
 const std::string HEARTBEAT = "urn:x-cast:com.google.cast.tp.heartbeat";
 const std::string CONNECTION = "urn:x-cast:com.google.cast.tp.connection";
+const std::string RECEIVER = "urn:x-cast:com.google.cast.receiver";
 
 CastDeviceClient connect_to(const FakeCastDevice& device, std::optional<std::chrono::milliseconds> timeout = 50ms)
 {
@@ -77,7 +84,7 @@ TEST(DeviceClient, ConnectFailures)
         { "no-such-device.invalid", silent_port, "Io(" },
         { "127.0.0.1", closed_port, "Io(ConnectionRefused: Connection refused (os error 111))" },
         // Accepts TCP, never answers the handshake.
-        { "127.0.0.1", silent_port, "Io(TimedOut: TLS handshake unfinished after 100 ms)" },
+        { "127.0.0.1", silent_port, "Timeout(\"TLS handshake unfinished after 100 ms\")" },
     };
     ConnectOptions options;
     options.handshake_timeout = 100ms;
@@ -87,6 +94,54 @@ TEST(DeviceClient, ConnectFailures)
         ASSERT_FALSE(client);
         EXPECT_EQ(client.error().text().rfind(c.text, 0), 0u) << client.error().text();
     }
+}
+
+TEST(DeviceClient, TheHandshakeTimeOutBoundsTheWholeHandshake)
+{
+    // Takes the client's hello, then begins a 16 KiB handshake record and
+    // sends it a byte at a time: every read of the handshake gets something,
+    // and the record is far from whole when the device gives up and leaves.
+    kemra::fakes::LoopbackListener trickling([](kemra::fakes::Fd connection) {
+        char hello[4096];
+        if (::recv(connection.get(), hello, sizeof hello, 0) <= 0)
+            return;
+        if (!kemra::fakes::send_all(connection.get(), std::string("\x16\x03\x03\x40\x00", 5)))
+            return;
+        for (int i = 0; i < 300; ++i) {
+            std::this_thread::sleep_for(10ms);
+            if (!kemra::fakes::send_all(connection.get(), std::string(1, '\0')))
+                return;
+        }
+    });
+    ConnectOptions options;
+    options.handshake_timeout = 200ms;
+    auto client = cast_device_connect_unverified("127.0.0.1", trickling.port(), 50ms, options);
+    ASSERT_FALSE(client);
+    EXPECT_EQ(client.error().variant(), CastError::Variant::Timeout);
+    EXPECT_EQ(client.error().text(), "Timeout(\"TLS handshake unfinished after 200 ms\")");
+}
+
+TEST(DeviceClient, FramesThatAreNoReplyDoNotFailTheRequestInFlight)
+{
+    FakeCastDevice device;
+    device.on(RECEIVER, "GET_STATUS", [](const FakeCastFrame& request, const nlohmann::json&) {
+        nlohmann::json status = { { "type", "RECEIVER_STATUS" },
+            { "status", { { "applications", nlohmann::json::array() }, { "volume", { { "level", 0.5 }, { "muted", false } } } } } };
+        return std::vector { fake_reply(request, status) };
+    });
+    CastDeviceClient client = connect_to(device, std::nullopt);
+    // An empty frame, a record that does not decode and a message of another
+    // namespace come before the reply.
+    device.send_raw(std::string(4, '\0'));
+    device.send_raw(std::string("\x00\x00\x00\x03\x0f\x01\x02", 7));
+    device.send({ "urn:x-cast:com.example.custom", "app-1", "sender-0", std::string(R"({"hello":1})") });
+    ASSERT_TRUE(device.wait_sent());
+
+    auto status = client.receiver.receiver_get_status();
+    ASSERT_TRUE(status) << status.error().text();
+    EXPECT_EQ(status.value().volume.level, 0.5f);
+    ASSERT_EQ(client.message_manager->queued(), 1u);
+    EXPECT_EQ(client.message_manager->receive_message().value().namespace_, "urn:x-cast:com.example.custom");
 }
 
 TEST(DeviceClient, TalksConnectPingAndAnswersTheDevicesPings)

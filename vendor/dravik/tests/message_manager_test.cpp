@@ -193,7 +193,8 @@ TEST(MessageManager, ReplyWaitEndsAtTheDeadline)
     Fixture f({ frame_of(message_with("x")), ScriptedStream::Timeout {}, frame_of(message_with("late answer")) }, options);
     auto waited = f.manager->receive_until_reply(answer_is("late answer"));
     ASSERT_FALSE(waited);
-    EXPECT_EQ(waited.error().text(), "Io(TimedOut: no reply within 50 ms)");
+    EXPECT_EQ(waited.error().variant(), CastError::Variant::Timeout);
+    EXPECT_EQ(waited.error().text(), "Timeout(\"no reply within 50 ms\")");
     // The caller's setting (no time-out) is back, and the late answer is an
     // ordinary message for a later receive.
     EXPECT_FALSE(f.shared->read_timeout.has_value());
@@ -201,16 +202,54 @@ TEST(MessageManager, ReplyWaitEndsAtTheDeadline)
     EXPECT_EQ(f.manager->receive_message().value().text(), "late answer");
 }
 
-TEST(MessageManager, CallersShorterReadTimeoutEndsTheWaitFirst)
+TEST(MessageManager, CallersShorterReadTimeoutEndsTheWaitFirstAsATimeOut)
 {
-    MessageManagerOptions options;
-    options.reply_deadline = std::chrono::seconds(20);
-    Fixture f({ ScriptedStream::Timeout {} }, options);
-    ASSERT_FALSE(f.manager->set_read_timeout(std::chrono::milliseconds(200)));
+    // A read time-out is told apart from the failures of the link.
+    const std::string other = frame_of(message_with("x"));
+    const std::string answer = frame_of(message_with("answer"));
+    struct Case {
+        const char* name;
+        std::vector<Step> script;
+        CastError::Variant variant;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "read time-out", { other, ScriptedStream::Timeout {}, answer }, CastError::Variant::Timeout,
+            "Timeout(\"no reply within the read time-out of 200 ms\")" },
+        { "reset", { other, ScriptedStream::Failure { ECONNRESET }, answer }, CastError::Variant::Io,
+            "Io(ConnectionReset: Connection reset by peer (os error 104))" },
+        { "end of stream", { other }, CastError::Variant::Io, "Io(UnexpectedEof: end of stream)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageManagerOptions options;
+        options.reply_deadline = std::chrono::seconds(20);
+        Fixture f(c.script, options);
+        ASSERT_FALSE(f.manager->set_read_timeout(std::chrono::milliseconds(200)));
+        auto waited = f.manager->receive_until_reply(answer_is("answer"));
+        ASSERT_FALSE(waited);
+        EXPECT_EQ(waited.error().variant(), c.variant);
+        EXPECT_EQ(waited.error().text(), c.text);
+        EXPECT_EQ(f.shared->read_timeout, std::chrono::milliseconds(200));
+        EXPECT_EQ(f.manager->queued(), 1u);
+    }
+}
+
+TEST(MessageManager, ReplyWaitSkipsFramesThatDoNotDecode)
+{
+    const std::string empty_frame(4, '\0');
+    // Three bytes that are no protobuf record: a tag with wire type 7.
+    const std::string bad_record = std::string("\x00\x00\x00\x03", 4) + "\x0f\x01\x02";
+    Fixture f({ empty_frame, frame_of(message_with("other", "urn:x-cast:com.example")), bad_record,
+        frame_of(message_with("answer")), frame_of(message_with("after")) });
     auto waited = f.manager->receive_until_reply(answer_is("answer"));
-    ASSERT_FALSE(waited);
-    EXPECT_TRUE(waited.error().is_io(IoKind::WouldBlock)) << waited.error().text();
-    EXPECT_EQ(f.shared->read_timeout, std::chrono::milliseconds(200));
+    ASSERT_TRUE(waited) << waited.error().text();
+    EXPECT_EQ(waited.value(), "answer");
+    // Only the whole message of another namespace is kept for the receive road;
+    // the framing stayed intact for what follows.
+    EXPECT_EQ(f.manager->queued(), 1u);
+    EXPECT_EQ(f.manager->receive_message().value().namespace_, "urn:x-cast:com.example");
+    EXPECT_EQ(f.manager->receive_message().value().text(), "after");
 }
 
 }

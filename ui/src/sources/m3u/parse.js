@@ -13,6 +13,8 @@ export const DEFAULT_M3U_USER_AGENT = 'VLC/3.0.18 LibVLC/3.0.18';
 const CONNECT_TIMEOUT_MS = 15_000;
 // Provider playlists reach tens of megabytes; the whole download is bounded.
 const DOWNLOAD_TIMEOUT_MS = 300_000;
+// As the native provider download: far above the largest real playlist.
+const DOWNLOAD_MAX_BODY_BYTES = 512 * 1024 * 1024;
 
 // Attribute aliases in order of precedence. Providers spell several of these
 // differently; the first alias found wins.
@@ -203,6 +205,7 @@ export async function fetchAndParseM3U(url, sourceId, userAgent) {
       headers: { 'User-Agent': userAgent || DEFAULT_M3U_USER_AGENT },
       connectTimeout: CONNECT_TIMEOUT_MS,
       timeout: DOWNLOAD_TIMEOUT_MS,
+      maxBodyBytes: DOWNLOAD_MAX_BODY_BYTES,
     });
   } catch (error) {
     throw new Error(`Failed to fetch M3U: ${errorMessage(error)}`);

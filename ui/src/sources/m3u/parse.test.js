@@ -165,13 +165,14 @@ describe('fetchAndParseM3U', () => {
     expect((await fetchAndParseM3U('http://p/x.m3u', 'S', 'UA')).channels[0].name).toBe('\ufffd'.repeat(6));
   });
 
-  it('downloads with the default user agent and a time-out', async () => {
+  it('downloads with the default user agent, a time-out and a body limit', async () => {
     const calls = serve(200, '#EXTM3U\n#EXTINF:-1 group-title="A",One\nhttp://h/1\n');
     const result = await fetchAndParseM3U('http://p.example/get.php?username=u&password=p', 'S', '');
     expect(result.channels).toHaveLength(1);
     expect(calls[0].options.headers['User-Agent']).toBe('VLC/3.0.18 LibVLC/3.0.18');
     expect(calls[0].options.timeout).toBeGreaterThan(0);
     expect(calls[0].options.connectTimeout).toBeGreaterThan(0);
+    expect(calls[0].options.maxBodyBytes).toBe(512 * 1024 * 1024);
   });
 
   it('accepts a playlist that announces no entries', async () => {

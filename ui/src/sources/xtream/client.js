@@ -6,6 +6,8 @@ export const DEFAULT_XTREAM_USER_AGENT = 'VLC/3.0.18 LibVLC/3.0.18';
 const CONNECT_TIMEOUT_MS = 15_000;
 // Full stream lists of large accounts are tens of megabytes.
 const REQUEST_TIMEOUT_MS = 120_000;
+// As the native provider download: far above the largest real list.
+const REQUEST_MAX_BODY_BYTES = 512 * 1024 * 1024;
 const FETCH_FAILED = 'Shell HTTP fetch failed: ';
 
 // Answers shared by every client of the page: a detail screen asks for the same
@@ -169,6 +171,7 @@ export class XtreamClient {
         headers: { 'User-Agent': this.config.userAgent },
         connectTimeout: CONNECT_TIMEOUT_MS,
         timeout: REQUEST_TIMEOUT_MS,
+        maxBodyBytes: REQUEST_MAX_BODY_BYTES,
       });
       const text = await response.text();
       if (!response.ok) throw new Error(`Xtream API error: ${response.status} ${response.statusText}`);

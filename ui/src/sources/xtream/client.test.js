@@ -90,10 +90,11 @@ describe('account', () => {
     expect(await client({ password: 'wrong' }).getUserInfo()).toEqual({});
   });
 
-  it('sends the default user agent and a time-out with every request', async () => {
+  it('sends the default user agent, a time-out and a body limit with every request', async () => {
     await client().getLiveCategories();
     expect(calls[0].options.headers).toEqual({ 'User-Agent': 'VLC/3.0.18 LibVLC/3.0.18' });
     expect(calls[0].options.timeout).toBeGreaterThan(0);
+    expect(calls[0].options.maxBodyBytes).toBe(512 * 1024 * 1024);
     await client({ userAgent: 'Custom/1' }).getVodCategories();
     expect(calls[1].options.headers['User-Agent']).toBe('Custom/1');
   });

@@ -40,6 +40,8 @@ public:
     static CastError dns(DnsError error) { return { Variant::Dns, error.text() }; }
     static CastError tls(TlsError error) { return { Variant::Tls, std::move(error.message) }; }
     static CastError namespace_error(std::string text) { return { Variant::Namespace, std::move(text) }; }
+    // A reply or a handshake that did not come in time; a read time-out ends
+    // a reply wait with it, never with Io.
     static CastError timeout(std::string text) { return { Variant::Timeout, std::move(text) }; }
 
     Variant variant() const { return m_variant; }

@@ -40,10 +40,11 @@ struct ConnectOptions {
     MessageManagerOptions message_manager;
 };
 
-// TCP to host:port, then the TLS handshake within the handshake time-out, then
-// the read time-out. Io for resolution, connection and handshake failures, Dns
-// for a host text that is neither a DNS name nor an address literal, Tls when
-// the TLS client cannot be set up.
+// TCP to host:port, then the TLS handshake, the whole of it within the
+// handshake time-out, then the read time-out. Io for resolution, connection
+// and handshake failures, Timeout for a handshake that outlasts its time-out,
+// Dns for a host text that is neither a DNS name nor an address literal, Tls
+// when the TLS client cannot be set up.
 Result<CastDeviceClient> cast_device_connect_unverified(std::string_view host, std::uint16_t port,
     std::optional<std::chrono::milliseconds> read_timeout, const ConnectOptions& options = {});
 

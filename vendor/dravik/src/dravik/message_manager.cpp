@@ -74,13 +74,12 @@ Result<CastMessage> MessageManager::receive_message()
 Result<CastMessage> MessageManager::read_message_before(std::chrono::steady_clock::time_point deadline)
 {
     std::lock_guard lock(m_stream_mutex);
-    auto timed_out = [&] {
-        return CastError::io(IoError::custom(IoKind::TimedOut,
-            fmt::format("no reply within {} ms", m_options.reply_deadline.count())));
+    auto past_deadline = [&] {
+        return CastError::timeout(fmt::format("no reply within {} ms", m_options.reply_deadline.count()));
     };
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - m_options.now());
     if (left <= std::chrono::milliseconds::zero())
-        return timed_out();
+        return past_deadline();
 
     // The caller's read time-out holds unless the deadline comes sooner.
     auto caller_timeout = m_stream->read_timeout();
@@ -93,10 +92,27 @@ Result<CastMessage> MessageManager::read_message_before(std::chrono::steady_cloc
     if (deadline_sooner) {
         if (auto error = m_stream->set_read_timeout(caller_timeout))
             return CastError::io(std::move(*error));
-        if (!message && (message.error().is_io(IoKind::WouldBlock) || message.error().is_io(IoKind::TimedOut)))
-            return timed_out();
+    }
+    if (!message && (message.error().is_io(IoKind::WouldBlock) || message.error().is_io(IoKind::TimedOut))) {
+        if (deadline_sooner)
+            return past_deadline();
+        return CastError::timeout(fmt::format("no reply within the read time-out of {} ms", caller_timeout->count()));
     }
     return message;
+}
+
+Result<CastMessage> MessageManager::read_reply_candidate(std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        auto message = read_message_before(deadline);
+        // The frame was read whole, so the next one starts where it ended; a
+        // stray broken frame is no reason to fail the request in flight.
+        if (!message && message.error().variant() == CastError::Variant::Protobuf) {
+            log().debug("Skipped a frame that does not decode while waiting for a reply: {}", message.error().text());
+            continue;
+        }
+        return message;
+    }
 }
 
 void MessageManager::put_aside(CastMessage message)

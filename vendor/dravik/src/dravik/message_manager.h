@@ -46,14 +46,15 @@ public:
     Result<CastMessage> read_message();
 
     // Reads until `test` gives an answer or a refusal; every other message is
-    // put aside for receive_message. Ends with Io TimedOut once the reply
-    // deadline has passed.
+    // put aside for receive_message, and a frame that does not decode is
+    // skipped. Ends with Timeout once the reply deadline has passed or a read
+    // outlasted the read time-out.
     template <typename T>
     Result<T> receive_until_reply(const std::function<ReplyVerdict<T>(const CastMessage&)>& test)
     {
         auto deadline = m_options.now() + m_options.reply_deadline;
         for (;;) {
-            auto message = read_message_before(deadline);
+            auto message = read_reply_candidate(deadline);
             if (!message)
                 return message.release_error();
             ReplyVerdict<T> verdict = test(message.value());
@@ -71,6 +72,8 @@ public:
 private:
     Result<CastMessage> read_locked();
     Result<CastMessage> read_message_before(std::chrono::steady_clock::time_point deadline);
+    // The next frame that decodes, read before `deadline`.
+    Result<CastMessage> read_reply_candidate(std::chrono::steady_clock::time_point deadline);
     void put_aside(CastMessage message);
 
     MessageManagerOptions m_options;

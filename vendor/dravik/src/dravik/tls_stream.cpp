@@ -8,9 +8,12 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 
@@ -219,31 +222,49 @@ IoError TlsStream::last_error(int result)
 
 Result<void> TlsStream::handshake(std::chrono::milliseconds timeout)
 {
+    // Non-blocking for the handshake, each wait bounded by what is left of
+    // `timeout`: a device that trickles its bytes cannot stretch it read by read.
     int fd = m_state->socket.get();
-    auto restore = [&] {
-        set_timeout_option(fd, SO_SNDTIMEO, std::nullopt);
-        return set_socket_read_timeout(fd, m_read_timeout);
-    };
-    for (int option : { SO_RCVTIMEO, SO_SNDTIMEO }) {
-        if (auto error = set_timeout_option(fd, option, timeout))
-            return CastError::io(std::move(*error));
-    }
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return CastError::io(IoError::from_errno(errno));
+    auto restore = [&] { ::fcntl(fd, F_SETFL, flags); };
+    auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         m_state->before_call();
         int result = SSL_connect(m_state->ssl.get());
         if (result == 1)
             break;
-        IoError error = last_error(result);
-        if (error.kind == IoKind::Interrupted)
-            continue;
-        if (error.kind == IoKind::WouldBlock)
-            error = IoError::custom(IoKind::TimedOut, fmt::format("TLS handshake unfinished after {} ms", timeout.count()));
-        restore();
-        return CastError::io(std::move(error));
+        int reason = SSL_get_error(m_state->ssl.get(), result);
+        if (reason != SSL_ERROR_WANT_READ && reason != SSL_ERROR_WANT_WRITE) {
+            IoError error = last_error(result);
+            if (error.kind == IoKind::Interrupted)
+                continue;
+            restore();
+            return CastError::io(std::move(error));
+        }
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        int ready = 0;
+        if (left.count() > 0) {
+            pollfd waiting { fd, static_cast<short>(reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0 };
+            ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), std::numeric_limits<int>::max())));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready < 0) {
+                int code = errno;
+                restore();
+                return CastError::io(IoError::from_errno(code));
+            }
+        }
+        if (ready == 0) {
+            restore();
+            return CastError::timeout(fmt::format("TLS handshake unfinished after {} ms", timeout.count()));
+        }
     }
+    // Left non-blocking, every later read would end at once as a time-out.
+    if (::fcntl(fd, F_SETFL, flags) < 0)
+        return CastError::io(IoError::from_errno(errno));
     m_peer_key_sha256 = peer_key_digest(m_state->ssl.get());
-    if (auto error = restore())
-        return CastError::io(std::move(*error));
     return {};
 }
 

@@ -26,7 +26,8 @@ public:
     static Result<std::unique_ptr<TlsStream>> create(kemra::UniqueFd socket, std::optional<std::string> sni);
     ~TlsStream() override;
 
-    // Runs the handshake, giving up after `timeout`; failures are Io errors.
+    // Runs the handshake, all of it within `timeout` (Timeout past it);
+    // other failures are Io errors.
     Result<void> handshake(std::chrono::milliseconds timeout);
 
     ReadOutcome read(std::span<std::uint8_t> buffer) override;

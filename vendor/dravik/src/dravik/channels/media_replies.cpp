@@ -95,15 +95,18 @@ CastError invalid_request(const std::optional<std::string>& reason, const char* 
 }
 
 template <typename T, typename Judge>
-std::function<ReplyVerdict<T>(const CastMessage&)> media_test(Judge judge)
+std::function<ReplyVerdict<T>(const CastMessage&)> media_test(std::uint32_t id, Judge judge)
 {
-    return [judge](const CastMessage& message) -> ReplyVerdict<T> {
+    return [id, judge](const CastMessage& message) -> ReplyVerdict<T> {
         auto parsed = decoded(message);
         if (!parsed)
             return NotTheAnswer {};
-        // A malformed media message ends the wait, whichever request it was for.
-        if (!*parsed)
-            return parsed->release_error();
+        // A malformed media message ends the wait only when it is this request's reply.
+        if (!*parsed) {
+            if (auto refusal = own_broken_reply(message, id, parsed->release_error()))
+                return std::move(*refusal);
+            return NotTheAnswer {};
+        }
         return judge(parsed->release_value());
     };
 }
@@ -158,7 +161,7 @@ Result<MediaMessage> parse_media_message(const CastMessage& message)
 StatusListTest wait_get_status_reply(std::uint32_t id)
 {
     using Verdict = ReplyVerdict<std::vector<media::Status>>;
-    return media_test<std::vector<media::Status>>([id](MediaMessage message) -> Verdict {
+    return media_test<std::vector<media::Status>>(id, [id](MediaMessage message) -> Verdict {
         if (auto* status = std::get_if<media_message::MediaStatus>(&message); status && status->request_id == id)
             return std::move(status->entries);
         if (auto* invalid = std::get_if<media_message::InvalidRequest>(&message); invalid && invalid->request_id == id)
@@ -170,7 +173,7 @@ StatusListTest wait_get_status_reply(std::uint32_t id)
 StatusListTest wait_load_reply(std::uint32_t id, const Media& media)
 {
     using Verdict = ReplyVerdict<std::vector<media::Status>>;
-    return media_test<std::vector<media::Status>>([id, content_id = media.content_id](MediaMessage message) -> Verdict {
+    return media_test<std::vector<media::Status>>(id, [id, content_id = media.content_id](MediaMessage message) -> Verdict {
         if (auto* status = std::get_if<media_message::MediaStatus>(&message)) {
             bool plays_it = std::any_of(status->entries.begin(), status->entries.end(),
                 [&](const media::Status& entry) { return entry.media && entry.media->content_id == content_id; });
@@ -194,7 +197,7 @@ StatusListTest wait_load_reply(std::uint32_t id, const Media& media)
 StatusEntryTest wait_media_command_reply(std::uint32_t id, std::int32_t media_session_id)
 {
     using Verdict = ReplyVerdict<media::Status>;
-    return media_test<media::Status>([id, media_session_id](MediaMessage message) -> Verdict {
+    return media_test<media::Status>(id, [id, media_session_id](MediaMessage message) -> Verdict {
         if (auto* status = std::get_if<media_message::MediaStatus>(&message); status && status->request_id == id) {
             for (auto& entry : status->entries) {
                 if (entry.media_session_id == media_session_id)

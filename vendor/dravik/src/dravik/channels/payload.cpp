@@ -1,8 +1,20 @@
 #include "dravik/channels/payload.h"
 
+#include "dravik/logging.h"
+
 #include "core/json_parse.h"
 
 namespace dravik {
+
+namespace {
+
+auto& log()
+{
+    static auto logger = dravik_logger("dravik::channels");
+    return *logger;
+}
+
+}
 
 Result<nlohmann::json> parse_payload(const CastMessage& message)
 {
@@ -32,6 +44,19 @@ std::string payload_type_of(const nlohmann::json& value)
 CastMessage text_message(std::string_view namespace_, std::string_view source, std::string destination, std::string payload)
 {
     return { std::string(namespace_), std::string(source), std::move(destination), std::move(payload) };
+}
+
+std::optional<CastError> own_broken_reply(const CastMessage& message, std::uint32_t id, CastError error)
+{
+    auto value = parse_payload(message);
+    if (value && value.value().is_object()) {
+        auto named = value.value().find("requestId");
+        if (named != value.value().end() && named->is_number_unsigned() && named->get<std::uint64_t>() == id)
+            return error;
+    }
+    log().debug("Skipped a message on {} that does not decode while waiting for reply {}: {}", message.namespace_, id,
+        error.text());
+    return std::nullopt;
 }
 
 }

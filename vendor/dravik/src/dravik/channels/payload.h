@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,12 @@ Result<Record> decode_record(const nlohmann::json& value, const json::RecordLayo
         return CastError::serialization(std::move(*failure));
     return record;
 }
+
+// For a reply test, a message of the request's own channel that did not
+// decode: its error when the payload names request `id` (the reply came,
+// broken), else none, as it is no reply to this request; that one is logged
+// and left to the receive road.
+std::optional<CastError> own_broken_reply(const CastMessage& message, std::uint32_t id, CastError error);
 
 // Sends a request and waits for the answer that `test` recognises.
 template <typename T>

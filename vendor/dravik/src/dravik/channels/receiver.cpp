@@ -41,8 +41,11 @@ Test<T> status_for(std::uint32_t id, std::function<T(ReceiverStatus&&)> answer,
         auto parsed = decoded(message);
         if (!parsed)
             return NotTheAnswer {};
-        if (!*parsed)
-            return parsed->release_error();
+        if (!*parsed) {
+            if (auto refusal = own_broken_reply(message, id, parsed->release_error()))
+                return std::move(*refusal);
+            return NotTheAnswer {};
+        }
         ReceiverMessage value = parsed->release_value();
         if (auto* status = std::get_if<ReceiverStatus>(&value); status && status->request_id == id)
             return answer(std::move(*status));
@@ -102,8 +105,11 @@ Result<Application> ReceiverChannel::receiver_launch_app(const ReceiverApp& app)
         auto parsed = decoded(message);
         if (!parsed)
             return NotTheAnswer {};
-        if (!*parsed)
-            return parsed->release_error();
+        if (!*parsed) {
+            if (auto refusal = own_broken_reply(message, id, parsed->release_error()))
+                return std::move(*refusal);
+            return NotTheAnswer {};
+        }
         ReceiverMessage value = parsed->release_value();
         if (auto* error = std::get_if<receiver_message::LaunchError>(&value); error && error->request_id == id)
             return CastError::internal(fmt::format("Could not run application ({}).", reason_or_unknown(error->reason)));
