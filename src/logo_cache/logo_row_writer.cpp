@@ -49,8 +49,9 @@ LogoRowWriter::LogoRowWriter(db::Connection connection, db::Statement record_suc
     , m_record_success(std::move(record_success))
     , m_record_failure(std::move(record_failure))
     , m_max_batch(max_batch)
-    , m_thread([this] { run(); })
+    , m_thread([this](std::stop_token stop) { run(stop); })
 {
+    m_stop = m_thread.get_stop_source();
 }
 
 LogoRowWriter::~LogoRowWriter()
@@ -64,7 +65,7 @@ std::future<Result<void>> LogoRowWriter::submit(LogoRowChange change)
     auto answer = pending.answer.get_future();
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopping) {
+        if (m_stop.stop_requested()) {
             pending.answer.set_value(Error { WRITER_STOPPED });
             return answer;
         }
@@ -81,24 +82,20 @@ Result<void> LogoRowWriter::write(LogoRowChange change)
 
 void LogoRowWriter::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
+    m_stop.request_stop();
     if (m_thread.joinable())
         m_thread.join();
 }
 
-void LogoRowWriter::run()
+void LogoRowWriter::run(std::stop_token stop)
 {
     std::vector<Pending> batch;
     while (true) {
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] { return !m_queue.empty() || m_stopping; });
-            // Stopping ends the thread only once the queue is empty, and nothing
-            // is queued after that, so no change is left unanswered.
+            m_wake.wait(lock, stop, [&] { return !m_queue.empty(); });
+            // The thread ends only once the queue is empty, and nothing is queued
+            // after a stop, so no change is left unanswered.
             if (m_queue.empty())
                 return;
             while (!m_queue.empty() && batch.size() < m_max_batch) {

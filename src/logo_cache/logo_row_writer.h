@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,7 +61,7 @@ private:
     };
 
     LogoRowWriter(db::Connection connection, db::Statement record_success, db::Statement record_failure, std::size_t max_batch);
-    void run();
+    void run(std::stop_token stop);
     void commit_batch(std::vector<Pending>& batch);
     Result<void> apply(const LogoRowChange& change);
 
@@ -70,9 +71,9 @@ private:
     std::size_t m_max_batch;
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
+    std::condition_variable_any m_wake;
     std::deque<Pending> m_queue;
-    bool m_stopping = false;
+    std::stop_source m_stop;
 
     // Last, so it starts once everything above is built.
     std::jthread m_thread;
