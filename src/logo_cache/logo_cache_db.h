@@ -11,6 +11,7 @@ namespace kemra::logo_cache {
 inline constexpr const char* OPEN_DB_FAILED = "Failed to open logo cache SQLite database";
 inline constexpr const char* CREATE_DIR_FAILED = "Failed to create logo cache directory";
 inline constexpr const char* SCHEMA_FAILED = "Failed to initialize logo cache SQLite schema";
+inline constexpr const char* WRITER_START_FAILED = "Failed to start the logo cache writer";
 inline constexpr const char* WAL_FAILED = "Failed to switch the logo cache database to WAL";
 
 // A connection of its own for one operation, with the state's busy time-out

@@ -2,6 +2,7 @@
 
 #include "db/transaction.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace kemra::logo_cache {
@@ -34,14 +35,9 @@ Error failed(const Error& cause)
 
 Result<std::shared_ptr<LogoRowWriter>> LogoRowWriter::start(db::Connection connection, std::size_t max_batch)
 {
-    auto success = db::Statement::prepare(connection.handle(), RECORD_SUCCESS);
-    if (!success)
-        return Error::format("{}: {}", WRITER_START_FAILED, success.error().message);
-    auto failure = db::Statement::prepare(connection.handle(), RECORD_FAILURE);
-    if (!failure)
-        return Error::format("{}: {}", WRITER_START_FAILED, failure.error().message);
-    return std::shared_ptr<LogoRowWriter>(
-        new LogoRowWriter(std::move(connection), success.release_value(), failure.release_value(), max_batch == 0 ? 1 : max_batch));
+    auto success = KEMRA_TRY(db::Statement::prepare(connection.handle(), RECORD_SUCCESS));
+    auto failure = KEMRA_TRY(db::Statement::prepare(connection.handle(), RECORD_FAILURE));
+    return std::shared_ptr<LogoRowWriter>(new LogoRowWriter(std::move(connection), std::move(success), std::move(failure), std::max<std::size_t>(max_batch, 1)));
 }
 
 LogoRowWriter::LogoRowWriter(db::Connection connection, db::Statement record_success, db::Statement record_failure, std::size_t max_batch)

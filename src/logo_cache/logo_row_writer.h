@@ -20,7 +20,6 @@ namespace kemra::logo_cache {
 
 inline constexpr const char* ROW_WRITE_FAILED = "Failed to write logo cache row";
 inline constexpr const char* WRITER_STOPPED = "The logo cache writer has stopped";
-inline constexpr const char* WRITER_START_FAILED = "Failed to start the logo cache writer";
 
 // The outcome of one download, as its row records it.
 struct LogoRowChange {
@@ -35,10 +34,11 @@ struct LogoRowChange {
 
 // The one writer of logo_cache_meta rows for lookups: a thread that owns the
 // write connection and commits what is queued, up to `max_batch` changes, in
-// one transaction. With one writer nobody waits in SQLite's busy sleeps, and a
-// batch costs one commit however many lookups it serves.
+// one transaction. With one writer the lookups never meet in SQLite's busy
+// sleeps, and a batch costs one commit however many lookups it serves.
 class LogoRowWriter {
 public:
+    // Fails with SQLite's error when the statements cannot be prepared.
     static Result<std::shared_ptr<LogoRowWriter>> start(db::Connection connection, std::size_t max_batch);
     ~LogoRowWriter();
 
