@@ -1,8 +1,9 @@
 // The logo disk cache at full size on loopback: 10,000 distinct logos of
 // 2-30 KB (about 160 MB). Cold fill with 16 downloads in flight against the
-// same GETs through the shared HTTP client written to plain files; warm hits at
-// 16 concurrent against reading and base64-encoding those files; a prune down
-// to 64 MiB. The cache side runs in a child process so its peak memory is its own.
+// same GETs through the shared HTTP client written to plain files, the two
+// taking turns on slices of the logos; warm hits at 16 concurrent against
+// reading and base64-encoding those files; a prune down to 64 MiB. The cache
+// side runs in a child process so its peak memory is its own.
 #include "bench/support/bench_support.h"
 #include "core/base64.h"
 #include "core/log.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr int LOGOS = 10'000;
 constexpr int IN_FLIGHT = 16;
+constexpr int ROUNDS = 20;
 constexpr std::uint64_t PRUNE_TO = 64ull * 1024 * 1024;
 constexpr std::int64_t NOW = 1'700'000'000;
 
@@ -51,16 +53,17 @@ std::string logo_body(int i)
     return body;
 }
 
-// Runs work(i) for every logo on IN_FLIGHT threads; answers the wall seconds.
+// Runs work(i) for the logos from `first` up to `last` on IN_FLIGHT threads;
+// answers the wall seconds.
 template <typename Work>
-double on_threads(Work work)
+double on_threads(Work work, int first = 0, int last = LOGOS)
 {
-    std::atomic<int> next { 0 };
+    std::atomic<int> next { first };
     auto start = Clock::now();
     std::vector<std::thread> threads;
     for (int t = 0; t < IN_FLIGHT; ++t) {
         threads.emplace_back([&] {
-            for (int i = next++; i < LOGOS; i = next++)
+            for (int i = next++; i < last; i = next++)
                 work(i);
         });
     }
@@ -114,7 +117,7 @@ int run_cache_side(const fakes::FakeHttpServer& server, const fs::path& scratch)
 
     const fs::path plain = scratch / "plain";
     fs::create_directories(plain);
-    const double baseline_cold = on_threads([&](int i) {
+    auto baseline_get = [&](int i) {
         thread_local auto client = net::HttpClient::create({ .user_agent = logo_cache::LOGO_USER_AGENT }).release_value();
         net::HttpRequest request;
         request.url = url(i);
@@ -126,13 +129,28 @@ int run_cache_side(const fakes::FakeHttpServer& server, const fs::path& scratch)
             return;
         }
         std::ofstream(plain / fmt::format("{}.png", i), std::ios::binary) << response.value().body;
-    });
+    };
 
     auto state = logo_cache::logo_cache_state_new(scratch / "logo_cache");
-    const double cache_cold = on_threads([&](int i) {
+    auto cache_get = [&](int i) {
         if (!logo_cache::get_cached_logo(*state, url(i), NOW))
             ++failures;
-    });
+    };
+
+    // The fill and its baseline take turns on slices of the logos, each going
+    // first every other round, so a load on the machine that changes during
+    // the run weighs on both alike.
+    double baseline_cold = 0;
+    double cache_cold = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const int first = round * LOGOS / ROUNDS;
+        const int last = (round + 1) * LOGOS / ROUNDS;
+        if (round % 2 == 0)
+            baseline_cold += on_threads(baseline_get, first, last);
+        cache_cold += on_threads(cache_get, first, last);
+        if (round % 2 == 1)
+            baseline_cold += on_threads(baseline_get, first, last);
+    }
 
     const auto baseline_warm = timed_calls([&](int i) {
         auto bytes = read_all(plain / fmt::format("{}.png", i));
@@ -156,8 +174,9 @@ int run_cache_side(const fakes::FakeHttpServer& server, const fs::path& scratch)
     const double peak_mib = static_cast<double>(usage.ru_maxrss) / 1024.0;
 
     fmt::print("logo cache, {} logos ({:.0f} MB) on loopback, {} in flight\n", LOGOS, before_prune / 1e6, IN_FLIGHT);
-    fmt::print("  cold fill: {:.0f} logos/s (baseline GET + file write {:.0f} logos/s): {:.2f}x the baseline's time, target within 1.3x\n",
-        LOGOS / cache_cold, LOGOS / baseline_cold, cache_cold / baseline_cold);
+    fmt::print("  cold fill: {:.2f} s, {:.0f} logos/s; baseline GET + file write: {:.2f} s, {:.0f} logos/s; {:.2f}x the baseline's time "
+               "(target within 1.3x), in {} alternating rounds\n",
+        cache_cold, LOGOS / cache_cold, baseline_cold, LOGOS / baseline_cold, cache_cold / baseline_cold, ROUNDS);
     fmt::print("  warm hits: {:.0f}/s, p50 {:.0f} us, p99 {:.0f} us (baseline read + base64 {:.0f}/s, p50 {:.0f} us, p99 {:.0f} us): {:.2f}x, target within 3x\n",
         LOGOS / cache_warm.seconds, cache_warm.p50_us, cache_warm.p99_us, LOGOS / baseline_warm.seconds, baseline_warm.p50_us,
         baseline_warm.p99_us, cache_warm.seconds / baseline_warm.seconds);

@@ -23,29 +23,36 @@ constexpr auto DECODE = decode_table();
 
 }
 
-std::string base64_encode(std::string_view bytes)
+void base64_append(std::string& out, std::string_view bytes)
 {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    const std::size_t start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* next = out.data() + start;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         std::uint32_t n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8)
             | static_cast<unsigned char>(bytes[i + 2]);
-        out.push_back(ALPHABET[(n >> 18) & 63]);
-        out.push_back(ALPHABET[(n >> 12) & 63]);
-        out.push_back(ALPHABET[(n >> 6) & 63]);
-        out.push_back(ALPHABET[n & 63]);
+        *next++ = ALPHABET[(n >> 18) & 63];
+        *next++ = ALPHABET[(n >> 12) & 63];
+        *next++ = ALPHABET[(n >> 6) & 63];
+        *next++ = ALPHABET[n & 63];
     }
     std::size_t rest = bytes.size() - i;
     if (rest > 0) {
         std::uint32_t n = static_cast<unsigned char>(bytes[i]) << 16;
         if (rest == 2)
             n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-        out.push_back(ALPHABET[(n >> 18) & 63]);
-        out.push_back(ALPHABET[(n >> 12) & 63]);
-        out.push_back(rest == 2 ? ALPHABET[(n >> 6) & 63] : '=');
-        out.push_back('=');
+        *next++ = ALPHABET[(n >> 18) & 63];
+        *next++ = ALPHABET[(n >> 12) & 63];
+        *next++ = rest == 2 ? ALPHABET[(n >> 6) & 63] : '=';
+        *next++ = '=';
     }
+}
+
+std::string base64_encode(std::string_view bytes)
+{
+    std::string out;
+    base64_append(out, bytes);
     return out;
 }
 

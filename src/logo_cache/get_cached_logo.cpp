@@ -69,57 +69,12 @@ Result<std::string> download(LogoCacheState& state, std::string_view url)
     return std::move(response.value().body);
 }
 
-// Runs one statement on the shared connection; failures are dropped, since
-// the logo is answered whatever the bookkeeping does.
-template <typename Bind>
-void write_ignoring_failure(LogoCacheState& state, const char* sql, Bind bind)
+// The logo is answered whatever its bookkeeping does; a row that could not be
+// written is only logged.
+void record(LogoCacheState& state, LogoRowChange change, std::string_view url)
 {
-    (void)with_shared_logo_db(state, [&](SharedLogoDb& db) -> Result<void> {
-        auto* statement = KEMRA_TRY(db.statement(sql));
-        bind(*statement);
-        return statement->run();
-    });
-}
-
-constexpr const char* RECORD_FAILURE
-    = "INSERT INTO logo_cache_meta (url_hash, original_url, fail_count, last_failed_at, file_ext, file_size)\n"
-      "VALUES (?1, ?2, 1, ?3, ?4, 0)\n"
-      "ON CONFLICT(url_hash) DO UPDATE SET\n"
-      "fail_count = logo_cache_meta.fail_count + 1,\n"
-      "last_failed_at = excluded.last_failed_at;";
-
-constexpr const char* RECORD_SUCCESS
-    = "INSERT INTO logo_cache_meta (url_hash, original_url, last_fetched, fail_count, last_failed_at, file_ext, file_size)\n"
-      "VALUES (?1, ?2, ?3, 0, NULL, ?4, ?5)\n"
-      "ON CONFLICT(url_hash) DO UPDATE SET\n"
-      "last_fetched = excluded.last_fetched,\n"
-      "fail_count = 0,\n"
-      "last_failed_at = NULL,\n"
-      "file_ext = excluded.file_ext,\n"
-      "file_size = excluded.file_size;";
-
-void record_failure(LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension, std::int64_t now)
-{
-    write_ignoring_failure(state, RECORD_FAILURE,
-        [&](db::Statement& statement) {
-            statement.bind(1, hash);
-            statement.bind(2, url);
-            statement.bind(3, now);
-            statement.bind(4, extension);
-        });
-}
-
-void record_success(LogoCacheState& state, const std::string& hash, std::string_view url, std::string_view extension,
-    std::int64_t now, std::int64_t size)
-{
-    write_ignoring_failure(state, RECORD_SUCCESS,
-        [&](db::Statement& statement) {
-            statement.bind(1, hash);
-            statement.bind(2, url);
-            statement.bind(3, now);
-            statement.bind(4, extension);
-            statement.bind(5, size);
-        });
+    if (auto written = write_logo_row(state, std::move(change)); !written)
+        log::logger("kemra::logo_cache")->warn("[LogoCache] Row for {} not recorded: {}", redact_url(url), written.error().message);
 }
 
 }
@@ -147,12 +102,19 @@ Result<std::string> get_cached_logo(LogoCacheState& state, std::string_view url,
     auto body = download(state, url);
     if (!body) {
         log::logger("kemra::logo_cache")->debug("[LogoCache] Download of {} failed: {}", redact_url(url), body.error().message);
-        record_failure(state, hash, url, extension, now);
+        record(state, { .kind = LogoRowChange::Kind::Failure, .url_hash = hash, .url = std::string(url), .extension = extension, .now = now }, url);
         return Error { DOWNLOAD_FAILED };
     }
     if (auto written = shell::write_file_atomically(logo_file_path(state, hash, extension), body.value(), 0644, shell::WriteSync::Replace); !written)
         log::logger("kemra::logo_cache")->warn("[LogoCache] {}", written.error().message);
-    record_success(state, hash, url, extension, now, static_cast<std::int64_t>(body.value().size()));
+    record(state,
+        { .kind = LogoRowChange::Kind::Success,
+            .url_hash = hash,
+            .url = std::string(url),
+            .extension = extension,
+            .now = now,
+            .size = static_cast<std::int64_t>(body.value().size()) },
+        url);
     return logo_data_url(extension, body.value());
 }
 

@@ -11,17 +11,25 @@ namespace kemra::logo_cache {
 inline constexpr const char* OPEN_DB_FAILED = "Failed to open logo cache SQLite database";
 inline constexpr const char* CREATE_DIR_FAILED = "Failed to create logo cache directory";
 inline constexpr const char* SCHEMA_FAILED = "Failed to initialize logo cache SQLite schema";
+inline constexpr const char* WRITER_START_FAILED = "Failed to start the logo cache writer";
+inline constexpr const char* WAL_FAILED = "Failed to switch the logo cache database to WAL";
 
-// A connection of its own for one operation, in WAL mode with a 5 s busy
-// time-out and normal syncing (any pragma may fail; the connection is used regardless).
+// A connection of its own for one operation, with the state's busy time-out
+// and normal syncing, on a file in WAL mode: a file that cannot be switched,
+// even after the state's retries on a busy database, is an open failure.
 Result<db::Connection> open_logo_cache_db(const LogoCacheState& state);
 
-// Creates the folder, the database and its schema when missing. Idempotent.
-// A full initialisation also closes the shared connection, which may hold a
-// file that was removed.
+// Creates the folder, the database and its schema when missing, then opens the
+// shared read connection and starts the row writer. Idempotent; one caller at
+// a time does the work and the others wait for it. A full initialisation
+// replaces the connections and the writer, which may hold a file that was removed.
 Result<void> init_logo_cache_db(LogoCacheState& state);
 
-// The shared connection, handed to one caller at a time.
+// Hands the change to the row writer and waits until it is committed: the row
+// is readable when this answers success.
+Result<void> write_logo_row(LogoCacheState& state, LogoRowChange change);
+
+// The shared read connection, handed to one caller at a time.
 class SharedLogoDb {
 public:
     explicit SharedLogoDb(SharedLogoConnection& shared)
@@ -51,8 +59,5 @@ auto with_shared_logo_db(LogoCacheState& state, Work&& work) -> std::invoke_resu
     SharedLogoDb db(state.shared);
     return work(db);
 }
-
-// Closes the shared connection; its next use opens the database anew.
-void close_shared_logo_db(LogoCacheState& state);
 
 }

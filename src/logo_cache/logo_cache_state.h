@@ -3,9 +3,12 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "db/statement.h"
+#include "db/transaction.h"
+#include "logo_cache/logo_row_writer.h"
 #include "net/http_client.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -62,15 +65,24 @@ private:
     std::vector<net::HttpClient> m_idle;
 };
 
-// The one connection every logo lookup shares for its row reads and writes,
-// opened on first use. A connection per step cost more than the step itself,
-// and writers on connections of their own queued in SQLite's busy sleeps;
-// behind one lock each statement runs at once. Only the lookups use it.
+// The one connection every logo lookup shares for its row reads, opened with
+// the database. A connection per read cost more than the read itself; behind
+// one lock each statement runs at once. Only the lookups use it.
 struct SharedLogoConnection {
     std::mutex mutex;
     std::optional<db::Connection> connection;
     // Prepared once per connection, keyed by the address of their SQL text.
     std::vector<std::pair<const char*, db::Statement>> statements;
+};
+
+// How the cache's connections meet a locked database.
+struct LogoDbSettings {
+    std::chrono::milliseconds busy_timeout { 5000 };
+    // Switching the file to WAL needs it alone for a moment; a switch that still
+    // meets a lock after the busy time-out is tried again this way.
+    db::RetryPolicy wal_retry {};
+    // The most row changes the writer commits in one transaction.
+    std::size_t max_batch = 64;
 };
 
 // The disk cache of channel logos: one file per logo URL under `cache_dir` and
@@ -80,7 +92,14 @@ struct LogoCacheState {
     std::filesystem::path cache_dir;
     std::filesystem::path db_path;
     std::unique_ptr<LogoClientPool> clients;
+    LogoDbSettings db_settings;
     SharedLogoConnection shared;
+    // One initialisation at a time, so a burst of first lookups opens the database once.
+    std::mutex init_mutex;
+    // The writer of the lookups' rows, started by the initialisation; swapped
+    // under the lock when the database is opened anew.
+    std::mutex writer_mutex;
+    std::shared_ptr<LogoRowWriter> writer;
     // Set by the first complete initialisation; later ones only check that the
     // folder and the database file are still there.
     std::atomic<bool> initialised { false };

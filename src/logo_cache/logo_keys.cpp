@@ -43,7 +43,14 @@ std::string_view logo_media_type(std::string_view extension)
 
 std::string logo_data_url(std::string_view extension, std::string_view bytes)
 {
-    return fmt::format("data:{};base64,{}", logo_media_type(extension), base64_encode(bytes));
+    const auto type = logo_media_type(extension);
+    constexpr std::string_view DATA = "data:";
+    constexpr std::string_view BASE64 = ";base64,";
+    std::string url;
+    url.reserve(DATA.size() + type.size() + BASE64.size() + (bytes.size() + 2) / 3 * 4);
+    url.append(DATA).append(type).append(BASE64);
+    base64_append(url, bytes);
+    return url;
 }
 
 }

@@ -14,6 +14,9 @@ TEST(Base64Test, RoundTripsEveryLengthAndByte)
     for (const auto& c : { Case { "", "" }, Case { "f", "Zg==" }, Case { "fo", "Zm8=" }, Case { "foo", "Zm9v" },
              Case { "foob", "Zm9vYg==" }, Case { std::string("\x00\xff\xfe", 3), "AP/+" } }) {
         EXPECT_EQ(base64_encode(c.bytes), c.text);
+        std::string prefixed = "data:,";
+        base64_append(prefixed, c.bytes);
+        EXPECT_EQ(prefixed, std::string("data:,") + c.text);
         EXPECT_EQ(base64_decode(c.text).value(), c.bytes);
     }
     std::string all;

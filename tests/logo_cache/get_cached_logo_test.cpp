@@ -1,6 +1,7 @@
 #include "logo_cache/get_cached_logo.h"
 #include "logo_cache/logo_keys.h"
 #include "logo_cache_test_support.h"
+#include "support/captured_log.h"
 
 #include <atomic>
 #include <filesystem>
@@ -116,6 +117,20 @@ TEST_F(GetCachedLogo, AnOversizedBodyIsAFailedDownload)
     EXPECT_EQ(number("SELECT fail_count FROM logo_cache_meta"), 1);
     EXPECT_FALSE(std::filesystem::exists(state->cache_dir / (logo_url_hash(server.url("/huge.png")) + ".png")));
     EXPECT_TRUE(get_cached_logo(*state, server.url("/limit.png"), T0));
+}
+
+TEST_F(GetCachedLogo, ARowThatCannotBeWrittenIsLoggedAndTheLogoStillAnswered)
+{
+    serve("/logo.png", "abc");
+    ASSERT_TRUE(init_logo_cache_db(*state));
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON logo_cache_meta BEGIN SELECT RAISE(ABORT, 'refused here'); END;");
+    kemra::testing::CapturedLog log({ "kemra::logo_cache" });
+    const auto url = server.url("/logo.png?token=secret");
+
+    EXPECT_EQ(get_cached_logo(*state, url, T0).value_or(""), "data:image/png;base64,YWJj");
+    EXPECT_NE(log.text().find("refused here"), std::string::npos) << log.text();
+    EXPECT_EQ(log.text().find("secret"), std::string::npos) << log.text();
+    EXPECT_EQ(number("SELECT COUNT(*) FROM logo_cache_meta"), 0);
 }
 
 TEST_F(GetCachedLogo, BlankUrlsAreRefusedButSurroundingSpacesAreKept)
