@@ -1,5 +1,6 @@
 #include "mpv_popout/commands.h"
 
+#include "mpv_core/arg_filter.h"
 #include "mpv_popout/pip_aspect_lock.h"
 #include "mpv_popout/popout.h"
 #include "mpv_popout/popout_args.h"
@@ -110,6 +111,7 @@ std::vector<shell::CommandBinding> commands()
         { "popout_set_property", sender("set_property", [](CommandContext& ctx) -> Result<std::vector<Json>> {
              auto property = KEMRA_TRY(ctx.args().required<std::string>("property"));
              auto value = KEMRA_TRY(ctx.args().required<Json>("value"));
+             KEMRA_TRY(mpv_core::check_player_property(property, value));
              return std::vector<Json> { property, value };
          }) },
         { "popout_set_always_on_top", always_on_top },
