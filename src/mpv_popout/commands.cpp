@@ -29,7 +29,8 @@ shell::Handler sender(std::string_view name, Arguments arguments)
     return [name = std::string(name), arguments](CommandContext& ctx) -> Result<Json> {
         auto state = KEMRA_TRY(popout_state(ctx));
         std::vector<Json> values = KEMRA_TRY(arguments(ctx));
-        (void)send_popout_command(*state, name, values);
+        if (send_popout_command(*state, name, values) == PopoutSend::NotAnswering)
+            return Error { std::string(POPOUT_NOT_ANSWERING) };
         return Json {};
     };
 }
@@ -53,9 +54,16 @@ Result<Json> load_command(CommandContext& ctx)
 {
     auto state = KEMRA_TRY(popout_state(ctx));
     auto url = KEMRA_TRY(ctx.args().required<std::string>("url"));
-    if (!send_popout_command(*state, "loadfile", { url }))
-        return Error { std::string(POPOUT_NOT_RUNNING) };
-    return Json {};
+    KEMRA_TRY(check_popout_url(url));
+    switch (send_popout_command(*state, "loadfile", { url })) {
+    case PopoutSend::Sent:
+        return Json {};
+    case PopoutSend::NotAnswering:
+        return Error { std::string(POPOUT_NOT_ANSWERING) };
+    case PopoutSend::NotRunning:
+        break;
+    }
+    return Error { std::string(POPOUT_NOT_RUNNING) };
 }
 
 Result<Json> close_command(CommandContext& ctx)

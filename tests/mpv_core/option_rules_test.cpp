@@ -207,6 +207,14 @@ TEST(StreamAddress, OnlyStreamSchemesAndAbsolutePathsPlay)
     EXPECT_TRUE(check_subtitle_address("/tmp/sub.srt").has_value());
     EXPECT_FALSE(check_subtitle_address("rtsp://h/sub").has_value());
     EXPECT_FALSE(check_subtitle_address("memory://x").has_value());
+
+    std::string longest = "http://h/" + std::string(MAX_ADDRESS_BYTES - 9, 'a');
+    EXPECT_TRUE(check_stream_address(longest).has_value());
+    EXPECT_TRUE(check_subtitle_address(longest).has_value());
+    for (const auto& too_long : { longest + "a", "appending://" + longest })
+        EXPECT_EQ(check_stream_address(too_long).error().message,
+            fmt::format("address too long ({} bytes, at most 65536)", too_long.size()));
+    EXPECT_FALSE(check_subtitle_address(longest + "a").has_value());
 }
 
 }
