@@ -39,7 +39,7 @@ Result<Json> spawn_external_player(shell::CommandContext& ctx)
     auto path = KEMRA_TRY(ctx.args().required<std::string>("playerPath"));
     auto url = KEMRA_TRY(ctx.args().required<std::string>("url"));
     logger()->debug("[ExternalPlayer] Spawning: {} with URL: {}", path, url_scheme_and_host(url));
-    return start(ctx, path, { url });
+    return start(ctx, path, KEMRA_TRY(url_arguments(path, url)));
 }
 
 Result<Json> spawn_external_player_with_args(shell::CommandContext& ctx)
@@ -69,9 +69,10 @@ Result<Json> spawn_external_player_reuse(shell::CommandContext& ctx)
     auto path = KEMRA_TRY(ctx.args().required<std::string>("playerPath"));
     auto url = KEMRA_TRY(ctx.args().required<std::string>("url"));
     logger()->debug("[ExternalPlayer] Spawning (reuse): {} with URL: {}", path, url_scheme_and_host(url));
+    auto arguments = KEMRA_TRY(url_arguments(path, url));
     std::lock_guard lock(state->mutex);
     end_recorded(*state);
-    state->reused = KEMRA_TRY(launch_player(path, { url }, proxy::stream_environment(ctx.app())));
+    state->reused = KEMRA_TRY(launch_player(path, arguments, proxy::stream_environment(ctx.app())));
     logger()->debug("[ExternalPlayer] Spawned PID: {}", state->reused->pid());
     return Json(nullptr);
 }

@@ -3,6 +3,10 @@
 #include "platform/child_process.h"
 #include "tools/tool_finders.h"
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
+
 #include <csignal>
 #include <cstring>
 
@@ -11,6 +15,9 @@ namespace kemra::external_player {
 namespace {
 
 constexpr auto KILL_WAIT = std::chrono::seconds(5);
+
+// Players whose command line reads everything after "--" as files or URLs.
+constexpr std::array END_OF_OPTIONS_PLAYERS { "mpv", "vlc", "cvlc", "mplayer", "ffplay" };
 
 std::string path_of(const std::vector<std::string>& environment)
 {
@@ -21,6 +28,16 @@ std::string path_of(const std::vector<std::string>& environment)
     return {};
 }
 
+}
+
+Result<std::vector<std::string>> url_arguments(const std::string& player_path, const std::string& url)
+{
+    auto name = std::filesystem::path(player_path).filename().string();
+    if (std::find(END_OF_OPTIONS_PLAYERS.begin(), END_OF_OPTIONS_PLAYERS.end(), name) != END_OF_OPTIONS_PLAYERS.end())
+        return std::vector<std::string> { "--", url };
+    if (url.starts_with('-'))
+        return Error::format(LAUNCH_FAILED, player_path, "the URL begins with \"-\" and would be read as an option");
+    return std::vector<std::string> { url };
 }
 
 Result<std::shared_ptr<platform::ChildProcess>> launch_player(

@@ -21,6 +21,13 @@ namespace kemra::external_player {
 Result<std::shared_ptr<platform::ChildProcess>> launch_player(
     const std::string& player_path, const std::vector<std::string>& arguments, std::vector<std::string> environment);
 
+// The arguments that hand `url` to the player as what to play, never as an
+// option: after "--" for the players known to end their options there (mpv,
+// vlc and cvlc, mplayer, ffplay), by the program's file name. Any other
+// player takes the URL alone, and one that begins with "-" is refused with
+// the launch error.
+Result<std::vector<std::string>> url_arguments(const std::string& player_path, const std::string& url);
+
 // Ends the player with SIGKILL through its pidfd and waits until it is gone.
 // A player that has already exited counts as killed.
 Result<void> kill_player(platform::ChildProcess& player);

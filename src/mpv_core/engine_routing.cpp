@@ -1,6 +1,7 @@
 #include "mpv_core/engine_routing.h"
 
 #include "core/log.h"
+#include "mpv_core/arg_filter.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/quality_profile.h"
 #include "mpv_core/sidecar_link.h"
@@ -25,6 +26,7 @@ Result<void> apply_mpv_geometry(
 
 Result<void> set_engine_property(shell::AppHandle& app, PlayerEngine engine, std::string_view name, const Json& value)
 {
+    KEMRA_TRY(check_player_property(name, value));
     if (engine == PlayerEngine::Sidecar)
         return sidecar::set_property(app, name, value);
     return libmpv_set_property(app, name, value);

@@ -24,7 +24,8 @@ Result<Json> read_engine_property(shell::AppHandle& app, std::string_view name);
 Result<void> apply_mpv_geometry(
     shell::AppHandle& app, std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height);
 
-// One property on the given engine.
+// One property on the given engine; a name or value the option filter
+// refuses fails with its text and reaches neither engine.
 Result<void> set_engine_property(shell::AppHandle& app, PlayerEngine engine, std::string_view name, const Json& value);
 
 // Sets the picture quality profile as properties on the running player before

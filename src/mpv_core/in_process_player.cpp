@@ -171,8 +171,8 @@ std::vector<PlayerOption> libmpv_options(const std::vector<std::string>& options
         auto entry = parse_option_entry(text);
         if (!entry)
             continue;
-        if (is_refused_option(entry->name)) {
-            log->warn("Refused MPV argument that loads code or configuration from elsewhere: --{}", entry->name);
+        if (is_refused_setting(entry->name, entry->value)) {
+            log->warn("{}", refused_option_text(entry->name));
             continue;
         }
         out.push_back({ std::move(entry->name), std::move(entry->value) });

@@ -1,3 +1,4 @@
+#include "mpv_core/arg_filter.h"
 #include "mpv_core/command_support.h"
 #include "mpv_core/engine_routing.h"
 #include "mpv_core/in_process_player.h"
@@ -31,6 +32,9 @@ Result<Json> set_properties(CommandContext& ctx)
     KEMRA_TRY(require_player_state(ctx));
     using Pairs = std::vector<std::pair<std::string, Json>>;
     auto pairs = KEMRA_TRY(ctx.args().required<Pairs>("properties"));
+    // A refused pair refuses the whole list before any of it reaches the player.
+    for (const auto& [name, value] : pairs)
+        KEMRA_TRY(check_player_property(name, value));
     auto& app = ctx.app();
     auto engine = choose_engine(app);
     if (engine == PlayerEngine::Sidecar) {

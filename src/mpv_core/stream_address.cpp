@@ -37,6 +37,13 @@ std::optional<std::string> scheme_of(std::string_view address)
     return scheme;
 }
 
+Result<void> check_length(std::string_view address)
+{
+    if (address.size() > MAX_ADDRESS_BYTES)
+        return Error::format("address too long ({} bytes, at most {})", address.size(), MAX_ADDRESS_BYTES);
+    return {};
+}
+
 template <std::size_t N>
 Result<void> check(std::string_view address, const std::array<const char*, N>& allowed)
 {
@@ -56,6 +63,7 @@ Result<void> check(std::string_view address, const std::array<const char*, N>& a
 
 Result<void> check_stream_address(std::string_view address)
 {
+    KEMRA_TRY(check_length(address));
     if (address.size() >= APPENDING_PREFIX.size()
         && std::equal(APPENDING_PREFIX.begin(), APPENDING_PREFIX.end(), address.begin(),
             [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : b); })) {
@@ -69,6 +77,7 @@ Result<void> check_stream_address(std::string_view address)
 
 Result<void> check_subtitle_address(std::string_view address)
 {
+    KEMRA_TRY(check_length(address));
     return check(address, SUBTITLE_SCHEMES);
 }
 

@@ -1,5 +1,6 @@
 #include "mpv_popout/commands.h"
 
+#include "mpv_core/arg_filter.h"
 #include "mpv_popout/pip_aspect_lock.h"
 #include "mpv_popout/popout.h"
 #include "mpv_popout/popout_args.h"
@@ -28,7 +29,8 @@ shell::Handler sender(std::string_view name, Arguments arguments)
     return [name = std::string(name), arguments](CommandContext& ctx) -> Result<Json> {
         auto state = KEMRA_TRY(popout_state(ctx));
         std::vector<Json> values = KEMRA_TRY(arguments(ctx));
-        (void)send_popout_command(*state, name, values);
+        if (send_popout_command(*state, name, values) == PopoutSend::NotAnswering)
+            return Error { std::string(POPOUT_NOT_ANSWERING) };
         return Json {};
     };
 }
@@ -52,9 +54,16 @@ Result<Json> load_command(CommandContext& ctx)
 {
     auto state = KEMRA_TRY(popout_state(ctx));
     auto url = KEMRA_TRY(ctx.args().required<std::string>("url"));
-    if (!send_popout_command(*state, "loadfile", { url }))
-        return Error { std::string(POPOUT_NOT_RUNNING) };
-    return Json {};
+    KEMRA_TRY(check_popout_url(url));
+    switch (send_popout_command(*state, "loadfile", { url })) {
+    case PopoutSend::Sent:
+        return Json {};
+    case PopoutSend::NotAnswering:
+        return Error { std::string(POPOUT_NOT_ANSWERING) };
+    case PopoutSend::NotRunning:
+        break;
+    }
+    return Error { std::string(POPOUT_NOT_RUNNING) };
 }
 
 Result<Json> close_command(CommandContext& ctx)
@@ -110,6 +119,7 @@ std::vector<shell::CommandBinding> commands()
         { "popout_set_property", sender("set_property", [](CommandContext& ctx) -> Result<std::vector<Json>> {
              auto property = KEMRA_TRY(ctx.args().required<std::string>("property"));
              auto value = KEMRA_TRY(ctx.args().required<Json>("value"));
+             KEMRA_TRY(mpv_core::check_player_property(property, value));
              return std::vector<Json> { property, value };
          }) },
         { "popout_set_always_on_top", always_on_top },

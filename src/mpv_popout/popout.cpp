@@ -4,6 +4,7 @@
 #include "core/redact.h"
 #include "core/unicode_text.h"
 #include "mpv_core/arg_filter.h"
+#include "mpv_core/stream_address.h"
 #include "mpv_popout/popout_args.h"
 #include "mpv_popout/popout_pipe.h"
 #include "mpv_windows/private_socket.h"
@@ -140,9 +141,17 @@ Result<void> position_popout_window(std::uint64_t window, bool on_top)
     return {};
 }
 
+Result<void> check_popout_url(std::string_view url)
+{
+    if (auto allowed = mpv_core::check_stream_address(url); !allowed)
+        return Error::format("Pop-out URL refused: {}", allowed.error().message);
+    return {};
+}
+
 Result<void> open_popout(shell::AppHandle& app, PopoutMpvState& state, const std::string& url, bool always_on_top,
     const std::string& custom_params)
 {
+    KEMRA_TRY(check_popout_url(url));
     std::lock_guard serial(state.open_mutex);
     auto log = logger();
     auto params = mpv_core::sanitize_mpv_args(popout_user_params(custom_params, settings::read_setting(app, "popoutHwdecEnabled")));
@@ -206,8 +215,8 @@ Result<void> open_popout(shell::AppHandle& app, PopoutMpvState& state, const std
     if (sender) {
         // The proxy travels over the socket, where no other user can read it, and before the stream.
         if (const char* proxy = std::getenv("ALL_PROXY"))
-            sender->command("set_property", { "http-proxy", proxy });
-        sender->command("loadfile", { url });
+            (void)sender->command("set_property", { "http-proxy", proxy });
+        (void)sender->command("loadfile", { url });
     }
     (void)app.emit(POPOUT_OPENED, Json());
     return {};
@@ -242,7 +251,7 @@ void terminate_popout(shell::AppHandle& app, PopoutMpvState& state)
     (void)app.emit(POPOUT_CLOSED, Json());
 }
 
-bool send_popout_command(PopoutMpvState& state, std::string_view name, const std::vector<Json>& arguments)
+PopoutSend send_popout_command(PopoutMpvState& state, std::string_view name, const std::vector<Json>& arguments)
 {
     std::shared_ptr<PopoutPipe> sender;
     {
@@ -251,14 +260,22 @@ bool send_popout_command(PopoutMpvState& state, std::string_view name, const std
             sender = state.record->sender;
     }
     if (!sender)
-        return false;
-    sender->command(name, arguments);
-    return true;
+        return PopoutSend::NotRunning;
+    switch (sender->command(name, arguments)) {
+    case mpv_windows::WriterChannel::SendResult::Sent:
+        return PopoutSend::Sent;
+    case mpv_windows::WriterChannel::SendResult::Full:
+        return PopoutSend::NotAnswering;
+    case mpv_windows::WriterChannel::SendResult::Closed:
+        break;
+    }
+    return PopoutSend::NotRunning;
 }
 
 Result<void> set_popout_always_on_top(PopoutMpvState& state, bool on_top)
 {
-    (void)send_popout_command(state, "set_property", { "ontop", on_top });
+    if (send_popout_command(state, "set_property", { "ontop", on_top }) == PopoutSend::NotAnswering)
+        return Error { std::string(POPOUT_NOT_ANSWERING) };
     std::optional<std::uint64_t> window;
     std::uint32_t pid = 0;
     {

@@ -19,6 +19,11 @@ namespace kemra::mpv_popout {
 inline constexpr std::string_view POPOUT_OPENED = "popout-opened";
 inline constexpr std::string_view POPOUT_CLOSED = "popout-closed";
 inline constexpr std::string_view POPOUT_NOT_RUNNING = "Popout not running";
+inline constexpr std::string_view POPOUT_NOT_ANSWERING = "Pop-out player is not answering";
+
+// The address a pop-out may play (the main player's rule), else why not:
+// "Pop-out URL refused: <reason>".
+Result<void> check_popout_url(std::string_view url);
 
 // Closes any running pop-out, starts a new mpv in its own window and loads
 // `url` in it once its socket is open. Opens run one at a time.
@@ -33,9 +38,12 @@ void terminate_popout(shell::AppHandle& app, PopoutMpvState& state);
 // newer one.
 void popout_process_ended(shell::AppHandle& app, PopoutMpvState& state, std::uint32_t pid);
 
-// Queues one command for the running pop-out; false when there is no record
-// or no command channel (nothing is sent then).
-bool send_popout_command(PopoutMpvState& state, std::string_view name, const std::vector<Json>& arguments);
+enum class PopoutSend { Sent, NotRunning, NotAnswering };
+
+// Queues one command for the running pop-out without waiting: NotRunning when
+// there is no record or no command channel, NotAnswering when mpv has stopped
+// reading and its queue is full (nothing is sent then).
+PopoutSend send_popout_command(PopoutMpvState& state, std::string_view name, const std::vector<Json>& arguments);
 
 // The first top-level window of the process whose class is exactly "mpv".
 std::optional<std::uint64_t> find_popout_window(std::uint32_t pid);
@@ -45,7 +53,8 @@ std::optional<std::uint64_t> find_popout_window(std::uint32_t pid);
 Result<void> position_popout_window(std::uint64_t window, bool on_top);
 
 // Sends "ontop" to mpv, then sets the window's stacking (searching once more
-// for a window not found at open).
+// for a window not found at open); POPOUT_NOT_ANSWERING when mpv does not
+// take the command.
 Result<void> set_popout_always_on_top(PopoutMpvState& state, bool on_top);
 
 bool popout_running(PopoutMpvState& state);

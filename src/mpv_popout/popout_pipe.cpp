@@ -52,14 +52,14 @@ PopoutPipe::~PopoutPipe()
     m_reader.join();
 }
 
-void PopoutPipe::send(std::string line)
+mpv_windows::WriterChannel::SendResult PopoutPipe::send(std::string line)
 {
-    (void)m_queue.send(std::move(line));
+    return m_queue.try_send(std::move(line));
 }
 
-void PopoutPipe::command(std::string_view name, const std::vector<Json>& arguments)
+mpv_windows::WriterChannel::SendResult PopoutPipe::command(std::string_view name, const std::vector<Json>& arguments)
 {
-    send(popout_command_line(name, arguments));
+    return send(popout_command_line(name, arguments));
 }
 
 Result<std::shared_ptr<PopoutPipe>> open_popout_pipe(

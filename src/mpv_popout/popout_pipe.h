@@ -34,9 +34,9 @@ public:
     PopoutPipe(const PopoutPipe&) = delete;
     PopoutPipe& operator=(const PopoutPipe&) = delete;
 
-    // Waits only for room in the queue; a closed pipe drops the line.
-    void send(std::string line);
-    void command(std::string_view name, const std::vector<Json>& arguments);
+    // Never waits: a full queue (mpv has stopped reading) refuses the line.
+    mpv_windows::WriterChannel::SendResult send(std::string line);
+    mpv_windows::WriterChannel::SendResult command(std::string_view name, const std::vector<Json>& arguments);
 
 private:
     UniqueFd m_socket;

@@ -37,25 +37,16 @@ WriterChannel::WriterChannel(std::size_t capacity)
 {
 }
 
-bool WriterChannel::send(std::string line)
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_closed || m_lines.size() < m_capacity; });
-    if (m_closed)
-        return false;
-    m_lines.push_back(std::move(line));
-    m_changed.notify_all();
-    return true;
-}
-
-bool WriterChannel::try_send(std::string line)
+WriterChannel::SendResult WriterChannel::try_send(std::string line)
 {
     std::lock_guard lock(m_mutex);
-    if (m_closed || m_lines.size() >= m_capacity)
-        return false;
+    if (m_closed)
+        return SendResult::Closed;
+    if (m_lines.size() >= m_capacity)
+        return SendResult::Full;
     m_lines.push_back(std::move(line));
     m_changed.notify_all();
-    return true;
+    return SendResult::Sent;
 }
 
 std::optional<std::string> WriterChannel::receive()
@@ -66,7 +57,6 @@ std::optional<std::string> WriterChannel::receive()
         return std::nullopt;
     auto line = std::move(m_lines.front());
     m_lines.pop_front();
-    m_changed.notify_all();
     return line;
 }
 
@@ -283,9 +273,9 @@ Result<Json> sidecar_ipc_request(MpvState& state, std::string_view command, cons
     std::string line = Json { { "command", std::move(line_command) }, { "request_id", id } }.dump();
 
     auto reply = state.pending_requests->insert(id, writer.get());
-    if (!writer->send(std::move(line))) {
+    if (auto sent = writer->try_send(std::move(line)); sent != WriterChannel::SendResult::Sent) {
         state.pending_requests->remove(id);
-        return Error { std::string(WRITER_CLOSED) };
+        return Error { std::string(sent == WriterChannel::SendResult::Full ? PLAYER_NOT_ANSWERING : WRITER_CLOSED) };
     }
     if (reply.wait_for(state.timings.request_timeout) != std::future_status::ready) {
         // Answered or timed out, never both: the reader answers under the same lock.

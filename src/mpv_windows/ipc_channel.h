@@ -28,20 +28,22 @@ inline constexpr std::string_view WRITER_CLOSED = "channel closed";
 inline constexpr std::string_view REPLY_DROPPED = "Channel closed";
 inline constexpr std::string_view REQUEST_TIMEOUT = "Timeout";
 inline constexpr std::string_view CONNECTION_LOST = "IPC connection lost";
+// The writer's queue is full: mpv has stopped reading its socket.
+inline constexpr std::string_view PLAYER_NOT_ANSWERING = "Player is not answering";
 inline constexpr std::size_t WRITER_CAPACITY = 32;
 
 using EmitEvent = std::function<void(std::string_view event, const Json& payload)>;
 
 // A bounded queue of complete lines (without their line feed) for one
-// connection's writer.
+// connection's writer. Senders never wait for room: a full queue means the
+// player has stopped reading, and a caller waiting for it would hold its
+// thread for as long as the player hangs.
 class WriterChannel {
 public:
     explicit WriterChannel(std::size_t capacity = WRITER_CAPACITY);
 
-    // Waits while the queue is full; false once the channel is closed.
-    bool send(std::string line);
-    // False when the queue is full or closed; never waits.
-    bool try_send(std::string line);
+    enum class SendResult { Sent, Full, Closed };
+    SendResult try_send(std::string line);
     // Waits for a line; none once the channel is closed.
     std::optional<std::string> receive();
     void close();

@@ -154,5 +154,50 @@ TEST_F(ExternalPlayers, ArgumentsArriveWholeAndBareNamesAreFoundOnThePath)
     EXPECT_EQ(missing.error().message, "Failed to launch external player 'kemra-fake-player': No such file or directory");
 }
 
+TEST_F(ExternalPlayers, AUrlIsNeverReadAsAnOption)
+{
+    // Players that end their options at "--" get it before the URL; any other
+    // player gets the URL alone.
+    struct Case {
+        const char* player;
+        const char* url;
+        std::vector<std::string> received;
+    };
+    const Case cases[] = {
+        { "mpv", "--script=/tmp/x.lua", { "--", "--script=/tmp/x.lua" } },
+        { "vlc", "-I dummy", { "--", "-I dummy" } },
+        { "cvlc", "http://a.test/2", { "--", "http://a.test/2" } },
+        { "mplayer", "-vo", { "--", "-vo" } },
+        { "ffplay", "-f lavfi", { "--", "-f lavfi" } },
+        { "kemra-fake-player", "http://a.test/3", { "http://a.test/3" } },
+        { "mpv-wrapper", "http://a.test/4", { "http://a.test/4" } },
+    };
+    for (const auto& c : cases) {
+        auto named = dir / c.player;
+        if (named != player)
+            std::filesystem::copy_file(player, named, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(call("spawn_external_player", { { "playerPath", named.string() }, { "url", c.url } })) << c.player;
+        auto started = player_given(c.received.front() == "--" ? "--" : c.url);
+        ASSERT_TRUE(started) << c.player;
+        EXPECT_EQ(arguments_of(*started), c.received) << c.player;
+        ::kill(*started, SIGKILL);
+        std::filesystem::remove(dir / ("args-" + std::to_string(*started)));
+    }
+
+    // Without such a marker a URL that begins with "-" starts nothing, and a
+    // refused reuse start leaves the recorded player running.
+    ASSERT_TRUE(call("spawn_external_player_reuse", { { "playerPath", player.string() }, { "url", "http://kept.test/" } }));
+    auto kept = recorded();
+    for (const char* command : { "spawn_external_player", "spawn_external_player_reuse" }) {
+        auto refused = call(command, { { "playerPath", player.string() }, { "url", "--fs" } });
+        ASSERT_FALSE(refused) << command;
+        EXPECT_EQ(refused.error().message, "Failed to launch external player '" + player.string()
+                + "': the URL begins with \"-\" and would be read as an option")
+            << command;
+    }
+    EXPECT_EQ(recorded(), kept);
+    EXPECT_TRUE(kept->alive());
+}
+
 }
 }

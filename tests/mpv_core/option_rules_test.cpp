@@ -66,8 +66,68 @@ TEST(ArgFilter, KeepsDashedEntriesAndRefusesDangerousOnes)
     auto kept = sanitize_mpv_args({ "--vo=direct3d", "--vo=gpu", "hwdec=auto", "--vo=direct3d11", "--script=/tmp/x.lua",
         "--scripts-append=/tmp/y.lua", "--script-opts=ytdl_hook-ytdl_path=/tmp/evil", "--config-dir=/tmp",
         "--include=/tmp/conf", "--input-ipc-server=/tmp/sock", "--input-conf /tmp/input.conf", "--log-file=/tmp/l",
-        "--scripts", "--screenshot-format=png", "--cache=yes" });
-    EXPECT_THAT(kept, ElementsAre("--vo=gpu", "--vo=direct3d11", "--screenshot-format=png", "--cache=yes"));
+        "--scripts", "--screenshot-format=png", "--cache=yes", "--LOG-FILE=/tmp/l", "--no-config",
+        "--options/input-ipc-server=/tmp/sock", "--screenshot-template=/tmp/%n", "--af=lavfi=[ladspa=file=/tmp/x.so]",
+        "--af=lavfi=[bass=g=7:f=110:w=0.6]" });
+    EXPECT_THAT(kept, ElementsAre("--vo=gpu", "--vo=direct3d11", "--screenshot-format=png", "--cache=yes",
+                          "--af=lavfi=[bass=g=7:f=110:w=0.6]"));
+}
+
+TEST(ArgFilter, EverySpellingOfARefusedOptionIsRefused)
+{
+    const char* refused[] = {
+        // the options that write files, take commands or load code, as named
+        "log-file", "input-ipc-server", "input-conf", "include", "o", "stream-record", "dump-stats",
+        "watch-later-directory", "screenshot-directory", "screenshot-template",
+        // every option beginning with "script" or "config", and aliases of refused ones
+        "script", "scripts", "script-opts", "script-opts-append", "scriptsomething", "config", "config-dir",
+        "lua", "lua-opts", "input-unix-socket", "record-file", "stream-dump", "ao-pcm-file", "vo-image-outdir",
+        "ytdl-raw-options", "ytdl-raw-options-append",
+        // the forms the player reads the same option in
+        "--log-file", "-log-file", "---log-file", "LOG-FILE", "Log-File", "no-log-file", "--no-config",
+        "log-file=/home/u/.bashrc", "--log-file /home/u/.bashrc", "  log-file  ", "log-file/sub",
+        "options/log-file", "OPTIONS/log-file", "file-local-options/input-ipc-server", "option-info/log-file",
+        "options/--log-file", "options/options/log-file", "options/no-log-file",
+    };
+    for (std::string_view name : refused)
+        EXPECT_TRUE(is_refused_option(name)) << name;
+    // The player reads a name only up to a NUL byte.
+    EXPECT_TRUE(is_refused_option(std::string_view("options/log-file\0x", 18)));
+
+    for (const char* allowed : { "volume", "user-agent", "af", "sub-file-paths", "screenshot-format", "cache-secs",
+             "input-default-bindings", "input-cursor", "loop-file", "ontop", "options/volume", "no-border", "hwdec",
+             "demuxer-max-bytes", "sub-ass-override", "options" })
+        EXPECT_FALSE(is_refused_option(allowed)) << allowed;
+}
+
+TEST(ArgFilter, FilterChainsNamingFiltersThatLoadCodeOrTouchFilesAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        bool refused;
+    };
+    const Case cases[] = {
+        // what the settings put there plays
+        { "af", "lavfi=[bass=g=7:f=110:w=0.6],lavfi=[alimiter=limit=0.97]", false },
+        { "af", "dynaudnorm=f=500:g=31:p=0.9:m=4", false },
+        { "vf", "", false },
+        { "volume", "ladspa", false },
+        { "af", "lavfi=[ladspa=file=/tmp/x.so:plugin=p]", true },
+        { "af", "ladspa=file=/tmp/x.so", true },
+        { "af-add", "lavfi-ladspa=file=/tmp/x.so", true },
+        { "options/af", "lavfi=[ametadata=mode=print:file=/home/u/.bashrc]", true },
+        { "AF", "lavfi=[LADSPA=file=/tmp/x.so]", true },
+        { "af", "lavfi=[la\\dspa=file=/tmp/x.so]", true },
+        { "af", "lavfi=\"lad'spa'=file=/tmp/x.so\"", true },
+        { "vf", "vapoursynth=file=/tmp/x.vpy", true },
+        { "vf-append", "lavfi=[frei0r=filter_name=/tmp/x.so]", true },
+        { "lavfi-complex", "[aid1]azmq,amovie=/etc/passwd[ao]", true },
+        { "vf", "lavfi=[signature=filename=/tmp/out]", true },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_refused_setting(c.name, c.value), c.refused) << c.name << " " << c.value;
+    EXPECT_TRUE(is_refused_setting("log-file", "/tmp/x"));
 }
 
 TEST(ArgFilter, PageArgumentsReplaceTheSameOption)
@@ -147,6 +207,14 @@ TEST(StreamAddress, OnlyStreamSchemesAndAbsolutePathsPlay)
     EXPECT_TRUE(check_subtitle_address("/tmp/sub.srt").has_value());
     EXPECT_FALSE(check_subtitle_address("rtsp://h/sub").has_value());
     EXPECT_FALSE(check_subtitle_address("memory://x").has_value());
+
+    std::string longest = "http://h/" + std::string(MAX_ADDRESS_BYTES - 9, 'a');
+    EXPECT_TRUE(check_stream_address(longest).has_value());
+    EXPECT_TRUE(check_subtitle_address(longest).has_value());
+    for (const auto& too_long : { longest + "a", "appending://" + longest })
+        EXPECT_EQ(check_stream_address(too_long).error().message,
+            fmt::format("address too long ({} bytes, at most 65536)", too_long.size()));
+    EXPECT_FALSE(check_subtitle_address(longest + "a").has_value());
 }
 
 }

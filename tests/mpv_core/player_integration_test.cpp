@@ -271,6 +271,57 @@ TEST_F(InProcessPlayer, StartOptionsAndTheFixedOnes)
     EXPECT_EQ(harness.call("mpv_set_verbose_logging", { { "enabled", true } }).value_or("failed"), Json(nullptr));
 }
 
+TEST_F(InProcessPlayer, PropertiesThatWriteFilesOrTakeCommandsNeverReachThePlayer)
+{
+    ASSERT_EQ(harness.call("init_mpv", { { "args", Json::array() } }).value_or("failed"), Json(nullptr));
+    ASSERT_EQ(harness.wait_event("mpv-ready", [](const Json& r) { return r == true; }), Json(true));
+    auto folder = harness.paths().data;
+    auto precious = folder / "precious.txt";
+    testing::write_text(precious, "the user's own file\n");
+    auto socket = folder / "ipc-socket";
+    auto filters = property("af");
+    const std::pair<std::string, Json> refused[] = {
+        { "log-file", precious.string() },
+        { "--log-file", precious.string() },
+        { "LOG-FILE", precious.string() },
+        { "options/log-file", precious.string() },
+        { "file-local-options/log-file", precious.string() },
+        { "input-ipc-server", socket.string() },
+        { "options/input-ipc-server", socket.string() },
+        { "script-opts", "ytdl_hook-ytdl_path=/bin/sh" },
+        { "screenshot-directory", folder.string() },
+        { "af", fmt::format("lavfi=[ametadata=mode=print:file={}]", precious.string()) },
+    };
+    for (const auto& [name, value] : refused) {
+        auto answer = harness.call("mpv_set_property", { { "name", name }, { "value", value } });
+        ASSERT_FALSE(answer) << name;
+        EXPECT_THAT(answer.error().message,
+            ::testing::StartsWith("Refused MPV argument that loads code or configuration from elsewhere: --"))
+            << name;
+    }
+    EXPECT_EQ(harness.call("mpv_set_property", { { "name", "options/LOG-FILE" }, { "value", precious.string() } })
+                  .error()
+                  .message,
+        "Refused MPV argument that loads code or configuration from elsewhere: --log-file");
+
+    // One refused pair refuses the whole list, the pairs before it included.
+    auto listed = harness.call("mpv_set_properties",
+        { { "properties", Json::array({ Json::array({ "volume", 41 }), Json::array({ "log-file", precious.string() }) }) } });
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error().message, "Refused MPV argument that loads code or configuration from elsewhere: --log-file");
+    EXPECT_NE(property("volume"), 41);
+
+    EXPECT_EQ(testing::read_text(precious), "the user's own file\n");
+    EXPECT_FALSE(std::filesystem::exists(socket));
+    EXPECT_EQ(property("log-file"), "");
+    EXPECT_EQ(property("input-ipc-server"), "");
+    EXPECT_EQ(property("af"), filters);
+    // What the page does set still goes through.
+    EXPECT_EQ(harness.call("mpv_set_property", { { "name", "af" }, { "value", "lavfi=[alimiter=limit=0.97]" } })
+                  .value_or("failed"),
+        Json(nullptr));
+}
+
 TEST_F(InProcessPlayer, UnsafeAddressesAreNeverLoaded)
 {
     for (const char* url : { "av://lavfi:sine", "ytdl://anything", "relative.ts" }) {
@@ -337,6 +388,24 @@ TEST(PlayerCommands, SidecarEngineIsNotConnected)
         Json::parse(R"({"cache":null,"demuxer-cache-state":null,"demuxer-max-back-bytes":null,"demuxer-max-bytes":null})"));
     EXPECT_EQ(harness.call("mpv_kill").value_or("failed"), Json(nullptr));
     EXPECT_EQ(current_player(harness.app()), nullptr) << "the sidecar load never starts the in-process player";
+}
+
+TEST(PlayerCommands, RefusedPropertiesAreRefusedBeforeEitherEngineIsAsked)
+{
+    // Neither engine has a player: the sidecar would answer "IPC not connected"
+    // and the in-process engine null, had the filter let the name through.
+    for (const char* engine : { "sidecar", "libmpv" }) {
+        PlayerHarness harness;
+        harness.set_settings({ { "playerEngine", engine } });
+        EXPECT_EQ(harness.call("mpv_set_property", { { "name", "input-ipc-server" }, { "value", "/tmp/s" } }).error().message,
+            "Refused MPV argument that loads code or configuration from elsewhere: --input-ipc-server")
+            << engine;
+        EXPECT_EQ(harness.call("mpv_set_properties", { { "properties", Json::parse(R"([["mute",true],["no-config",true]])") } })
+                      .error()
+                      .message,
+            "Refused MPV argument that loads code or configuration from elsewhere: --no-config")
+            << engine;
+    }
 }
 
 TEST(PlayerCommands, LoadLogsTheEngineWithTheAddressMasked)

@@ -3,9 +3,13 @@
 #include "mpv_popout/popout_args.h"
 #include "mpv_popout/popout_pipe.h"
 
+#include "platform/child_process.h"
+
 #include "popout_harness.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -73,13 +77,15 @@ TEST(PopoutArguments, ParamsDebugReportsTheStoredLines)
 // the lines from the other end.
 class PopoutCommandsTest : public ::testing::Test {
 protected:
-    void install_record()
+    void install_record(std::shared_ptr<platform::ChildProcess> child = {})
     {
         std::array<int, 2> ends {};
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()), 0);
         peer = UniqueFd(ends[1]);
+        std::uint32_t pid = child ? static_cast<std::uint32_t>(child->pid()) : 1;
         std::lock_guard lock(harness.state->mutex);
-        harness.state->record = PopoutProcess { std::nullopt, std::make_shared<PopoutPipe>(UniqueFd(ends[0])), 1, {}, {} };
+        harness.state->record
+            = PopoutProcess { std::nullopt, std::make_shared<PopoutPipe>(UniqueFd(ends[0])), pid, std::move(child), {} };
     }
 
     // The next `count` lines mpv would read.
@@ -152,8 +158,81 @@ TEST_F(PopoutCommandsTest, WithoutAPopoutOnlyLoadFails)
         std::lock_guard lock(harness.state->mutex);
         harness.state->record = PopoutProcess { std::nullopt, nullptr, 1, {}, {} };
     }
-    EXPECT_EQ(harness.call("popout_load", { { "url", "x" } }).error().message, "Popout not running");
+    EXPECT_EQ(harness.call("popout_load", { { "url", "http://127.0.0.1:1/a.ts" } }).error().message, "Popout not running");
     EXPECT_EQ(harness.call("popout_is_running").value(), Json(true));
+}
+
+TEST_F(PopoutCommandsTest, PropertiesAndAddressesTheFilterRefusesAreNeverSent)
+{
+    install_record();
+    const std::pair<const char*, Json> refused[] = {
+        { "log-file", "/home/u/.bashrc" },
+        { "options/input-ipc-server", "/tmp/sock" },
+        { "Script-Opts", "ytdl_hook-ytdl_path=/bin/sh" },
+        { "af", "lavfi=[ladspa=file=/tmp/x.so]" },
+    };
+    for (const auto& [property, value] : refused) {
+        auto answer = harness.call("popout_set_property", { { "property", property }, { "value", value } });
+        ASSERT_FALSE(answer) << property;
+        EXPECT_EQ(answer.error().message, mpv_core::refused_option_text(property)) << property;
+    }
+    for (const char* url : { "av://lavfi:sine", "memory://x", "-", "relative.ts" }) {
+        auto load = harness.call("popout_load", { { "url", url } });
+        ASSERT_FALSE(load) << url;
+        EXPECT_THAT(load.error().message, ::testing::StartsWith("Pop-out URL refused: ")) << url;
+    }
+    auto open = harness.call("popout_open", { { "url", "edl://a;b" }, { "alwaysOnTop", false }, { "customParams", "" } });
+    ASSERT_FALSE(open);
+    EXPECT_EQ(open.error().message, "Pop-out URL refused: unsupported address scheme \"edl\"");
+    EXPECT_EQ(harness.call("popout_is_running").value(), Json(true)) << "a refused open leaves the running pop-out";
+
+    // Only the command after them reaches mpv.
+    ASSERT_TRUE(harness.call("popout_stop"));
+    EXPECT_EQ(read_lines(1), std::vector<std::string> { R"({"command":["stop"]})" });
+}
+
+TEST_F(PopoutCommandsTest, AStuckPlayerAnswersAtOnceAndCloseStillEndsIt)
+{
+    // A frozen mpv: its process is stopped and nothing reads its socket.
+    auto frozen = platform::ChildProcess::spawn({ .argv = { "/bin/sleep", "300" }, .capture_output = false });
+    ASSERT_TRUE(frozen) << frozen.error().message;
+    auto child = frozen.release_value();
+    ASSERT_TRUE(child->signal(SIGSTOP));
+    harness.state->timings.kill_grace = std::chrono::milliseconds(50);
+    install_record(child);
+
+    auto too_long = harness.call("popout_load", { { "url", "http://127.0.0.1:1/" + std::string(10 * 1024 * 1024, 'a') } });
+    ASSERT_FALSE(too_long);
+    EXPECT_EQ(too_long.error().message, "Pop-out URL refused: address too long (10485779 bytes, at most 65536)");
+
+    // Long loads fill the socket, then the queue; then every command is refused at once.
+    std::string url = "http://127.0.0.1:1/" + std::string(60 * 1024, 'a');
+    std::size_t queued = 0;
+    Result<Json> load = harness.call("popout_load", { { "url", url } });
+    while (load && queued < 10000) {
+        ++queued;
+        load = harness.call("popout_load", { { "url", url } });
+    }
+    ASSERT_FALSE(load) << "still queued after " << queued;
+    EXPECT_EQ(load.error().message, "Pop-out player is not answering");
+    EXPECT_GE(queued, POPOUT_QUEUE_CAPACITY);
+    const std::pair<const char*, Json> commands[] = {
+        { "popout_stop", Json::object() },
+        { "popout_toggle_pause", Json::object() },
+        { "popout_seek", { { "seconds", 3 } } },
+        { "popout_set_property", { { "property", "volume" }, { "value", 50 } } },
+        { "popout_set_always_on_top", { { "onTop", true } } },
+    };
+    for (const auto& [command, args] : commands) {
+        auto answer = harness.call(command, args);
+        ASSERT_FALSE(answer) << command;
+        EXPECT_EQ(answer.error().message, "Pop-out player is not answering") << command;
+    }
+
+    EXPECT_TRUE(harness.call("popout_close"));
+    EXPECT_FALSE(child->alive()) << "killed after the grace";
+    EXPECT_EQ(harness.call("popout_is_running").value(), Json(false));
+    EXPECT_EQ(harness.events(), std::vector<std::string> { "popout-closed" });
 }
 
 TEST_F(PopoutCommandsTest, CloseWithNothingRunningStillReportsClosed)

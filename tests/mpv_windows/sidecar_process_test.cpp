@@ -238,6 +238,34 @@ TEST_F(SidecarTest, AnMpvKilledFromOutsideIsReportedAndReplacedByTheNextStart)
     ASSERT_TRUE(harness.call("mpv_get_property", { { "name", "volume" } }));
 }
 
+TEST_F(SidecarTest, AFrozenMpvIsAnsweredAtOnceWhenItsQueueIsFullAndStillKilled)
+{
+    ASSERT_TRUE(init());
+    ASSERT_TRUE(harness.wait_event("mpv-ready"));
+    auto child = state->child.get();
+    ASSERT_TRUE(child->signal(SIGSTOP));
+    state->timings.request_timeout = 20ms;
+    state->timings.kill_grace = 50ms;
+
+    // Long values fill the socket, then the writer's queue; no request waits for room.
+    Json set_title { { "name", "force-media-title" }, { "value", std::string(60 * 1024, 't') } };
+    std::size_t timed_out = 0;
+    Result<Json> set = harness.call("mpv_set_property", set_title);
+    while (!set && set.error().message == "Timeout" && timed_out < 10000) {
+        ++timed_out;
+        set = harness.call("mpv_set_property", set_title);
+    }
+    ASSERT_FALSE(set);
+    EXPECT_EQ(set.error().message, "Player is not answering");
+    EXPECT_GE(timed_out, WRITER_CAPACITY);
+    EXPECT_EQ(harness.call("mpv_pause").error().message, "Player is not answering");
+    EXPECT_EQ(state->pending_requests->size(), 0u);
+
+    ASSERT_TRUE(harness.call("mpv_kill"));
+    EXPECT_FALSE(child->alive());
+    EXPECT_TRUE(stopped());
+}
+
 TEST_F(SidecarTest, PlaysAClipAndAStopOnPurposeReportsNothing)
 {
     ASSERT_TRUE(init());

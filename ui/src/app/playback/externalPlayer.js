@@ -7,6 +7,7 @@ import { openUrl } from '../../shell/opener.js';
 export const CONFIRMED_PLAYER_KEY = 'kemra_external_player_confirmed_path';
 
 const WEB_URL = /^https?:\/\//i;
+const URL_AS_OPTION = 'the URL begins with "-" and would be read as an option';
 
 /** The path without one surrounding pair of double or single quotes. */
 export function unquotePath(path) {
@@ -93,6 +94,12 @@ export async function launchExternalPlayer({ url, settings = {}, isVod = false, 
     if (settings.externalPlayerReuse === true) {
       await invoke('spawn_external_player_reuse', { playerPath: path, url });
     } else if (template.trim() !== '') {
+      // The native side cannot tell the URL among the user's arguments, so no
+      // "--" can go before it there: a URL the player would read as an option
+      // is refused here.
+      if (String(url).startsWith('-')) {
+        return { started: false, reason: 'failed', error: `Failed to launch external player '${path}': ${URL_AS_OPTION}` };
+      }
       await invoke('spawn_external_player_with_args', { playerPath: path, args: buildPlayerArguments(template, url) });
     } else {
       await invoke('spawn_external_player', { playerPath: path, url });

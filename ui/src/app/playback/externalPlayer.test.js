@@ -63,6 +63,20 @@ describe('starting the external player', () => {
     expect(shell.callsOf(command)).toEqual([args]);
   });
 
+  it('never hands the user\'s arguments a URL the player would read as an option', async () => {
+    const shell = installFakeShell({ commands: { spawn_external_player_with_args: () => null } });
+    localStorage.setItem(CONFIRMED_PLAYER_KEY, '/p');
+    for (const externalPlayerArgs of ['--fs', '--fs {url}']) {
+      expect(await launchExternalPlayer({ url: '--script=/tmp/x.lua', settings: { externalPlayerPath: '/p', externalPlayerArgs } }))
+        .toEqual({
+          started: false,
+          reason: 'failed',
+          error: 'Failed to launch external player \'/p\': the URL begins with "-" and would be read as an option',
+        });
+    }
+    expect(shell.callsOf('spawn_external_player_with_args')).toEqual([]);
+  });
+
   it('answers the failure of the start instead of throwing', async () => {
     installFakeShell({ commands: { spawn_external_player: () => { throw 'No such file'; } } });
     localStorage.setItem(CONFIRMED_PLAYER_KEY, '/p');
