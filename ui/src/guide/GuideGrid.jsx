@@ -8,9 +8,18 @@ import ChannelColumnResizer from './ChannelColumnResizer.jsx';
 
 const NOW_REFRESH_MS = 60_000;
 
-/** The current time, refreshed every minute. */
-export function useClock(interval = NOW_REFRESH_MS) {
+/**
+ * The current time, refreshed every minute and whenever one of `refreshOn`
+ * changes: a programme that began since the last tick counts as running as
+ * soon as its rows arrive, not up to a minute later.
+ */
+export function useClock(interval = NOW_REFRESH_MS, refreshOn = []) {
   const [now, setNow] = useState(() => Date.now());
+  const [seen, setSeen] = useState(refreshOn);
+  if (seen.length !== refreshOn.length || seen.some((value, i) => !Object.is(value, refreshOn[i]))) {
+    setSeen(refreshOn);
+    setNow(Date.now());
+  }
   useEffect(() => {
     const timer = setInterval(() => setNow(Date.now()), interval);
     return () => clearInterval(timer);

@@ -8,6 +8,7 @@ import { useChannels } from '../epg/channelHooks.js';
 import { useAllPrograms, useProgramsInWindow } from '../epg/programHooks.js';
 import { useCategoryNames } from '../epg/categories.js';
 import { matchesSearch } from '../epg/search.js';
+import { parseCategoryIdList } from '../epg/filterWords.js';
 import { toEpochMs } from '../epg/descriptions.js';
 import { useChannelEditorOnRightClick } from '../epg/editor/useChannelEditorOnRightClick.jsx';
 import { useGuideTimeWindow } from './timeWindow.js';
@@ -52,6 +53,17 @@ function pageZoom() {
   return zoom > 0 ? zoom : 1;
 }
 
+/** The name of a channel's group: the shown category when the channel is in it, else its first named one. */
+function channelGroupName(channel, categoryId, names) {
+  if (!channel || !names) return null;
+  const ids = parseCategoryIdList(channel.category_ids);
+  const shown = categoryId === null || categoryId === undefined ? null : String(categoryId);
+  for (const id of shown && ids.includes(shown) ? [shown, ...ids] : ids) {
+    if (names.get(id)) return names.get(id);
+  }
+  return null;
+}
+
 const isTyping = (target) => target instanceof HTMLElement
   && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable);
 
@@ -89,7 +101,6 @@ export default function GuideView({
   const panelRef = useRef(null);
   const videoRef = useRef(null);
   const listRef = useRef(null);
-  const clock = useClock();
   useLayoutEffect(() => restoreColumnWidth(), []);
 
   // Grid width: the panel's width without the channel column, measured once per frame at most.
@@ -176,6 +187,7 @@ export default function GuideView({
   const windowed = useProgramsInWindow(ids, time.loadStart, time.loadEnd, { skip: !lazy || waiting });
   const all = useAllPrograms(ids, { skip: lazy || waiting });
   const programs = lazy ? windowed : all;
+  const clock = useClock(undefined, [programs, selected]);
   const { recordings, isChannelRecording } = useActiveRecordings();
 
   const shortGuideSources = useShortGuideSources();
@@ -338,6 +350,7 @@ export default function GuideView({
 
   const categoryNames = useCategoryNames();
   const categoryName = categoryId ? (categoryNames?.get(String(categoryId).replace(/^__plcat_/, 'link:')) ?? '') : t('allChannels');
+  const groupName = channelGroupName(selected, categoryId, categoryNames) ?? (categoryId ? categoryName : '');
   const selectedPrograms = selected ? programs.get(selected.stream_id) : null;
   const catchupInfo = playback.isCatchup ? playback.catchupInfo : null;
   const program = selected ? selectedProgram(selectedPrograms, clock, catchupInfo, selected.stream_id) : null;
@@ -447,7 +460,7 @@ export default function GuideView({
           )}
           {!stacked && (multiviewLayout === 'pip' || multiviewLayout === 'sbs'
             ? <div id="epg-slot-container-2" className="guide-preview-split-cell" />
-            : <InfoPane channel={selected} program={program} progress={progress} categoryName={categoryName} clockFormat={ui.epgClockFormat} />)}
+            : <InfoPane channel={selected} program={program} progress={progress} categoryName={groupName} clockFormat={ui.epgClockFormat} />)}
         </div>
       )}
       {transparent && (

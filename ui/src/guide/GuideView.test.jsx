@@ -4,6 +4,7 @@ import '../i18n/index.js';
 import { setInvokeImplementation } from '../shell/core.js';
 import { SqlJsFile } from '../test/sqljsDatabase.js';
 import { db } from '../library/index.js';
+import { dbEvents } from '../library/events.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../app/uiStore.js';
 import { DataVersionProvider } from '../epg/dataVersion.jsx';
@@ -40,6 +41,7 @@ beforeAll(async () => {
   await db.execute('INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?)',
     ['p_next', 's1_1', 'Midday Talk', at(now + H / 2), at(now + 2 * H), 's1']);
   await db.execute("INSERT INTO channelMetadata (stream_id, source_id, quality_label) VALUES ('s1_2', 's1', '1280x720')");
+  await db.execute("INSERT INTO categories (category_id, source_id, category_name) VALUES ('c1', 's1', 'News Desk')");
 }, 60_000);
 
 // The page's SQL service on the test's file, and a shell that accepts every other command.
@@ -117,6 +119,38 @@ describe('GuideView', { timeout: 60_000 }, () => {
     other.rerender(<DataVersionProvider><GuideView visible={false} multiviewLayout="2x2" /></DataVersionProvider>);
     await act(async () => {});
     expect(geometry()).toEqual([]);
+  });
+
+  it("shows the selected channel's running programme and its group in the information pane", async () => {
+    const { container } = renderGuide();
+    await waitFor(() => expect(screen.getByText('Morning Live')).toBeTruthy(), SLOW);
+    fireEvent.click(channelCell('Alpha News'));
+    const pane = container.querySelector('.guide-info-pane');
+    expect(pane.querySelector('.guide-info-title').textContent).toBe('Morning Live');
+    // Listed under all channels, the pane names the channel's own group.
+    expect(pane.querySelector('.guide-info-category').textContent).toBe('News Desk');
+  });
+
+  it('counts a programme that began after the last minute tick as running once its rows arrive', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    try {
+      const { container } = renderGuide();
+      await waitFor(() => expect(screen.getByText('Beta Sport')).toBeTruthy(), SLOW);
+      fireEvent.click(channelCell('Beta Sport'));
+      const pane = () => container.querySelector('.guide-info-pane');
+      expect(pane().querySelector('.guide-info-description').textContent).toBe('No description available.');
+      // A guide import stores a programme that started 10 s after the guide last read the time.
+      const began = Date.now() + 10_000;
+      vi.setSystemTime(began + 10_000);
+      await db.execute('INSERT INTO programs (id, stream_id, title, description, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?, ?)',
+        ['p_fresh', 's1_2', 'Kick-off', 'The match begins.', new Date(began).toISOString(), new Date(began + H).toISOString(), 's1']);
+      act(() => dbEvents.notify('programs', 'add'));
+      await waitFor(() => expect(pane().querySelector('.guide-info-title').textContent).toBe('Kick-off'), SLOW);
+      expect(pane().querySelector('.guide-info-description').textContent).toBe('The match begins.');
+    } finally {
+      vi.useRealTimers();
+      await db.execute("DELETE FROM programs WHERE id = 'p_fresh'");
+    }
   });
 
   it('filters by the typed text and says when nothing matches', async () => {
