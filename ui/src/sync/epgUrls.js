@@ -67,6 +67,13 @@ export function buildEpgUrlCandidates(url, baseUrl, username, password) {
   return out;
 }
 
+// Whether the authority of an http(s) URL names a port ("[::1]" alone does not).
+function hasPort(url) {
+  const authority = url.replace(/^https?:\/\//i, '').split(/[/?#]/)[0];
+  const host = authority.slice(authority.lastIndexOf('@') + 1).replace(/^\[[^\]]*\]/, '');
+  return /:\d*$/.test(host);
+}
+
 /**
  * The guide URL an Xtream account's server information points at. The
  * credentials are percent-encoded: a password holding "&" or "#" would
@@ -75,9 +82,10 @@ export function buildEpgUrlCandidates(url, baseUrl, username, password) {
 export function serverInfoEpgUrl(serverInfo, username, password) {
   let url = String(serverInfo?.url ?? '').trim();
   if (!url) return null;
-  let port = String(serverInfo?.port ?? '').trim();
   if (!/^https?:\/\//i.test(url)) url = `${serverInfo?.server_protocol === 'https' ? 'https' : 'http'}://${url}`;
   url = url.replace(/\/+$/, '');
+  // Some panels answer the address with its port already on it; the port field then repeats it.
+  let port = hasPort(url) ? '' : String(serverInfo?.port ?? '').trim();
   if (url.startsWith('https://') && port === '80') url = `http://${url.slice(8)}`;
   else if (url.startsWith('http://') && port === '443') url = `https://${url.slice(7)}`;
   const defaultPort = url.startsWith('https://') ? '443' : '80';

@@ -28,6 +28,11 @@ describe('the guide URL of the server information', () => {
     [{ url: 'tv.test', port: '8080', server_protocol: 'https' }, 'https://tv.test:8080/xmltv.php?username=u&password=a%26b%23c'],
     [{ url: 'https://tv.test', port: '80' }, 'http://tv.test/xmltv.php?username=u&password=a%26b%23c'],
     [{ url: 'http://tv.test', port: '443' }, 'https://tv.test/xmltv.php?username=u&password=a%26b%23c'],
+    // An address that carries its port keeps it once, whatever the port field says.
+    [{ url: 'tv.test:8080', port: '8080' }, 'http://tv.test:8080/xmltv.php?username=u&password=a%26b%23c'],
+    [{ url: 'https://tv.test:8443/', port: '80' }, 'https://tv.test:8443/xmltv.php?username=u&password=a%26b%23c'],
+    [{ url: 'http://[::1]', port: '8080' }, 'http://[::1]:8080/xmltv.php?username=u&password=a%26b%23c'],
+    [{ url: 'http://[::1]:8080', port: '8080' }, 'http://[::1]:8080/xmltv.php?username=u&password=a%26b%23c'],
   ])('%j', (info, expected) => {
     expect(serverInfoEpgUrl(info, 'u', 'a&b#c')).toBe(expected);
   });
