@@ -224,6 +224,81 @@ describe('backups, deletion and single flight', () => {
   });
 });
 
+describe('catch-up enrichment of a playlist from an Xtream account', () => {
+  const CATCHUP = { url: 'http://xc.test', username: 'u', password: 'p' };
+  const WITH_CATCHUP = { ...SOURCE, xtream_catchup: CATCHUP };
+  // The page client answers ids prefixed with the source id; a stream of another list may come without.
+  const streams = [
+    { stream_id: 's1_500', name: 'Alpha', tv_archive: true },
+    { stream_id: 's1_501', name: 'Beta', tv_archive: false },
+    { stream_id: 's1_502', name: 'Gamma HD', tv_archive: true },
+    { stream_id: 's1_77', name: 'Delta', tv_archive: true },
+    { stream_id: 900, name: 'Epsilon', tv_archive: true },
+  ];
+  const xtreamClient = (overrides = {}) => vi.fn(() => ({
+    getUserInfo: async () => ({ expiry_date: '1767225600', active_cons: '1', max_connections: '2' }),
+    getLiveStreams: async () => streams,
+    ...overrides,
+  }));
+  const url = (id) => `http://xc.test/live/u/p/${id}.ts`;
+
+  it.each([
+    ['its own id, prefix stripped, before its name', { xtream_stream_id: '500', name: 'Beta' }, { tv_archive: 1, xtream_stream_id: '500' }],
+    ['the id of its URL before its name', { direct_url: url(501), name: 'Gamma HD', tv_archive: 1 }, { tv_archive: 0, xtream_stream_id: '501' }],
+    ['an own id the account lacks: the URL is not asked, the name in any case decides',
+      { xtream_stream_id: '999', direct_url: url(500), name: 'gamma hd' }, { tv_archive: 1, xtream_stream_id: '502' }],
+    ['its name before its guide id', { name: 'BETA', epg_channel_id: '500' }, { tv_archive: 0, xtream_stream_id: '501' }],
+    ['its guide id last', { name: 'Unknown', epg_channel_id: '77' }, { tv_archive: 1, xtream_stream_id: '77' }],
+    ['an id without the prefix', { xtream_stream_id: '900' }, { tv_archive: 1, xtream_stream_id: '900' }],
+  ])('matches a channel by %s', async (_name, fields, expected) => {
+    const xtream = xtreamClient();
+    const fx = await openSyncFixture({ clients: { xtream } });
+    const given = { stream_id: 's1_x', source_id: 's1', ...fields };
+    const [out] = await fx.engine.enrichM3uWithXtreamCatchup(WITH_CATCHUP, [given]);
+    expect(out).toEqual({ ...given, ...expected });
+    expect(xtream).toHaveBeenCalledWith({ baseUrl: 'http://xc.test', username: 'u', password: 'p', userAgent: undefined }, 's1');
+  });
+
+  it.each([
+    ['a channel nothing matches', WITH_CATCHUP, {}],
+    ['an account without a password', { ...SOURCE, xtream_catchup: { ...CATCHUP, password: '' } }, {}],
+    ['a stream list that fails', WITH_CATCHUP, { getLiveStreams: async () => { throw new Error('HTTP 502'); } }],
+  ])('keeps the list as it was for %s', async (_name, source, overrides) => {
+    const fx = await openSyncFixture({ clients: { xtream: xtreamClient(overrides) } });
+    const list = [{ stream_id: 's1_x', source_id: 's1', name: 'Nothing', tv_archive: 1 }];
+    const out = await fx.engine.enrichM3uWithXtreamCatchup(source, list);
+    expect(out).toEqual(list);
+    expect(out[0]).toBe(list[0]);
+  });
+
+  it('the native route writes the matched channels back with their flags, keeping the rest of each row', async () => {
+    const fx = await openSyncFixture({ sources: [WITH_CATCHUP], clients: { xtream: xtreamClient() } });
+    const rows = [
+      channel('a', { direct_url: url(500) }),
+      channel('b', { direct_url: url(501), tv_archive: 1 }),
+      channel('c'),
+    ];
+    writeChannels(fx.file, [channel('b', { is_favorite: 1 })]);
+    await openWith(fx, { sync_m3u_source: () => {
+      writeChannels(fx.file, rows.map((row) => ({ ...row, category_ids: '["s1_news"]', is_favorite: null })));
+      return { parsed_channel_ids: ['s1_a', 's1_b', 's1_c'], parsed_category_ids: [], epg_url: null };
+    } });
+    const result = await fx.engine.syncSource(WITH_CATCHUP);
+    expect(result.success).toBe(true);
+    const written = fx.commandsCalled('bulk_upsert_channels').flatMap((call) => call.args.channels);
+    expect(written.map((row) => [row.stream_id, row.xtream_stream_id, row.tv_archive, row.name, row.direct_url])).toEqual([
+      ['s1_a', '500', 1, 'Channel a', url(500)],
+      ['s1_b', '501', 0, 'Channel b', url(501)],
+    ]);
+    expect(rowsOf(fx.file, 'SELECT stream_id, xtream_stream_id, tv_archive, is_favorite FROM channels ORDER BY stream_id')).toEqual([
+      { stream_id: 's1_a', xtream_stream_id: '500', tv_archive: 1, is_favorite: 0 },
+      { stream_id: 's1_b', xtream_stream_id: '501', tv_archive: 0, is_favorite: 1 },
+      { stream_id: 's1_c', xtream_stream_id: null, tv_archive: null, is_favorite: null },
+    ]);
+    expect(meta(fx.file)).toMatchObject({ max_connections: '2', active_cons: '1' });
+  });
+});
+
 describe('syncAllSources', () => {
   it('five sources at concurrency 2 run in three batches, alignment and timing records after them', async () => {
     const sources = [1, 2, 3, 4, 5].map((n) => ({ ...SOURCE, id: `s${n}`, name: `Source ${n}` }));
@@ -241,10 +316,18 @@ describe('syncAllSources', () => {
     expect(fx.commandsCalled('epg_timing_run_end')[0].args).toMatchObject({ sourcesOk: 5, sourcesFailed: 0 });
   });
 
-  it('finishes the bulk load and the timing record when the source list cannot be read', async () => {
-    const fx = await openSyncFixture({});
-    fx.storage.getSources = async () => ({ success: false, error: 'store locked' });
-    await expect(fx.engine.syncAllSources()).rejects.toThrow('store locked');
+  it.each([
+    ['the source list cannot be read: none is started', 'store locked', [],
+      (fx) => { fx.storage.getSources = async () => ({ success: false, error: 'store locked' }); }, () => {}],
+    ['a run fails once started: it is finished after its timing record', 'status line refused',
+      ['epg_bulk_load_start', 'epg_timing_run_end', 'epg_bulk_load_finish'], () => {},
+      (line) => { if (line.startsWith('Batch')) throw new Error('status line refused'); }],
+  ])('a failed run leaves no bulk load open; %s', async (_name, error, commands, breakFixture, onProgress) => {
+    const fx = await openSyncFixture({ sources: [SOURCE], desktop: false, clients: { loadM3u: pageM3u(['a']) } });
+    breakFixture(fx);
+    await expect(fx.engine.syncAllSources(onProgress)).rejects.toThrow(error);
+    expect(fx.calls.map((call) => call.cmd).filter((cmd) => cmd.startsWith('epg_'))).toEqual(commands);
+    if (commands.length) expect(fx.commandsCalled('epg_timing_run_end')[0].args).toMatchObject({ sourcesOk: 0, sourcesFailed: 0 });
   });
 
   it('overlapping syncs inside the gate give one "update" per table after the last', async () => {
