@@ -41,6 +41,8 @@ export default function SettingsPanel({
   // The values only the stored object holds; null until it has been read.
   const [storedOnly, setStoredOnlyValues] = useState(null);
   const language = useSettingsStore((s) => s.language);
+  // The source editor's unsaved form, kept while the panel is open so that another tab can be visited meanwhile.
+  const sourceDraft = useRef(null);
   const activeTab = useRef(view.tab);
   activeTab.current = view.tab;
 
@@ -143,6 +145,7 @@ export default function SettingsPanel({
               tab={view.tab}
               initialSubTab={view.subTab}
               editSourceId={editSourceId}
+              sourceDraft={sourceDraft}
               storedOnly={storedOnly}
               onChange={handlers.change}
               onGeneralOptions={handlers.general}

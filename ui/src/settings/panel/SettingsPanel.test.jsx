@@ -68,6 +68,34 @@ describe('the settings panel', () => {
     expect(content().dataset.subTab).toBeUndefined();
   });
 
+  it('keeps an unsaved source form while another tab is visited, until the panel closes', async () => {
+    const { unmount } = render(<SettingsPanel onClose={() => {}} />);
+    fireEvent.click(await screen.findByRole('button', { name: '+ Add Playlist' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Xtream Codes' }));
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Provider' } });
+    fireEvent.change(screen.getByLabelText('Host URL'), { target: { value: 'http://192.168.1.10:8080' } });
+    fireEvent.change(screen.getByLabelText('Username'), { target: { value: 'anna' } });
+    fireEvent.change(document.querySelector('#source-additional-epg-new'), { target: { value: 'http://guide.example.com/epg.xml' } });
+    tab('security');
+    expect(document.querySelector('#allow-lan-sources')).not.toBeNull();
+    tab('sources');
+    expect(screen.getByLabelText('Name').value).toBe('Provider');
+    expect(screen.getByLabelText('Host URL').value).toBe('http://192.168.1.10:8080');
+    expect(screen.getByLabelText('Username').value).toBe('anna');
+    expect(document.querySelector('#source-additional-epg-new').value).toBe('http://guide.example.com/epg.xml');
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    tab('about');
+    tab('sources');
+    expect(await screen.findByRole('button', { name: '+ Add Playlist' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: '+ Add Playlist' }));
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Left open' } });
+    unmount();
+    render(<SettingsPanel onClose={() => {}} />);
+    expect(await screen.findByRole('button', { name: '+ Add Playlist' })).toBeTruthy();
+    expect(screen.queryByLabelText('Name')).toBeNull();
+  });
+
   it('keeps the full-screen choice in local storage', () => {
     const { unmount } = render(<SettingsPanel onClose={() => {}} />);
     fireEvent.click(screen.getByRole('button', { name: 'Fullscreen' }));

@@ -14,7 +14,7 @@ import {
 } from './hostedTabs.jsx';
 
 const SCREENS = {
-  sources: ({ editSourceId }) => <SourcesTab editSourceId={editSourceId} />,
+  sources: ({ editSourceId, sourceDraft }) => <SourcesTab editSourceId={editSourceId} draft={sourceDraft} />,
   livetv: () => <LiveTvTab />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,

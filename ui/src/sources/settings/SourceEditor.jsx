@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import ConfirmDialog from '../../app/ConfirmDialog.jsx';
 import { Toggle as CheckField } from '../../theme/screens/controls.jsx';
@@ -19,21 +19,34 @@ const numberOrZero = (text) => (text.trim() === '' ? 0 : Number(text));
 
 /**
  * The add/edit form of one source. `plainStorage` tells that passwords
- * would be written without encryption; `onSave(form, imported)` answers an
- * error text or null.
+ * would be written without encryption; `onSave(form, imported)` answers
+ * null or the error {text, field} (field "url": shown at the URL field).
+ * `draft` is what an earlier editor of this form reported to `onDraft`
+ * (everything typed, added or not), so leaving the tab loses nothing.
  */
-export default function SourceEditor({ source, meta, plainStorage, onSave, onCancel, onBulk, testBackupUrl }) {
+export default function SourceEditor({ source, meta, plainStorage, onSave, onCancel, onBulk, testBackupUrl, draft = null, onDraft }) {
   const { t } = useTranslation('settings');
-  const [form, setForm] = useState(() => (source ? formFromSource(source) : emptyForm()));
-  const [imported, setImported] = useState(null);
+  const [form, setForm] = useState(() => draft?.form ?? (source ? formFromSource(source) : emptyForm()));
+  const [imported, setImported] = useState(() => draft?.imported ?? null);
   const [showPassword, setShowPassword] = useState(false);
-  const [catchupOpen, setCatchupOpen] = useState(() => Boolean(source?.xtream_catchup?.url));
-  const [backupAccount, setBackupAccount] = useState({ username: '', password: '' });
-  const [backupUrlText, setBackupUrlText] = useState('');
+  const [catchupOpen, setCatchupOpen] = useState(() => draft?.catchupOpen ?? Boolean(source?.xtream_catchup?.url));
+  const [backupAccount, setBackupAccount] = useState(() => draft?.backupAccount ?? { username: '', password: '' });
+  const [backupUrlText, setBackupUrlText] = useState(() => draft?.backupUrlText ?? '');
+  const [pendingEpgUrl, setPendingEpgUrl] = useState(() => draft?.pendingEpgUrl ?? '');
+  const [pendingMac, setPendingMac] = useState(() => draft?.pendingMac ?? '');
   const [tests, setTests] = useState([]);
   const [askDeleteBackup, setAskDeleteBackup] = useState(null);
   const [error, setError] = useState(null);
   const [saving, setSaving] = useState(false);
+  const errorRef = useRef(null);
+
+  useEffect(() => {
+    onDraft?.({ form, imported, catchupOpen, backupAccount, backupUrlText, pendingEpgUrl, pendingMac });
+  }, [onDraft, form, imported, catchupOpen, backupAccount, backupUrlText, pendingEpgUrl, pendingMac]);
+  // The save button is at the bottom of a long form: the answer is brought to the user.
+  useEffect(() => {
+    if (error) errorRef.current?.scrollIntoView?.({ block: 'center', behavior: 'smooth' });
+  }, [error]);
 
   const set = (fields) => setForm((current) => ({ ...current, ...fields }));
   const fromFile = imported !== null || form.url.startsWith(IMPORTED_PREFIX);
@@ -85,16 +98,26 @@ export default function SourceEditor({ source, meta, plainStorage, onSave, onCan
   };
 
   const save = async () => {
+    // A guide URL typed but not added is meant to be saved.
+    const typed = pendingEpgUrl.trim();
+    let saved = form;
+    if (typed) {
+      saved = form.additionalEpgUrls.includes(typed) ? form : { ...form, additionalEpgUrls: [...form.additionalEpgUrls, typed] };
+      setForm(saved);
+      setPendingEpgUrl('');
+    }
     setSaving(true);
-    const problem = await onSave(form, imported);
+    const problem = await onSave(saved, imported);
     setSaving(false);
     setError(problem);
   };
+  const errorAtUrl = error?.field === 'url' && !fromFile;
+  const errorLine = error && <p className="source-error" role="alert" ref={errorRef}>{error.text}</p>;
 
   return (
     <div className="source-editor" role="form" aria-label={t(source ? 'sources.editTitle' : 'sources.addTitle')}>
       <h3>{t(source ? 'sources.editTitle' : 'sources.addTitle')}</h3>
-      {error && <p className="source-error" role="alert">{error}</p>}
+      {!errorAtUrl && errorLine}
 
       {!fromFile && (
         <div className="pill-tabs source-types" role="group">
@@ -132,6 +155,7 @@ export default function SourceEditor({ source, meta, plainStorage, onSave, onCan
           placeholder={form.type === 'm3u' ? 'http://provider.example.com/playlist.m3u' : 'http://provider.example.com:8080'}
           onPaste={pasteHost}
           onChange={(url) => set({ url })}
+          after={errorAtUrl && errorLine}
         >
           {form.type === 'm3u' && !source && (
             <button type="button" className="btn-secondary source-small-btn" onClick={importFile}>{t('sources.importFromFile')}</button>
@@ -191,7 +215,7 @@ export default function SourceEditor({ source, meta, plainStorage, onSave, onCan
                 <button type="button" className="btn-secondary source-small-btn" onClick={() => setAskDeleteBackup({ kind: 'mac', index })}>{t('sources.remove')}</button>
               </div>
             ))}
-            <TextList idPrefix="source-backup-mac" items={[]} placeholder={t('sources.backupMacPlaceholder')} addLabel={t('sources.add')} removeLabel={t('sources.remove')} onChange={(added) => set({ backupMacs: [...form.backupMacs, ...added] })} />
+            <TextList idPrefix="source-backup-mac" items={[]} placeholder={t('sources.backupMacPlaceholder')} addLabel={t('sources.add')} removeLabel={t('sources.remove')} pending={pendingMac} onPending={setPendingMac} onChange={(added) => set({ backupMacs: [...form.backupMacs, ...added] })} />
           </fieldset>
           {!source && (
             <button type="button" className="btn-secondary" onClick={onBulk}>{t('sources.bulkAdd')}</button>
@@ -235,7 +259,7 @@ export default function SourceEditor({ source, meta, plainStorage, onSave, onCan
         )}
         <div className="source-field">
           <span className="source-label">{t('sources.additionalEpgUrls')}</span>
-          <TextList idPrefix="source-additional-epg" items={form.additionalEpgUrls} placeholder="http://guide.example.com/epg.xml" addLabel={t('sources.add')} removeLabel={t('sources.remove')} onChange={(additionalEpgUrls) => set({ additionalEpgUrls })} />
+          <TextList idPrefix="source-additional-epg" items={form.additionalEpgUrls} placeholder="http://guide.example.com/epg.xml" addLabel={t('sources.add')} removeLabel={t('sources.remove')} pending={pendingEpgUrl} onPending={setPendingEpgUrl} onChange={(additionalEpgUrls) => set({ additionalEpgUrls })} />
         </div>
       </fieldset>
 

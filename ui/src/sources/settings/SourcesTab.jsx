@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DndContext, PointerSensor, KeyboardSensor, closestCenter, useSensor, useSensors } from '@dnd-kit/core';
 import { SortableContext, arrayMove, sortableKeyboardCoordinates, verticalListSortingStrategy } from '@dnd-kit/sortable';
@@ -17,6 +17,7 @@ import SourceItem from './SourceItem.jsx';
 import { createSourceActions } from './actions.js';
 import { isEnabledSource, sortSources } from './display.js';
 import { useSourceSync, vodSync } from './useSourceSync.js';
+import { redactText } from '../redact.js';
 import './sourceSettings.css';
 
 const REFRESH_AFTER_DELETE_MS = 100;
@@ -35,14 +36,20 @@ async function readEncryptionAvailable() {
   }
 }
 
-/** The "Playlist Sources" tab: the source list, its editor and its dialogs. */
-export default function SourcesTab({ actions: givenActions, editSourceId = null, onChange }) {
+/**
+ * The "Playlist Sources" tab: the source list, its editor and its dialogs.
+ * `draft` ({current}) outlives the tab: the open editor keeps its state in
+ * it, and a tab opened again continues that editor.
+ */
+export default function SourcesTab({ actions: givenActions, editSourceId = null, onChange, draft = null }) {
   const { t } = useTranslation('settings');
   const actions = useMemo(() => givenActions ?? createSourceActions(), [givenActions]);
   const [sources, setSources] = useState([]);
   const [encryption, setEncryption] = useState(true);
   const [plainSaved, setPlainSaved] = useState(false);
-  const [editing, setEditing] = useState(null); // {source} or {source: null} for a new one
+  const restored = useRef(draft?.current ?? null);
+  const openedFor = useRef(editSourceId);
+  const [editing, setEditing] = useState(() => (restored.current ? { source: restored.current.source } : null)); // {source} or {source: null} for a new one
   const [deleting, setDeleting] = useState(null);
   const [bulkOpen, setBulkOpen] = useState(false);
   const [managing, setManaging] = useState(null);
@@ -74,11 +81,23 @@ export default function SourcesTab({ actions: givenActions, editSourceId = null,
 
   useEffect(() => {
     refresh().then((list) => {
+      // An editor continued from the draft stays; only another source asked for replaces it.
+      if (restored.current && editSourceId === openedFor.current) return;
       const wanted = editSourceId && list.find((source) => source.id === editSourceId);
       if (wanted) setEditing({ source: wanted });
     });
     readEncryptionAvailable().then(setEncryption);
   }, [refresh, editSourceId]);
+
+  useEffect(() => {
+    if (editing || !draft) return;
+    draft.current = null;
+    restored.current = null;
+  }, [editing, draft]);
+  const editingSource = editing?.source ?? null;
+  const keepDraft = useCallback((state) => {
+    if (draft) draft.current = { source: editingSource, editor: state };
+  }, [draft, editingSource]);
 
   const metaById = useMemo(() => new Map((metaRows ?? []).map((row) => [row.source_id, row])), [metaRows]);
   const ordered = useMemo(() => sortSources(sources), [sources]);
@@ -118,8 +137,13 @@ export default function SourcesTab({ actions: givenActions, editSourceId = null,
     });
     if (!outcome.ok) {
       const { error } = outcome;
-      if (error.key) return t(error.key);
-      return mapBackendError(error.text) || error.text || t('sources.errSaving');
+      if (error.key === 'sources.errLanDisabled') {
+        // The refused address may be a backup or guide URL, not the one in the URL field.
+        const named = error.url && error.url !== form.url.trim() ? ` (${redactText(error.url)})` : '';
+        return { text: `${t(error.key)}${named}`, field: 'url' };
+      }
+      if (error.key) return { text: t(error.key) };
+      return { text: mapBackendError(error.text) || error.text || t('sources.errSaving') };
     }
     if (outcome.plainPasswords) {
       setPlainSaved(true);
@@ -161,7 +185,10 @@ export default function SourcesTab({ actions: givenActions, editSourceId = null,
     return (
       <div className="sources-tab">
         <SourceEditor
+          key={editing.source?.id ?? 'new'}
           source={editing.source}
+          draft={restored.current && restored.current.source?.id === editing.source?.id ? restored.current.editor : null}
+          onDraft={keepDraft}
           meta={editing.source ? metaById.get(editing.source.id) : null}
           plainStorage={!encryption || plainSaved}
           onSave={save}

@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { freshModules } from '../../test/freshModules.js';
 
@@ -56,14 +56,46 @@ describe('the sources tab', { timeout: 60_000 }, () => {
     expect(warnings()).toHaveLength(1);
   });
 
-  it('shows the first form problem above the form and saves nothing', async () => {
+  const LAN = 'LAN sources are disabled. Enable "Allow LAN Sources" in Security settings first.';
+  it.each([
+    ['a local playlist URL: at the URL field', 'Home', 'http://nas.lan/list.m3u', '', LAN, 'Playlist URL'],
+    ['a local backup URL: at the URL field, naming it without its secrets', 'Home', 'http://tv.example.com/list.m3u',
+      'http://192.168.1.10/get.php?username=anna&password=pw', `${LAN} (http://192.168.1.10/get.php?username=***&password=***)`, 'Playlist URL'],
+    ['no name: above the form', '', 'http://nas.lan/list.m3u', '', 'Name is required', null],
+  ])('shows the first form problem in view, %s, and saves nothing', async (_name, name, url, backup, text, field) => {
+    // jsdom scrolls nothing; the call is what brings the answer into view.
+    const scrolled = vi.fn();
+    Element.prototype.scrollIntoView = scrolled;
     const { shell } = await renderTab({});
     fireEvent.click(screen.getByRole('button', { name: '+ Add Playlist' }));
-    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Home' } });
-    fireEvent.change(screen.getByLabelText('Playlist URL'), { target: { value: 'http://nas.lan/list.m3u' } });
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: name } });
+    fireEvent.change(screen.getByLabelText('Playlist URL'), { target: { value: url } });
+    if (backup) {
+      fireEvent.change(screen.getByRole('textbox', { name: 'Backup URLs' }), { target: { value: backup } });
+      fireEvent.click(screen.getByRole('button', { name: 'Add URLs' }));
+    }
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
-    expect((await screen.findByRole('alert', {}, { timeout: 10_000 })).textContent).toBe('LAN sources are disabled. Enable "Allow LAN Sources" in Security settings first.');
+    const alert = await screen.findByRole('alert', {}, { timeout: 10_000 });
+    expect(alert.textContent).toBe(text);
+    const at = alert.closest('.source-field');
+    expect(at ? within(at).getByRole('textbox').id : null).toBe(field && screen.getByLabelText(field).id);
+    expect(scrolled.mock.contexts).toContain(alert);
     expect(shell.disk(FILE).sources).toEqual([]);
+    delete Element.prototype.scrollIntoView;
+  });
+
+  it('saves a guide URL typed but not added, and keeps it through a failed save', async () => {
+    const { shell } = await renderTab({});
+    fireEvent.click(screen.getByRole('button', { name: '+ Add Playlist' }));
+    fireEvent.change(screen.getByLabelText('Playlist URL'), { target: { value: 'http://tv.example.com/list.m3u' } });
+    fireEvent.change(document.querySelector('#source-additional-epg-new'), { target: { value: ' http://guide.example.com/epg.xml ' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    expect((await screen.findByRole('alert', {}, { timeout: 10_000 })).textContent).toBe('Name is required');
+    expect(screen.getByText('http://guide.example.com/epg.xml')).toBeTruthy();
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Home' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await screen.findByText('Home', {}, { timeout: 10_000 });
+    expect(shell.disk(FILE).sources.map((source) => source.additional_epg_urls)).toEqual([['http://guide.example.com/epg.xml']]);
   });
 
   it('splits a pasted account link into host, user name and password', async () => {

@@ -1,7 +1,7 @@
 // Small labelled inputs of the source editor.
 import { useState } from 'react';
 
-export function TextField({ id, label, value, onChange, type = 'text', placeholder, onPaste, readOnly, children }) {
+export function TextField({ id, label, value, onChange, type = 'text', placeholder, onPaste, readOnly, children, after }) {
   return (
     <div className="source-field">
       <label htmlFor={id}>{label}</label>
@@ -19,6 +19,7 @@ export function TextField({ id, label, value, onChange, type = 'text', placehold
         />
         {children}
       </div>
+      {after}
     </div>
   );
 }
@@ -27,8 +28,12 @@ export function PlainWarning({ show, text }) {
   return show ? <p className="source-warning" role="note">{text}</p> : null;
 }
 
-/** A list of texts with a field to add one and a button to remove each. */
-export function TextList({ idPrefix, items, onChange, placeholder, addLabel, removeLabel, extra }) {
+/**
+ * A list of texts with a field to add one and a button to remove each. The
+ * text typed but not added yet is the caller's when it passes `pending` and
+ * `onPending`.
+ */
+export function TextList({ idPrefix, items, onChange, placeholder, addLabel, removeLabel, extra, pending, onPending }) {
   return (
     <div className="source-list-field">
       {items.map((item, index) => (
@@ -38,13 +43,23 @@ export function TextList({ idPrefix, items, onChange, placeholder, addLabel, rem
           <button type="button" className="btn-secondary source-small-btn" onClick={() => onChange(items.filter((_, i) => i !== index))}>{removeLabel}</button>
         </div>
       ))}
-      <AddRow idPrefix={idPrefix} placeholder={placeholder} addLabel={addLabel} onAdd={(value) => onChange([...items, value])} />
+      <AddRow
+        idPrefix={idPrefix}
+        placeholder={placeholder}
+        addLabel={addLabel}
+        value={pending}
+        onValue={onPending}
+        onAdd={(value) => onChange([...items, value])}
+      />
     </div>
   );
 }
 
-function AddRow({ idPrefix, placeholder, addLabel, onAdd }) {
-  const [value, setValue] = useState('');
+function AddRow({ idPrefix, placeholder, addLabel, onAdd, value: given, onValue }) {
+  const [own, setOwn] = useState('');
+  const controlled = onValue !== undefined;
+  const value = controlled ? given ?? '' : own;
+  const setValue = controlled ? onValue : setOwn;
   const submit = () => {
     const trimmed = value.trim();
     if (!trimmed) return;
