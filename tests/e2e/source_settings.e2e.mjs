@@ -1,8 +1,9 @@
 // End to end: a new user adds an Xtream account from the title bar's
 // settings, syncs it, hides one of its categories and deletes it again. The
-// account is the fake Xtream server on loopback, so LAN sources are allowed
-// first on the Network Security tab. The password lives in the OS vault,
-// never in the settings file.
+// account is the fake Xtream server on loopback, so the first save is refused
+// until LAN sources are allowed on the Network Security tab; the form keeps
+// what was typed meanwhile. The password lives in the OS vault, never in the
+// settings file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -61,6 +62,31 @@ test('an Xtream source is added, synced, one category hidden and the source dele
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel .sources-tab'))), { what: 'the sources tab' });
     assert.equal(await text(app, '.settings-nav-item.active'), 'Sources');
 
+    // The account is on loopback: the first save is refused at the URL field, in view.
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.sources-add'))), { what: 'the add button' });
+    await app.click('.sources-add');
+    await app.click('.source-types [data-type="xtream"]');
+    await app.type('#source-name', 'My Provider');
+    await app.type('#source-url', xtream.url);
+    await app.type('#source-username', USERNAME);
+    await app.type('#source-password', PASSWORD);
+    await app.execute(painted);
+    console.log(`editor kept at ${keepScreenshot('source_settings_editor.png', await app.screenshot())}`);
+    await app.click('.source-save');
+    const refusal = await app.waitFor(() => app.execute(async () => {
+      const alert = document.querySelector('.source-error');
+      if (!alert) return null;
+      const box = alert.getBoundingClientRect();
+      const content = document.querySelector('.settings-content').getBoundingClientRect();
+      const inView = box.top >= content.top && box.bottom <= content.bottom;
+      return inView ? { text: alert.textContent, atUrlField: alert.closest('.source-field')?.querySelector('input')?.id ?? null } : null;
+    }), { what: 'the LAN refusal scrolled into view' });
+    assert.deepEqual(refusal, {
+      text: 'LAN sources are disabled. Enable "Allow LAN Sources" in Security settings first.', atUrlField: 'source-url',
+    });
+    await app.execute(painted);
+    console.log(`LAN refusal kept at ${keepScreenshot('source_settings_lan_refused.png', await app.screenshot())}`);
+
     await app.click('.settings-panel [data-key="security"]');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#allow-lan-sources'))), { what: 'the security tab' });
     await app.click('#allow-lan-sources');
@@ -72,15 +98,10 @@ test('an Xtream source is added, synced, one category hidden and the source dele
     console.log(`debug tab kept at ${keepScreenshot('source_settings_debug.png', await app.screenshot())}`);
     await app.click('.settings-panel [data-key="sources"]');
 
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.sources-add'))), { what: 'the add button' });
-    await app.click('.sources-add');
-    await app.click('.source-types [data-type="xtream"]');
-    await app.type('#source-name', 'My Provider');
-    await app.type('#source-url', xtream.url);
-    await app.type('#source-username', USERNAME);
-    await app.type('#source-password', PASSWORD);
-    await app.execute(painted);
-    console.log(`editor kept at ${keepScreenshot('source_settings_editor.png', await app.screenshot())}`);
+    // Back on the tab, the form holds what was typed.
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#source-name'))), { what: 'the editor again' });
+    assert.deepEqual(await app.execute(async () => ['#source-name', '#source-url', '#source-username', '#source-password']
+      .map((selector) => document.querySelector(selector).value)), ['My Provider', xtream.url, USERNAME, PASSWORD]);
     await app.click('.source-save');
 
     const sourceId = await app.waitFor(() => app.execute(async () => document.querySelector('.source-item')?.dataset.sourceId ?? null), {
