@@ -156,6 +156,43 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
       .map((b) => b.textContent));
     assert.deepEqual(letters, ['L'], 'only the letter of the two channels is enabled');
     keepScreenshot('guide-letter-jumper.png', await app.screenshot());
+
+    // The Light preset: dark text on light panels, as the browser draws them.
+    await app.click('.guide-letter-jumper > button');
+    await setView({ channelSortOrder: 'provider' });
+    await app.execute(async () => {
+      const { useSettingsStore } = await window.__kemraAutomation.settings();
+      useSettingsStore.getState().setTheme('light');
+      return true;
+    });
+    await app.waitFor(() => app.execute(async () => document.documentElement.getAttribute('data-theme') === 'light'), { what: 'the Light theme' });
+    const contrasts = await app.execute(async () => {
+      const channels = (text) => text.match(/[\d.]+/g).map(Number);
+      const over = (top, bottom) => [0, 1, 2].map((i) => top[i] * (top[3] ?? 1) + bottom[i] * (1 - (top[3] ?? 1)));
+      const luminance = (rgb) => {
+        const [r, g, b] = rgb.map((v) => v / 255).map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const ratio = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+      // What lies under a text: the page's background, then each painted ancestor from the outside in.
+      const probe = document.body.appendChild(document.createElement('div'));
+      probe.style.background = 'var(--bg-primary)';
+      const page = channels(getComputedStyle(probe).backgroundColor);
+      probe.remove();
+      const ground = (element) => {
+        const layers = [];
+        for (let node = element; node; node = node.parentElement) layers.unshift(getComputedStyle(node).backgroundColor);
+        return layers.map(channels).filter((c) => (c[3] ?? 1) > 0).reduce((under, top) => over(top, under), page);
+      };
+      return Object.fromEntries(['.guide-channel-label', '.program-block.current .program-title', '.guide-time-marker', '.guide-info-title']
+        .map((selector) => {
+          const element = document.querySelector(selector);
+          const base = ground(element);
+          return [selector, Math.round(ratio(over(channels(getComputedStyle(element).color), base), base) * 10) / 10];
+        }));
+    });
+    for (const [selector, ratio] of Object.entries(contrasts)) assert.ok(ratio >= 4.5, `${selector} at ${ratio}:1 on the Light theme`);
+    console.log(`light guide kept at ${keepScreenshot('guide-light.png', await app.screenshot())}`);
   } finally {
     await app.close();
     await media.close();

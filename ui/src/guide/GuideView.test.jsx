@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../i18n/index.js';
 import { setInvokeImplementation } from '../shell/core.js';
@@ -9,6 +9,10 @@ import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../app/uiStore.js';
 import { DataVersionProvider } from '../epg/dataVersion.jsx';
 import GuideView from './GuideView.jsx';
+import { PRESETS } from '../theme/styles/presetRules.js';
+import { colourStops, hexChannels, luminanceContrast, parseColour, relativeLuminance } from '../theme/colour.js';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { classifyPlaybackError, FailoverOverlay, PreviewOverlays } from './overlays.jsx';
 
 const H = 3_600_000;
@@ -255,6 +259,109 @@ describe('GuideView modes and tools', { timeout: 60_000 }, () => {
     expect(onPlayChannel).toHaveBeenCalledWith(alpha);
     fireEvent.mouseLeave(pane);
     expect(container.querySelector('.player-overlay-controls')).toBeNull();
+  });
+});
+
+// A CSS value with its var() references replaced by the theme's values or their fall-backs.
+function resolveVars(value, vars) {
+  const at = value.indexOf('var(');
+  if (at < 0) return value;
+  let depth = 0;
+  let comma = -1;
+  let end = at + 4;
+  for (; end < value.length; end += 1) {
+    const c = value[end];
+    if (c === '(') depth += 1;
+    else if (c === ')' && depth-- === 0) break;
+    else if (c === ',' && depth === 0 && comma < 0) comma = end;
+  }
+  const name = value.slice(at + 4, comma < 0 ? end : comma).trim();
+  const fallback = comma < 0 ? '' : value.slice(comma + 1, end).trim();
+  const replaced = name in vars ? vars[name] : resolveVars(fallback, vars);
+  return resolveVars(value.slice(0, at) + replaced + value.slice(end + 1), vars);
+}
+
+const rgba = (text) => {
+  const parsed = parseColour(text);
+  return parsed && [...hexChannels(parsed.hex).slice(0, 3), parsed.alpha];
+};
+const over = ([r, g, b, a], [R, G, B]) => [r * a + R * (1 - a), g * a + G * (1 - a), b * a + B * (1 - a)];
+const hex = (channels) => `#${channels.map((c) => Math.round(c).toString(16).padStart(2, '0')).join('')}`;
+
+// The colours a layer's background may show: none when it is see-through, each stop of a gradient.
+function layerColours(element, vars) {
+  const style = getComputedStyle(element);
+  const raw = resolveVars(style.getPropertyValue('background') || style.backgroundColor || '', vars);
+  return colourStops(raw).map(rgba).filter((colour) => colour && colour[3] > 0);
+}
+
+// The text the guide draws on its own panels: the preview shows the video beneath it, and disabled controls are exempt.
+const guideTexts = (container) => [...container.querySelectorAll('*')].filter((element) => [...element.childNodes]
+  .some((node) => node.nodeType === Node.TEXT_NODE && node.textContent.trim())
+  && !element.closest('.guide-preview-pane, :disabled'));
+
+/** Every text whose contrast with what lies beneath it falls under 4.5:1 with some preset, worst stop of the page background. */
+function lowContrastTexts(container, texts) {
+  const failures = [];
+  for (const { id, variables: vars } of PRESETS) {
+    for (const element of texts) {
+      let grounds = colourStops(vars['--bg-primary']).map((stop) => rgba(stop).slice(0, 3));
+      const layers = [];
+      for (let node = element; node !== container.parentElement; node = node.parentElement) layers.unshift(node);
+      for (const layer of layers) {
+        const colours = layerColours(layer, vars);
+        if (colours.length) grounds = grounds.flatMap((ground) => colours.map((colour) => over(colour, ground)));
+      }
+      const text = rgba(resolveVars(getComputedStyle(element).color, vars));
+      const ratio = Math.min(...grounds.map((ground) => luminanceContrast(
+        relativeLuminance(hex(over(text, ground))), relativeLuminance(hex(ground)),
+      )));
+      if (!(ratio >= 4.5)) failures.push(`${id}: ${element.className || element.tagName} "${element.textContent.slice(0, 20)}" ${ratio.toFixed(2)}`);
+    }
+  }
+  return failures;
+}
+
+describe('guide colours under every preset theme', { timeout: 60_000 }, () => {
+  let sheets = [];
+  beforeAll(async () => {
+    installSqlService();
+    // The sheets of the guide and of the shared pieces its rows draw.
+    sheets = ['guide/guide.css', 'logos/logoTile.css', 'player/metadataBadge.css'].map((path) => {
+      const style = document.createElement('style');
+      style.textContent = readFileSync(join(import.meta.dirname, '..', path), 'utf8');
+      return document.head.appendChild(style);
+    });
+    const nowSec = Math.floor(seededAt / 1000);
+    await db.execute(
+      "INSERT INTO dvr_schedules (id, source_id, channel_id, channel_name, program_title, scheduled_start, scheduled_end, start_padding_sec, end_padding_sec, status, created_at) VALUES (900, 's1', 's1_1', 'Alpha News', 'Morning Live', ?, ?, 0, 0, 'recording', ?)",
+      [nowSec - 1800, nowSec + 1800, nowSec],
+    );
+    await db.execute("UPDATE channels SET is_adult = 1, channel_num = 7 WHERE stream_id = 's1_2'");
+  });
+  afterAll(async () => {
+    for (const style of sheets) style.remove();
+    await db.execute('DELETE FROM dvr_schedules WHERE id = 900');
+    await db.execute("UPDATE channels SET is_adult = 0, channel_num = NULL WHERE stream_id = 's1_2'");
+    useUIStore.setState({ epgThreeColumn: false });
+  });
+  const alpha = { stream_id: 's1_1', source_id: 's1', name: 'Alpha News', tv_archive: 1, category_ids: '["c1"]' };
+
+  it.each([
+    ['side by side', false, ['.program-block.current .program-title', '.program-block.past .program-title', '.program-block.empty',
+      '.currently-playing .guide-channel-label', '.guide-channel-number', '.catchup-mark', '.adult-badge', '.recording-indicator',
+      '.favorite-star', '.logo-placeholder', '.guide-info-channel', '.guide-info-title', '.guide-info-category',
+      '.guide-info-description', '.guide-time-marker', '.guide-toolbar-category', '.guide-resolution-filter .active']],
+    ['in three columns', true, ['.guide-alt-program-title', '.guide-alt-live-badge', '.guide-alt-live-channel', '.guide-alt-live-title',
+      '.guide-alt-day-header', '.guide-alt-running-badge', '.guide-alt-schedule-times', '.guide-alt-schedule-title > span']],
+  ])('keep every text of the guide %s at 4.5:1 or more against its panel over the page background', async (_layout, threeColumn, wanted) => {
+    useUIStore.setState({ epgThreeColumn: threeColumn });
+    const { container } = renderGuide({ playback: { currentChannel: alpha } });
+    await waitFor(() => expect(container.querySelector('.recording-indicator, .guide-alt-running-badge')).toBeTruthy(), SLOW);
+    await waitFor(() => expect(container.querySelector('.adult-badge')).toBeTruthy(), SLOW);
+    const texts = guideTexts(container);
+    for (const selector of wanted) expect(texts.some((element) => element.matches(selector)), selector).toBe(true);
+    expect(lowContrastTexts(container, texts)).toEqual([]);
   });
 });
 

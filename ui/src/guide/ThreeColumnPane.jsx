@@ -51,7 +51,7 @@ function LiveHeader({ channel, program, clock, clockFormat, onCatchup }) {
       onClick={playable ? () => onCatchup(channel, program.title, catchupStart(program), minutesOf(program), program.description ?? '') : undefined}
     >
       <div className="guide-alt-live-top">
-        <span className="guide-alt-live-badge">{`● ${t('live')}`}</span>
+        <span className="guide-alt-live-badge"><span className="guide-alt-live-dot" aria-hidden="true" />{t('live')}</span>
         <span className="guide-alt-live-channel">{channel.alias || channel.name}</span>
       </div>
       <div className="guide-alt-live-title">{program?.title || t('noProgramInformation')}</div>

@@ -42,3 +42,14 @@ export function colourStops(text) {
   if (typeof text !== 'string') return [];
   return text.match(/#[0-9a-f]{3,8}\b|rgba?\([^)]*\)/gi) ?? [];
 }
+
+/** The WCAG relative luminance of a hex colour (its alpha ignored), 0 to 1. */
+export function relativeLuminance(value) {
+  const [r, g, b] = (hexChannels(value) ?? [0, 0, 0]).slice(0, 3)
+    .map((v) => v / 255)
+    .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+/** The WCAG contrast ratio of two relative luminances, 1 to 21. */
+export const luminanceContrast = (a, b) => (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);

@@ -1,14 +1,7 @@
-import { hexChannels } from './colour.js';
+import { luminanceContrast, relativeLuminance as luminance } from './colour.js';
 import { presetVariables } from './styles/presetRules.js';
 
 const SIX_OR_THREE = /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i;
-
-function luminance(hex) {
-  const [r, g, b] = hexChannels(hex).slice(0, 3)
-    .map((v) => v / 255)
-    .map((c) => (c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-}
 
 /**
  * The scroll bar's hover colour: the accent where it stands out from the
@@ -20,7 +13,7 @@ export function scrollbarHoverColour(accent = '#00d4ff', text = '#ffffff') {
   const lightText = luminance(text) >= 0.5;
   const background = lightText ? 0.02 : 0.98;
   const accentLuminance = luminance(accent);
-  const contrast = (Math.max(accentLuminance, background) + 0.05) / (Math.min(accentLuminance, background) + 0.05);
+  const contrast = luminanceContrast(accentLuminance, background);
   if (contrast >= 3) return accent;
   return lightText ? '#ffffff' : '#000000';
 }
