@@ -39,6 +39,9 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
 {
     m_window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(m_window, m_options.title.c_str());
+    // The page draws the title bar: its buttons minimise, maximise and close,
+    // its empty space moves the window. A window manager's frame would be a second one.
+    gtk_window_set_decorated(m_window, FALSE);
     // The page later sizes the window to its start size fitted to the monitor;
     // opening fitted the same way spares the default size that resize, and the
     // painting of a window larger than the screen until then.
