@@ -340,6 +340,7 @@ describe('guide colours under every preset theme', { timeout: 60_000 }, () => {
     await db.execute("UPDATE channels SET is_adult = 1, channel_num = 7 WHERE stream_id = 's1_2'");
   });
   afterAll(async () => {
+    installSqlService();
     for (const style of sheets) style.remove();
     await db.execute('DELETE FROM dvr_schedules WHERE id = 900');
     await db.execute("UPDATE channels SET is_adult = 0, channel_num = NULL WHERE stream_id = 's1_2'");
