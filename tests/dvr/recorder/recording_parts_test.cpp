@@ -1,0 +1,105 @@
+#include "dvr/ffmpeg_fixtures.h"
+#include "dvr/recorder/recording_parts.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace kemra::dvr {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RecordingParts, CoveredSecondsCountOnlyWhatLiesInTheSpan)
+{
+    struct Case {
+        std::string name;
+        std::vector<RecordingPart> parts; // seconds held, ending at
+        double covered;
+    };
+    auto part = [](double seconds, double ended_at) { return RecordingPart { "p", 1, seconds, ended_at }; };
+    // The span is [100, 200].
+    const std::vector<Case> cases {
+        { "one part over the span", { part(100, 200) }, 100 },
+        { "started early: the time before the span is not counted", { part(70, 130), part(60, 200) }, 90 },
+        { "a gap in the middle", { part(40, 140), part(30, 200) }, 70 },
+        { "ran past the end", { part(50, 210) }, 40 },
+        { "all before the span", { part(20, 90) }, 0 },
+        { "nothing held", { part(0, 150) }, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(covered_seconds(c.parts, 100, 200), c.covered) << c.name;
+}
+
+TEST(RecordingParts, TheConcatListQuotesEveryPathAsAFileUrl)
+{
+    EXPECT_EQ(concat_list({ "/rec/a.ts", "/rec/it's b.ts" }),
+        "ffconcat version 1.0\nfile 'file:/rec/a.ts'\nfile 'file:/rec/it'\\''s b.ts'\n");
+}
+
+class JoinParts : public ::testing::Test {
+protected:
+    testing::TempDir dir { "kemra-parts" };
+    fs::path recording = dir / "show.ts";
+
+    RecordingPart written(const fs::path& path, const std::string& bytes, double seconds)
+    {
+        testing::write_text(path, bytes);
+        return { path, static_cast<std::int64_t>(bytes.size()), seconds, 0 };
+    }
+
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(JoinParts, ALonePartWithDataBecomesTheRecordingAndEmptyPartsGo)
+{
+    auto empty_first = written(recording, "", 0);
+    auto later = written(dir / "show.part2.ts", "data", 4);
+    auto empty_last = written(dir / "show.part3.ts", "", 0);
+    auto joined = join_recording_parts("/nonexistent/ffmpeg", { empty_first, later, empty_last }, recording);
+    EXPECT_EQ(joined.error, std::nullopt);
+    ASSERT_EQ(joined.held.size(), 1U);
+    EXPECT_EQ(joined.held[0].path, recording);
+    EXPECT_EQ(joined.held[0].seconds, 4);
+    EXPECT_EQ(files(), (std::vector<std::string> { "show.ts" }));
+    EXPECT_EQ(testing::read_text(recording), "data");
+}
+
+TEST_F(JoinParts, AFailedJoinKeepsEveryPartAndTheFirstAsTheRecording)
+{
+    auto ffmpeg = write_fake_ffmpeg(dir / "tools", "echo 'concat broke' >&2; exit 1");
+    auto first = written(recording, "one", 3);
+    auto second = written(dir / "show.part2.ts", "two", 5);
+    auto joined = join_recording_parts(ffmpeg, { first, second }, recording);
+    EXPECT_EQ(joined.error, "Could not join the recording's 2 parts: FFmpeg exited with code 1: concat broke");
+    ASSERT_EQ(joined.held.size(), 1U);
+    EXPECT_EQ(joined.held[0].seconds, 3);
+    EXPECT_EQ(files(), (std::vector<std::string> { "show.part2.ts", "show.ts", "tools" }));
+    EXPECT_EQ(testing::read_text(recording), "one");
+}
+
+TEST_F(JoinParts, RealPartsAreJoinedInOrderIntoOnePlayableFile)
+{
+    make_clip(dir / "a.ts", 2);
+    make_clip(dir / "b.ts", 3);
+    fs::rename(dir / "a.ts", recording);
+    auto first = RecordingPart { recording, static_cast<std::int64_t>(fs::file_size(recording)), 2, 0 };
+    auto second = RecordingPart { dir / "b.ts", static_cast<std::int64_t>(fs::file_size(dir / "b.ts")), 3, 0 };
+    auto layout = probe(second.path);
+    ASSERT_NE(layout.find("mpegts"), std::string::npos);
+    auto joined = join_recording_parts("ffmpeg", { first, second }, recording);
+    EXPECT_EQ(joined.error, std::nullopt);
+    EXPECT_EQ(joined.held.size(), 2U);
+    EXPECT_EQ(files(), (std::vector<std::string> { "show.ts" }));
+    EXPECT_EQ(probe(recording), layout);
+    EXPECT_NEAR(probe_duration(recording), 5.0, 0.5);
+}
+
+}
+}
