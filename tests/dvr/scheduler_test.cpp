@@ -27,13 +27,14 @@ class SchedulerTest : public DvrFixture {
 protected:
     Scheduler& scheduler() { return *state->scheduler; }
 
-    // A schedule stored at `created`, as the page's record dialog sends it.
+    // A schedule stored at `created`, as the page's record dialog sends it
+    // (`end_after` 0: without an end).
     std::int64_t add(std::int64_t start, std::int32_t padding = 60, std::optional<std::string> recurrence = std::nullopt,
         std::int64_t created = T, std::int64_t end_after = 1800)
     {
         auto now = clock->exchange(created);
         auto id = add_schedule(*database->db,
-            ScheduleRequest { "src", "ch", "One", fmt::format("show at {}", start - T), start, start + end_after, padding, 300,
+            ScheduleRequest { "src", "ch", "One", fmt::format("show at {}", start - T), start, end_after == 0 ? 0 : start + end_after, padding, 300,
                 std::nullopt, std::move(recurrence), "http://h/1.ts" })
                       .value();
         clock->store(now);
@@ -121,6 +122,7 @@ TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
         { "failed with no step", "every:0", { RunEnd::Failed, "boom" }, nullptr, false, "failed", false },
         { "cancelled by the user", "daily", { RunEnd::Stopped, "Recording cancelled by user" }, "canceled", false, "canceled", false },
         { "failed after a cancel", "daily", { RunEnd::Failed, "boom" }, "canceled", false, "canceled", false },
+        { "completed after a cancel", "daily", { RunEnd::Completed, "" }, "canceled", false, "canceled", false },
         { "stopped at quit", "weekly", { RunEnd::Stopped, "Recording cancelled by user" }, nullptr, false, "recording", true },
         { "row deleted while recording", "daily", { RunEnd::Failed, "boom" }, nullptr, true, "", false },
     };
@@ -155,7 +157,7 @@ TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
     }
 }
 
-TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
+TEST_F(SchedulerTest, MissedSchedulesStillOnAirAreRecordedAndOthersMarkedFailedWithRecurringOnesComingBack)
 {
     struct Case {
         const char* name;
@@ -164,18 +166,22 @@ TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
         std::optional<std::string> recurrence;
         std::int64_t created_offset;
         const char* status;
+        std::int64_t length = 1800; // the end padding is 300
     };
     const Case cases[] = {
-        { "missed by more than the grace", -400, 60, std::nullopt, -1000, "failed" },
-        { "missed, daily", -400, 60, "daily", -1000, "failed" },
-        { "catch-up just stored: spared", -400, 60, std::nullopt, -100, "scheduled" },
+        { "missed and over", -4000, 60, std::nullopt, -5000, "failed" },
+        { "missed and over, daily", -4000, 60, "daily", -5000, "failed" },
+        { "catch-up just stored: spared", -4000, 60, std::nullopt, -100, "scheduled" },
         { "within the grace: made up", -250, 60, std::nullopt, -1000, "recording" },
+        { "begun before the grace, still on air", -400, 60, std::nullopt, -1000, "recording" },
+        { "within its end padding", -2000, 60, std::nullopt, -3000, "recording" },
+        { "no end", -4000, 60, std::nullopt, -5000, "recording", 0 },
         { "padded start still ahead", -400, -600, std::nullopt, -1000, "scheduled" },
         { "long ago", -10 * DAY_SEC, 60, "weekly", -11 * DAY_SEC, "failed" },
     };
     std::vector<std::int64_t> ids;
     for (const auto& c : cases)
-        ids.push_back(add(T + c.start_offset, c.padding, c.recurrence, T + c.created_offset));
+        ids.push_back(add(T + c.start_offset, c.padding, c.recurrence, T + c.created_offset, c.length));
     auto before = rows();
 
     ASSERT_TRUE(scheduler().tick());
@@ -186,7 +192,7 @@ TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
     // The daily one comes back tomorrow, the weekly one in four days.
     EXPECT_EQ(rows() - before, 2);
     EXPECT_EQ(database->count(fmt::format("SELECT COUNT(*) FROM dvr_schedules WHERE status = 'scheduled' AND scheduled_start = {}",
-                  T - 400 + DAY_SEC)),
+                  T - 4000 + DAY_SEC)),
         1);
     EXPECT_EQ(database->count(fmt::format("SELECT COUNT(*) FROM dvr_schedules WHERE status = 'scheduled' AND scheduled_start = {}",
                   T - 10 * DAY_SEC + 14 * DAY_SEC)),
