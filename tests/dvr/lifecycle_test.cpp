@@ -107,6 +107,7 @@ public:
         if (!(m_end_one_meanwhile && id == 2))
             m_inner->request_stop(id);
     }
+    void report(DvrEvent event) override { m_inner->report(std::move(event)); }
 
 private:
     std::shared_ptr<FakeRecorder> m_inner;

@@ -157,6 +157,56 @@ TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
     }
 }
 
+TEST_F(SchedulerTest, AFailedNextOccurrenceIsTriedAgainAndAtLastReportedToThePage)
+{
+    struct Case {
+        const char* name;
+        int refused_inserts;
+        bool unreadable; // the row cannot be read back after the run
+        bool next;
+        const char* reported; // in the event's message; null: no event
+    };
+    const Case cases[] = {
+        { "insert refused twice", 2, false, true, nullptr },
+        { "insert always refused", 99, false, false, "disk is full" },
+        { "row cannot be read back", 0, true, false, "could not re-read schedule" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kemra::testing::CapturedLog log({ "kemra::dvr" });
+        auto id = add(T + 10, 60, "daily");
+        ASSERT_TRUE(scheduler().start_recording(get_schedule(*database->db, id).value().value()));
+        ASSERT_TRUE(recorder->wait_active(id));
+        database->exec(fmt::format("CREATE TABLE refusals (remaining INTEGER); INSERT INTO refusals VALUES ({});"
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON dvr_schedules WHEN (SELECT remaining FROM refusals) > 0 "
+                                   "BEGIN UPDATE refusals SET remaining = remaining - 1; SELECT RAISE(FAIL, 'disk is full'); END",
+            c.refused_inserts));
+        if (c.unreadable)
+            database->exec(fmt::format("UPDATE dvr_schedules SET start_padding_sec = 'sixty' WHERE id = {}", id));
+        recorder->finish(id, { RunEnd::Completed, "" });
+        settle(id);
+
+        EXPECT_EQ(database->count(fmt::format("SELECT COUNT(*) FROM dvr_schedules WHERE scheduled_start = {}", T + 10 + DAY_SEC)),
+            c.next ? 1 : 0);
+        std::vector<DvrEvent> reported;
+        for (const auto& event : recorder->reports()) {
+            if (event.schedule_id == id)
+                reported.push_back(event);
+        }
+        if (c.reported) {
+            ASSERT_EQ(reported.size(), 1U);
+            EXPECT_EQ(reported[0].event_type, "failed");
+            EXPECT_THAT(reported[0].message.value_or(""), HasSubstr(c.reported));
+            EXPECT_THAT(log.text(), HasSubstr("Failed to reschedule recurring recording"));
+        } else {
+            EXPECT_THAT(reported, IsEmpty());
+        }
+        database->exec(fmt::format("DROP TRIGGER refuse; DROP TABLE refusals; DELETE FROM dvr_schedules WHERE id = {} OR "
+                                   "scheduled_start = {}",
+            id, T + 10 + DAY_SEC));
+    }
+}
+
 TEST_F(SchedulerTest, MissedSchedulesStillOnAirAreRecordedAndOthersMarkedFailedWithRecurringOnesComingBack)
 {
     struct Case {
