@@ -97,8 +97,7 @@ Result<void> concat_into(const fs::path& ffmpeg, const std::vector<fs::path>& fi
             "-f", "mpegts", "-y", as_file_url(output) },
         limit));
     if (!run)
-        return Error::format("FFmpeg did not finish within {} s",
-            std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+        return Error::format("FFmpeg did not finish within {:.1f} s", std::chrono::duration<double>(limit).count());
     if (run->exit.code != 0)
         return Error::format("FFmpeg exited with {}: {}",
             run->exit.code ? fmt::format("code {}", *run->exit.code) : fmt::format("signal {}", run->exit.signal.value_or(0)),
