@@ -4,6 +4,7 @@
 #include "core/unique_fd.h"
 #include "dvr/ffmpeg_child.h"
 #include "dvr/recorder/command_line.h"
+#include "dvr/recordings.h"
 
 #include <fmt/format.h>
 
@@ -116,6 +117,40 @@ double covered_seconds(const std::vector<RecordingPart>& parts, double from, dou
         covered += std::max(0.0, end - start);
     }
     return covered;
+}
+
+FinalRow final_row_of(const RecordingEnding& ending, const JoinedRecording& joined)
+{
+    FinalRow row { std::string(ending.stop_reason), ending.error, std::nullopt };
+    if (row.stop_reason == stop_reason::STREAM_ENDED && ending.catch_up)
+        row.stop_reason = stop_reason::COMPLETED;
+    if (ending.span) {
+        auto span = static_cast<std::int64_t>(std::max(0.0, ending.span->to - ending.span->from));
+        row.covered_sec = std::min(span, static_cast<std::int64_t>(covered_seconds(joined.held, ending.span->from, ending.span->to)));
+        if (row.stop_reason == stop_reason::STOPPED_BY_USER) {
+            // As the user left it.
+        } else if (ending.size == 0) {
+            row.error = row.error.value_or("Recording produced no data");
+        } else if (*row.covered_sec + COVERAGE_TOLERANCE_SEC >= span) {
+            row.stop_reason = stop_reason::COMPLETED;
+            row.error.reset();
+        } else {
+            row.error = fmt::format("Recording covers {} of {} seconds{}", *row.covered_sec, span,
+                row.error ? fmt::format(" ({})", *row.error) : std::string());
+        }
+    } else {
+        double held = 0;
+        for (const auto& part : joined.held)
+            held += part.seconds;
+        if (ending.size > 0)
+            row.covered_sec = static_cast<std::int64_t>(held);
+        // FFmpeg that ends without an error but wrote nothing did not record.
+        if (!row.error && ending.size == 0)
+            row.error = "Recording produced no data";
+    }
+    if (joined.error)
+        row.error = row.error ? fmt::format("{}; {}", *row.error, *joined.error) : *joined.error;
+    return row;
 }
 
 fs::path recording_part_path(const DvrDatabase& database, const fs::path& recording, std::size_t number)

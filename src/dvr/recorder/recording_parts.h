@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kemra::dvr {
@@ -35,10 +36,39 @@ std::filesystem::path recording_part_path(const DvrDatabase& database, const std
 // The concat demuxer's list of `files`, each as a file: URL.
 std::string concat_list(const std::vector<std::filesystem::path>& files);
 
+
 struct JoinedRecording {
     std::vector<RecordingPart> held;  // the parts the recording's file holds, in order
     std::optional<std::string> error; // the parts could not be joined
 };
+
+// The span a live recording with an end is judged against, Unix seconds.
+struct RecordingSpan {
+    double from = 0;
+    double to = 0;
+};
+
+// How a recording's run ended, as its final row is decided from it.
+struct RecordingEnding {
+    std::string_view stop_reason;     // of the last FFmpeg
+    std::optional<std::string> error; // of the last FFmpeg
+    std::optional<RecordingSpan> span; // a live recording with an end; none: catch-up or open-ended
+    bool catch_up = false;
+    std::int64_t size = 0;             // of the recording's file
+};
+
+struct FinalRow {
+    std::string stop_reason;
+    std::optional<std::string> error; // none: completed
+    std::optional<std::int64_t> covered_sec;
+
+    bool operator==(const FinalRow&) const = default;
+};
+
+// A live recording with an end is complete when its file holds the span
+// within COVERAGE_TOLERANCE_SEC, else partial with the seconds it covers; any
+// other ends as its last FFmpeg did. A recording without data is never complete.
+FinalRow final_row_of(const RecordingEnding& ending, const JoinedRecording& joined);
 
 // Puts what the parts hold into `recording`: a lone part is moved there, two
 // or more are joined in order (concat demuxer, stream copy) and removed once

@@ -149,13 +149,6 @@ std::chrono::milliseconds restart_wait(const RecorderTimings& timings, int resta
     return timings.restart_backoff[index];
 }
 
-// How a finished recording is written down.
-struct FinalRow {
-    std::string reason;
-    std::optional<std::string> error;
-    std::optional<std::int64_t> covered;
-};
-
 }
 
 RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop_token stop_token)
@@ -321,6 +314,9 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
         watched.seconds_before = progress->seconds;
         watched.bytes_before = progress->bytes;
         last = supervise_recording(*this, watched);
+        // A stop that killed this FFmpeg before the supervision could take it.
+        if (last.stop_reason == stop_reason::START_FAILED && !parts.empty() && stop->requested())
+            last = user_stop();
         auto part_end = std::chrono::steady_clock::now();
         double wall = std::chrono::duration<double>(part_end - part_start).count();
         RecordingPart part { part_path, size_of(part_path).value_or(0), last.media_seconds,
@@ -388,46 +384,21 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     auto joined = join_recording_parts(m_ffmpeg_path, parts, output.full_path);
     auto size = size_of(output.full_path);
 
-    FinalRow final_row { std::string(last.stop_reason), last.error, std::nullopt };
-    if (final_row.reason == stop_reason::STREAM_ENDED && inputs.catch_up)
-        final_row.reason = stop_reason::COMPLETED;
-    double held = 0;
-    for (const auto& part : joined.held)
-        held += part.seconds;
+    RecordingEnding ending { last.stop_reason, last.error, std::nullopt, inputs.catch_up, size.value_or(0) };
     if (restartable) {
-        // The span runs from the padded start, or the later start of the
-        // first FFmpeg, to the padded end.
-        auto from = std::max<double>(static_cast<double>(run_start_unix), static_cast<double>(inputs.scheduled_start - inputs.start_padding_sec));
-        auto span = static_cast<std::int64_t>(std::max(0.0, static_cast<double>(end_time) - from));
-        final_row.covered = std::min(span, static_cast<std::int64_t>(covered_seconds(joined.held, from, static_cast<double>(end_time))));
-        if (final_row.reason == stop_reason::STOPPED_BY_USER) {
-            // Kept as the user left it.
-        } else if (size.value_or(0) == 0) {
-            final_row.error = final_row.error.value_or("Recording produced no data");
-        } else if (*final_row.covered + COVERAGE_TOLERANCE_SEC >= span) {
-            final_row.reason = stop_reason::COMPLETED;
-            final_row.error.reset();
-        } else {
-            final_row.error = fmt::format("Recording covers {} of {} seconds{}", *final_row.covered, span,
-                final_row.error ? fmt::format(" ({})", *final_row.error) : std::string());
-        }
-    } else {
-        if (size.value_or(0) > 0)
-            final_row.covered = static_cast<std::int64_t>(held);
-        // FFmpeg that ends without an error but wrote nothing did not record.
-        if (!final_row.error && size.value_or(0) == 0)
-            final_row.error = "Recording produced no data";
+        // From the padded start, or the later start of the first FFmpeg, to the padded end.
+        auto padded_start = static_cast<double>(inputs.scheduled_start - inputs.start_padding_sec);
+        ending.span = RecordingSpan { std::max(static_cast<double>(run_start_unix), padded_start), static_cast<double>(end_time) };
     }
-    if (joined.error)
-        final_row.error = final_row.error ? fmt::format("{}; {}", *final_row.error, *joined.error) : *joined.error;
+    auto final_row = final_row_of(ending, joined);
 
-    const auto& reason = final_row.reason;
+    const auto& reason = final_row.stop_reason;
     auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run_start).count();
     logger()->info("[DVR Recorder] #{} finished after {}s in {} part(s): {} (stream: {}; reconnect: {}; catchup: {}){}",
         recording_id, seconds, parts.size(), reason, classification_text, strategy_name, inputs.catch_up,
         final_row.error ? fmt::format(" \u2014 {}", *final_row.error) : std::string());
-    if (final_row.covered) {
-        if (auto written = update_covered_seconds(db, recording_id, *final_row.covered); !written)
+    if (final_row.covered_sec) {
+        if (auto written = update_covered_seconds(db, recording_id, *final_row.covered_sec); !written)
             logger()->error("[DVR Recorder] Could not store the covered seconds of recording #{}: {}", recording_id,
                 written.error().message);
     }

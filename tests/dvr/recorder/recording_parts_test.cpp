@@ -30,6 +30,52 @@ TEST(RecordingParts, CoveredSecondsCountOnlyWhatLiesInTheSpan)
         EXPECT_DOUBLE_EQ(covered_seconds(c.parts, 100, 200), c.covered) << c.name;
 }
 
+TEST(RecordingParts, TheFinalRowOfALiveRecordingFollowsWhatItsFileCovers)
+{
+    const RecordingSpan span { 1000, 1600 }; // ten minutes
+    auto held = [](double seconds) { return JoinedRecording { { RecordingPart { "r.ts", 1, seconds, 1600 } }, std::nullopt }; };
+    const std::string ffmpeg_error = "FFmpeg exited with code 1: Server returned 404 Not Found";
+    enum class Kind { Live, CatchUp, OpenEnded };
+    auto ending = [&](std::string_view reason, std::optional<std::string> error, std::int64_t size, Kind kind) {
+        RecordingEnding made;
+        made.stop_reason = reason;
+        made.error = std::move(error);
+        if (kind == Kind::Live)
+            made.span = span;
+        made.catch_up = kind == Kind::CatchUp;
+        made.size = size;
+        return made;
+    };
+    struct Case {
+        std::string name;
+        RecordingEnding ending;
+        JoinedRecording joined;
+        FinalRow row;
+    };
+    const std::vector<Case> cases {
+        { "to the end", ending("completed", std::nullopt, 9, Kind::Live), held(600), { "completed", std::nullopt, 600 } },
+        { "an early end within the tolerance", ending("ffmpeg_error", ffmpeg_error, 9, Kind::Live), held(591),
+            { "completed", std::nullopt, 591 } },
+        { "the tail missing", ending("ffmpeg_error", ffmpeg_error, 9, Kind::Live), held(420),
+            { "ffmpeg_error", "Recording covers 420 of 600 seconds (" + ffmpeg_error + ")", 420 } },
+        { "a stream that kept ending", ending("stream_ended", std::nullopt, 9, Kind::Live), held(120),
+            { "stream_ended", "Recording covers 120 of 600 seconds", 120 } },
+        { "no data", ending("stream_ended", std::nullopt, 0, Kind::Live), JoinedRecording {},
+            { "stream_ended", "Recording produced no data", 0 } },
+        { "stopped by the user", ending("stopped_by_user", "Recording cancelled by user", 9, Kind::Live), held(60),
+            { "stopped_by_user", "Recording cancelled by user", 60 } },
+        { "parts that could not be joined", ending("completed", std::nullopt, 9, Kind::Live),
+            JoinedRecording { { RecordingPart { "r.ts", 1, 300, 1300 } }, "Could not join the recording's 2 parts: x" },
+            { "completed", "Recording covers 300 of 600 seconds; Could not join the recording's 2 parts: x", 300 } },
+        { "catch-up ends by itself", ending("stream_ended", std::nullopt, 9, Kind::CatchUp), held(590.5),
+            { "completed", std::nullopt, 590 } },
+        { "open-ended, nothing written", ending("stream_ended", std::nullopt, 0, Kind::OpenEnded), JoinedRecording {},
+            { "stream_ended", "Recording produced no data", std::nullopt } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(final_row_of(c.ending, c.joined), c.row) << c.name;
+}
+
 TEST(RecordingParts, TheConcatListQuotesEveryPathAsAFileUrl)
 {
     EXPECT_EQ(concat_list({ "/rec/a.ts", "/rec/it's b.ts" }),
