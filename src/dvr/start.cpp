@@ -3,12 +3,12 @@
 #include "core/log.h"
 #include "dvr/cleanup/cleanup_manager.h"
 #include "dvr/cleanup/leftover_parts.h"
+#include "dvr/recorder/recordings_folder.h"
 #include "dvr/dvr_state.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
 #include "dvr/recorder/recorder_shell.h"
 #include "dvr/scheduler/manager_recorder.h"
-#include "dvr/settings.h"
 #include "shell/app_handle.h"
 
 namespace kemra::dvr {
@@ -56,10 +56,7 @@ Result<std::shared_ptr<DvrState>> build_dvr_state(std::shared_ptr<DvrDatabase> d
 
     // Nothing of this process writes into the recordings folders yet: an
     // unfinished conversion or join there was cut off when the program last ended.
-    std::vector<std::filesystem::path> folders { state->recording_manager->default_storage_dir() };
-    if (auto settings = get_settings(*database); settings && !settings.value().storage_path.empty())
-        folders.emplace_back(settings.value().storage_path);
-    remove_leftover_parts(folders);
+    remove_leftover_parts(recordings_folders(*database, state->recording_manager->default_storage_dir()));
 
     // No recording of this process runs yet: a schedule still marked
     // recording was cut off when the program last ended.

@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "dvr/cleanup/contained_file.h"
 
-#include <set>
+#include <optional>
 #include <system_error>
 
 namespace kemra::dvr {
@@ -20,14 +20,11 @@ bool is_leftover_part_name(std::string_view name)
 std::size_t remove_leftover_parts(const std::vector<std::filesystem::path>& folders)
 {
     auto logger = log::logger("kemra::dvr");
-    std::set<std::filesystem::path> seen;
     std::size_t removed = 0;
     for (const auto& folder : folders) {
-        auto resolved = resolved_folder(folder);
-        if (!resolved || !seen.insert(*resolved).second)
-            continue;
+        std::optional<std::filesystem::path> resolved = folder;
         std::error_code error;
-        std::filesystem::directory_iterator entries(*resolved, error);
+        std::filesystem::directory_iterator entries(folder, error);
         for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
             const auto& path = entries->path();
             if (!is_leftover_part_name(path.filename().string()))
@@ -41,7 +38,7 @@ std::size_t remove_leftover_parts(const std::vector<std::filesystem::path>& fold
             }
         }
         if (error)
-            logger->warn("[DVR Cleanup] Could not list {}: {}", resolved->string(), error.message());
+            logger->warn("[DVR Cleanup] Could not list {}: {}", folder.string(), error.message());
     }
     return removed;
 }

@@ -12,7 +12,8 @@ namespace kemra::dvr {
 bool is_leftover_part_name(std::string_view name);
 
 // Removes such files left by an earlier run: only regular files directly in
-// each folder, never through a link. Answers how many went.
+// each of the resolved folders (as recordings_folders answers them), never
+// through a link. Answers how many went.
 std::size_t remove_leftover_parts(const std::vector<std::filesystem::path>& folders);
 
 }
