@@ -356,10 +356,13 @@ export function createPlaybackRouter(deps) {
     const { currentChannel, vodInfo } = core();
     const url = vodInfo?.url ?? currentChannel?.direct_url ?? '';
     if (!currentChannel && !vodInfo) return false;
-    if (isRecording(currentChannel) || vodInfo?.type === 'recording' || vodInfo?.source_id === 'local' || !WEB_URL.test(url)) {
+    const localOnly = () => {
       notify(t('cast:localFilesNotSupported'));
       return false;
-    }
+    };
+    if (isRecording(currentChannel) || vodInfo?.type === 'recording' || vodInfo?.source_id === 'local') return localOnly();
+    // A live channel keeps its stored reference (a portal command, say): its resolution tells whether it is remote.
+    if (vodInfo && !WEB_URL.test(url)) return localOnly();
     if (castBusy) return false;
     castBusy = true;
     try {
@@ -369,6 +372,7 @@ export function createPlaybackRouter(deps) {
       } catch {
         // the raw URL may still play on the device
       }
+      if (!WEB_URL.test(resolved)) return localOnly();
       const title = vodInfo ? vodInfo.title : currentChannel?.name;
       await quietly(() => core().handleStop());
       await seams.castLoad({ url: resolved, title, subtitle: vodInfo ? 'VOD' : 'Live TV' });

@@ -141,6 +141,17 @@ describe('casting and the DVR', () => {
     expect(player.handleStop.mock.invocationCallOrder[0]).toBeLessThan(seams.castLoad.mock.invocationCallOrder[0]);
   });
 
+  it.each([
+    ['a portal reference is cast with the address it resolves to now', 'stalker_ch:5', 'http://127.0.0.1:9/fresh.ts', true],
+    ['a channel that resolves to a file path is not cast', '/srv/tv/news.ts', '/srv/tv/news.ts', false],
+  ])('%s', async (_name, stored, resolvedTo, cast) => {
+    const resolvePlaybackUrl = vi.fn(async () => resolvedTo);
+    const { router, seams, notify } = setup({ seams: { resolvePlaybackUrl }, core: { currentChannel: channel('st', { direct_url: stored }) } });
+    expect(await router.castCurrent()).toBe(cast);
+    expect(seams.castLoad.mock.calls).toEqual(cast ? [[{ url: resolvedTo, title: 'st', subtitle: 'Live TV' }]] : []);
+    expect(notify.mock.calls).toEqual(cast ? [] : [['cast:localFilesNotSupported']]);
+  });
+
   it('refreshes the recording address only for portal channels', async () => {
     const rows = [channel('portal', { direct_url: 'stalker_ch:5' }), channel('plain')];
     const resolvePlaybackUrl = vi.fn(async () => 'http://127.0.0.1:9/fresh.ts');
