@@ -88,6 +88,14 @@ test('a dead stream shows the retry overlay over the video; P opens picture-in-p
     assert.equal(await win('is_always_on_top'), false);
     await app.waitFor(() => app.execute(async () => !document.querySelector('.app.pip-mode')), { what: 'picture-in-picture left' });
 
+    // Once more, and back by a double click on the small window's video.
+    await app.pressKey('p');
+    await app.waitFor(sizeIs({ width: 480, height: 270 }), { what: 'the window small again', timeoutMs: 20_000 });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.pip-drag-layer'))), { what: 'the drag layer' });
+    await app.clickAt('.pip-drag-layer', -100);
+    await app.clickAt('.pip-drag-layer', -100);
+    await app.waitFor(sizeIs(before), { what: 'the window back after the double click', timeoutMs: 20_000 });
+
     // Leaving picture-in-picture returns to the guide; a film plays over the video, as the catalogue pages start it.
     await app.execute(async () => {
       await window.__kemraAutomation.appRoot.stop();

@@ -697,7 +697,13 @@ export default function AppRoot() {
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
 
   return (
-    <div className={rootClasses.join(' ')} onMouseMove={view.handleMouseMove}>
+    <div
+      className={rootClasses.join(' ')}
+      onMouseMove={() => {
+        view.handleMouseMove();
+        if (pip.pipMode) pip.showPipControls();
+      }}
+    >
       {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
         <NowPlayingBar
           titles={titles}

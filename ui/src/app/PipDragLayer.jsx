@@ -2,8 +2,7 @@ const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
 /**
  * The small picture-in-picture window's surface: dragging it moves the
- * window, a double click brings the window back, moving over it shows the
- * small controls.
+ * window, a double click brings the window back.
  */
 export default function PipDragLayer({ pip }) {
   return (
@@ -14,7 +13,6 @@ export default function PipDragLayer({ pip }) {
         if (event.button === 0 && event.detail < 2) quietly(() => window.mpv.startDragging());
       }}
       onDoubleClick={() => pip.exitPip()}
-      onMouseMove={() => pip.showPipControls()}
     />
   );
 }
