@@ -96,6 +96,18 @@ describe('actions by name', () => {
     expect(on.activeView).toBe('jellyfin');
   });
 
+  it.each([
+    ['keeps a closed strip for the guide', { categoriesOpen: true }, [[true, { transparent: false }]]],
+    ['keeps it apart for the transparent guide', { categoriesOpen: true, guideTransparent: true }, [[true, { transparent: true }]]],
+    ['keeps nothing while the strip hides by itself', { categoriesOpen: true, categorySidebarAutohide: true }, []],
+  ])('the category toggle in the guide %s', (_name, state, kept) => {
+    const ctx = makeContext({ activeView: 'guide', ...state });
+    ctx.rememberCategoriesHidden = vi.fn();
+    runAction(ctx, 'toggleCategories');
+    expect(ctx.categoriesOpen).toBe(false);
+    expect(ctx.rememberCategoriesHidden.mock.calls).toEqual(kept);
+  });
+
   it('the transparent guide opens the guide over the video and closes it again', () => {
     const ctx = makeContext({ categoriesHiddenTransparent: true });
     runAction(ctx, 'toggleTransparentGuide');

@@ -73,6 +73,16 @@ describe('control bar', () => {
     expect(screen.queryByTitle('Add to favorites')).toBeNull();
   });
 
+  it('offers the queue panel only while a playlist plays', () => {
+    const onOpenQueue = vi.fn();
+    const item = { channel: { stream_id: 'vod', name: 'Film' }, isVod: true, vodInfo: { url: 'u', type: 'movie' }, onOpenQueue };
+    const { rerenderWith } = renderBar(item);
+    expect(screen.queryByTitle('Playlist queue')).toBeNull();
+    rerenderWith({ playlist: { activePlaylistId: 'p1', items: [{ url: 'u' }], currentIndex: 0 } });
+    fireEvent.click(screen.getByTitle('Playlist queue'));
+    expect(onOpenQueue).toHaveBeenCalledTimes(1);
+  });
+
   it('reports the playing channel to the recorder on channel and playing changes', async () => {
     const { dvr, rerenderWith } = renderBar();
     await flush();
