@@ -34,6 +34,7 @@ import { useWatchlistNotifications } from '../player/useWatchlistNotifications.j
 import { usePlaybackServices } from './usePlaybackServices.js';
 import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
 import { focusGuideRowSoon } from './guideFocus.js';
+import { useViewFocus } from './viewFocus.js';
 import { appZoom, backdropClipPath } from './backdropClip.js';
 import { syncStatusText } from '../notices/SyncProgressToast.jsx';
 import { useAdvancedSearch } from './useAdvancedSearch.js';
@@ -393,10 +394,14 @@ export default function AppRoot() {
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
+  const dialogOpen = showSettingsPopup || shortcutsOpen || detailsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
+    || queueOpen || Boolean(confirmation) || Boolean(chooserChannel);
+
   const ctx = {
     activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
     subtitleDialogOpen, categoryId, sourceView, advancedSearchOpen: advanced.open, setAdvancedSearchOpen: advanced.setOpen,
     jellyfinEnabled: Boolean(settings.jellyfinEnabled),
+    playerInFront: activeView === 'none' && !dialogOpen,
     categoriesHidden: Boolean(settings.categoriesHidden),
     categoriesHiddenTransparent: Boolean(settings.categoriesHiddenTransparent),
     categorySidebarAutohide: Boolean(settings.categorySidebarAutohide),
@@ -458,6 +463,12 @@ export default function AppRoot() {
       if (action === 'toggleJellyfin' && !ctx.jellyfinEnabled) return false;
       return runAction(ctxRef.current, action);
     },
+  });
+
+  // A view that opens takes the keyboard focus from the title bar and from the view that closed.
+  useViewFocus(activeView, (next) => {
+    if (next === 'guide') ctxRef.current.focusGuideRow();
+    else setTimeout(() => quietly(() => appSeams.spatialNavigation.restoreFocusSoon()), FOCUS_RESTORE_MS);
   });
 
   // Controllers, the keyboard bound as one and the phone move the TV focus for the page's whole life.
@@ -644,8 +655,6 @@ export default function AppRoot() {
     ? backdropClipPath(previewRect, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
   const badgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.badgeSources), [rootSettings.badgeSources]);
   const nuvioBadgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.nuvioBadgeSources), [rootSettings.nuvioBadgeSources]);
-  const dialogOpen = showSettingsPopup || shortcutsOpen || detailsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
-    || queueOpen || Boolean(confirmation) || Boolean(chooserChannel);
   const playFromWidget = (channel) => {
     if (multiview.layout !== 'main' && appSeams.MultiviewChooser) setChooserChannel(channel);
     else router.playChannel(channel);

@@ -183,8 +183,12 @@ export function runAction(ctx, action) {
       ctx.focusSearch();
       return true;
     case 'close': closeAction(ctx); return true;
-    case 'seekForward': ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) + 10)); return true;
-    case 'seekBackward': ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) - 10)); return true;
+    // Seeking belongs to the full-window player; over a view or a dialog the keys stay with them.
+    case 'seekForward':
+    case 'seekBackward':
+      if (!ctx.playerInFront) return false;
+      ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) + (action === 'seekForward' ? 10 : -10)));
+      return true;
     case 'layoutMain': ctx.switchLayout('main'); return true;
     case 'layoutPip': ctx.switchLayout('pip'); return true;
     case 'layoutBigBottom': ctx.switchLayout('bigbottom'); return true;

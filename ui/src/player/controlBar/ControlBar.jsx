@@ -117,7 +117,13 @@ export default function ControlBar({
   const showHeader = classic && !(channelInfoOverlayEnabled && isLive);
 
   return (
-    <div className={`control-bar ${classic ? 'control-bar-classic' : 'control-bar-clean'} ${visible ? '' : 'control-bar-hidden'}`} role="region" aria-label={t('barRegion')}>
+    // While faded out the bar leaves the focus order, so Tab never lands on a button no one can see.
+    <div
+      className={`control-bar ${classic ? 'control-bar-classic' : 'control-bar-clean'} ${visible ? '' : 'control-bar-hidden'}`}
+      role="region"
+      aria-label={t('barRegion')}
+      inert={!visible}
+    >
       {overlay && <div className="cb-overlay-slot">{overlay}</div>}
       {showHeader && <BarHeader channel={channel} isVod={isVod} vodInfo={vodInfo} isCatchup={isCatchup} catchupInfo={catchupInfo} programme={programme} />}
       <ProgressSection

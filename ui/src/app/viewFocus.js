@@ -1,0 +1,47 @@
+// When the view changes, the keyboard focus must not stay behind on a control
+// that kept it from before (a title-bar button, or an item of the view that
+// went away): the next Enter would press it again. After a key press the focus
+// goes to the new view's own item; after a pointer press it is only dropped,
+// so no focus ring appears under the mouse.
+import { useEffect, useRef } from 'react';
+import { isTextTarget } from '../player/useKeyboardShortcuts.js';
+
+/** Whether the focused element is one a view change leaves behind. */
+export function focusLeftBehind(element) {
+  if (!element || element === element.ownerDocument?.body || !element.isConnected) return true;
+  if (isTextTarget(element)) return false;
+  return element.closest('.title-bar, [inert], [aria-hidden="true"]') !== null;
+}
+
+/**
+ * Follows `activeView`; `place(view)` puts the focus on the view's own item
+ * (it is asked only for a view other than "none", after a key press).
+ */
+export function useViewFocus(activeView, place) {
+  const placeRef = useRef(place);
+  placeRef.current = place;
+  const lastInput = useRef(null);
+  const previousView = useRef(activeView);
+
+  useEffect(() => {
+    const onKey = () => { lastInput.current = 'key'; };
+    const onPointer = () => { lastInput.current = 'pointer'; };
+    window.addEventListener('keydown', onKey, true);
+    window.addEventListener('pointerdown', onPointer, true);
+    window.addEventListener('mousedown', onPointer, true);
+    return () => {
+      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('pointerdown', onPointer, true);
+      window.removeEventListener('mousedown', onPointer, true);
+    };
+  }, []);
+
+  useEffect(() => {
+    if (previousView.current === activeView) return;
+    previousView.current = activeView;
+    const held = document.activeElement;
+    if (!focusLeftBehind(held)) return;
+    if (held && held !== document.body) held.blur?.();
+    if (activeView !== 'none' && lastInput.current === 'key') placeRef.current(activeView);
+  }, [activeView]);
+}
