@@ -108,6 +108,18 @@ describe('actions by name', () => {
     expect(ctx.rememberCategoriesHidden.mock.calls).toEqual(kept);
   });
 
+  it.each([
+    ['forward over the full-window player', 'seekForward', true, [40]],
+    ['backward over the full-window player', 'seekBackward', true, [20]],
+    ['forward over a view or a dialog', 'seekForward', false, []],
+    ['backward over a view or a dialog', 'seekBackward', false, []],
+  ])('seeking %s', (_, action, playerInFront, seeks) => {
+    const handleSeek = vi.fn();
+    const ctx = makeContext({ playerInFront, player: { position: 30, handleSeek } });
+    expect(runAction(ctx, action)).toBe(playerInFront);
+    expect(handleSeek.mock.calls.map(([to]) => to)).toEqual(seeks);
+  });
+
   it('the transparent guide opens the guide over the video and closes it again', () => {
     const ctx = makeContext({ categoriesHiddenTransparent: true });
     runAction(ctx, 'toggleTransparentGuide');
