@@ -1,16 +1,21 @@
 // When the view changes, the keyboard focus must not stay behind on a control
-// that kept it from before (a title-bar button, or an item of the view that
-// went away): the next Enter would press it again. After a key press the focus
+// that kept it from before (a title-bar button, a notice, an item of the view
+// that went away): the next Enter would press it again. After a key press the focus
 // goes to the new view's own item; after a pointer press it is only dropped,
 // so no focus ring appears under the mouse.
 import { useEffect, useRef } from 'react';
 import { isTextTarget } from '../player/useKeyboardShortcuts.js';
+import { NAV_OVERLAY_SELECTOR } from '../navigation/index.js';
+
+// Where a focus may stay across a view change: the view now shown, and dialogs over it.
+const KEEPS_FOCUS = `.view-transition-container:not([inert]), ${NAV_OVERLAY_SELECTOR}, [class*="-modal"]`;
 
 /** Whether the focused element is one a view change leaves behind. */
 export function focusLeftBehind(element) {
   if (!element || element === element.ownerDocument?.body || !element.isConnected) return true;
   if (isTextTarget(element)) return false;
-  return element.closest('.title-bar, [inert], [aria-hidden="true"]') !== null;
+  if (element.closest('[inert], [aria-hidden="true"]')) return true;
+  return element.closest(KEEPS_FOCUS) === null;
 }
 
 /**

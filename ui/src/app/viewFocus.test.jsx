@@ -10,12 +10,18 @@ function Harness({ view, place, oldViewHidden = false }) {
         <button type="button">Series</button>
         <input type="text" aria-label="search" />
       </header>
-      <section inert={oldViewHidden}>
+      <section className="view-transition-container" inert={oldViewHidden}>
         <button type="button">old card</button>
       </section>
-      <section>
+      <section className="view-transition-container">
         <button type="button">row</button>
       </section>
+      <div role="dialog" aria-label="Settings">
+        <button type="button">dialog button</button>
+      </div>
+      <div className="toast-container">
+        <button type="button">notice close</button>
+      </div>
     </div>
   );
 }
@@ -30,6 +36,8 @@ describe('the focus on a view change', () => {
     ['the title-bar search field being typed in', 'search', 'key', 'guide', { kept: true, placed: [] }],
     ['an item of the view that stays in front', 'row', 'key', 'guide', { kept: true, placed: [] }],
     ['an item of the view that went away', 'old card', 'key', 'movies', { kept: false, placed: ['movies'] }],
+    ['a notice\'s button', 'notice close', 'key', 'guide', { kept: false, placed: ['guide'] }],
+    ['a dialog\'s button', 'dialog button', 'key', 'guide', { kept: true, placed: [] }],
   ])('%s', (_, holder, input, next, { kept, placed }) => {
     const place = vi.fn();
     const view = render(<Harness view="series" place={place} />);
