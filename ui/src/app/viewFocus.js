@@ -31,13 +31,19 @@ export function useViewFocus(activeView, place) {
   useEffect(() => {
     const onKey = () => { lastInput.current = 'key'; };
     const onPointer = () => { lastInput.current = 'pointer'; };
-    window.addEventListener('keydown', onKey, true);
+    // Keys the keyboard-as-controller takes never reach the bubbling phase: the
+    // TV focus places itself, and a view it opens leaves that focus where it is.
+    // Neither does a controller or phone move, which announces itself.
+    const onController = () => { lastInput.current = 'controller'; };
+    window.addEventListener('keydown', onKey);
     window.addEventListener('pointerdown', onPointer, true);
     window.addEventListener('mousedown', onPointer, true);
+    window.addEventListener('kemra:spatial-activity', onController);
     return () => {
-      window.removeEventListener('keydown', onKey, true);
+      window.removeEventListener('keydown', onKey);
       window.removeEventListener('pointerdown', onPointer, true);
       window.removeEventListener('mousedown', onPointer, true);
+      window.removeEventListener('kemra:spatial-activity', onController);
     };
   }, []);
 

@@ -32,6 +32,8 @@ describe('the focus on a view change', () => {
   it.each([
     ['a title-bar button after a key press', 'Series', 'key', 'guide', { kept: false, placed: ['guide'] }],
     ['a title-bar button after a pointer press', 'Series', 'pointer', 'guide', { kept: false, placed: [] }],
+    ['a title-bar button after a key the controller took', 'Series', 'claimed', 'guide', { kept: false, placed: [] }],
+    ['a title-bar button after a controller move', 'Series', 'controller', 'guide', { kept: false, placed: [] }],
     ['a title-bar button when the view closes', 'Series', 'key', 'none', { kept: false, placed: [] }],
     ['the title-bar search field being typed in', 'search', 'key', 'guide', { kept: true, placed: [] }],
     ['an item of the view that stays in front', 'row', 'key', 'guide', { kept: true, placed: [] }],
@@ -43,8 +45,13 @@ describe('the focus on a view change', () => {
     const view = render(<Harness view="series" place={place} />);
     const held = screen.getByRole(holder === 'search' ? 'textbox' : 'button', holder === 'search' ? {} : { name: holder });
     act(() => held.focus());
-    if (input === 'key') fireEvent.keyDown(held, { key: 'g' });
-    else fireEvent.pointerDown(held);
+    // The keyboard-as-controller takes its keys on the window before anything else sees them.
+    const claim = (event) => event.stopImmediatePropagation();
+    if (input === 'claimed') window.addEventListener('keydown', claim, true);
+    if (input === 'pointer') fireEvent.pointerDown(held);
+    else fireEvent.keyDown(held, { key: 'g' });
+    window.removeEventListener('keydown', claim, true);
+    if (input === 'controller') window.dispatchEvent(new Event('kemra:spatial-activity'));
     view.rerender(<Harness view={next} place={place} oldViewHidden={holder === 'old card'} />);
     expect(document.activeElement === held).toBe(kept);
     expect(place.mock.calls.map(([name]) => name)).toEqual(placed);
