@@ -9,8 +9,8 @@
 #include "net/http_client.h"
 #include "proxy/relay_request.h"
 #include "proxy/socket_io.h"
+#include "proxy/stream_playlist.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -26,6 +26,8 @@ constexpr std::size_t MAX_HEAD_BYTES = 64 * 1024;
 constexpr auto HEAD_TIMEOUT = std::chrono::seconds(30);
 constexpr auto CONNECT_TIMEOUT = std::chrono::seconds(30);
 constexpr std::size_t TOKEN_BYTES = 16;
+// Playlists run to some kilobytes; a longer "playlist" is handed on unread.
+constexpr std::size_t MAX_PLAYLIST_BYTES = 4 * 1024 * 1024;
 
 std::shared_ptr<spdlog::logger> logger()
 {
@@ -34,12 +36,17 @@ std::shared_ptr<spdlog::logger> logger()
 
 // An http(s) address cut where the relay cuts it.
 struct UrlParts {
-    std::string directory; // scheme, user info, host, port and the path up to its last "/"
-    std::string segment;   // the path after its last "/"
+    std::string directory; // scheme, user info, host, port and the path up to its last "/" (or its first)
+    std::string segment;   // the rest of the path
     std::string query;     // without its "?"; the fragment is dropped
 };
 
-std::optional<UrlParts> split_url(std::string_view url)
+// Directory: a token stands for the address's directory, where relative
+// references resolve. Origin: for the host's root, where any path of a
+// playlist's absolute references can follow it.
+enum class Cut { Directory, Origin };
+
+std::optional<UrlParts> split_url(std::string_view url, Cut cut = Cut::Directory)
 {
     auto separator = url.find("://");
     if (separator == std::string_view::npos)
@@ -58,7 +65,8 @@ std::optional<UrlParts> split_url(std::string_view url)
         path_end = url.size();
     UrlParts parts;
     auto path = url.substr(authority_end, path_end - authority_end);
-    if (auto slash = path.rfind('/'); slash != std::string_view::npos) {
+    auto slash = cut == Cut::Directory ? path.rfind('/') : path.find('/');
+    if (slash != std::string_view::npos) {
         parts.directory = std::string(url.substr(0, authority_end + slash + 1));
         parts.segment = std::string(path.substr(slash + 1));
     } else {
@@ -71,20 +79,9 @@ std::optional<UrlParts> split_url(std::string_view url)
     return parts;
 }
 
-// `reference` (a redirect's Location) against the address it came from.
-std::optional<std::string> resolve_reference(const std::string& base, std::string_view reference)
+std::string rest_of(const UrlParts& parts)
 {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    std::string text(reference);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK
-        || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
-        return std::nullopt;
-    char* resolved = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_URL, &resolved, 0) != CURLUE_OK || !resolved)
-        return std::nullopt;
-    std::string answer(resolved);
-    curl_free(resolved);
-    return answer;
+    return parts.query.empty() ? parts.segment : parts.segment + "?" + parts.query;
 }
 
 // A request path that could climb out of its directory ("..", also escaped),
@@ -105,13 +102,15 @@ bool is_unsafe_rest(std::string_view rest)
     }
 }
 
-// Headers of a hop, not of the request: the relay's connection is not the upstream's.
-bool is_hop_header(std::string_view name)
+// Headers of a hop, not of the request: the relay's connection is not the
+// upstream's. Accept-Encoding too, so a playlist comes as text the relay can read.
+bool is_dropped_request_header(std::string_view name)
 {
-    static constexpr std::string_view HOP[] = { "host", "connection", "keep-alive", "proxy-connection",
-        "proxy-authorization", "te", "trailer", "transfer-encoding", "upgrade", "content-length", "expect" };
+    static constexpr std::string_view DROPPED[] = { "host", "connection", "keep-alive", "proxy-connection",
+        "proxy-authorization", "te", "trailer", "transfer-encoding", "upgrade", "content-length", "expect",
+        "accept-encoding" };
     auto lower = ascii_lower(name);
-    return std::find(std::begin(HOP), std::end(HOP), lower) != std::end(HOP);
+    return std::find(std::begin(DROPPED), std::end(DROPPED), lower) != std::end(DROPPED);
 }
 
 // The answer headers a player acts on.
@@ -126,6 +125,33 @@ bool is_forwarded_answer_header(std::string_view name)
 bool is_redirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The head handed to the client. With `length`, the body was rewritten: it
+// is whole, of that length, and no byte range of the upstream's.
+std::string answer_head(const net::HttpResponse& head, std::optional<std::size_t> length)
+{
+    std::string answer = length ? "HTTP/1.1 200 OK\r\n" : fmt::format("HTTP/1.1 {} {}\r\n", head.status, head.status_text);
+    for (const auto& [name, value] : head.headers) {
+        auto lower = ascii_lower(name);
+        if (length && (lower == "content-length" || lower == "content-range" || lower == "accept-ranges"))
+            continue;
+        if (is_forwarded_answer_header(name))
+            answer += fmt::format("{}: {}\r\n", name, value);
+    }
+    if (length)
+        answer += fmt::format("Content-Length: {}\r\n", *length);
+    answer += "Connection: close\r\n\r\n";
+    return answer;
+}
+
+// Whether `size` bytes are all of the upstream's body, so it may be rewritten.
+bool is_whole_body(const net::HttpResponse& head, std::size_t size)
+{
+    if (head.status == 200)
+        return true;
+    auto range = head.header("Content-Range");
+    return head.status == 206 && range && size > 0 && *range == fmt::format("bytes 0-{}/{}", size - 1, size);
 }
 
 }
@@ -170,9 +196,10 @@ public:
         return found;
     }
 
-    // A token of `owner` for a redirect target: one it has for that directory
-    // when it serves the target unchanged, else a new one while `limit` allows.
-    Result<std::string> redirect_token(std::uint64_t owner, const UrlParts& target, std::size_t limit)
+    // A token of `owner` for a redirect target or a playlist's reference: one
+    // it has for that directory when it serves the target unchanged, else a
+    // new one while `limit` allows.
+    Result<std::string> target_token(std::uint64_t owner, const UrlParts& target, std::size_t limit)
     {
         std::lock_guard lock(m_mutex);
         std::size_t owned = 0;
@@ -329,65 +356,116 @@ void StreamRelay::relay_transfer(
     upstream.method = request.method;
     upstream.url = url;
     for (const auto& [name, value] : request.headers) {
-        if (!is_hop_header(name))
+        if (!is_dropped_request_header(name))
             upstream.headers.emplace_back(name, value);
     }
-    // The player's own redirects, encodings and time limits apply; the relay
-    // only hands bytes on.
+    // The player follows redirects and keeps its own time limits; the relay
+    // hands the bytes on as they came.
     upstream.redirects.max_redirects = 0;
     upstream.decode_content = false;
     upstream.connect_timeout = CONNECT_TIMEOUT;
     upstream.low_speed = net::LowSpeedLimit { 1, m_options.idle_timeout };
     upstream.stop = stop;
 
-    bool answered = false;
+    // Head: no final head yet. Sniffing: the head waits for the first bytes,
+    // which tell a playlist. Playlist: the body is held until it is whole.
+    // Streaming: the head is sent and every chunk follows as it comes.
+    enum class Stage { Head, Sniffing, Playlist, Streaming, Done };
+    Stage stage = Stage::Head;
+    net::HttpResponse head;
+    std::string held;
     bool client_gone = false;
-    auto answer_head = [&](const net::HttpResponse& head) {
-        if (answered)
-            return;
-        answered = true;
-        std::string answer;
-        if (is_redirect(head.status) && head.header("Location")) {
-            answer = redirect_answer(head.status, owner, url, *head.header("Location"));
-        } else {
-            answer = fmt::format("HTTP/1.1 {} {}\r\n", head.status, head.status_text);
-            for (const auto& [name, value] : head.headers) {
-                if (is_forwarded_answer_header(name))
-                    answer += fmt::format("{}: {}\r\n", name, value);
-            }
-            answer += "Connection: close\r\n\r\n";
-        }
-        if (!send_all(client, answer, wait))
+    auto send = [&](std::string_view bytes) {
+        if (!client_gone && !send_all(client, bytes, wait))
             client_gone = true;
+        return !client_gone;
     };
-    upstream.keep_reading = [&](const net::HttpResponse& head) {
-        answer_head(head);
-        // A redirect was answered whole: its body is the upstream's business.
-        return !client_gone && !is_redirect(head.status);
+    auto stream_from_here = [&] {
+        stage = Stage::Streaming;
+        return send(answer_head(head, std::nullopt)) && send(std::exchange(held, {}));
     };
-    upstream.on_body = [&](std::string_view chunk) {
-        if (client_gone || !send_all(client, chunk, wait)) {
-            client_gone = true;
+    upstream.keep_reading = [&](const net::HttpResponse& final_head) {
+        if (stage != Stage::Head)
+            return !client_gone;
+        if (auto location = final_head.header("Location"); location && is_redirect(final_head.status)) {
+            // Answered whole: the redirect's body is the upstream's business.
+            send(redirect_answer(final_head.status, owner, url, *location));
+            stage = Stage::Done;
             return false;
         }
-        return true;
+        head = final_head;
+        if (request.method == "GET" && (head.status == 200 || head.status == 206)) {
+            stage = Stage::Sniffing;
+            return true;
+        }
+        return stream_from_here();
+    };
+    upstream.on_body = [&](std::string_view chunk) {
+        switch (stage) {
+        case Stage::Sniffing: {
+            held.append(chunk);
+            auto playlist = looks_like_playlist(held);
+            if (!playlist)
+                return true;
+            if (!*playlist)
+                return stream_from_here();
+            stage = Stage::Playlist;
+            return true;
+        }
+        case Stage::Playlist:
+            held.append(chunk);
+            // Too long to be read whole: handed on as it is.
+            return held.size() <= MAX_PLAYLIST_BYTES || stream_from_here();
+        case Stage::Streaming:
+            return send(chunk);
+        case Stage::Head:
+        case Stage::Done:
+            break;
+        }
+        return false;
     };
 
     auto client_options = net::HttpClientOptions { .user_agent = {}, .proxy = m_options.proxy, .ca_file = m_options.ca_file };
     auto http = net::HttpClient::create(client_options);
-    if (!http) {
-        (void)send_all(client, empty_answer(502, "Bad Gateway"), wait);
-        return;
-    }
-    auto response = http.value().perform(upstream);
-    if (response && !answered)
-        answer_head(response.value());
-    if (!response && !answered) {
+    auto response = http ? http.value().perform(upstream) : Result<net::HttpResponse>(http.error());
+    if (!response) {
+        if (stage == Stage::Streaming || stage == Stage::Done)
+            return; // the client has had a head: the closed connection tells it the rest
         logger()->warn("[StreamRelay] Could not fetch a stream of {}: {}", url_scheme_and_host(url),
             redact_text(response.error().message));
-        bool timed_out = http.value().last_failure() == net::TransferFailure::TimedOut;
-        (void)send_all(client, timed_out ? empty_answer(504, "Gateway Timeout") : empty_answer(502, "Bad Gateway"), wait);
+        bool timed_out = http && http.value().last_failure() == net::TransferFailure::TimedOut;
+        (void)send(timed_out ? empty_answer(504, "Gateway Timeout") : empty_answer(502, "Bad Gateway"));
+        return;
     }
+    if (stage == Stage::Head && !upstream.keep_reading(response.value()))
+        return;
+    if (stage == Stage::Sniffing || (stage == Stage::Playlist && !is_whole_body(head, held.size()))) {
+        (void)stream_from_here();
+        return;
+    }
+    if (stage != Stage::Playlist)
+        return;
+    bool unmapped = false;
+    auto body = rewrite_playlist(held, url, [&](const std::string& absolute) {
+        auto relayed = relay_reference(owner, absolute);
+        unmapped = unmapped || !relayed;
+        return relayed;
+    });
+    if (unmapped)
+        logger()->warn("[StreamRelay] A playlist of {} names more hosts than the relay maps; some references stay as they were",
+            url_scheme_and_host(url));
+    (void)(send(answer_head(head, body.size())) && send(body));
+}
+
+std::optional<std::string> StreamRelay::relay_reference(std::uint64_t owner, const std::string& absolute)
+{
+    auto parts = split_url(absolute, Cut::Origin);
+    if (!parts)
+        return std::nullopt;
+    auto token = m_mappings->target_token(owner, *parts, m_options.max_redirect_mappings);
+    if (!token)
+        return std::nullopt;
+    return loopback_url(token.value(), rest_of(*parts));
 }
 
 std::string StreamRelay::redirect_answer(long status, std::uint64_t owner, const std::string& from, std::string_view location)
@@ -398,13 +476,12 @@ std::string StreamRelay::redirect_answer(long status, std::uint64_t owner, const
         logger()->warn("[StreamRelay] A stream of {} redirects where the relay cannot follow", url_scheme_and_host(from));
         return empty_answer(502, "Bad Gateway");
     }
-    auto token = m_mappings->redirect_token(owner, *parts, m_options.max_redirect_mappings);
+    auto token = m_mappings->target_token(owner, *parts, m_options.max_redirect_mappings);
     if (!token) {
         logger()->warn("[StreamRelay] A stream of {} redirects too often: {}", url_scheme_and_host(from), token.error().message);
         return empty_answer(502, "Bad Gateway");
     }
-    auto rest = parts->query.empty() ? parts->segment : parts->segment + "?" + parts->query;
-    return empty_answer(static_cast<int>(status), "Redirect", fmt::format("Location: {}\r\n", loopback_url(token.value(), rest)));
+    return empty_answer(static_cast<int>(status), "Redirect", fmt::format("Location: {}\r\n", loopback_url(token.value(), rest_of(*parts))));
 }
 
 Result<RelayedUrl> relay_child_url(StreamRelay* relay, std::string_view url)

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -51,7 +52,8 @@ private:
 // relative references of a playlist resolve through the relay too. The relay
 // fetches GET and HEAD requests upstream through the user's proxy and streams
 // the answers back as they arrive; a redirect is answered with a loopback
-// address of its own for the target.
+// address of its own for the target, and the references of a playlist that
+// would lead elsewhere (absolute ones) are rewritten into loopback addresses.
 class StreamRelay {
 public:
     struct Options {
@@ -60,7 +62,8 @@ public:
         // Empty: servers are verified against the system's certificates.
         std::string ca_file;
         std::size_t max_connections { 64 };
-        // The redirect targets one address may add beside its own mapping.
+        // The redirect targets and the hosts of a playlist's absolute
+        // references one address may add beside its own mapping.
         std::size_t max_redirect_mappings { 16 };
         // A client that takes nothing, or an upstream that sends nothing,
         // for this long ends the transfer.
@@ -86,6 +89,8 @@ private:
         std::stop_token stop);
     // The redirect answer for `location`, met when fetching `from`.
     std::string redirect_answer(long status, std::uint64_t owner, const std::string& from, std::string_view location);
+    // The loopback address for an absolute address a playlist names; none past the limit.
+    std::optional<std::string> relay_reference(std::uint64_t owner, const std::string& absolute);
     std::string loopback_url(std::string_view token, std::string_view rest) const;
 
     Options m_options;

@@ -283,28 +283,42 @@ std::string file_bytes(const std::filesystem::path& path)
     return text.str();
 }
 
-TEST(StreamRelay, FfmpegReadsAPlaylistWithRelativeSegmentsThroughARedirect)
+TEST(StreamRelay, FfmpegReadsAPlaylistThroughARedirectWhereverItsSegmentsLie)
 {
+    // A name only the fake SOCKS5 proxy resolves: a segment there is reached
+    // through the relay and its proxy, or not at all.
+    constexpr const char* MEDIA_HOST = "media.only-proxy.test";
     testing::TempDir dir { "kemra-stream-relay" };
-    auto clip = dir / "seg1.ts";
-    auto make = fmt::format("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 "
-                            "-c:v mpeg2video -f mpegts '{}'",
-        clip.string());
+    auto make = fmt::format("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=duration=6:size=160x120:rate=10 "
+                            "-c:v mpeg2video -f hls -hls_time 2 -hls_list_size 0 -hls_segment_filename '{}/seg%d.ts' '{}/made.m3u8'",
+        dir.path().string(), dir.path().string());
     ASSERT_EQ(std::system(make.c_str()), 0);
-    auto segment = std::make_shared<std::string>(file_bytes(clip));
-
     fakes::FakeHttpServer server;
+    auto serve_segment = [&](const std::string& path, int number) {
+        auto bytes = std::make_shared<std::string>(file_bytes(dir / fmt::format("seg{}.ts", number)));
+        server.route(path, [bytes](const fakes::FakeRequest&) {
+            return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *bytes };
+        });
+    };
+    // A relative segment, one from the host's root and one on another host.
+    serve_segment("/hls/abc/seg0.ts", 0);
+    serve_segment("/media/seg1.ts", 1);
+    serve_segment("/cdn/seg2.ts", 2);
+    auto playlist = fmt::format("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                                "#EXTINF:2.0,\nseg0.ts\n#EXTINF:2.0,\n/media/seg1.ts\n#EXTINF:2.0,\nhttp://{}:{}/cdn/seg2.ts\n"
+                                "#EXT-X-ENDLIST\n",
+        MEDIA_HOST, server.port());
     server.route("/live/u/s3cret-pass/101.m3u8", [](const fakes::FakeRequest&) {
         return fakes::FakeResponse { 302, { { "Location", "/hls/abc/index.m3u8?token=t1" } }, {} };
     });
-    server.route("/hls/abc/index.m3u8", [](const fakes::FakeRequest&) {
-        return fakes::FakeResponse { 200, { { "Content-Type", "application/vnd.apple.mpegurl" } },
-            "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\nseg1.ts\n#EXT-X-ENDLIST\n" };
+    server.route("/hls/abc/index.m3u8", [playlist](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { 200, { { "Content-Type", "application/vnd.apple.mpegurl" } }, playlist };
     });
-    server.route("/hls/abc/seg1.ts", [segment](const fakes::FakeRequest&) {
-        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *segment };
-    });
-    auto relay = start_relay();
+    fakes::FakeSocks5Proxy socks { "proxy user", "proxy pass" };
+    auto config = std::make_shared<ProxyConfig>();
+    config->set(net::ProxyRoute { fmt::format("socks5h://127.0.0.1:{}", socks.port()),
+        net::ProxyCredentials { "proxy user", "proxy pass" }, NO_PROXY_LIST });
+    auto relay = start_relay({ .proxy = config });
     auto mapped = map(*relay, server.url("/live/u/s3cret-pass/101.m3u8"));
 
     auto output = dir / "out.ts";
@@ -317,7 +331,11 @@ TEST(StreamRelay, FfmpegReadsAPlaylistWithRelativeSegmentsThroughARedirect)
     std::vector<std::string> asked;
     for (const auto& request : server.requests())
         asked.push_back(request.path);
-    EXPECT_EQ(asked, (std::vector<std::string> { "/live/u/s3cret-pass/101.m3u8", "/hls/abc/index.m3u8", "/hls/abc/seg1.ts" }));
+    EXPECT_EQ(asked, (std::vector<std::string> { "/live/u/s3cret-pass/101.m3u8", "/hls/abc/index.m3u8", "/hls/abc/seg0.ts",
+                         "/media/seg1.ts", "/cdn/seg2.ts" }));
+    auto records = socks.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].target_host, MEDIA_HOST);
 }
 
 TEST(StreamRelay, HttpsUpstreamsGoThroughTheUsersProxy)
@@ -347,8 +365,8 @@ TEST(StreamRelay, HttpsUpstreamsGoThroughTheUsersProxy)
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
-// An upstream that sends a head and then, unless told to fall silent, data
-// without end; it reports when the relay has left it.
+// An upstream that sends a head and then data without end, or nothing after
+// its head; it reports when the relay has left it.
 class EndlessUpstream {
 public:
     explicit EndlessUpstream(bool silent)
@@ -391,13 +409,20 @@ TEST(StreamRelay, TheUpstreamTransferEndsWithItsClientOrTheRelay)
         auto client = fakes::connect_loopback(relay->port());
         ASSERT_TRUE(fakes::send_all(client.get(), "GET /" + token_of(mapped.url()) + "/1.ts HTTP/1.1\r\nHost: x\r\n\r\n"));
         std::string head(12, '\0');
-        ASSERT_TRUE(fakes::recv_exact(client.get(), head.data(), head.size()));
-        EXPECT_EQ(head, "HTTP/1.1 200");
+        if (end != End::UpstreamStalls) {
+            ASSERT_TRUE(fakes::recv_exact(client.get(), head.data(), head.size()));
+            EXPECT_EQ(head, "HTTP/1.1 200");
+        }
         if (end == End::ClientLeaves)
             client = fakes::Fd();
         if (end == End::RelayStops)
             relay.reset();
         EXPECT_EQ(left.wait_for(60s), std::future_status::ready) << static_cast<int>(end);
+        // A stream that never began is a failure the client hears of.
+        if (end == End::UpstreamStalls) {
+            ASSERT_TRUE(fakes::recv_exact(client.get(), head.data(), head.size()));
+            EXPECT_EQ(head, "HTTP/1.1 502");
+        }
     }
 }
 
