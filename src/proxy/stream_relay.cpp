@@ -7,6 +7,7 @@
 #include "core/random_hex.h"
 #include "core/redact.h"
 #include "net/http_client.h"
+#include "proxy/proxy_config.h"
 #include "proxy/relay_request.h"
 #include "proxy/socket_io.h"
 #include "proxy/stream_playlist.h"
@@ -212,7 +213,7 @@ public:
                 return mapping.token;
         }
         if (owned > limit)
-            return Error::format("more than {} redirect targets", limit);
+            return Error::format("more than {} places beside the address itself", limit);
         auto token = KEMRA_TRY(random_hex(TOKEN_BYTES));
         m_mappings.push_back({ token, owner, target.directory, {}, {} });
         return token;
@@ -287,6 +288,9 @@ StreamRelay::StreamRelay(Options options, std::unique_ptr<LoopbackServer> server
     , m_mappings(std::make_shared<StreamMappings>())
     , m_server(std::move(server))
 {
+    // Without a source libcurl would read a proxy out of the environment.
+    if (!m_options.proxy)
+        m_options.proxy = std::make_shared<ProxyConfig>();
 }
 
 StreamRelay::~StreamRelay() = default;
