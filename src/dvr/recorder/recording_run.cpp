@@ -10,6 +10,7 @@
 #include "dvr/recordings.h"
 #include "dvr/settings.h"
 #include "dvr/stream_resolver/stream_resolver.h"
+#include "proxy/stream_relay.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -166,6 +167,10 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     auto url = chosen.release_value();
     if (auto supported = check_stream_url(url); !supported)
         return failed(supported.error().message);
+    // FFmpeg's command line shows a loopback address instead, for as long as this run lasts.
+    auto input = proxy::relay_child_url(m_shell->stream_relay().get(), url);
+    if (!input)
+        return failed(input.error().message);
     logger()->debug("[DVR Recorder] Recording '{}' using URL: {}", schedule.program_title, mask_stream_url(url));
     logger()->debug("[DVR Recorder] Schedule ID: {}, Channel ID: {}", schedule.id, schedule.channel_id);
     logger()->debug("[DVR Recorder] Stored stream_url in schedule: {}",
@@ -199,7 +204,7 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     // The command line.
     RecordingCommandInputs inputs;
     inputs.ffmpeg_path = m_ffmpeg_path;
-    inputs.stream_url = url;
+    inputs.stream_url = input.value().url();
     inputs.catch_up = is_catch_up(schedule, url, db.now());
     inputs.user_agent = resolve_user_agent(*m_shell, schedule.source_id);
     logger()->info("[DVR Recorder] Using User-Agent for schedule #{} (source '{}'): {}", schedule.id, schedule.source_id,
