@@ -75,7 +75,8 @@ std::optional<UrlParts> split_url(std::string_view url, Cut cut = Cut::Directory
     }
     if (path_end < url.size() && url[path_end] == '?') {
         auto fragment = url.find('#', path_end);
-        parts.query = std::string(url.substr(path_end + 1, fragment == std::string_view::npos ? std::string_view::npos : fragment - path_end - 1));
+        auto query_end = fragment == std::string_view::npos ? url.size() : fragment;
+        parts.query = std::string(url.substr(path_end + 1, query_end - path_end - 1));
     }
     return parts;
 }
@@ -278,8 +279,9 @@ Result<std::unique_ptr<StreamRelay>> StreamRelay::start(Options options)
     auto server = KEMRA_TRY(LoopbackServer::bind());
     std::unique_ptr<StreamRelay> relay(new StreamRelay(std::move(options), std::move(server)));
     LoopbackServer::Limits limits { relay->m_options.max_connections, empty_answer(503, "Service Unavailable") };
-    relay->m_server->start([relay = relay.get()](UniqueFd client, std::stop_token stop) { relay->serve(std::move(client), stop); },
-        std::move(limits));
+    auto* serving = relay.get();
+    relay->m_server->start(
+        [serving](UniqueFd client, std::stop_token stop) { serving->serve(std::move(client), stop); }, std::move(limits));
     return relay;
 }
 
@@ -482,10 +484,12 @@ std::string StreamRelay::redirect_answer(long status, std::uint64_t owner, const
     }
     auto token = m_mappings->target_token(owner, *parts, m_options.max_redirect_mappings);
     if (!token) {
-        logger()->warn("[StreamRelay] A stream of {} redirects too often: {}", url_scheme_and_host(from), token.error().message);
+        logger()->warn(
+            "[StreamRelay] A stream of {} redirects too often: {}", url_scheme_and_host(from), token.error().message);
         return empty_answer(502, "Bad Gateway");
     }
-    return empty_answer(static_cast<int>(status), "Redirect", fmt::format("Location: {}\r\n", loopback_url(token.value(), rest_of(*parts))));
+    auto location_line = fmt::format("Location: {}\r\n", loopback_url(token.value(), rest_of(*parts)));
+    return empty_answer(static_cast<int>(status), "Redirect", location_line);
 }
 
 Result<RelayedUrl> relay_child_url(StreamRelay* relay, std::string_view url)

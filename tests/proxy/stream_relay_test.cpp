@@ -230,7 +230,8 @@ TEST(StreamRelay, ARedirectBecomesALoopbackAddressOfTheSameHandle)
     fakes::FakeHttpServer server;
     auto port = server.port();
     server.route("/entry/u/s3cret-pass/play.m3u8", [port](const fakes::FakeRequest&) {
-        return fakes::FakeResponse { 302, { { "Location", fmt::format("http://127.0.0.1:{}/cdn/t0k/index.m3u8?sig=xyz", port) } }, {} };
+        auto target = fmt::format("http://127.0.0.1:{}/cdn/t0k/index.m3u8?sig=xyz", port);
+        return fakes::FakeResponse { 302, { { "Location", target } }, {} };
     });
     server.route("/entry/u/s3cret-pass/same.m3u8", [](const fakes::FakeRequest&) {
         return fakes::FakeResponse { 301, { { "Location", "play2.m3u8" } }, {} };
