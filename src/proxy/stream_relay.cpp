@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -371,6 +372,9 @@ void StreamRelay::relay_transfer(
     upstream.decode_content = false;
     upstream.connect_timeout = CONNECT_TIMEOUT;
     upstream.low_speed = net::LowSpeedLimit { 1, m_options.idle_timeout };
+    // A live stream has no end; its bytes are handed on, never kept (a
+    // playlist is held only up to MAX_PLAYLIST_BYTES).
+    upstream.max_body_bytes = std::numeric_limits<std::size_t>::max();
     upstream.stop = stop;
 
     // Head: no final head yet. Sniffing: the head waits for the first bytes,

@@ -427,6 +427,33 @@ TEST(StreamRelay, TheUpstreamTransferEndsWithItsClientOrTheRelay)
     }
 }
 
+TEST(StreamRelay, AStreamLongerThanAnyDownloadLimitFlowsWhole)
+{
+    const std::size_t length = net::DEFAULT_MAX_BODY_BYTES + 1;
+    fakes::FakeHttpServer server;
+    server.route("/live/u/p/1.ts", [length](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, std::string(length, 'x') };
+    });
+    auto relay = start_relay();
+    auto mapped = map(*relay, server.url("/live/u/p/1.ts"));
+    auto client = fakes::connect_loopback(relay->port());
+    ASSERT_TRUE(fakes::send_all(client.get(), "GET /" + token_of(mapped.url()) + "/1.ts HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string head;
+    std::size_t received = 0;
+    char buffer[65536];
+    for (ssize_t got; (got = ::recv(client.get(), buffer, sizeof buffer, 0)) > 0;) {
+        if (auto end = head.find("\r\n\r\n"); end == std::string::npos) {
+            head.append(buffer, static_cast<std::size_t>(got));
+            if (end = head.find("\r\n\r\n"); end != std::string::npos)
+                received += head.size() - end - 4;
+        } else {
+            received += static_cast<std::size_t>(got);
+        }
+    }
+    EXPECT_TRUE(head.starts_with("HTTP/1.1 200")) << head.substr(0, 40);
+    EXPECT_EQ(received, length);
+}
+
 TEST(StreamRelay, ConnectionsBeyondTheLimitAreTurnedAway)
 {
     auto relay = start_relay({ .max_connections = 2 });
