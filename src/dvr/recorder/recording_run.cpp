@@ -276,7 +276,7 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
         auto spawned = platform::PipedChild::spawn(child);
         if (!spawned) {
             logger()->error("[DVR Recorder] #{} failed to start FFmpeg (stream: {}; reconnect: {}; url: {}): {}", recording_id,
-                format_stream_classification(inputs.classification), strategy_name, mask_stream_url(inputs.stream_url),
+                format_stream_classification(inputs.classification), strategy_name, mask_stream_url(url),
                 "Failed to spawn FFmpeg");
             if (parts.empty()) {
                 (void)update_recording_status(db, recording_id, RecordingStatus::Failed, 0,
@@ -367,11 +367,14 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
             if (!fresh)
                 logger()->warn("[DVR Recorder] #{} could not resolve the stream again ({}); keeping its address", recording_id,
                     fresh.error().message);
-            else if (fresh.value() != inputs.stream_url && check_stream_url(fresh.value())) {
-                inputs.stream_url = fresh.release_value();
-                inputs.classification = classify_stream(inputs.stream_url, inputs.user_agent, m_timings.stream_probe_timeout);
+            else if (auto relayed = proxy::relay_child_url(m_shell->stream_relay().get(), fresh.value());
+                     fresh.value() != url && check_stream_url(fresh.value()) && relayed) {
+                url = fresh.release_value();
+                input = relayed.release_value();
+                inputs.stream_url = input.value().url();
+                inputs.classification = classify_stream(url, inputs.user_agent, m_timings.stream_probe_timeout);
                 logger()->info("[DVR Recorder] #{} continues from {} (stream: {})", recording_id,
-                    mask_stream_url(inputs.stream_url), format_stream_classification(inputs.classification));
+                    mask_stream_url(url), format_stream_classification(inputs.classification));
             }
         } else if (!row) {
             logger()->warn("[DVR Recorder] #{} could not re-read its schedule ({}); keeping its address", recording_id,

@@ -328,6 +328,45 @@ TEST_F(RecordingRun, TheStreamAddressStaysOffFfmpegsCommandLine)
     }
 }
 
+TEST_F(RecordingRun, AFreshAddressForAStartAgainStaysOffTheCommandLineToo)
+{
+    without_ffmpeg_reconnects();
+    auto password = "pw-" + random_hex(8).value();
+    auto relay = proxy::StreamRelay::start({ .proxy = std::make_shared<proxy::ProxyConfig>() });
+    ASSERT_TRUE(relay) << relay.error().message;
+    shell->relay = std::shared_ptr<proxy::StreamRelay>(relay.release_value());
+    auto first = "/dropping.ts?password=" + password;
+    auto fresh = "/dropping.ts?part=2&password=" + password;
+    std::int64_t schedule_id = 0;
+    // The first answer drops after two seconds; by then the schedule holds a fresh address.
+    route("/dropping.ts", [&](int n) {
+        if (n > 0)
+            return media->paced("video/mp2t");
+        database.exec(fmt::format("UPDATE dvr_schedules SET stream_url = '{}' WHERE id = {}", media->url(fresh), schedule_id));
+        return stream_for(20);
+    });
+    auto recorder = manager();
+    auto due = schedule(media->url(first), 16);
+    schedule_id = due.id;
+    auto run = std::async(std::launch::async, [&] { return recorder->run_recording(due); });
+    std::vector<std::string> leaks;
+    while (run.wait_for(1ms) != std::future_status::ready) {
+        for (auto& line : kemra::testing::all_command_lines()) {
+            if (line.find(password) != std::string::npos)
+                leaks.push_back(std::move(line));
+        }
+    }
+    auto result = run.get();
+    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    std::vector<std::string> asked;
+    for (const auto& request : media->requests()) {
+        if (request.path == "/dropping.ts")
+            asked.push_back(request.target);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string> { first, fresh }));
+    EXPECT_EQ(leaks, std::vector<std::string> {});
+}
+
 TEST_F(RecordingRun, FFmpegKilledBySignalLeavesAPartialRowThatPlays)
 {
     auto recorder = manager();
