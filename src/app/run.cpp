@@ -27,6 +27,7 @@
 #include "platform/private_files.h"
 #include "proxy/process_proxy.h"
 #include "proxy/proxy_settings.h"
+#include "proxy/stream_relay.h"
 #include "proxy/web_view_proxy.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
@@ -185,6 +186,13 @@ int run(int argc, char** argv)
     app.manage(std::static_pointer_cast<net::ProxySource>(process_proxy.config));
     app.manage(std::make_shared<proxy::StreamProxy>(
         proxy::StreamProxy { process_proxy.relay ? process_proxy.relay->url() : std::string() }));
+    // FFmpeg is handed loopback addresses in place of stream addresses, whose
+    // credentials every local user could read off its command line.
+    if (auto stream_relay = proxy::StreamRelay::start({ .proxy = process_proxy.config }); stream_relay)
+        app.manage(std::shared_ptr<proxy::StreamRelay>(stream_relay.release_value()));
+    else
+        logger->error("[StreamRelay] Could not start the stream relay; FFmpeg gets stream addresses as they are: {}",
+            stream_relay.error().message);
     register_services(dispatcher, app);
     manage_run_states(app);
     register_module_commands(dispatcher);

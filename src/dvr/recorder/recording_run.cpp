@@ -10,6 +10,7 @@
 #include "dvr/recordings.h"
 #include "dvr/settings.h"
 #include "dvr/stream_resolver/stream_resolver.h"
+#include "proxy/stream_relay.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -166,6 +167,10 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     auto url = chosen.release_value();
     if (auto supported = check_stream_url(url); !supported)
         return failed(supported.error().message);
+    // FFmpeg's command line shows a loopback address instead, for as long as this run lasts.
+    auto input = proxy::relay_child_url(m_shell->stream_relay().get(), url);
+    if (!input)
+        return failed(input.error().message);
     logger()->debug("[DVR Recorder] Recording '{}' using URL: {}", schedule.program_title, mask_stream_url(url));
     logger()->debug("[DVR Recorder] Schedule ID: {}, Channel ID: {}", schedule.id, schedule.channel_id);
     logger()->debug("[DVR Recorder] Stored stream_url in schedule: {}",
@@ -199,7 +204,7 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     // The command line.
     RecordingCommandInputs inputs;
     inputs.ffmpeg_path = m_ffmpeg_path;
-    inputs.stream_url = url;
+    inputs.stream_url = input.value().url();
     inputs.catch_up = is_catch_up(schedule, url, db.now());
     inputs.user_agent = resolve_user_agent(*m_shell, schedule.source_id);
     logger()->info("[DVR Recorder] Using User-Agent for schedule #{} (source '{}'): {}", schedule.id, schedule.source_id,
@@ -271,7 +276,7 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
         auto spawned = platform::PipedChild::spawn(child);
         if (!spawned) {
             logger()->error("[DVR Recorder] #{} failed to start FFmpeg (stream: {}; reconnect: {}; url: {}): {}", recording_id,
-                format_stream_classification(inputs.classification), strategy_name, mask_stream_url(inputs.stream_url),
+                format_stream_classification(inputs.classification), strategy_name, mask_stream_url(url),
                 "Failed to spawn FFmpeg");
             if (parts.empty()) {
                 (void)update_recording_status(db, recording_id, RecordingStatus::Failed, 0,
@@ -362,11 +367,14 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
             if (!fresh)
                 logger()->warn("[DVR Recorder] #{} could not resolve the stream again ({}); keeping its address", recording_id,
                     fresh.error().message);
-            else if (fresh.value() != inputs.stream_url && check_stream_url(fresh.value())) {
-                inputs.stream_url = fresh.release_value();
-                inputs.classification = classify_stream(inputs.stream_url, inputs.user_agent, m_timings.stream_probe_timeout);
+            else if (auto relayed = proxy::relay_child_url(m_shell->stream_relay().get(), fresh.value());
+                     fresh.value() != url && check_stream_url(fresh.value()) && relayed) {
+                url = fresh.release_value();
+                input = relayed.release_value();
+                inputs.stream_url = input.value().url();
+                inputs.classification = classify_stream(url, inputs.user_agent, m_timings.stream_probe_timeout);
                 logger()->info("[DVR Recorder] #{} continues from {} (stream: {})", recording_id,
-                    mask_stream_url(inputs.stream_url), format_stream_classification(inputs.classification));
+                    mask_stream_url(url), format_stream_classification(inputs.classification));
             }
         } else if (!row) {
             logger()->warn("[DVR Recorder] #{} could not re-read its schedule ({}); keeping its address", recording_id,

@@ -1,5 +1,8 @@
+#include "core/random_hex.h"
 #include "dvr/recorder/recorder_fixture.h"
+#include "proxy/proxy_config.h"
 #include "support/captured_log.h"
+#include "support/command_lines.h"
 
 #include <gmock/gmock.h>
 
@@ -275,6 +278,93 @@ TEST_F(RecordingRun, ALivePlaylistAndAMislabelledStreamAreRecordedAsWhatTheyAre)
         EXPECT_EQ(row.stream_type, c.stream_type) << c.path;
         EXPECT_TRUE(ffprobe_reads(row.file_path)) << c.path;
     }
+}
+
+TEST_F(RecordingRun, TheStreamAddressStaysOffFfmpegsCommandLine)
+{
+    // Of this run alone, so no other program's command line can hold it.
+    auto password = "pw-" + random_hex(8).value();
+    auto relay = proxy::StreamRelay::start({ .proxy = std::make_shared<proxy::ProxyConfig>() });
+    ASSERT_TRUE(relay) << relay.error().message;
+    shell->relay = std::shared_ptr<proxy::StreamRelay>(relay.release_value());
+    auto loopback = fmt::format("127.0.0.1:{}/", shell->relay->port());
+    auto recorder = manager();
+    struct Case {
+        std::string path, stream_type;
+    };
+    // A playlist whose segments lie at the host's root, and a transport stream.
+    for (const auto& c : { Case { "/rolling.m3u8", "hls" }, Case { "/live.ts", "direct" } }) {
+        auto url = media->url(c.path + "?password=" + password);
+        url.replace(0, std::string_view("http://").size(), "http://user:" + password + "@");
+        std::promise<RunResult> finished;
+        auto due = schedule(url, 0);
+        recorder->start_run(due, [&](const RunResult& result) { finished.set_value(result); });
+        std::vector<std::string> leaks;
+        bool seen = false;
+        auto scan = [&] {
+            for (auto& line : kemra::testing::all_command_lines()) {
+                seen = seen || line.find(loopback) != std::string::npos;
+                if (line.find(password) != std::string::npos)
+                    leaks.push_back(std::move(line));
+            }
+        };
+        // From the start until FFmpeg has written something, and once more
+        // then: it runs until it is stopped.
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < deadline;) {
+            scan();
+            auto active = recorder->list_active_recordings();
+            if (!active.empty() && active.front().progress_bytes > 0)
+                break;
+        }
+        scan();
+        recorder->stop_recording(due.id);
+        auto result = finished.get_future().get();
+        EXPECT_EQ(result.outcome, RunOutcome::Cancelled) << c.path << ": " << result.message;
+        auto row = only_recording();
+        EXPECT_EQ(row.stream_type, c.stream_type) << c.path;
+        EXPECT_TRUE(ffprobe_reads(row.file_path)) << c.path;
+        EXPECT_TRUE(seen) << c.path << ": no FFmpeg was seen running";
+        EXPECT_EQ(leaks, std::vector<std::string> {}) << c.path;
+    }
+}
+
+TEST_F(RecordingRun, AFreshAddressForAStartAgainStaysOffTheCommandLineToo)
+{
+    without_ffmpeg_reconnects();
+    auto password = "pw-" + random_hex(8).value();
+    auto relay = proxy::StreamRelay::start({ .proxy = std::make_shared<proxy::ProxyConfig>() });
+    ASSERT_TRUE(relay) << relay.error().message;
+    shell->relay = std::shared_ptr<proxy::StreamRelay>(relay.release_value());
+    auto first = "/dropping.ts?password=" + password;
+    auto fresh = "/dropping.ts?part=2&password=" + password;
+    std::int64_t schedule_id = 0;
+    // The first answer drops after two seconds; by then the schedule holds a fresh address.
+    route("/dropping.ts", [&](int n) {
+        if (n > 0)
+            return media->paced("video/mp2t");
+        database.exec(fmt::format("UPDATE dvr_schedules SET stream_url = '{}' WHERE id = {}", media->url(fresh), schedule_id));
+        return stream_for(20);
+    });
+    auto recorder = manager();
+    auto due = schedule(media->url(first), 16);
+    schedule_id = due.id;
+    auto run = std::async(std::launch::async, [&] { return recorder->run_recording(due); });
+    std::vector<std::string> leaks;
+    while (run.wait_for(1ms) != std::future_status::ready) {
+        for (auto& line : kemra::testing::all_command_lines()) {
+            if (line.find(password) != std::string::npos)
+                leaks.push_back(std::move(line));
+        }
+    }
+    auto result = run.get();
+    ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    std::vector<std::string> asked;
+    for (const auto& request : media->requests()) {
+        if (request.path == "/dropping.ts")
+            asked.push_back(request.target);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string> { first, fresh }));
+    EXPECT_EQ(leaks, std::vector<std::string> {});
 }
 
 TEST_F(RecordingRun, FFmpegKilledBySignalLeavesAPartialRowThatPlays)
