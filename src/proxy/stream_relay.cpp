@@ -370,6 +370,9 @@ void StreamRelay::relay_transfer(
     // hands the bytes on as they came.
     upstream.redirects.max_redirects = 0;
     upstream.decode_content = false;
+    // FFmpeg read these streams without checking certificates, and mpv plays
+    // them so: a stream the user can watch must stay one they can record.
+    upstream.verify_peer = false;
     upstream.connect_timeout = CONNECT_TIMEOUT;
     upstream.low_speed = net::LowSpeedLimit { 1, m_options.idle_timeout };
     // A live stream has no end; its bytes are handed on, never kept (a

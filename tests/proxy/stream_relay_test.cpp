@@ -351,7 +351,9 @@ TEST(StreamRelay, HttpsUpstreamsGoThroughTheUsersProxy)
     config->set(net::ProxyRoute { fmt::format("socks5h://127.0.0.1:{}", socks.port()),
         net::ProxyCredentials { "proxy user", "proxy pass" }, NO_PROXY_LIST });
 
-    auto relay = start_relay({ .proxy = config, .ca_file = tls.ca_file().string() });
+    // The fake's certificate is trusted by nothing here: stream media is taken
+    // as the players take it.
+    auto relay = start_relay({ .proxy = config });
     auto mapped = map(*relay, fmt::format("https://{}:{}/live/u/s3cret-pass/1.ts", MEDIA_HOST, tls.port()));
     auto answer = get(mapped.url());
     EXPECT_EQ(answer.status, 200);
