@@ -33,6 +33,7 @@
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
 #include "shell/gtk/shell_app.h"
+#include "shell/store.h"
 #include "single_instance/claim_instance.h"
 #include "stream_probe/commands.h"
 #include "tray/tray_actions.h"
