@@ -107,7 +107,8 @@ void DatedFileSink::trim(std::vector<Rotated>& files) const
     for (const auto& file : files)
         total += file.bytes;
     std::size_t first_kept = 0;
-    while (first_kept < files.size() && (files.size() - first_kept > m_max_rotated_files || total > m_max_rotated_bytes)) {
+    auto over = [&] { return files.size() - first_kept > m_max_rotated_files || total > m_max_rotated_bytes; };
+    while (first_kept < files.size() && over()) {
         std::error_code ignored;
         std::filesystem::remove(files[first_kept].path, ignored);
         total -= files[first_kept].bytes;
@@ -135,7 +136,8 @@ void DatedFileSink::rotate()
             last = std::max(last.value_or(0), file.index);
     }
     unsigned long index = last ? *last + 1 : 0;
-    auto target = m_folder / (index ? fmt::format("{}_{}_{}.log", m_stem, stamp, index) : fmt::format("{}_{}.log", m_stem, stamp));
+    auto name = index ? fmt::format("{}_{}_{}.log", m_stem, stamp, index) : fmt::format("{}_{}.log", m_stem, stamp);
+    auto target = m_folder / name;
     std::error_code error;
     std::filesystem::rename(m_path, target, error);
     if (!error) {

@@ -97,7 +97,8 @@ std::string set_aside_name(const std::filesystem::path& path, std::chrono::syste
 Result<void> check_storable(const std::string& key, const Json& value)
 {
     if (json_value_depth(value, MAX_STORED_VALUE_DEPTH) > MAX_STORED_VALUE_DEPTH)
-        return Error::format("Failed to set store key `{}`: the value is {}", key, too_deep_text(MAX_STORED_VALUE_DEPTH));
+        return Error::format(
+            "Failed to set store key `{}`: the value is {}", key, too_deep_text(MAX_STORED_VALUE_DEPTH));
     return {};
 }
 
@@ -275,7 +276,9 @@ StoreRegistry::StoreRegistry(std::filesystem::path folder)
 Result<std::filesystem::path> StoreRegistry::resolve(const std::string& name) const
 {
     KEMRA_TRY(refuse_nul_byte(name, "path"));
-    auto outside = [&] { return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name); };
+    auto outside = [&] {
+        return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);
+    };
     std::filesystem::path relative(name);
     if (name.empty() || relative.is_absolute())
         return outside();

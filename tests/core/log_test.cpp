@@ -77,7 +77,8 @@ TEST(DatedFileSink, KeepsTheFilesMovedAsideWithinTheirCountAndSizeOldestFirst)
         }
         std::vector<std::string> rotated;
         for (const auto& name : names_in(dir.path())) {
-            if (name.starts_with("kemra_2") && std::find(not_rotated_logs.begin(), not_rotated_logs.end(), name) == not_rotated_logs.end())
+            bool other = std::find(not_rotated_logs.begin(), not_rotated_logs.end(), name) != not_rotated_logs.end();
+            if (name.starts_with("kemra_2") && !other)
                 rotated.push_back(name);
         }
         ASSERT_EQ(rotated.size(), c.kept_rotations) << c.name;
