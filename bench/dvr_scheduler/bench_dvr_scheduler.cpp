@@ -60,6 +60,7 @@ public:
     dvr::RunEnding record(const dvr::DvrSchedule&) override { return {}; }
     std::vector<std::int64_t> active_schedule_ids() override { return {}; }
     void request_stop(std::int64_t) override { }
+    void report(dvr::DvrEvent) override { }
 };
 
 template <typename Work>

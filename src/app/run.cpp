@@ -13,7 +13,6 @@
 #include "autostart/startup_tray.h"
 #include "core/log.h"
 #include "core/own_arguments.h"
-#include "core/read_file.h"
 #include "core/redact.h"
 #include "exit_guard/exit_guard.h"
 #include "icon_switcher/app_icon.h"
@@ -27,12 +26,15 @@
 #include "platform/private_files.h"
 #include "proxy/process_proxy.h"
 #include "proxy/proxy_settings.h"
+#include "proxy/stream_relay.h"
 #include "proxy/web_view_proxy.h"
 #include "settings/read_setting.h"
+#include "settings/settings_at_start.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
 #include "shell/gtk/gresource_assets.h"
 #include "shell/gtk/shell_app.h"
+#include "shell/store.h"
 #include "single_instance/claim_instance.h"
 #include "stream_probe/commands.h"
 #include "tray/tray_actions.h"
@@ -43,6 +45,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -154,7 +157,14 @@ int run(int argc, char** argv)
     // Decided before any web view exists, from the file itself: the store
     // service that would normally read it does not run yet.
     shell::ShellOptions options;
-    auto settings_text = read_file_bytes(paths.data_file(settings::SETTINGS_STORE_FILE));
+    auto settings_file = paths.data_file(settings::SETTINGS_STORE_FILE);
+    auto settings_at_start = settings::read_settings_at_start(settings_file, std::chrono::system_clock::now());
+    if (settings_at_start.set_aside)
+        logger->warn("[Settings] {}: kept as {}; starting with the default settings", settings_at_start.problem,
+            settings_at_start.set_aside->filename().string());
+    else if (!settings_at_start.problem.empty())
+        logger->warn("[Settings] {}", settings_at_start.problem);
+    const auto& settings_text = settings_at_start.text;
     // The environment is settled here, while this is the only thread.
     auto process_proxy = proxy::prepare_process_proxy(settings_text);
     options.acceleration = acceleration_policy(choose_gpu(settings_text, environment_variable));
@@ -179,12 +189,21 @@ int run(int argc, char** argv)
     }
     auto& app = context->app;
     auto& dispatcher = context->dispatcher;
+    if (settings_at_start.set_aside)
+        app.stores().note_set_aside(settings::SETTINGS_STORE_FILE, settings_at_start.set_aside->filename().string());
 
     app.manage(process_proxy.config);
     // Also under the interface transfers ask, for modules that know no proxy settings.
     app.manage(std::static_pointer_cast<net::ProxySource>(process_proxy.config));
     app.manage(std::make_shared<proxy::StreamProxy>(
         proxy::StreamProxy { process_proxy.relay ? process_proxy.relay->url() : std::string() }));
+    // FFmpeg is handed loopback addresses in place of stream addresses, whose
+    // credentials every local user could read off its command line.
+    if (auto stream_relay = proxy::StreamRelay::start({ .proxy = process_proxy.config }); stream_relay)
+        app.manage(std::shared_ptr<proxy::StreamRelay>(stream_relay.release_value()));
+    else
+        logger->error("[StreamRelay] Could not start the stream relay; FFmpeg gets stream addresses as they are: {}",
+            stream_relay.error().message);
     register_services(dispatcher, app);
     manage_run_states(app);
     register_module_commands(dispatcher);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kemra {
@@ -50,6 +51,21 @@ std::size_t json_nesting_depth(std::string_view text, std::size_t stop_above)
         default:
             break;
         }
+    }
+    return deepest;
+}
+
+std::size_t json_value_depth(const Json& value, std::size_t stop_above)
+{
+    if (!value.is_structured())
+        return 0;
+    std::size_t deepest = 1;
+    if (stop_above == 0)
+        return deepest;
+    for (const auto& item : value) {
+        deepest = std::max(deepest, 1 + json_value_depth(item, stop_above - 1));
+        if (deepest > stop_above)
+            break;
     }
     return deepest;
 }

@@ -24,6 +24,10 @@ std::string too_deep_text(std::size_t max_depth = MAX_JSON_DEPTH);
 // Text that is not JSON gets a number too: the parse says what is wrong with it.
 std::size_t json_nesting_depth(std::string_view text, std::size_t stop_above);
 
+// The same count for a value already built: a scalar is 0, "[]" and "{}" are 1.
+// It stops descending as soon as it passes `stop_above`.
+std::size_t json_value_depth(const Json& value, std::size_t stop_above);
+
 // Fails with too_deep_text(max_depth) when `text` nests deeper than that.
 Result<void> check_json_depth(std::string_view text, std::size_t max_depth = MAX_JSON_DEPTH);
 

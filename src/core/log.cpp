@@ -69,6 +69,75 @@ private:
     std::unique_ptr<spdlog::formatter> m_inner;
 };
 
+// Lines that repeat the one before them (same logger, level and text) reach
+// the outputs once: the first as it comes, then, when a different line arrives
+// or the outputs are replaced, one note "(repeated N times)" counting the whole
+// run. A loop that logs the same line for each of its items leaves two lines.
+class RepeatFoldingSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit RepeatFoldingSink(std::vector<spdlog::sink_ptr> outputs)
+        : m_outputs(std::move(outputs))
+    {
+    }
+
+    ~RepeatFoldingSink() override
+    {
+        std::lock_guard lock(mutex_);
+        note_repeats();
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& message) override
+    {
+        std::string_view name(message.logger_name.data(), message.logger_name.size());
+        std::string_view text(message.payload.data(), message.payload.size());
+        if (m_count > 0 && message.level == m_level && name == m_name && text == m_text) {
+            ++m_count;
+            m_last_time = message.time;
+            return;
+        }
+        note_repeats();
+        m_name = name;
+        m_text = text;
+        m_level = message.level;
+        m_last_time = message.time;
+        m_count = 1;
+        deliver(message);
+    }
+
+    void flush_() override
+    {
+        for (auto& output : m_outputs)
+            output->flush();
+    }
+
+private:
+    void deliver(const spdlog::details::log_msg& message)
+    {
+        for (auto& output : m_outputs) {
+            if (output->should_log(message.level))
+                output->log(message);
+        }
+    }
+
+    void note_repeats()
+    {
+        if (m_count > 1) {
+            auto note = fmt::format("(repeated {} times)", m_count);
+            spdlog::details::log_msg message(m_last_time, spdlog::source_loc {}, m_name, m_level, note);
+            deliver(message);
+        }
+        m_count = 0;
+    }
+
+    std::vector<spdlog::sink_ptr> m_outputs;
+    std::string m_name;
+    std::string m_text;
+    spdlog::level::level_enum m_level { spdlog::level::off };
+    spdlog::log_clock::time_point m_last_time;
+    std::size_t m_count { 0 };
+};
+
 constexpr const char* PATTERN = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%n] %v";
 
 std::unique_ptr<spdlog::formatter> line_formatter()
@@ -83,12 +152,14 @@ spdlog::sink_ptr with_line_formatter(spdlog::sink_ptr sink)
     return sink;
 }
 
-// The process-wide log outputs. Guarded because modules create their loggers
-// lazily from any thread.
+// The process-wide log outputs, which every logger reaches through one
+// folding sink. Guarded because modules create their loggers lazily from any
+// thread.
 struct Outputs {
     std::mutex mutex;
     std::vector<spdlog::sink_ptr> sinks { with_line_formatter(std::make_shared<spdlog::sinks::stdout_sink_mt>()) };
     std::shared_ptr<DatedFileSink> file;
+    spdlog::sink_ptr entry = std::make_shared<RepeatFoldingSink>(sinks);
     spdlog::level::level_enum level = spdlog::level::info;
 };
 
@@ -116,9 +187,10 @@ void init(const LogConfig& config)
     }
     for (auto& sink : out.sinks)
         with_line_formatter(sink);
+    out.entry = std::make_shared<RepeatFoldingSink>(out.sinks);
     out.level = config.level;
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& existing) {
-        existing->sinks() = out.sinks;
+        existing->sinks() = { out.entry };
         existing->set_level(out.level);
     });
 }
@@ -131,7 +203,7 @@ std::shared_ptr<spdlog::logger> logger(const std::string& name)
     std::lock_guard lock(out.mutex);
     if (auto existing = spdlog::get(name))
         return existing;
-    auto created = std::make_shared<spdlog::logger>(name, out.sinks.begin(), out.sinks.end());
+    auto created = std::make_shared<spdlog::logger>(name, out.entry);
     created->set_level(out.level);
     created->flush_on(spdlog::level::warn);
     spdlog::register_logger(created);

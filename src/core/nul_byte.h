@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 
+#include <string>
 #include <string_view>
 
 namespace kemra {
@@ -14,6 +15,21 @@ inline Result<void> refuse_nul_byte(std::string_view value, std::string_view wha
     if (value.find('\0') != std::string_view::npos)
         return Error::format("invalid {}: contains a NUL byte", what);
     return {};
+}
+
+// A text handed on through such an interface (an error text to the page) with
+// each NUL byte written as the two characters "\0", so it arrives whole.
+inline std::string show_nul_bytes(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        if (c == '\0')
+            shown += "\\0";
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 }

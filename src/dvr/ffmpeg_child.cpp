@@ -3,6 +3,9 @@
 #include "platform/spawn.h"
 #include "tools/tool_finders.h"
 
+#include <signal.h>
+
+#include <cmath>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -55,6 +58,13 @@ void collect(Collected& into, const platform::ChildOutput& report)
 
 }
 
+std::chrono::milliseconds ffmpeg_time_limit(std::uintmax_t input_bytes, std::chrono::seconds base, std::chrono::seconds per_gib)
+{
+    constexpr double GIB = 1024.0 * 1024.0 * 1024.0;
+    auto extra = std::ceil(static_cast<double>(input_bytes) / GIB * static_cast<double>(per_gib.count()) * 1000.0);
+    return base + std::chrono::milliseconds(static_cast<std::int64_t>(extra));
+}
+
 FfmpegFinder shell_ffmpeg_finder()
 {
     return [] { return tools::resolve_ffmpeg_path(); };
@@ -72,6 +82,7 @@ Result<std::optional<FinishedChild>> run_ffmpeg_to_end(const std::filesystem::pa
     options.argv.push_back(ffmpeg.string());
     options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.environment = platform::environment_without_proxy_credentials();
+    options.parent_death_signal = SIGTERM;
     auto collected = std::make_shared<Collected>();
     auto child = KEMRA_TRY(platform::ChildProcess::spawn(std::move(options),
         [collected](const platform::ChildOutput& report) { collect(*collected, report); }));

@@ -4,6 +4,7 @@
 #include "platform/child_process.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,10 +32,20 @@ struct FinishedChild {
     std::string last_error_line;
 };
 
+// How long an FFmpeg run over `input_bytes` of input may take before it counts
+// as hung: `base`, and `per_gib` more for every GiB.
+std::chrono::milliseconds ffmpeg_time_limit(std::uintmax_t input_bytes, std::chrono::seconds base, std::chrono::seconds per_gib);
+// A stream copy reads and writes the whole file.
+inline std::chrono::milliseconds remux_time_limit(std::uintmax_t input_bytes)
+{
+    return ffmpeg_time_limit(input_bytes, std::chrono::seconds(60), std::chrono::seconds(30));
+}
+
 // Runs FFmpeg with `arguments` (standard input from /dev/null, no shell) and
 // waits until it has exited and its output is read. Past `timeout` the child
 // is killed and reaped and none is answered. A child that cannot be started
-// is an error with the system's reason.
+// is an error with the system's reason. The child gets SIGTERM when the
+// calling thread ends, as the recording's FFmpeg does.
 Result<std::optional<FinishedChild>> run_ffmpeg_to_end(const std::filesystem::path& ffmpeg,
     const std::vector<std::string>& arguments, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 

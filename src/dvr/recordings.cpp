@@ -38,6 +38,7 @@ Result<DvrRecording> read_recording(const db::RowReader& row)
     recording.stream_type = KEMRA_TRY(row.get<std::optional<std::string>>("stream_type"));
     recording.reconnect_strategy = KEMRA_TRY(row.get<std::optional<std::string>>("reconnect_strategy"));
     recording.stop_reason = KEMRA_TRY(row.get<std::optional<std::string>>("stop_reason"));
+    recording.covered_sec = KEMRA_TRY(row.get<std::optional<std::int64_t>>("covered_sec"));
     return recording;
 }
 
@@ -134,6 +135,13 @@ Result<void> update_recording_size(const DvrDatabase& database, std::int64_t id,
 {
     auto connection = KEMRA_TRY(database.get_connection());
     KEMRA_TRY(store::execute(connection.handle(), "UPDATE dvr_recordings SET size_bytes = ?1 WHERE id = ?2", size_bytes, id));
+    return {};
+}
+
+Result<void> update_covered_seconds(const DvrDatabase& database, std::int64_t id, std::int64_t covered_sec)
+{
+    auto connection = KEMRA_TRY(database.get_connection());
+    KEMRA_TRY(store::execute(connection.handle(), "UPDATE dvr_recordings SET covered_sec = ?1 WHERE id = ?2", covered_sec, id));
     return {};
 }
 

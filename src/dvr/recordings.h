@@ -65,6 +65,8 @@ struct DvrRecording {
     std::optional<std::string> stream_type;
     std::optional<std::string> reconnect_strategy;
     std::optional<std::string> stop_reason;
+    // The seconds of the programme the file holds, when the run measured them.
+    std::optional<std::int64_t> covered_sec;
 
     bool operator==(const DvrRecording&) const = default;
 };
@@ -110,6 +112,7 @@ Result<void> update_recording_status(const DvrDatabase& database, std::int64_t i
     std::optional<std::int64_t> size_bytes, const std::optional<std::string>& error_message,
     const std::optional<std::string>& stop_reason);
 Result<void> update_recording_size(const DvrDatabase& database, std::int64_t id, std::int64_t size_bytes);
+Result<void> update_covered_seconds(const DvrDatabase& database, std::int64_t id, std::int64_t covered_sec);
 struct RecordingSize {
     std::int64_t id = 0;
     std::int64_t size_bytes = 0;

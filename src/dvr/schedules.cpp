@@ -232,8 +232,9 @@ Result<std::vector<DvrSchedule>> get_missed_schedules(
     auto statement = KEMRA_TRY(db::Statement::prepare(connection.handle(),
         "SELECT * FROM dvr_schedules WHERE status = 'scheduled' AND started_at IS NULL"
         " AND scheduled_start < ?1 AND (scheduled_start - start_padding_sec) < ?2 AND created_at < ?1"
+        " AND scheduled_end != 0 AND (scheduled_end + end_padding_sec) <= ?3"
         " ORDER BY scheduled_start ASC"));
-    statement.bind_all(now - grace, now - window);
+    statement.bind_all(now - grace, now - window, now);
     return store::read_all_readable<DvrSchedule>(statement, read_schedule, "schedule");
 }
 
@@ -251,8 +252,12 @@ Result<std::vector<DvrSchedule>> get_scheduled_recordings(
         " ((scheduled_start - start_padding_sec) <= ?1 AND (scheduled_start - start_padding_sec) >= ?2)"
         // Missed recordings within grace period
         " OR (scheduled_start <= ?1 AND scheduled_start >= ?3 AND started_at IS NULL)"
+        // Missed recordings begun before the grace period but still on air:
+        // recorded from now to their padded end
+        " OR (started_at IS NULL AND scheduled_start < ?3 AND (scheduled_start - start_padding_sec) <= ?4"
+        "     AND (scheduled_end = 0 OR (scheduled_end + end_padding_sec) > ?4))"
         ") ORDER BY scheduled_start ASC"));
-    statement.bind_all(now + window, now - window, now - grace);
+    statement.bind_all(now + window, now - window, now - grace, now);
     auto due = KEMRA_TRY(store::read_all_readable<DvrSchedule>(statement, read_schedule, "schedule"));
 
     log->debug("[DVR DB] Query found {} recordings ready to start", due.size());

@@ -83,13 +83,14 @@ Result<bool> change_schedule_status(const DvrDatabase& database, std::int64_t id
 Result<std::vector<DvrSchedule>> get_schedules_with_status(const DvrDatabase& database, ScheduleStatus status);
 // The waiting schedules that never started and never will: programme start
 // more than `grace` and padded start more than `window` seconds before `now`,
-// stored more than `grace` seconds ago (a catch-up just added is spared until
-// its instant start).
+// padded end reached, stored more than `grace` seconds ago (a catch-up just
+// added is spared until its instant start).
 Result<std::vector<DvrSchedule>> get_missed_schedules(
     const DvrDatabase& database, std::int64_t now, std::int64_t window, std::int64_t grace);
 // The waiting schedules to start at `now`: padded start within `window` seconds
 // either side, or never started and the programme began at most `grace`
-// seconds ago. Earliest programme start first; unreadable rows are skipped.
+// seconds ago, or began earlier and is still on air: its padded start has
+// passed and its padded end (if it has one) has not. Earliest programme start first; unreadable rows are skipped.
 Result<std::vector<DvrSchedule>> get_scheduled_recordings(
     const DvrDatabase& database, std::int64_t now, std::int64_t window, std::int64_t grace);
 // Paddings outside 32 bits are refused: the row could no longer be read.

@@ -60,6 +60,7 @@ const std::vector<TableLayout> TABLES = {
             { "stream_type", "TEXT" },
             { "reconnect_strategy", "TEXT" },
             { "stop_reason", "TEXT" },
+            { "covered_sec", "INTEGER" },
         },
         {} },
     { "dvr_settings",

@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "dvr/cleanup/cleanup_manager.h"
+#include "dvr/cleanup/leftover_parts.h"
+#include "dvr/recorder/recordings_folder.h"
 #include "dvr/dvr_state.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
@@ -51,6 +53,10 @@ Result<std::shared_ptr<DvrState>> build_dvr_state(std::shared_ptr<DvrDatabase> d
     state->scheduler = std::make_shared<Scheduler>(database, manager_recorder(state->recording_manager));
     logger->debug("[DVR State] Scheduler created successfully");
     logger->info("Scheduler initialized");
+
+    // Nothing of this process writes into the recordings folders yet: an
+    // unfinished conversion or join there was cut off when the program last ended.
+    remove_leftover_parts(recordings_folders(*database, state->recording_manager->default_storage_dir()));
 
     // No recording of this process runs yet: a schedule still marked
     // recording was cut off when the program last ended.

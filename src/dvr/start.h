@@ -23,7 +23,8 @@ void dvr_init_task(shell::AppHandle& app);
 
 // Everything of the DVR around an open database: the recording manager (built
 // from `recorder`, its database set here) and the stopped scheduler.
-// Schedules an earlier run left recording are marked failed.
+// Schedules an earlier run left recording are marked failed, and the files it
+// left half-written in the recordings folders are removed.
 Result<std::shared_ptr<DvrState>> build_dvr_state(std::shared_ptr<DvrDatabase> database, RecordingManager::Options recorder);
 
 }

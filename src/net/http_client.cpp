@@ -383,6 +383,10 @@ Result<HttpResponse> HttpClient::run_transfer(const HttpRequest& request)
     }
     if (!m_options.ca_file.empty())
         curl_easy_setopt(handle, CURLOPT_CAINFO, m_options.ca_file.c_str());
+    if (!request.verify_peer) {
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
 
     Transfer transfer { request, handle, {} };
     char error_text[CURL_ERROR_SIZE] = {};

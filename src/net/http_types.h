@@ -51,6 +51,9 @@ struct HttpRequest {
     // Offer and undo the content encodings libcurl knows. Off: no Accept-Encoding
     // is sent and the body arrives exactly as the server sent it.
     bool decode_content { true };
+    // Check the server's certificate and name. Only stream media fetched for a
+    // player is taken unchecked, as the players themselves take it.
+    bool verify_peer { true };
     // The most body bytes the response may bring, counted after decoding and
     // whether kept or streamed. One more ends the transfer with
     // TransferFailure::TooLarge; a body is never handed over cut short.

@@ -1,6 +1,9 @@
 #include "platform/child_process.h"
 
+#include "core/nul_byte.h"
 #include "core/unique_fd.h"
+
+#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -82,6 +85,17 @@ std::vector<char*> pointers(const std::vector<std::string>& texts)
         list.push_back(const_cast<char*>(text.c_str()));
     list.push_back(nullptr);
     return list;
+}
+
+// The exec takes C strings: an argument holding a NUL byte would reach the
+// program cut short there, so it is refused instead.
+Result<void> refuse_nul_bytes(const ChildOptions& options)
+{
+    for (std::size_t i = 0; i < options.argv.size(); ++i)
+        KEMRA_TRY(refuse_nul_byte(options.argv[i], i == 0 ? std::string("program") : fmt::format("argument {}", i)));
+    for (const auto& entry : options.environment)
+        KEMRA_TRY(refuse_nul_byte(entry, "environment entry"));
+    return {};
 }
 
 std::string_view path_variable(const std::vector<std::string>& environment)
@@ -307,6 +321,7 @@ Result<Launched> launch(const ChildOptions& options, int input, int output, int 
 {
     if (options.argv.empty())
         return Error { "no program given" };
+    KEMRA_TRY(refuse_nul_bytes(options));
     auto program = KEMRA_TRY(resolve_program(options.argv[0], options.environment));
     auto arguments = pointers(options.argv);
     auto variables = pointers(options.environment);

@@ -44,7 +44,8 @@ using ChildOutputHandler = std::function<void(const ChildOutput&)>;
 struct ChildOptions {
     // The program and its arguments, never run through a shell. A program
     // name without a slash is looked up on the PATH of `environment` (or of
-    // this process when it has none).
+    // this process when it has none). A NUL byte in any of them, or in the
+    // environment, is refused ("invalid argument 2: contains a NUL byte").
     std::vector<std::string> argv;
     // Exactly the child's environment, as "NAME=value" entries.
     std::vector<std::string> environment;

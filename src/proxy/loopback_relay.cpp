@@ -1,20 +1,10 @@
 #include "proxy/loopback_relay.h"
 
 #include "core/log.h"
+#include "core/random_hex.h"
 #include "core/redact.h"
 #include "proxy/relay_request.h"
 #include "proxy/socks5_client.h"
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/random.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace kemra::proxy {
 
@@ -28,133 +18,42 @@ std::shared_ptr<spdlog::logger> logger()
     return log::logger("kemra::proxy");
 }
 
-Result<std::string> random_password()
-{
-    unsigned char bytes[24];
-    std::size_t filled = 0;
-    while (filled < sizeof bytes) {
-        auto got = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Error::format("getrandom: {}", std::strerror(errno));
-        filled += static_cast<std::size_t>(got);
-    }
-    // Hex, so the password needs no escaping in a URL.
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    std::string text;
-    for (auto byte : bytes) {
-        text += DIGITS[byte >> 4];
-        text += DIGITS[byte & 0xf];
-    }
-    return text;
-}
-
 std::string status_answer(int status, std::string_view reason)
 {
-    std::string answer = fmt::format("HTTP/1.1 {} {}\r\n", status, reason);
-    if (status == 407)
-        answer += "Proxy-Authenticate: Basic realm=\"kemra\"\r\n";
-    answer += "Content-Length: 0\r\nConnection: close\r\n\r\n";
-    return answer;
+    return empty_answer(status, reason, status == 407 ? "Proxy-Authenticate: Basic realm=\"kemra\"\r\n" : "");
 }
 
 }
 
 Result<std::unique_ptr<LoopbackRelay>> LoopbackRelay::bind(std::shared_ptr<net::ProxySource> upstream)
 {
-    auto password = KEMRA_TRY(random_password());
-    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!listener)
-        return Error::format("socket: {}", std::strerror(errno));
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) < 0)
-        return Error::format("bind: {}", std::strerror(errno));
-    if (::listen(listener.get(), 64) < 0)
-        return Error::format("listen: {}", std::strerror(errno));
-    socklen_t length = sizeof address;
-    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    return std::unique_ptr<LoopbackRelay>(
-        new LoopbackRelay(std::move(upstream), std::move(listener), ntohs(address.sin_port), std::move(password)));
+    auto password = KEMRA_TRY(random_hex(24));
+    auto server = KEMRA_TRY(LoopbackServer::bind());
+    return std::unique_ptr<LoopbackRelay>(new LoopbackRelay(std::move(upstream), std::move(server), std::move(password)));
 }
 
 LoopbackRelay::LoopbackRelay(
-    std::shared_ptr<net::ProxySource> upstream, UniqueFd listener, std::uint16_t port, std::string password)
+    std::shared_ptr<net::ProxySource> upstream, std::unique_ptr<LoopbackServer> server, std::string password)
     : m_upstream(std::move(upstream))
-    , m_listener(std::move(listener))
-    , m_port(port)
     , m_password(std::move(password))
     , m_authorization(basic_authorization(RELAY_USER, m_password))
+    , m_server(std::move(server))
 {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) == 0) {
-        m_stop_read.reset(fds[0]);
-        m_stop_write.reset(fds[1]);
-    }
-}
-
-LoopbackRelay::~LoopbackRelay()
-{
-    m_stop_write.reset(); // wakes every poll on the read end
-    if (m_acceptor.joinable()) {
-        m_acceptor.request_stop();
-        m_acceptor.join();
-    }
-    std::list<Connection> connections;
-    {
-        std::lock_guard lock(m_mutex);
-        connections.swap(m_connections);
-    }
-    for (auto& connection : connections)
-        connection.thread.request_stop();
-    connections.clear(); // joins
 }
 
 std::string LoopbackRelay::url() const
 {
-    return fmt::format("http://{}:{}@127.0.0.1:{}", RELAY_USER, m_password, m_port);
+    return fmt::format("http://{}:{}@127.0.0.1:{}", RELAY_USER, m_password, port());
 }
 
 void LoopbackRelay::start()
 {
-    m_acceptor = std::jthread([this](std::stop_token stop) { accept_loop(stop); });
-}
-
-void LoopbackRelay::reap_finished()
-{
-    std::lock_guard lock(m_mutex);
-    m_connections.remove_if([](const Connection& connection) { return *connection.done; });
-}
-
-void LoopbackRelay::accept_loop(std::stop_token stop)
-{
-    pollfd fds[2] = { { m_listener.get(), POLLIN, 0 }, { m_stop_read.get(), POLLIN, 0 } };
-    while (!stop.stop_requested()) {
-        int ready = ::poll(fds, 2, -1);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready < 0 || fds[1].revents)
-            return;
-        UniqueFd client(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!client)
-            continue;
-        reap_finished();
-        auto done = std::make_shared<bool>(false);
-        std::lock_guard lock(m_mutex);
-        m_connections.push_back({ std::jthread([this, done, fd = client.release()](std::stop_token connection_stop) mutable {
-            serve(UniqueFd(fd), connection_stop);
-            std::lock_guard done_lock(m_mutex);
-            *done = true;
-        }),
-            done });
-    }
+    m_server->start([this](UniqueFd client, std::stop_token stop) { serve(std::move(client), stop); }, {});
 }
 
 void LoopbackRelay::serve(UniqueFd client, std::stop_token stop)
 {
-    SocketWait wait { m_stop_read.get(), HANDSHAKE_TIMEOUT };
+    SocketWait wait { m_server->stop_fd(), HANDSHAKE_TIMEOUT };
     std::string data;
     auto head_size = read_head(client.get(), data, MAX_HEAD_BYTES, wait);
     if (!head_size) {
@@ -197,7 +96,7 @@ void LoopbackRelay::serve(UniqueFd client, std::stop_token stop)
         if (!send_all(upstream.value().get(), early, wait))
             return;
     }
-    relay_both_ways(client.get(), upstream.value().get(), m_stop_read.get());
+    relay_both_ways(client.get(), upstream.value().get(), m_server->stop_fd());
 }
 
 }

@@ -3,13 +3,12 @@
 #include "core/result.h"
 #include "core/unique_fd.h"
 #include "net/proxy_route.h"
+#include "proxy/loopback_server.h"
 
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 namespace kemra::proxy {
 
@@ -23,38 +22,24 @@ class LoopbackRelay {
 public:
     // Binds the listening socket; nothing is served before start().
     static Result<std::unique_ptr<LoopbackRelay>> bind(std::shared_ptr<net::ProxySource> upstream);
-    ~LoopbackRelay();
     LoopbackRelay(const LoopbackRelay&) = delete;
     LoopbackRelay& operator=(const LoopbackRelay&) = delete;
 
     void start();
 
-    std::uint16_t port() const { return m_port; }
+    std::uint16_t port() const { return m_server->port(); }
     // "http://kemra:<per-run password>@127.0.0.1:<port>"
     std::string url() const;
 
 private:
-    LoopbackRelay(std::shared_ptr<net::ProxySource> upstream, UniqueFd listener, std::uint16_t port,
-        std::string password);
-    void accept_loop(std::stop_token stop);
+    LoopbackRelay(std::shared_ptr<net::ProxySource> upstream, std::unique_ptr<LoopbackServer> server, std::string password);
     void serve(UniqueFd client, std::stop_token stop);
-    void reap_finished();
 
     std::shared_ptr<net::ProxySource> m_upstream;
-    UniqueFd m_listener;
-    std::uint16_t m_port { 0 };
     std::string m_password;
     std::string m_authorization;
-    // Readable once the relay is closing; every wait also watches it.
-    UniqueFd m_stop_read;
-    UniqueFd m_stop_write;
-    std::mutex m_mutex;
-    struct Connection {
-        std::jthread thread;
-        std::shared_ptr<bool> done;
-    };
-    std::list<Connection> m_connections;
-    std::jthread m_acceptor;
+    // Last: its connections use the members above until it is gone.
+    std::unique_ptr<LoopbackServer> m_server;
 };
 
 inline constexpr const char* RELAY_USER = "kemra";

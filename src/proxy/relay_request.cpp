@@ -3,7 +3,10 @@
 #include "core/ascii.h"
 #include "core/base64.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace kemra::proxy {
@@ -26,6 +29,46 @@ std::string_view trim_blanks(std::string_view text)
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.remove_suffix(1);
     return text;
+}
+
+// A request head cut into its request line's three parts and its header
+// lines; none when it is not an HTTP/1.x request.
+struct HeadParts {
+    std::string_view method;
+    std::string_view target;
+    std::string_view version;
+    std::vector<std::string_view> lines; // each "name: value", a name before its colon
+};
+
+std::optional<HeadParts> split_head(std::string_view head)
+{
+    auto line_end = head.find(CRLF);
+    if (line_end == std::string_view::npos)
+        return std::nullopt;
+    auto request_line = head.substr(0, line_end);
+    auto first = request_line.find(' ');
+    auto last = request_line.rfind(' ');
+    if (first == std::string_view::npos || first == last)
+        return std::nullopt;
+    HeadParts parts;
+    parts.method = request_line.substr(0, first);
+    parts.target = request_line.substr(first + 1, last - first - 1);
+    parts.version = request_line.substr(last + 1);
+    if (parts.method.empty() || parts.target.empty() || !parts.version.starts_with("HTTP/1."))
+        return std::nullopt;
+    auto rest = head.substr(line_end + CRLF.size());
+    while (!rest.empty()) {
+        auto end = rest.find(CRLF);
+        auto line = end == std::string_view::npos ? rest : rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + CRLF.size());
+        if (line.empty())
+            break;
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return std::nullopt;
+        parts.lines.push_back(line);
+    }
+    return parts;
 }
 
 // "host:port" or "[v6]:port"; a missing port takes `default_port`.
@@ -86,33 +129,16 @@ std::string basic_authorization(std::string_view user, std::string_view password
 
 RelayParse parse_relay_request(std::string_view head, std::string_view authorization)
 {
-    auto line_end = head.find(CRLF);
-    if (line_end == std::string_view::npos)
+    auto parts = split_head(head);
+    if (!parts)
         return refuse(400, "Bad Request");
-    auto request_line = head.substr(0, line_end);
-    auto first = request_line.find(' ');
-    auto last = request_line.rfind(' ');
-    if (first == std::string_view::npos || first == last)
-        return refuse(400, "Bad Request");
-    auto method = request_line.substr(0, first);
-    auto target = request_line.substr(first + 1, last - first - 1);
-    auto version = request_line.substr(last + 1);
-    if (method.empty() || target.empty() || !version.starts_with("HTTP/1."))
-        return refuse(400, "Bad Request");
+    auto [method, target, version, lines] = *parts;
 
     // The header lines, each kept as sent unless it is one of the proxy's own.
     std::vector<std::string_view> kept;
     bool authorized = false;
-    auto rest = head.substr(line_end + CRLF.size());
-    while (!rest.empty()) {
-        auto end = rest.find(CRLF);
-        auto line = end == std::string_view::npos ? rest : rest.substr(0, end);
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + CRLF.size());
-        if (line.empty())
-            break;
+    for (auto line : lines) {
         auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0)
-            return refuse(400, "Bad Request");
         auto name = line.substr(0, colon);
         if (ascii_lower(name) == "proxy-authorization" && trim_blanks(line.substr(colon + 1)) == authorization)
             authorized = true;
@@ -149,6 +175,33 @@ RelayParse parse_relay_request(std::string_view head, std::string_view authoriza
         out.append(line).append(CRLF);
     out.append("Connection: close").append(CRLF).append(CRLF);
     return parse;
+}
+
+StreamParse parse_stream_request(std::string_view head)
+{
+    StreamParse parse;
+    auto parts = split_head(head);
+    if (!parts || !parts->target.starts_with('/')) {
+        parse.refusal = { 400, "Bad Request" };
+        return parse;
+    }
+    if (parts->method != "GET" && parts->method != "HEAD") {
+        parse.refusal = { 405, "Method Not Allowed" };
+        return parse;
+    }
+    parse.request.method = std::string(parts->method);
+    parse.request.target = std::string(parts->target);
+    for (auto line : parts->lines) {
+        auto colon = line.find(':');
+        parse.request.headers.emplace_back(std::string(trim_blanks(line.substr(0, colon))),
+            std::string(trim_blanks(line.substr(colon + 1))));
+    }
+    return parse;
+}
+
+std::string empty_answer(int status, std::string_view reason, std::string_view extra_headers)
+{
+    return fmt::format("HTTP/1.1 {} {}\r\n{}Content-Length: 0\r\nConnection: close\r\n\r\n", status, reason, extra_headers);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "net/http_types.h"
 
 #include <cstdint>
 #include <string>
@@ -40,5 +41,25 @@ RelayParse parse_relay_request(std::string_view head, std::string_view authoriza
 
 // "Basic <base64 of user:password>"
 std::string basic_authorization(std::string_view user, std::string_view password);
+
+// A child program's request to the stream relay, in origin form.
+struct StreamRequest {
+    std::string method; // GET or HEAD
+    std::string target; // "/<token>/<rest>", as sent
+    net::HeaderList headers;
+};
+
+struct StreamParse {
+    bool ok() const { return refusal.status == 0; }
+    StreamRequest request;
+    RelayRefusal refusal { 0, {} };
+};
+// Reads a request head (up to and including its blank line); any method but
+// GET and HEAD is refused with 405.
+StreamParse parse_stream_request(std::string_view head);
+
+// A whole answer without a body that closes the connection; `extra_headers`
+// are complete lines, each ending in CRLF.
+std::string empty_answer(int status, std::string_view reason, std::string_view extra_headers = {});
 
 }

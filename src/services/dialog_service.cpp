@@ -81,12 +81,13 @@ void add_message_op(shell::Dispatcher& dispatcher, const char* name, MessageButt
             auto options = message_args(ctx, buttons);
             if (!options)
                 return respond(options.release_error());
-            dialogs->message(options.release_value(), [buttons, respond](platform::MessageAnswer answer) {
-                if (buttons == MessageButtons::Ok)
-                    respond(Json {});
-                else
-                    respond(answer == platform::MessageAnswer::Ok);
-            });
+            dialogs->message(options.release_value(),
+                guarded_finish(ctx, respond, [buttons](const shell::Responder& respond, platform::MessageAnswer answer) {
+                    if (buttons == MessageButtons::Ok)
+                        respond(Json {});
+                    else
+                        respond(answer == platform::MessageAnswer::Ok);
+                }));
         });
 }
 
@@ -109,16 +110,18 @@ void register_dialog_service(
             bool multiple = options.value().multiple;
             bool directory = options.value().directory;
             dialogs->open(options.release_value(),
-                [scope, respond, multiple, directory](std::optional<std::vector<std::filesystem::path>> chosen) {
-                    if (!chosen || chosen->empty())
-                        return respond(Json {});
-                    Json paths = Json::array();
-                    for (const auto& path : *chosen) {
-                        scope->allow_chosen(path, directory);
-                        paths.push_back(path.string());
-                    }
-                    respond(multiple ? paths : paths[0]);
-                });
+                guarded_finish(ctx, respond,
+                    [scope, multiple, directory](
+                        const shell::Responder& respond, std::optional<std::vector<std::filesystem::path>> chosen) {
+                        if (!chosen || chosen->empty())
+                            return respond(Json {});
+                        Json paths = Json::array();
+                        for (const auto& path : *chosen) {
+                            scope->allow_chosen(path, directory);
+                            paths.push_back(path.string());
+                        }
+                        respond(multiple ? paths : paths[0]);
+                    }));
         });
 
     add_deferred_op(dispatcher, "plugin:dialog|save",
@@ -130,12 +133,14 @@ void register_dialog_service(
             }();
             if (!options)
                 return respond(options.release_error());
-            dialogs->save(options.release_value(), [scope, respond](std::optional<std::filesystem::path> chosen) {
-                if (!chosen)
-                    return respond(Json {});
-                scope->allow_chosen(*chosen, false);
-                respond(chosen->string());
-            });
+            dialogs->save(options.release_value(),
+                guarded_finish(ctx, respond,
+                    [scope](const shell::Responder& respond, std::optional<std::filesystem::path> chosen) {
+                        if (!chosen)
+                            return respond(Json {});
+                        scope->allow_chosen(*chosen, false);
+                        respond(chosen->string());
+                    }));
         });
 
     add_message_op(dispatcher, "message", MessageButtons::Ok, dialogs);

@@ -6,13 +6,6 @@
 
 namespace kemra::services {
 
-bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder)
-{
-    auto [folder_end, path_it] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    // A trailing separator leaves an empty last element on the folder.
-    return folder_end == folder.end() || (std::next(folder_end) == folder.end() && folder_end->empty());
-}
-
 Result<std::filesystem::path> resolve_path(const std::filesystem::path& path)
 {
     KEMRA_TRY(refuse_nul_byte(path.native(), "path"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/path_within.h"
 #include "core/result.h"
 
 #include <filesystem>
@@ -39,8 +40,6 @@ private:
     std::vector<std::filesystem::path> m_chosen_files;
 };
 
-// "a/b" lies in "a", and so does "a" itself.
-bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
 Result<std::filesystem::path> resolve_path(const std::filesystem::path& path);
 
 }

@@ -22,6 +22,8 @@ constexpr std::string_view BASE_DIRECTORIES[] = { "AppData", "AppLocalData", "Ap
 
 Error file_error(std::string_view what, const fs::path& path, const std::error_code& error)
 {
+    if (error == std::errc::is_a_directory)
+        return Error::format("fs: failed to {} `{}`: is a folder", what, path.string());
     return Error::format("fs: failed to {} `{}`: {}", what, path.string(), error.message());
 }
 
@@ -49,6 +51,10 @@ Result<fs::path> target_path(shell::CommandContext& ctx, const FsScope& scope, R
 
 Result<std::string> read_whole(const fs::path& path)
 {
+    // A folder opens as a stream here, and its first read fails by throwing.
+    std::error_code ignored;
+    if (fs::is_directory(path, ignored))
+        return file_error("read", path, std::make_error_code(std::errc::is_a_directory));
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return errno_error("read", path);
@@ -105,7 +111,8 @@ void add_fs_op(shell::Dispatcher& dispatcher, const char* name, std::shared_ptr<
             auto work = prepare(ctx, path.value());
             if (!work)
                 return respond(work.release_error());
-            worker->post([work = work.release_value(), respond = std::move(respond)] { respond(work()); });
+            worker->post(guarded_finish(ctx, std::move(respond),
+                [work = work.release_value()](const shell::Responder& respond) { respond(work()); }));
         });
 }
 

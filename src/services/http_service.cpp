@@ -118,7 +118,7 @@ void register_http_service(shell::Dispatcher& dispatcher, std::shared_ptr<HttpSt
                 return respond(made.release_error());
             channel.emplace(made.release_value());
         }
-        state->start(rid.release_value(), request.release_value(), std::move(channel), std::move(respond));
+        state->start(ctx.command(), rid.release_value(), request.release_value(), std::move(channel), std::move(respond));
     });
     add_deferred_op(dispatcher, "plugin:http|fetch_cancel", [state](shell::CommandContext& ctx, shell::Responder respond) {
         auto rid = ctx.args().required<std::string>("rid");

@@ -99,8 +99,8 @@ HttpState::~HttpState()
     // when they end; a stopped transfer ends at its next progress check.
 }
 
-void HttpState::start(std::string rid, net::HttpRequest request, std::optional<shell::PageChannel> channel,
-    shell::Responder respond)
+void HttpState::start(std::string command, std::string rid, net::HttpRequest request,
+    std::optional<shell::PageChannel> channel, shell::Responder respond)
 {
     std::lock_guard lock(m_mutex);
     reap();
@@ -110,16 +110,18 @@ void HttpState::start(std::string rid, net::HttpRequest request, std::optional<s
     }
     auto transfer = std::make_shared<Transfer>();
     m_active.emplace(rid, transfer);
-    transfer->thread = std::jthread([this, rid, request = std::move(request), channel = std::move(channel),
-                                        respond = std::move(respond)](std::stop_token stop) mutable {
+    transfer->thread = std::jthread([this, command = std::move(command), rid, request = std::move(request),
+                                        channel = std::move(channel), respond = std::move(respond)](std::stop_token stop) mutable {
         request.stop = stop;
-        auto client = take_client();
-        if (client) {
-            run(client.value(), std::move(request), std::move(channel), respond);
-            give_back(client.release_value());
-        } else {
-            respond(client.release_error());
-        }
+        shell::run_guarded(command, respond, [&] {
+            auto client = take_client();
+            if (client) {
+                run(client.value(), std::move(request), std::move(channel), respond);
+                give_back(client.release_value());
+            } else {
+                respond(client.release_error());
+            }
+        });
         std::lock_guard lock(m_mutex);
         if (auto found = m_active.find(rid); found != m_active.end()) {
             found->second->ended = true;

@@ -33,8 +33,9 @@ public:
 
     // Without a channel the answer carries the whole body; with one, the answer
     // is the head as soon as it is known and the body follows through the
-    // channel as bytes, closed by {"end": true} or {"error": text}.
-    void start(std::string rid, net::HttpRequest request, std::optional<shell::PageChannel> channel,
+    // channel as bytes, closed by {"end": true} or {"error": text}. `command`
+    // names the page's call in the answer when the transfer fails by throwing.
+    void start(std::string command, std::string rid, net::HttpRequest request, std::optional<shell::PageChannel> channel,
         shell::Responder respond);
     // Ends the request with that id, if it still runs.
     void cancel(const std::string& rid);

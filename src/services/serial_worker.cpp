@@ -1,5 +1,8 @@
 #include "services/serial_worker.h"
 
+#include "core/catch_all.h"
+#include "core/log.h"
+
 namespace kemra::services {
 
 SerialWorker::SerialWorker()
@@ -82,7 +85,10 @@ void SerialWorker::loop(Queue& queue)
                 queue.idle_due = true;
             }
         }
-        job();
+        // A job that answers a call guards itself (shell::run_guarded); this
+        // keeps the thread, and the jobs queued behind, alive when one did not.
+        if (auto ran = catch_all(job); !ran)
+            log::logger("kemra::shell")->error("worker job ended with an exception: {}", ran.error().message);
     }
 }
 

@@ -11,6 +11,7 @@
 namespace kemra::services {
 
 // One thread that runs posted jobs one at a time, in the order they were posted.
+// An exception a job lets out is logged and the next job runs.
 // The destructor lets the queued jobs finish, then joins. When a job drops the
 // last owner of its own worker (a callback that held it), the thread cannot wait
 // for itself: the jobs still queued are dropped and the thread ends on its own.

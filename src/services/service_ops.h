@@ -21,4 +21,16 @@ inline void add_deferred_op(shell::Dispatcher& dispatcher, std::string name, she
         std::abort();
 }
 
+// How a deferred operation finishes where its work ends (a worker thread, a
+// platform callback on the main loop): `finish(respond, results...)` runs under
+// the dispatcher's catch-all, so an exception answers the call's failure
+// instead of ending that thread or the process.
+template <typename Finish>
+auto guarded_finish(const shell::CommandContext& ctx, shell::Responder respond, Finish finish)
+{
+    return [command = ctx.command(), respond = std::move(respond), finish = std::move(finish)](auto&&... results) {
+        shell::run_guarded(command, respond, [&] { finish(respond, std::forward<decltype(results)>(results)...); });
+    };
+}
+
 }

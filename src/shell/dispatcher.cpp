@@ -1,10 +1,30 @@
 #include "shell/dispatcher.h"
 
+#include "core/catch_all.h"
 #include "shell/app_handle.h"
 
 #include <atomic>
 
 namespace kemra::shell {
+
+Result<Json> run_guarded(std::string_view command, const std::function<Result<Json>()>& work)
+{
+    Result<Json> answer = Json {};
+    auto ran = catch_all([&] { answer = work(); });
+    if (!ran)
+        return Error::format(fmt::runtime(texts::COMMAND_FAILED), command, ran.error().message);
+    return answer;
+}
+
+void run_guarded(std::string_view command, const Responder& respond, const std::function<void()>& work)
+{
+    auto ran = run_guarded(command, [&]() -> Result<Json> {
+        work();
+        return Json {};
+    });
+    if (!ran)
+        respond(ran.release_error());
+}
 
 Dispatcher::Dispatcher(AppHandle& app)
     : m_app(app)
@@ -74,15 +94,7 @@ void Dispatcher::dispatch(Invocation invocation)
 void Dispatcher::run(const Entry& entry, Invocation& invocation)
 {
     CommandContext context(m_app, invocation);
-    Result<Json> answer = Error { "" };
-    try {
-        answer = entry.handler(context);
-    } catch (const std::exception& error) {
-        // Handlers answer errors as values; an exception is a bug, but the page's
-        // promise must still settle.
-        answer = Error::format("command {} failed: {}", invocation.command, error.what());
-    }
-    invocation.respond(std::move(answer));
+    invocation.respond(run_guarded(invocation.command, [&] { return entry.handler(context); }));
 }
 
 void Dispatcher::run_deferred(const Entry& entry, Invocation& invocation)
@@ -93,11 +105,7 @@ void Dispatcher::run_deferred(const Entry& entry, Invocation& invocation)
             respond(std::move(answer));
     };
     CommandContext context(m_app, invocation);
-    try {
-        entry.deferred(context, once);
-    } catch (const std::exception& error) {
-        once(Error::format("command {} failed: {}", invocation.command, error.what()));
-    }
+    run_guarded(invocation.command, once, [&] { entry.deferred(context, once); });
 }
 
 }

@@ -69,6 +69,15 @@ using Handler = std::function<Result<Json>(CommandContext&)>;
 // first time it is called; later calls are ignored.
 using DeferredHandler = std::function<void(CommandContext&, Responder)>;
 
+// Runs part of a command's work: its handler, or what a deferred handler left
+// for a worker thread or a callback. An exception the work lets out becomes the
+// command's error (texts::COMMAND_FAILED), so the call is still answered and
+// no exception ends the thread or the process.
+Result<Json> run_guarded(std::string_view command, const std::function<Result<Json>()>& work);
+// The same for deferred work that answers through `respond` itself: an
+// exception answers the failure there instead (ignored when it already answered).
+void run_guarded(std::string_view command, const Responder& respond, const std::function<void()>& work);
+
 // A feature module's handler for one program command; whether it runs on the
 // main thread or as a task comes from the command table.
 struct CommandBinding {

@@ -2,6 +2,9 @@
 
 #include "core/json_parse.h"
 #include "core/nul_byte.h"
+#include "core/path_within.h"
+
+#include <fmt/chrono.h>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,6 +15,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 
@@ -57,19 +61,52 @@ Error system_error(std::string_view what, const std::filesystem::path& path)
     return Error::format("{} {}: {}", what, path.string(), std::strerror(errno));
 }
 
-Result<Json> read_store_file(const std::filesystem::path& path)
+// The file's bytes; none when there is no file.
+Result<std::optional<std::string>> read_store_bytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     if (!file) {
-        if (!std::filesystem::exists(path))
-            return Json::object();
+        std::error_code ignored;
+        if (!std::filesystem::exists(path, ignored) && !ignored)
+            return std::optional<std::string>();
         return system_error("Failed to open store", path);
     }
     std::stringstream text;
     text << file.rdbuf();
-    if (text.str().empty())
+    return std::optional<std::string>(std::move(text).str());
+}
+
+Result<Json> read_store_file(const std::filesystem::path& path)
+{
+    auto bytes = KEMRA_TRY(read_store_bytes(path));
+    if (!bytes)
         return Json::object();
-    auto parsed = parse_json(text.str());
+    return parse_store_text(*bytes, path);
+}
+
+std::string set_aside_name(const std::filesystem::path& path, std::chrono::system_clock::time_point now)
+{
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    return fmt::format("{}{}{:%Y-%m-%dT%H-%M-%S}", path.filename().string(), UNREADABLE_SUFFIX, local);
+}
+
+}
+
+Result<void> check_storable(const std::string& key, const Json& value)
+{
+    if (json_value_depth(value, MAX_STORED_VALUE_DEPTH) > MAX_STORED_VALUE_DEPTH)
+        return Error::format(
+            "Failed to set store key `{}`: the value is {}", key, too_deep_text(MAX_STORED_VALUE_DEPTH));
+    return {};
+}
+
+Result<Json> parse_store_text(std::string_view text, const std::filesystem::path& path)
+{
+    if (text.empty())
+        return Json::object();
+    auto parsed = parse_json(text);
     if (!parsed)
         return Error::format("Failed to load store {}: {}", path.string(), parsed.error().message);
     if (!parsed.value().is_object())
@@ -77,6 +114,28 @@ Result<Json> read_store_file(const std::filesystem::path& path)
     return parsed;
 }
 
+Result<std::optional<SetAsideStore>> set_aside_unreadable_store(
+    const std::filesystem::path& path, std::chrono::system_clock::time_point now)
+{
+    using Kept = std::optional<SetAsideStore>;
+    auto bytes = KEMRA_TRY(read_store_bytes(path));
+    if (!bytes)
+        return Kept();
+    auto loaded = parse_store_text(*bytes, path);
+    if (loaded)
+        return Kept();
+    auto name = set_aside_name(path, now);
+    auto target = path.parent_path() / name;
+    // Never over an earlier one: that file is the user's too.
+    auto taken = [](const std::filesystem::path& candidate) {
+        std::error_code ignored;
+        return std::filesystem::symlink_status(candidate, ignored).type() != std::filesystem::file_type::not_found;
+    };
+    for (int n = 2; taken(target); ++n)
+        target = path.parent_path() / fmt::format("{}-{}", name, n);
+    if (::rename(path.c_str(), target.c_str()) != 0)
+        return Error::format("{}; failed to set it aside: {}", loaded.error().message, std::strerror(errno));
+    return Kept(SetAsideStore { target, loaded.release_error() });
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& path, std::string_view bytes, unsigned mode, WriteSync sync)
@@ -217,14 +276,28 @@ StoreRegistry::StoreRegistry(std::filesystem::path folder)
 Result<std::filesystem::path> StoreRegistry::resolve(const std::string& name) const
 {
     KEMRA_TRY(refuse_nul_byte(name, "path"));
+    auto outside = [&] {
+        return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);
+    };
     std::filesystem::path relative(name);
     if (name.empty() || relative.is_absolute())
-        return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);
+        return outside();
     for (const auto& part : relative) {
         if (part == "..")
-            return Error::format("Invalid store path `{}`: expected a file name inside the data folder", name);
+            return outside();
     }
-    return (m_folder / relative).lexically_normal();
+    // A folder on the way may be a link that leads out: the path is resolved
+    // first, and what it names must still lie in the (resolved) data folder.
+    std::error_code error;
+    auto folder = std::filesystem::weakly_canonical(m_folder, error);
+    if (error)
+        return Error::format("Invalid store path `{}`: {}", name, error.message());
+    auto resolved = std::filesystem::weakly_canonical(m_folder / relative, error);
+    if (error)
+        return Error::format("Invalid store path `{}`: {}", name, error.message());
+    if (resolved == folder || !is_within(resolved, folder))
+        return outside();
+    return resolved;
 }
 
 Result<std::shared_ptr<Store>> StoreRegistry::open(const std::string& name)
@@ -236,6 +309,29 @@ Result<std::shared_ptr<Store>> StoreRegistry::open(const std::string& name)
     auto store = KEMRA_TRY(Store::open(path));
     m_stores.emplace(path, store);
     return store;
+}
+
+void StoreRegistry::note_set_aside(const std::string& name, std::string file)
+{
+    auto path = resolve(name);
+    if (!path)
+        return;
+    std::lock_guard lock(m_mutex);
+    m_set_aside[path.value()] = std::move(file);
+}
+
+std::optional<std::string> StoreRegistry::take_set_aside(const std::string& name)
+{
+    auto path = resolve(name);
+    if (!path)
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    auto found = m_set_aside.find(path.value());
+    if (found == m_set_aside.end())
+        return std::nullopt;
+    auto file = std::move(found->second);
+    m_set_aside.erase(found);
+    return file;
 }
 
 }

@@ -1,5 +1,6 @@
 #include "shell/task_runtime.h"
 
+#include "core/catch_all.h"
 #include "core/log.h"
 
 #include <boost/asio/post.hpp>
@@ -33,11 +34,8 @@ TaskRuntime::~TaskRuntime()
 void TaskRuntime::spawn(std::function<void()> task)
 {
     boost::asio::post(m_pool, [task = std::move(task)] {
-        try {
-            task();
-        } catch (const std::exception& error) {
-            log::logger("kemra::shell")->error("task ended with an exception: {}", error.what());
-        }
+        if (auto ran = catch_all(task); !ran)
+            log::logger("kemra::shell")->error("task ended with an exception: {}", ran.error().message);
     });
 }
 

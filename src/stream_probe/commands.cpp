@@ -32,7 +32,8 @@ std::optional<FfmpegRunner> locate_ffmpeg(shell::AppHandle& app, const StreamPro
     auto binary = tools::find_ffmpeg_binary();
     if (!binary)
         return std::nullopt;
-    return FfmpegRunner { *binary, proxy::stream_environment(app), state.processes() };
+    return FfmpegRunner { *binary, proxy::stream_environment(app), state.processes(), ProbeKind::Single,
+        app.state<proxy::StreamRelay>() };
 }
 
 Result<Json> check_probe_ffmpeg_status(shell::CommandContext& ctx)

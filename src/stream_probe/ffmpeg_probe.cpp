@@ -135,8 +135,13 @@ VideoProbeOutcome ffmpeg_probe_video(const FfmpegRunner& ffmpeg, const std::stri
 {
     VideoProbeOutcome outcome;
     Seconds guard = std::max(timeout, Seconds(sample_secs + 2.0));
-    auto run = run_ffmpeg(ffmpeg, video_probe_arguments(choose_user_agent(user_agent), url, timeout, sample_secs), guard,
-        true);
+    auto input = proxy::relay_child_url(ffmpeg.relay.get(), url);
+    if (!input) {
+        outcome.error = input.error().message;
+        return outcome;
+    }
+    auto run = run_ffmpeg(ffmpeg, video_probe_arguments(choose_user_agent(user_agent), input.value().url(), timeout, sample_secs),
+        guard, true);
     if (!run) {
         outcome.error = fmt::format(fmt::runtime(texts::FFMPEG_SPAWN_FAILED), run.error().message);
         return outcome;
@@ -155,7 +160,10 @@ VideoProbeOutcome ffmpeg_probe_video(const FfmpegRunner& ffmpeg, const std::stri
 std::optional<std::uint32_t> ffmpeg_probe_audio(const FfmpegRunner& ffmpeg, const std::string& url,
     const std::optional<std::string>& user_agent, Seconds timeout, double sample_secs)
 {
-    auto run = run_ffmpeg(ffmpeg, audio_probe_arguments(choose_user_agent(user_agent), url, timeout, sample_secs),
+    auto input = proxy::relay_child_url(ffmpeg.relay.get(), url);
+    if (!input)
+        return std::nullopt;
+    auto run = run_ffmpeg(ffmpeg, audio_probe_arguments(choose_user_agent(user_agent), input.value().url(), timeout, sample_secs),
         Seconds(sample_secs + 3.0), false);
     if (!run || run.value().copied_bytes == 0)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "proxy/stream_relay.h"
 #include "stream_probe/ffmpeg_output.h"
 #include "stream_probe/probe_records.h"
 #include "stream_probe/probe_processes.h"
@@ -30,6 +31,8 @@ struct FfmpegRunner {
     std::vector<std::string> environment; // exactly the child's
     std::shared_ptr<ProbeProcesses> processes;
     ProbeKind kind { ProbeKind::Single };
+    // None: FFmpeg is handed stream addresses as they are.
+    std::shared_ptr<proxy::StreamRelay> relay;
 };
 
 struct VideoProbeOutcome {

@@ -29,6 +29,16 @@ TEST(JsonParse, DepthCountsBracketsOutsideStrings)
     EXPECT_EQ(json_nesting_depth(nested_arrays(100'000), 512), 513u);
 }
 
+TEST(JsonParse, ABuiltValueNestsAsDeepAsItsText)
+{
+    for (const char* text : { "12", "[]", "{}", R"([[], {"a": {}}])", R"({"a": 1, "b": [[[2]], 3]})", R"(["[[["])" })
+        EXPECT_EQ(json_value_depth(Json::parse(text), 100), json_nesting_depth(text, 100)) << text;
+    // The count stops once it passes the bound.
+    auto deep = Json::parse(nested_arrays(600));
+    EXPECT_EQ(json_value_depth(deep, 511), 512u);
+    EXPECT_EQ(json_value_depth(deep, 600), 600u);
+}
+
 TEST(JsonParse, RefusesNestingPastTheLimit)
 {
     EXPECT_TRUE(parse_json(nested_arrays(MAX_JSON_DEPTH)));

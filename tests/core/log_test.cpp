@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/logger.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace kemra::log {
@@ -33,6 +34,106 @@ TEST(DatedFileSink, MovesAFullFileAsideAndDeletesNothing)
         EXPECT_EQ(file.extension(), ".log");
     }
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "kemra.log"), 500u);
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(DatedFileSink, KeepsTheFilesMovedAsideWithinTheirCountAndSizeOldestFirst)
+{
+    struct Case {
+        const char* name;
+        std::size_t max_files;
+        std::uintmax_t max_bytes;
+        std::size_t kept_rotations; // of the five this run makes
+    };
+    const Case cases[] = {
+        { "by count", 3, MAX_ROTATED_BYTES, 3 },
+        { "by size", MAX_ROTATED_FILES, 2'500, 2 },
+    };
+    const std::vector<std::string> not_rotated_logs = { "kemra.log.1", "kemra_notes.log", "notes.txt",
+        "other_2020-01-01_00-00-00.log" };
+    for (const auto& c : cases) {
+        kemra::testing::TempDir dir;
+        // Files an earlier run moved aside: older than every file of this run.
+        for (const char* earlier : { "kemra_2020-01-01_00-00-00.log", "kemra_2020-01-01_00-00-00_1.log",
+                 "kemra_2020-01-01_00-00-00_10.log", "kemra_2020-01-01_00-00-00_2.log" })
+            kemra::testing::write_text(dir / earlier, std::string(1'000, 'e'));
+        for (const auto& other : not_rotated_logs)
+            kemra::testing::write_text(dir / other, "not moved aside by this log");
+        {
+            auto sink = std::make_shared<DatedFileSink>(dir.path(), "kemra", 1'000, c.max_files, c.max_bytes);
+            spdlog::logger logger("cap-test", sink);
+            logger.set_pattern("%v");
+            const std::string line(99, 'a');
+            for (int i = 0; i < 60; ++i)
+                logger.info(line);
+        }
+        std::vector<std::string> rotated;
+        for (const auto& name : names_in(dir.path())) {
+            bool other = std::find(not_rotated_logs.begin(), not_rotated_logs.end(), name) != not_rotated_logs.end();
+            if (name.starts_with("kemra_2") && !other)
+                rotated.push_back(name);
+        }
+        ASSERT_EQ(rotated.size(), c.kept_rotations) << c.name;
+        for (const auto& name : rotated)
+            EXPECT_FALSE(name.starts_with("kemra_2020-")) << c.name << ": " << name;
+        for (const auto& other : not_rotated_logs)
+            EXPECT_TRUE(std::filesystem::exists(dir / other)) << c.name << ": " << other;
+        EXPECT_TRUE(std::filesystem::exists(dir / "kemra.log")) << c.name;
+    }
+}
+
+TEST(DatedFileSink, TrimsWhatAnEarlierRunLeftWhenItOpens)
+{
+    kemra::testing::TempDir dir;
+    for (int i = 0; i < 6; ++i)
+        kemra::testing::write_text(dir / fmt::format("kemra_2020-01-0{}_00-00-00.log", i + 1), "x");
+    DatedFileSink sink(dir.path(), "kemra", 40'000, 2, MAX_ROTATED_BYTES);
+    EXPECT_EQ(names_in(dir.path()),
+        (std::vector<std::string> { "kemra.log", "kemra_2020-01-05_00-00-00.log", "kemra_2020-01-06_00-00-00.log" }));
+}
+
+TEST(Log, ALineRepeatedInARowIsWrittenOnceWithItsCount)
+{
+    kemra::testing::TempDir dir;
+    init({ .folder = dir.path(), .to_stdout = false });
+    auto lines = [&] {
+        std::stringstream text(kemra::testing::read_text(dir.path() / "kemra.log"));
+        std::vector<std::string> all;
+        // "[time] [level] [name] text" without the time
+        for (std::string line; std::getline(text, line);)
+            all.push_back(line.substr(line.find("] ") + 2));
+        return all;
+    };
+    auto one = logger("fold-one");
+    auto two = logger("fold-two");
+    for (int i = 0; i < 563; ++i)
+        one->info("per item");
+    one->info("another");
+    one->info("per item");
+    one->warn("per item");
+    two->warn("per item");
+    two->warn("per item");
+    one->info("end");
+    one->flush();
+    EXPECT_EQ(lines(), (std::vector<std::string> {
+                           "[info] [fold-one] per item",
+                           "[info] [fold-one] (repeated 563 times)",
+                           "[info] [fold-one] another",
+                           "[info] [fold-one] per item",
+                           "[warning] [fold-one] per item",
+                           "[warning] [fold-two] per item",
+                           "[warning] [fold-two] (repeated 2 times)",
+                           "[info] [fold-one] end",
+                       }));
+    init({}); // back to standard output before the folder goes
 }
 
 TEST(DatedFileSink, AppendsToAnExistingFile)

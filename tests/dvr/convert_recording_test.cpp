@@ -2,11 +2,15 @@
 #include "dvr/ffmpeg_fixtures.h"
 #include "dvr/recorder/convert_recording.h"
 #include "dvr/recordings.h"
+#include "dvr/thumbnail/thumbnail.h"
 #include "support/captured_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <thread>
 
 namespace kemra::dvr {
@@ -165,6 +169,45 @@ TEST_F(Convert, AFailedRunRemovesOnlyItsPartFile)
         EXPECT_FALSE(fs::exists(folder / "show.mkv"));
         EXPECT_EQ(testing::read_text(folder / "show.ts"), "ts data");
         EXPECT_EQ(row(id).file_path, (folder / "show.ts").string());
+    }
+}
+
+TEST_F(Convert, AnFfmpegOverrunningItsTimeIsKilledAndLeavesNoPartFile)
+{
+    auto id = add("show.ts");
+    auto pid_file = dir / "pid";
+    auto hanging = context(fake_ffmpeg(tools,
+        fmt::format("for last; do :; done; printf half > \"${{last#file:}}\"; echo $$ > '{}'; exec sleep 60", pid_file.string())));
+    hanging.timeout = std::chrono::milliseconds(300);
+    auto overran = convert_recording_file(hanging, id, "mkv");
+    ASSERT_FALSE(overran);
+    EXPECT_EQ(overran.error().message, "FFmpeg conversion did not finish within 0.3 s and was stopped");
+    // Reaped, not only signalled: not even a zombie is left.
+    auto pid = std::stoi(testing::read_text(pid_file));
+    EXPECT_NE(::kill(pid, 0), 0);
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_FALSE(fs::exists(folder / "show.mkv.part"));
+    EXPECT_EQ(row(id).file_path, (folder / "show.ts").string());
+}
+
+TEST(FfmpegTimeLimit, GrowsWithTheInput)
+{
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    constexpr std::uintmax_t GIB = 1024ULL * 1024 * 1024;
+    struct Case {
+        std::uintmax_t bytes;
+        milliseconds remux, thumbnail;
+    };
+    const Case cases[] = {
+        { 0, seconds(60), seconds(30) },
+        { GIB / 2, seconds(75), milliseconds(32'500) },
+        { GIB, seconds(90), seconds(35) },
+        { 10 * GIB, seconds(360), seconds(80) },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(remux_time_limit(c.bytes), c.remux) << c.bytes;
+        EXPECT_EQ(ffmpeg_time_limit(c.bytes, THUMBNAIL_TIMEOUT, THUMBNAIL_TIMEOUT_PER_GIB), c.thumbnail) << c.bytes;
     }
 }
 

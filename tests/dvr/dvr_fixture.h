@@ -57,7 +57,7 @@ protected:
         options.default_storage_dir = database->dir / "videos";
         built->recording_manager = RecordingManager::create(std::move(options)).release_value();
         built->cleanup_manager = std::make_shared<CleanupManager>(CleanupManager { database->db, database->dir / "videos" });
-        built->scheduler = std::make_shared<Scheduler>(database->db, recorder, SchedulerOptions { .clock = {}, .interval = std::chrono::milliseconds(50) });
+        built->scheduler = std::make_shared<Scheduler>(database->db, recorder, SchedulerOptions { .clock = {}, .interval = std::chrono::milliseconds(50), .retry_pause = std::chrono::milliseconds(0) });
         return built;
     }
 

@@ -52,6 +52,18 @@ public:
         m_changed.notify_all();
     }
 
+    void report(DvrEvent event) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_reports.push_back(std::move(event));
+    }
+
+    std::vector<DvrEvent> reports()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_reports;
+    }
+
     // Ends a running recording the way `outcome` says.
     void finish(std::int64_t schedule_id, RunEnding outcome)
     {
@@ -94,6 +106,7 @@ private:
     std::vector<std::int64_t> m_started;
     std::vector<std::int64_t> m_stops;
     std::vector<std::int64_t> m_early_stops;
+    std::vector<DvrEvent> m_reports;
     std::map<std::int64_t, std::optional<RunEnding>> m_active;
 };
 

@@ -47,11 +47,17 @@ inline void make_clip(const std::filesystem::path& path, int seconds)
         throw std::runtime_error("could not make the test clip " + path.string());
 }
 
-// What ffprobe reads of a file (container name and stream kinds), empty when it reads nothing.
-inline std::string probe(const std::filesystem::path& path)
+inline std::string shell_quoted(const std::filesystem::path& path)
 {
-    auto command = fmt::format("ffprobe -v error -show_entries format=format_name:stream=codec_type -of csv=p=0 '{}' 2>/dev/null",
-        path.string());
+    std::string quoted = "'";
+    for (char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+inline std::string ffprobe_output(const std::string& entries, const std::filesystem::path& path)
+{
+    auto command = fmt::format("ffprobe -v error -show_entries {} -of csv=p=0 {} 2>/dev/null", entries, shell_quoted(path));
     std::FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return {};
@@ -61,6 +67,18 @@ inline std::string probe(const std::filesystem::path& path)
         out += buffer;
     ::pclose(pipe);
     return out;
+}
+
+// What ffprobe reads of a file (container name and stream kinds), empty when it reads nothing.
+inline std::string probe(const std::filesystem::path& path)
+{
+    return ffprobe_output("format=format_name:stream=codec_type", path);
+}
+
+// The media seconds ffprobe finds in a file, 0 when it reads none.
+inline double probe_duration(const std::filesystem::path& path)
+{
+    return std::atof(ffprobe_output("format=duration", path).c_str());
 }
 
 }

@@ -107,6 +107,7 @@ public:
         if (!(m_end_one_meanwhile && id == 2))
             m_inner->request_stop(id);
     }
+    void report(DvrEvent event) override { m_inner->report(std::move(event)); }
 
 private:
     std::shared_ptr<FakeRecorder> m_inner;
@@ -169,6 +170,41 @@ TEST_F(DvrLifecycle, StartUpMarksSchedulesLeftRecordingAsFailed)
     EXPECT_FALSE(built.value()->scheduler->running());
     EXPECT_EQ(status(1), "failed");
     EXPECT_EQ(database->count(fmt::format("SELECT COUNT(*) FROM dvr_schedules WHERE status = 'scheduled' AND scheduled_start = {}", T - 600 + 7 * 86400)), 1);
+}
+
+TEST_F(DvrLifecycle, StartUpRemovesOnlyTheUnfinishedFilesItLeftDirectlyInTheRecordingsFolders)
+{
+    namespace fs = std::filesystem;
+    auto videos = database->dir / "videos";
+    auto chosen = database->dir / "chosen";
+    database->exec(fmt::format("INSERT INTO dvr_settings (key, value) VALUES ('storage_path', '{}')", chosen.string()));
+    auto outside = database->dir / "elsewhere.mp4.part";
+    struct Case {
+        fs::path path;
+        bool removed;
+    };
+    const Case cases[] = {
+        { videos / "show.ts.part", true },       // a join
+        { videos / "show.mp4.part", true },      // a conversion
+        { chosen / "other_1.mkv.part", true },   // in the folder the settings name
+        { videos / "show.ts", false },
+        { videos / "film.pdf.part", false },     // not a name of ours
+        { videos / "sub" / "deep.mp4.part", false },
+        { outside, false },
+    };
+    for (const auto& c : cases)
+        testing::write_text(c.path, "partial");
+    fs::create_symlink(outside, videos / "link.mp4.part");
+    fs::create_directories(videos / "folder.ts.part");
+
+    RecordingManager::Options options;
+    options.shell = std::make_shared<SilentRecorderShell>();
+    options.default_storage_dir = videos;
+    ASSERT_TRUE(build_dvr_state(database->db, std::move(options)));
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(c.path), !c.removed) << c.path;
+    EXPECT_TRUE(fs::is_symlink(videos / "link.mp4.part"));
+    EXPECT_TRUE(fs::is_directory(videos / "folder.ts.part"));
 }
 
 }

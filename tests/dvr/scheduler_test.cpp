@@ -27,13 +27,14 @@ class SchedulerTest : public DvrFixture {
 protected:
     Scheduler& scheduler() { return *state->scheduler; }
 
-    // A schedule stored at `created`, as the page's record dialog sends it.
+    // A schedule stored at `created`, as the page's record dialog sends it
+    // (`end_after` 0: without an end).
     std::int64_t add(std::int64_t start, std::int32_t padding = 60, std::optional<std::string> recurrence = std::nullopt,
         std::int64_t created = T, std::int64_t end_after = 1800)
     {
         auto now = clock->exchange(created);
         auto id = add_schedule(*database->db,
-            ScheduleRequest { "src", "ch", "One", fmt::format("show at {}", start - T), start, start + end_after, padding, 300,
+            ScheduleRequest { "src", "ch", "One", fmt::format("show at {}", start - T), start, end_after == 0 ? 0 : start + end_after, padding, 300,
                 std::nullopt, std::move(recurrence), "http://h/1.ts" })
                       .value();
         clock->store(now);
@@ -121,6 +122,7 @@ TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
         { "failed with no step", "every:0", { RunEnd::Failed, "boom" }, nullptr, false, "failed", false },
         { "cancelled by the user", "daily", { RunEnd::Stopped, "Recording cancelled by user" }, "canceled", false, "canceled", false },
         { "failed after a cancel", "daily", { RunEnd::Failed, "boom" }, "canceled", false, "canceled", false },
+        { "completed after a cancel", "daily", { RunEnd::Completed, "" }, "canceled", false, "canceled", false },
         { "stopped at quit", "weekly", { RunEnd::Stopped, "Recording cancelled by user" }, nullptr, false, "recording", true },
         { "row deleted while recording", "daily", { RunEnd::Failed, "boom" }, nullptr, true, "", false },
     };
@@ -155,7 +157,57 @@ TEST_F(SchedulerTest, HowARunEndsDecidesTheStatusAndTheNextOccurrence)
     }
 }
 
-TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
+TEST_F(SchedulerTest, AFailedNextOccurrenceIsTriedAgainAndAtLastReportedToThePage)
+{
+    struct Case {
+        const char* name;
+        int refused_inserts;
+        bool unreadable; // the row cannot be read back after the run
+        bool next;
+        const char* reported; // in the event's message; null: no event
+    };
+    const Case cases[] = {
+        { "insert refused twice", 2, false, true, nullptr },
+        { "insert always refused", 99, false, false, "disk is full" },
+        { "row cannot be read back", 0, true, false, "could not re-read schedule" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kemra::testing::CapturedLog log({ "kemra::dvr" });
+        auto id = add(T + 10, 60, "daily");
+        ASSERT_TRUE(scheduler().start_recording(get_schedule(*database->db, id).value().value()));
+        ASSERT_TRUE(recorder->wait_active(id));
+        database->exec(fmt::format("CREATE TABLE refusals (remaining INTEGER); INSERT INTO refusals VALUES ({});"
+                                   "CREATE TRIGGER refuse BEFORE INSERT ON dvr_schedules WHEN (SELECT remaining FROM refusals) > 0 "
+                                   "BEGIN UPDATE refusals SET remaining = remaining - 1; SELECT RAISE(FAIL, 'disk is full'); END",
+            c.refused_inserts));
+        if (c.unreadable)
+            database->exec(fmt::format("UPDATE dvr_schedules SET start_padding_sec = 'sixty' WHERE id = {}", id));
+        recorder->finish(id, { RunEnd::Completed, "" });
+        settle(id);
+
+        EXPECT_EQ(database->count(fmt::format("SELECT COUNT(*) FROM dvr_schedules WHERE scheduled_start = {}", T + 10 + DAY_SEC)),
+            c.next ? 1 : 0);
+        std::vector<DvrEvent> reported;
+        for (const auto& event : recorder->reports()) {
+            if (event.schedule_id == id)
+                reported.push_back(event);
+        }
+        if (c.reported) {
+            ASSERT_EQ(reported.size(), 1U);
+            EXPECT_EQ(reported[0].event_type, "failed");
+            EXPECT_THAT(reported[0].message.value_or(""), HasSubstr(c.reported));
+            EXPECT_THAT(log.text(), HasSubstr("Failed to reschedule recurring recording"));
+        } else {
+            EXPECT_THAT(reported, IsEmpty());
+        }
+        database->exec(fmt::format("DROP TRIGGER refuse; DROP TABLE refusals; DELETE FROM dvr_schedules WHERE id = {} OR "
+                                   "scheduled_start = {}",
+            id, T + 10 + DAY_SEC));
+    }
+}
+
+TEST_F(SchedulerTest, MissedSchedulesStillOnAirAreRecordedAndOthersMarkedFailedWithRecurringOnesComingBack)
 {
     struct Case {
         const char* name;
@@ -164,18 +216,22 @@ TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
         std::optional<std::string> recurrence;
         std::int64_t created_offset;
         const char* status;
+        std::int64_t length = 1800; // the end padding is 300
     };
     const Case cases[] = {
-        { "missed by more than the grace", -400, 60, std::nullopt, -1000, "failed" },
-        { "missed, daily", -400, 60, "daily", -1000, "failed" },
-        { "catch-up just stored: spared", -400, 60, std::nullopt, -100, "scheduled" },
+        { "missed and over", -4000, 60, std::nullopt, -5000, "failed" },
+        { "missed and over, daily", -4000, 60, "daily", -5000, "failed" },
+        { "catch-up just stored: spared", -4000, 60, std::nullopt, -100, "scheduled" },
         { "within the grace: made up", -250, 60, std::nullopt, -1000, "recording" },
+        { "begun before the grace, still on air", -400, 60, std::nullopt, -1000, "recording" },
+        { "within its end padding", -2000, 60, std::nullopt, -3000, "recording" },
+        { "no end", -4000, 60, std::nullopt, -5000, "recording", 0 },
         { "padded start still ahead", -400, -600, std::nullopt, -1000, "scheduled" },
         { "long ago", -10 * DAY_SEC, 60, "weekly", -11 * DAY_SEC, "failed" },
     };
     std::vector<std::int64_t> ids;
     for (const auto& c : cases)
-        ids.push_back(add(T + c.start_offset, c.padding, c.recurrence, T + c.created_offset));
+        ids.push_back(add(T + c.start_offset, c.padding, c.recurrence, T + c.created_offset, c.length));
     auto before = rows();
 
     ASSERT_TRUE(scheduler().tick());
@@ -186,7 +242,7 @@ TEST_F(SchedulerTest, MissedSchedulesAreMarkedFailedAndRecurringOnesComeBack)
     // The daily one comes back tomorrow, the weekly one in four days.
     EXPECT_EQ(rows() - before, 2);
     EXPECT_EQ(database->count(fmt::format("SELECT COUNT(*) FROM dvr_schedules WHERE status = 'scheduled' AND scheduled_start = {}",
-                  T - 400 + DAY_SEC)),
+                  T - 4000 + DAY_SEC)),
         1);
     EXPECT_EQ(database->count(fmt::format("SELECT COUNT(*) FROM dvr_schedules WHERE status = 'scheduled' AND scheduled_start = {}",
                   T - 10 * DAY_SEC + 14 * DAY_SEC)),

@@ -15,13 +15,14 @@ KEMRA_BOTH_ORIGINS(Schedules);
 constexpr std::int64_t T = CLOCK_START;
 
 // A row written as the page or a past run left it; answers its id.
+// A programme of `length` seconds (0: no end) with an end padding of 300.
 std::int64_t insert_row(const testing::TestDatabase& database, std::int64_t start, const std::string& padding,
-    const std::string& started_at = "NULL", const std::string& status = "scheduled")
+    const std::string& started_at = "NULL", const std::string& status = "scheduled", std::int64_t length = 1800)
 {
     database.exec(fmt::format("INSERT INTO dvr_schedules (source_id, channel_id, channel_name, program_title, scheduled_start, "
                               "scheduled_end, start_padding_sec, end_padding_sec, status, created_at, started_at) "
                               "VALUES ('src', 'ch', 'One', 'show {}', {}, {}, {}, 300, '{}', 1, {})",
-        start - T, start, start + 1800, padding, status, started_at));
+        start - T, start, length == 0 ? 0 : start + length, padding, status, started_at));
     return database.count("SELECT MAX(id) FROM dvr_schedules");
 }
 
@@ -31,7 +32,7 @@ ScheduleRequest news_request()
         "http://h/live/u/p/1001.ts" };
 }
 
-TEST_P(Schedules, DueQueryTakesPaddedStartsWithinTheWindowAndMissedStartsWithinGrace)
+TEST_P(Schedules, DueQueryTakesPaddedStartsWithinTheWindowAndMissedStartsWithinGraceOrStillOnAir)
 {
     struct Case {
         std::int64_t start_offset;
@@ -39,6 +40,7 @@ TEST_P(Schedules, DueQueryTakesPaddedStartsWithinTheWindowAndMissedStartsWithinG
         bool started;
         const char* status;
         bool due;
+        std::int64_t length = 1800;
     };
     const Case cases[] = {
         { 100, 60, false, "scheduled", true }, // padded start T+40
@@ -50,7 +52,13 @@ TEST_P(Schedules, DueQueryTakesPaddedStartsWithinTheWindowAndMissedStartsWithinG
         { -200, 60, false, "scheduled", true }, // missed, within grace
         { -200, 60, true, "scheduled", false }, // missed but already started once
         { -300, 60, false, "scheduled", true }, // grace bound
-        { -301, 60, false, "scheduled", false },
+        { -301, 60, false, "scheduled", true }, // begun before the grace but still on air
+        { -2099, 60, false, "scheduled", true }, // padded end T+1
+        { -2100, 60, false, "scheduled", false }, // padded end T: over
+        { -5000, 60, false, "scheduled", false }, // long over
+        { -5000, 60, false, "scheduled", true, 0 }, // no end
+        { -1000, 60, true, "scheduled", false }, // on air but started once
+        { -400, -600, false, "scheduled", false }, // on air, but its padded start T+200 is still ahead
         { 120, 600, false, "scheduled", false }, // padded start T-480, programme not yet within the window
         { 30, 60, false, "recording", false },
         { 31, 60, false, "completed", false },
@@ -60,7 +68,7 @@ TEST_P(Schedules, DueQueryTakesPaddedStartsWithinTheWindowAndMissedStartsWithinG
     };
     std::vector<std::pair<std::int64_t, std::int64_t>> expected; // start, id
     for (const auto& c : cases) {
-        auto id = insert_row(database, T + c.start_offset, std::to_string(c.padding), c.started ? "1" : "NULL", c.status);
+        auto id = insert_row(database, T + c.start_offset, std::to_string(c.padding), c.started ? "1" : "NULL", c.status, c.length);
         if (c.due)
             expected.emplace_back(T + c.start_offset, id);
     }
@@ -76,8 +84,9 @@ TEST_P(Schedules, DueQueryTakesPaddedStartsWithinTheWindowAndMissedStartsWithinG
         expected_ids.push_back(id);
     EXPECT_EQ(ids, expected_ids); // earliest programme start first
 
-    // Not due is not changed: the late row still waits and is still counted.
-    EXPECT_EQ(count_scheduled(db()).value(), 11);
+    // Not due is not changed: the late rows still wait and are still counted.
+    auto waiting = std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return std::string(c.status) == "scheduled"; });
+    EXPECT_EQ(count_scheduled(db()).value(), waiting);
 }
 
 TEST_P(Schedules, AnUnreadableRowIsSkippedByTheDueListButFailsItsOwnRead)

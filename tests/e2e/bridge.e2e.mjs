@@ -1,6 +1,7 @@
 // End to end: the real executable loads its page, the page calls a
 // synchronous and a task command, gets the not-found rejection, and receives an
-// event emitted from a worker thread; arguments nested too deep are refused.
+// event emitted from a worker thread; arguments nested too deep are refused, and
+// so are stored values the settings file could not be read back with.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -36,12 +37,20 @@ test('the page reaches native commands and events through the bridge', { timeout
       } catch (error) {
         missingKey = String(error?.message ?? error);
       }
-      return { sync, task, notFound, missingKey };
+      let withNul = null;
+      try {
+        await post('no_such\u0000command');
+      } catch (error) {
+        withNul = String(error?.message ?? error);
+      }
+      return { sync, task, notFound, missingKey, withNul };
     });
     assert.deepEqual(answers.sync, { n: 1, text: 'é' });
     assert.deepEqual(answers.task, [1, 2, 3]);
     assert.equal(answers.notFound, 'Command no_such_command not found');
     assert.equal(answers.missingKey, 'command e2e_echo_sync missing required key value');
+    // The error text reaches the page whole, its NUL byte shown.
+    assert.equal(answers.withNul, 'Command no_such\\0command not found');
 
     const event = await app.execute(async () => {
       const ipc = window.__KEMRA_IPC__;
@@ -64,7 +73,7 @@ test('the page reaches native commands and events through the bridge', { timeout
   }
 });
 
-test('arguments nested past 512 levels are refused and nothing is written', { timeout: 120_000 }, async () => {
+test('values nested past what the store reads back are refused and nothing is written', { timeout: 120_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const app = await startKemra({ binary });
   try {
@@ -78,8 +87,8 @@ test('arguments nested past 512 levels are refused and nothing is written', { ti
           .postMessage(`{"cmd":"plugin:store|set","args":{"path":"e2e-deep.json","key":"d${depth}","value":${nested(depth)}}}`)
           .then(() => 'stored', (error) => String(error?.message ?? error));
       const results = {};
-      for (const depth of [512, 513, 100_000]) results[depth] = await set(depth);
-      const stored = await post('plugin:store|get', { path: 'e2e-deep.json', key: 'd512' });
+      for (const depth of [511, 512, 513, 100_000]) results[depth] = await set(depth);
+      const stored = await post('plugin:store|get', { path: 'e2e-deep.json', key: 'd511' });
       let depth = 0;
       for (let value = stored.value; Array.isArray(value); value = value[0]) depth += 1;
       const keys = await post('plugin:store|keys', { path: 'e2e-deep.json' });
@@ -87,14 +96,16 @@ test('arguments nested past 512 levels are refused and nothing is written', { ti
       const alive = await post('e2e_echo_sync', { value: 'alive' });
       return { results, depth, keys, alive };
     });
+    // The file's own object adds a level: 511 is the deepest value it reads back.
+    const tooDeepToStore = 'Failed to set store key `d512`: the value is nested deeper than 511 levels';
     const refused = 'invalid args `value` for command `plugin:store|set`: nested deeper than 512 levels';
-    assert.deepEqual(answers.results, { 512: 'stored', 513: refused, 100000: refused });
-    assert.equal(answers.depth, 512);
-    assert.deepEqual(answers.keys, ['d512']);
+    assert.deepEqual(answers.results, { 511: 'stored', 512: tooDeepToStore, 513: refused, 100000: refused });
+    assert.equal(answers.depth, 511);
+    assert.deepEqual(answers.keys, ['d511']);
     assert.equal(answers.alive, 'alive');
 
     const file = JSON.parse(readFileSync(join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'e2e-deep.json'), 'utf8'));
-    assert.deepEqual(Object.keys(file), ['d512']);
+    assert.deepEqual(Object.keys(file), ['d511']);
   } finally {
     await app.close();
   }

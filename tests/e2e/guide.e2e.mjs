@@ -6,17 +6,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
+import { seedGuide } from './guide_seed.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const H = 3_600_000;
-
-function programmes(streamId, titles, now) {
-  const first = Math.floor(now / H) * H - 3 * H;
-  return titles.map((title, i) => [
-    `${streamId}_${i}`, streamId, title, `About ${title.toLowerCase()}.`,
-    new Date(first + i * H).toISOString(), new Date(first + (i + 1) * H).toISOString(),
-  ]);
-}
 
 test('the guide shows the seeded channels and plays one in its preview', { timeout: 240_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
@@ -31,28 +23,7 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
   try {
     await waitForLibrarySchema(app);
 
-    const now = Date.now();
-    const channels = [
-      ['e2e-src_1', 'Loopback News', 1, media.clipUrl('news')],
-      ['e2e-src_2', 'Loopback Sport', 2, media.clipUrl('sport')],
-    ];
-    const titles = ['Night Desk', 'Early Brief', 'Morning Report', 'World Today', 'Market Watch', 'Evening Round-up', 'Late Edition', 'Overnight'];
-    const rows = [
-      ...programmes('e2e-src_1', titles, now),
-      ...programmes('e2e-src_2', ['Replay Hour', 'Training Ground', 'Cup Preview', 'Live Football', 'Goals Show', 'Tennis Open', 'Boxing Night', 'Highlights'], now),
-    ];
-    await app.execute(`async (channels, rows) => {
-      const post = ${post.toString()};
-      const run = (query, values) => post('plugin:sql|execute', { db: 'sqlite:kemra.db', query, values });
-      for (const [id, name, number, url] of channels) {
-        await run('INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, $5, 1, $6)',
-          [id, 'e2e-src', '["e2e-cat"]', name, number, url]);
-      }
-      for (const row of rows) {
-        await run('INSERT INTO programs (id, stream_id, title, description, start, "end", source_id) VALUES ($1, $2, $3, $4, $5, $6, \\'e2e-src\\')', row);
-      }
-      return true;
-    }`, channels, rows);
+    await seedGuide(app, media);
 
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), {
       what: 'the title bar',

@@ -179,6 +179,16 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
         actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
       });
 
+    // Real keys held together (a modifier first, as for Shift+Tab), released in reverse order.
+    const pressChord = (...keys) =>
+      request(base, 'POST', `${sessionPath}/actions`, {
+        actions: [{
+          type: 'key',
+          id: 'keyboard',
+          actions: [...keys.map((value) => ({ type: 'keyDown', value })), ...[...keys].reverse().map((value) => ({ type: 'keyUp', value }))],
+        }],
+      });
+
     // The page as the driver sees it, as PNG bytes.
     const screenshot = async () => Buffer.from(await request(base, 'GET', `${sessionPath}/screenshot`), 'base64');
 
@@ -190,7 +200,7 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
     };
 
     return {
-      execute, click, clickAt, moveMouse, contextClick, type, cssValue, pressKey, screenshot, close, home, xdg, driverLog,
+      execute, click, clickAt, moveMouse, contextClick, type, cssValue, pressKey, pressChord, screenshot, close, home, xdg, driverLog,
       waitFor,
     };
   } catch (error) {

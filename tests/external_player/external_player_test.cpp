@@ -140,6 +140,21 @@ TEST_F(ExternalPlayers, KillEndsOnlyTheRecordedPlayerAndThenDoesNothing)
     ::kill(*free_player, SIGKILL);
 }
 
+TEST_F(ExternalPlayers, AUrlWithANulByteIsRefusedAndNoPlayerStarts)
+{
+    const std::string url = std::string("http://a.test/1") + '\0' + " --script=evil.lua";
+    for (const char* command : { "spawn_external_player", "spawn_external_player_reuse" }) {
+        auto answer = call(command, { { "playerPath", player.string() }, { "url", url } });
+        ASSERT_FALSE(answer) << command;
+        EXPECT_EQ(answer.error().message,
+            fmt::format("Failed to launch external player '{}': invalid argument 1: contains a NUL byte", player.string()))
+            << command;
+    }
+    EXPECT_FALSE(recorded());
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("args-")) << entry.path();
+}
+
 TEST_F(ExternalPlayers, ArgumentsArriveWholeAndBareNamesAreFoundOnThePath)
 {
     const std::vector<std::string> arguments { "--title=My Channel: News", "http://a.test/x y", "" };

@@ -39,9 +39,10 @@ public:
     // Runs FFmpeg with `arguments` after "-hide_banner -loglevel error"; true when it succeeded.
     static bool run_ffmpeg(const std::vector<std::string>& arguments);
 
-private:
+    // The transport stream as /live.ts sends it: ten chunks a second.
     FakeResponse paced(std::string content_type) const;
 
+private:
     Options m_options;
     std::filesystem::path m_ts;
     std::string m_ts_bytes;

@@ -18,6 +18,8 @@
 //   wildcards     whether "%" in a search is a wildcard (default false)
 //   ignoreSearch  answer every search with the unfiltered list (default false)
 //   profileToken  get_profile answers a new token (default false)
+//   freshLinks    every live create_link answers a new play token ("PLAY<stream>-<n>", n counting
+//                 the links handed out), as a portal whose links expire does (default false)
 //   archiveAccept a regular expression (text); tv_archive create_link gives a
 //                 good link only for a cmd matching it, else a 1969-12-31 link (default: any cmd)
 //   failures      a list of rules {action, type, p, category, search, status, body, delayMs, bodyDelayMs, times}:
@@ -141,6 +143,7 @@ export function createStalkerPortal(options = {}) {
   const failures = (options.failures ?? []).map((rule) => ({ times: 1, ...rule }));
   const validTokens = new Set();
   const requests = [];
+  let linksHanded = 0;
   let tokenCount = 0;
   let origin = 'http://localhost';
 
@@ -211,7 +214,9 @@ export function createStalkerPortal(options = {}) {
     }
     if (query.type === 'itv') {
       const stream = /\/ch\/(\d+)/.exec(cmd)?.[1] ?? /stream=(\d+)/.exec(cmd)?.[1] ?? '0';
-      return json({ js: { id: stream, cmd: `ffmpeg http://localhost/play/live.php?mac=00:1A:79:00:00:01&stream=${stream}&extension=ts&play_token=PLAY${stream}` } });
+      linksHanded += 1;
+      const token = options.freshLinks ? `PLAY${stream}-${linksHanded}` : `PLAY${stream}`;
+      return json({ js: { id: stream, cmd: `ffmpeg http://localhost/play/live.php?mac=00:1A:79:00:00:01&stream=${stream}&extension=ts&play_token=${token}` } });
     }
     if (options.emptyVodLinks) return json({ js: { cmd: '?token=EMPTY' } });
     const series = query.series ? `?series=${query.series}` : '';

@@ -1,4 +1,5 @@
 #include "platform/child_process.h"
+#include "platform/spawn.h"
 
 #include "support/temp_dir.h"
 
@@ -140,6 +141,39 @@ TEST(ChildProcessTest, ReportsWhyAProgramCannotStart)
         ASSERT_FALSE(child) << c.program;
         EXPECT_EQ(child.error().message, c.error) << c.program;
     }
+}
+
+TEST(ChildProcessTest, ANulByteInAnArgumentOrTheEnvironmentIsRefusedBeforeAnythingRuns)
+{
+    kemra::testing::TempDir folder("kemra-child");
+    auto marker = (folder.path() / "ran").string();
+    const std::string nul("\0", 1);
+    struct Case {
+        std::vector<std::string> argv;
+        std::vector<std::string> environment;
+        std::string error;
+    };
+    const std::vector<Case> cases {
+        { { "/bin/sh" + nul + "x", "-c", "touch " + marker }, { "PATH=/usr/bin:/bin" }, "invalid program: contains a NUL byte" },
+        { { "/bin/sh", "-c", "touch " + marker + nul + "; rm -rf x" }, { "PATH=/usr/bin:/bin" },
+            "invalid argument 2: contains a NUL byte" },
+        { { "/bin/sh", "-c", "touch " + marker, "a" + nul }, { "PATH=/usr/bin:/bin" }, "invalid argument 3: contains a NUL byte" },
+        { { "/bin/sh", "-c", "touch " + marker }, { "PATH=/usr/bin:/bin", "HOME=/x" + nul + "y" },
+            "invalid environment entry: contains a NUL byte" },
+    };
+    for (const auto& c : cases) {
+        ChildOptions options { .argv = c.argv, .environment = c.environment };
+        auto child = ChildProcess::spawn(options);
+        ASSERT_FALSE(child) << c.error;
+        EXPECT_EQ(child.error().message, c.error);
+        auto piped = PipedChild::spawn(options);
+        ASSERT_FALSE(piped) << c.error;
+        EXPECT_EQ(piped.error().message, c.error);
+        auto detached = spawn_detached(c.argv, c.environment);
+        ASSERT_FALSE(detached) << c.error;
+        EXPECT_EQ(detached.error().message, "spawn: " + c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 TEST(ChildProcessTest, KillAsksFirstAndForcesAChildThatIgnoresIt)

@@ -57,6 +57,21 @@ TEST_F(FsServiceTest, ReadsAndWritesTextAndBytesInTheAppFolders)
     EXPECT_FALSE(fs::exists(harness.app.paths().cache / "a"));
 }
 
+TEST_F(FsServiceTest, ReadingAFolderAnswersThatItIsAFolderAndTheFileThreadGoesOn)
+{
+    fs::create_directories(harness.app.paths().logs);
+    write_text(data() / "after.txt", "still served");
+    for (const char* operation : { "read_text_file", "read_file" }) {
+        for (const char* path : { "logs", ".", "" }) {
+            auto answer = fs_op(operation, { { "path", path }, { "baseDir", "AppData" } });
+            ASSERT_FALSE(answer) << operation << " `" << path << "`";
+            EXPECT_TRUE(answer.error().message.starts_with("fs: failed to read `")) << answer.error().message;
+            EXPECT_TRUE(answer.error().message.ends_with("`: is a folder")) << answer.error().message;
+        }
+    }
+    EXPECT_EQ(fs_op("read_text_file", { { "path", "after.txt" }, { "baseDir", "AppData" } }).value(), "still served");
+}
+
 TEST_F(FsServiceTest, FoldersMadeInTheDataFolderAreTheOwnersOnly)
 {
     auto mode_of = [](const fs::path& path) { return fs::status(path).permissions() & fs::perms::all; };

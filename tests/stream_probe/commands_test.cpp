@@ -2,6 +2,8 @@
 #include "../shell/fake_main_thread.h"
 #include "fakes/fake_http_server.h"
 #include "probe_fixtures.h"
+#include "proxy/proxy_config.h"
+#include "proxy/stream_relay.h"
 #include "scan_support.h"
 #include "shell/app_handle.h"
 #include "stream_probe/commands.h"
@@ -71,6 +73,8 @@ public:
         return m_main_thread.drain_until([&] { return count(name) >= wanted; }, 30s);
     }
     const std::vector<std::pair<std::string, Json>>& events() { return m_page->events; }
+    template <typename T>
+    void manage(std::shared_ptr<T> state) { m_app->manage(std::move(state)); }
     StreamProbeState& state() { return *m_state; }
 
 private:
@@ -231,6 +235,31 @@ TEST(ProbeCommands, ProbeOneStream)
     EXPECT_EQ(no_ffmpeg.value()["status"], "alive");
     EXPECT_EQ(no_ffmpeg.value()["error_reason"], "FFmpeg not found");
     EXPECT_EQ(harness.state().processes()->running(), 0u);
+}
+
+TEST(ProbeCommands, FfmpegIsHandedTheStreamRelaysAddress)
+{
+    fakes::FakeHttpServer server;
+    server.route("/live/u/secret-pass/1.ts", [](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, "TS" };
+    });
+    ProbeHarness harness;
+    auto relay = proxy::StreamRelay::start({ .proxy = std::make_shared<proxy::ProxyConfig>() });
+    ASSERT_TRUE(relay);
+    auto port = relay.value()->port();
+    harness.manage(std::shared_ptr<proxy::StreamRelay>(relay.release_value()));
+    testing::FakeFfmpeg ffmpeg;
+    FakeFfmpegOnPath on_path(ffmpeg, { .log = "Stream #0:0: Video: h264, yuv420p, 1280x720, 25 fps\n" });
+
+    auto answer = harness.call("probe_single_stream", { { "url", server.url("/live/u/secret-pass/1.ts") } });
+    ASSERT_TRUE(answer) << answer.error().message;
+    auto arguments = ffmpeg.last_arguments();
+    auto input = std::find(arguments.begin(), arguments.end(), "-i");
+    ASSERT_NE(input, arguments.end());
+    EXPECT_TRUE((input + 1)->starts_with(fmt::format("http://127.0.0.1:{}/", port))) << *(input + 1);
+    EXPECT_TRUE((input + 1)->ends_with("/1.ts")) << *(input + 1);
+    for (const auto& argument : arguments)
+        EXPECT_EQ(argument.find("secret-pass"), std::string::npos) << argument;
 }
 
 TEST(ProbeCommands, ShutdownEndsScansAndTheirFfmpeg)

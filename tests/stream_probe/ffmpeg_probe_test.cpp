@@ -1,13 +1,18 @@
+#include "core/random_hex.h"
 #include "fakes/fake_socks5_proxy.h"
 #include "fakes/fake_tls_front.h"
 #include "probe_fixtures.h"
 #include "proxy/loopback_relay.h"
 #include "proxy/proxy_config.h"
+#include "proxy/stream_relay.h"
 #include "stream_probe/ffmpeg_status.h"
 #include "stream_probe/http_probe.h"
 #include "stream_probe/probe_single.h"
+#include "support/command_lines.h"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace kemra::stream_probe {
 namespace {
@@ -318,6 +323,43 @@ TEST(RealFfmpeg, HttpsThroughTheLoopbackProxy)
     auto records = socks.records();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.front().target_host, HOST);
+}
+
+TEST(RealFfmpeg, TheStreamAddressStaysOffTheCommandLine)
+{
+    // Of this run alone, so no other program's command line can hold it.
+    auto password = "pw-" + random_hex(8).value();
+    fakes::FakeHttpServer server;
+    auto bytes = std::make_shared<std::string>(testing::file_bytes(ProbeClips::get().pal));
+    auto path = "/live/user/" + password + "/101.ts";
+    server.route(path, [bytes](const fakes::FakeRequest&) { return testing::paced(*bytes, 3.0); });
+    auto relay = proxy::StreamRelay::start({ .proxy = std::make_shared<proxy::ProxyConfig>() });
+    ASSERT_TRUE(relay) << relay.error().message;
+    auto ffmpeg = testing::real_ffmpeg();
+    ffmpeg.relay = std::shared_ptr<proxy::StreamRelay>(relay.release_value());
+    auto url = server.url(path + "?password=" + password);
+
+    auto probes = std::async(std::launch::async, [&] {
+        auto video = ffmpeg_probe_video(ffmpeg, url, std::nullopt, Seconds(30), 1.0);
+        auto audio = ffmpeg_probe_audio(ffmpeg, url, std::nullopt, Seconds(30), 1.0);
+        return std::pair(video, audio);
+    });
+    auto loopback = fmt::format("127.0.0.1:{}/", ffmpeg.relay->port());
+    std::vector<std::string> leaks;
+    bool seen = false;
+    while (probes.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+        for (auto& line : kemra::testing::all_command_lines()) {
+            seen = seen || line.find(loopback) != std::string::npos;
+            if (line.find(password) != std::string::npos)
+                leaks.push_back(std::move(line));
+        }
+    }
+    auto [video, audio] = probes.get();
+    EXPECT_EQ(video.info.width, 720u) << video.error.value_or("");
+    EXPECT_TRUE(audio);
+    EXPECT_TRUE(seen) << "no FFmpeg was seen running";
+    EXPECT_EQ(leaks, std::vector<std::string> {});
+    EXPECT_EQ(server.requests().front().target, path + "?password=" + password);
 }
 
 }

@@ -45,7 +45,7 @@ constexpr ThumbnailTexts PARTIAL_TEXTS {
 void take_thumbnail(const AfterRecordingInputs& inputs, const ThumbnailTexts& texts)
 {
     auto thumbnail = generate_thumbnail(inputs.file_path, inputs.recordings_folder, inputs.recording_id,
-        ThumbnailOptions { finder_of(inputs), THUMBNAIL_TIMEOUT });
+        ThumbnailOptions { finder_of(inputs), std::nullopt });
     if (!thumbnail) {
         logger()->error(fmt::runtime(texts.failed), inputs.recording_id, thumbnail.error().message);
         return;

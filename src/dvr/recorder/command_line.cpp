@@ -367,7 +367,10 @@ std::vector<std::string> build_recording_command(const RecordingCommandInputs& i
     append({ "-timeout", "30000000", "-i", inputs.stream_url, "-c", "copy", "-fflags", "+flush_packets" });
     append(inputs.extra_output_args);
     if (inputs.scheduled_end != 0) {
-        auto duration = (inputs.scheduled_end - inputs.scheduled_start) + inputs.start_padding_sec + inputs.end_padding_sec;
+        auto padded_end = inputs.scheduled_end + inputs.end_padding_sec;
+        auto duration = inputs.catch_up
+            ? (inputs.scheduled_end - inputs.scheduled_start) + inputs.start_padding_sec + inputs.end_padding_sec
+            : std::max<std::int64_t>(1, padded_end - inputs.started_at);
         append({ "-t", std::to_string(duration) });
     }
     append({ "-y", inputs.output_path.string() });

@@ -84,10 +84,13 @@ struct RecordingCommandInputs {
     std::int64_t scheduled_end = 0; // 0: no end, no "-t"
     std::int32_t start_padding_sec = 0;
     std::int32_t end_padding_sec = 0;
+    std::int64_t started_at = 0; // Unix seconds FFmpeg starts at
     std::filesystem::path output_path;
 };
 
-// The program and every argument, in order.
+// The program and every argument, in order. FFmpeg's time limit ("-t") ends
+// a live stream at the padded end, however early or late it starts; a
+// catch-up replays the whole padded programme.
 std::vector<std::string> build_recording_command(const RecordingCommandInputs& inputs);
 
 // (end - start) + both paddings, in 64-bit seconds.

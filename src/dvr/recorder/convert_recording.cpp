@@ -96,10 +96,16 @@ Result<void> convert_recording_file(const ConversionContext& context, std::int64
     auto output = free_output_path(*context.db, input, format);
     auto part = part_path(output);
     logger()->info("[DVR Converter] Converting recording #{} from .ts to .{} ({})", recording_id, format, output.string());
+    auto limit = context.timeout.value_or(remux_time_limit(static_cast<std::uintmax_t>(info.st_size)));
     auto run = run_ffmpeg_to_end(ffmpeg,
-        { "-i", as_file_url(input), "-c", "copy", "-map", "0", "-f", container_of(format), "-y", as_file_url(part) });
+        { "-i", as_file_url(input), "-c", "copy", "-map", "0", "-f", container_of(format), "-y", as_file_url(part) }, limit);
     if (!run)
         return Error::format("Failed to spawn FFmpeg for conversion: {}", run.error().message);
+    if (!run.value()) {
+        remove_quietly(part);
+        return Error::format("FFmpeg conversion did not finish within {:.1f} s and was stopped",
+            std::chrono::duration<double>(limit).count());
+    }
     const auto& finished = *run.value();
     if (finished.exit.code != 0) {
         remove_quietly(part);

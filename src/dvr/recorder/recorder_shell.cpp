@@ -1,6 +1,7 @@
 #include "dvr/recorder/recorder_shell.h"
 
 #include "proxy/process_proxy.h"
+#include "proxy/stream_relay.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/store.h"
@@ -36,6 +37,8 @@ public:
 
     // The proxy's relay when the proxy is on, as every stream program gets it.
     std::vector<std::string> child_environment() override { return proxy::stream_environment(m_app); }
+
+    std::shared_ptr<proxy::StreamRelay> stream_relay() override { return m_app.state<proxy::StreamRelay>(); }
 
 private:
     shell::AppHandle& m_app;

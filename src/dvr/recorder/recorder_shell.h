@@ -13,6 +13,10 @@ namespace kemra::shell {
 class AppHandle;
 }
 
+namespace kemra::proxy {
+class StreamRelay;
+}
+
 namespace kemra::dvr {
 
 // What the recorder needs of the desktop shell: page events and the settings
@@ -28,6 +32,8 @@ public:
     // The environment FFmpeg starts with; this process's own unless the
     // shell routes streams through its proxy.
     virtual std::vector<std::string> child_environment();
+    // What FFmpeg is handed stream addresses through; none: as they are.
+    virtual std::shared_ptr<proxy::StreamRelay> stream_relay() { return nullptr; }
 };
 
 // The shell of the running program. `app` outlives every recorder.

@@ -33,6 +33,11 @@ struct RecorderTimings {
     std::chrono::milliseconds graceful_stop_wait { 5000 };   // after "q"
     std::chrono::milliseconds reader_finish_wait { 5000 };   // stderr after FFmpeg exited
     std::chrono::milliseconds stop_kill_delay { 100 };       // stop_recording before it kills
+    // A live recording whose FFmpeg ended before the end starts a new one
+    // after these waits in turn (the last one repeats), at most max_restarts times.
+    std::vector<std::chrono::milliseconds> restart_backoff { std::chrono::seconds(1), std::chrono::seconds(2),
+        std::chrono::seconds(4), std::chrono::seconds(8) };
+    int max_restarts = 10;
 };
 
 // What a finished run answers: success only for a completed recording; any

@@ -3,12 +3,14 @@
 #include "dvr/recorder/command_line.h"
 #include "dvr/recorder/recorder_shell.h"
 #include "dvr/recorder/recording_manager.h"
+#include "dvr/recorder/recording_parts.h"
 #include "dvr/recorder/recordings_folder.h"
 #include "dvr/recorder/stream_url_mask.h"
 #include "dvr/recorder/supervision.h"
 #include "dvr/recordings.h"
 #include "dvr/settings.h"
 #include "dvr/stream_resolver/stream_resolver.h"
+#include "proxy/stream_relay.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -125,6 +127,29 @@ void start_after_recording(void (*task)(AfterRecordingInputs), AfterRecordingInp
     std::thread([task, inputs = std::move(inputs)]() mutable { task(std::move(inputs)); }).detach();
 }
 
+RunResult cancelled()
+{
+    return { RunOutcome::Cancelled, CANCELLED };
+}
+
+SupervisionResult user_stop()
+{
+    return { stop_reason::STOPPED_BY_USER, std::string(CANCELLED) };
+}
+
+bool ended_by_itself(const SupervisionResult& part)
+{
+    return part.stop_reason == stop_reason::STREAM_ENDED || part.stop_reason == stop_reason::FFMPEG_ERROR;
+}
+
+std::chrono::milliseconds restart_wait(const RecorderTimings& timings, int restarts)
+{
+    if (timings.restart_backoff.empty())
+        return milliseconds(0);
+    auto index = std::min<std::size_t>(static_cast<std::size_t>(restarts), timings.restart_backoff.size() - 1);
+    return timings.restart_backoff[index];
+}
+
 }
 
 RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop_token stop_token)
@@ -138,27 +163,32 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
 
     auto chosen = choose_stream_url(*this, schedule, *stop);
     if (!chosen)
-        return chosen.error().message == CANCELLED ? RunResult { RunOutcome::Cancelled, CANCELLED }
-                                                   : failed(chosen.error().message);
+        return chosen.error().message == CANCELLED ? cancelled() : failed(chosen.error().message);
     auto url = chosen.release_value();
     if (auto supported = check_stream_url(url); !supported)
         return failed(supported.error().message);
+    // FFmpeg's command line shows a loopback address instead, for as long as this run lasts.
+    auto input = proxy::relay_child_url(m_shell->stream_relay().get(), url);
+    if (!input)
+        return failed(input.error().message);
     logger()->debug("[DVR Recorder] Recording '{}' using URL: {}", schedule.program_title, mask_stream_url(url));
     logger()->debug("[DVR Recorder] Schedule ID: {}, Channel ID: {}", schedule.id, schedule.channel_id);
     logger()->debug("[DVR Recorder] Stored stream_url in schedule: {}",
         schedule.stream_url ? mask_stream_url(*schedule.stream_url) : std::string("None"));
     logger()->debug("Resolved stream URL for {}", schedule.program_title);
 
-    auto folder = get_storage_dir(db, m_default_storage_dir);
-    if (!folder)
-        return failed(folder.error().message);
+    // Found once: the after-recording work goes to the folder the file is in.
+    auto found_folder = get_storage_dir(db, m_default_storage_dir);
+    if (!found_folder)
+        return failed(found_folder.error().message);
+    const auto folder = found_folder.release_value();
     std::error_code folder_error;
-    std::filesystem::create_directories(folder.value(), folder_error);
+    std::filesystem::create_directories(folder, folder_error);
 
     std::string channel_name = schedule.channel_name;
     if (auto channel = get_channel(db, schedule.channel_id); channel && channel.value())
         channel_name = channel.value()->name;
-    auto output = build_recording_path(db, folder.value(), schedule, channel_name);
+    auto output = build_recording_path(db, folder, schedule, channel_name);
     const bool open_ended = schedule.scheduled_end == 0;
     const auto duration = recording_duration(schedule);
 
@@ -174,7 +204,7 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     // The command line.
     RecordingCommandInputs inputs;
     inputs.ffmpeg_path = m_ffmpeg_path;
-    inputs.stream_url = url;
+    inputs.stream_url = input.value().url();
     inputs.catch_up = is_catch_up(schedule, url, db.now());
     inputs.user_agent = resolve_user_agent(*m_shell, schedule.source_id);
     logger()->info("[DVR Recorder] Using User-Agent for schedule #{} (source '{}'): {}", schedule.id, schedule.source_id,
@@ -208,7 +238,6 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
     inputs.scheduled_end = schedule.scheduled_end;
     inputs.start_padding_sec = schedule.start_padding_sec;
     inputs.end_padding_sec = schedule.end_padding_sec;
-    inputs.output_path = output.full_path;
 
     // A cancel that came while the address was being resolved found no
     // handle to stop: it shows only in the schedule's status.
@@ -217,90 +246,202 @@ RunResult RecordingManager::run_recording(const DvrSchedule& schedule, std::stop
         (void)update_recording_status(db, recording_id, RecordingStatus::Failed, 0, std::string(CANCELLED),
             std::string(stop_reason::STOPPED_BY_USER));
         queue_event(DvrEvent::failed(schedule, CANCELLED));
-        return RunResult { RunOutcome::Cancelled, CANCELLED };
+        return cancelled();
     }
 
-    // Spawn from this thread: FFmpeg's parent-death signal follows it.
-    const auto run_start = std::chrono::steady_clock::now();
-    platform::ChildOptions child;
-    child.argv = build_recording_command(inputs);
-    child.environment = m_environment ? *m_environment : m_shell->child_environment();
-    child.parent_death_signal = SIGTERM;
-    auto spawned = platform::PipedChild::spawn(child);
-    if (!spawned) {
-        logger()->error("[DVR Recorder] #{} failed to start FFmpeg (stream: {}; reconnect: {}; url: {}): {}", recording_id,
-            classification_text, strategy_name, mask_stream_url(url), "Failed to spawn FFmpeg");
-        (void)update_recording_status(db, recording_id, RecordingStatus::Failed, 0, std::string("Failed to spawn FFmpeg"),
-            std::string(stop_reason::START_FAILED));
-        return failed("Failed to spawn FFmpeg");
-    }
-
+    // A live recording with an end is restarted when FFmpeg ends early: each
+    // FFmpeg writes a part of its own, joined once the span is over.
+    const bool restartable = !open_ended && !inputs.catch_up;
     auto progress = std::make_shared<ProgressCells>();
-    {
-        RecordingHandle handle;
-        handle.schedule = schedule;
-        handle.process = spawned.release_value();
-        handle.file_path = output.full_path;
-        handle.started_at = std::chrono::steady_clock::now();
-        handle.stop_tx = std::make_shared<StopSender>(stop);
-        handle.progress = progress;
-        handle.recording_id = recording_id;
-        std::lock_guard lock(m_active_mutex);
-        m_active.insert_or_assign(schedule.id, std::move(handle));
-    }
+    std::vector<RecordingPart> parts;
+    SupervisionResult last;
+    std::int64_t end_time = open_ended ? 0 : schedule.scheduled_end + schedule.end_padding_sec;
+    std::int64_t run_start_unix = 0;
+    std::chrono::steady_clock::time_point run_start;
+    for (int restarts = 0;; ++restarts) {
+        auto part_path = parts.empty() ? output.full_path : recording_part_path(db, output.full_path, parts.size() + 1);
+        inputs.output_path = part_path;
+        inputs.started_at = db.now();
 
-    auto supervised = supervise_recording(*this, { schedule, recording_id, duration, open_ended, stop, progress });
+        // Spawn from this thread: FFmpeg's parent-death signal follows it.
+        const auto part_start = std::chrono::steady_clock::now();
+        if (parts.empty()) {
+            run_start = part_start;
+            run_start_unix = inputs.started_at;
+        }
+        platform::ChildOptions child;
+        child.argv = build_recording_command(inputs);
+        child.environment = m_environment ? *m_environment : m_shell->child_environment();
+        child.parent_death_signal = SIGTERM;
+        auto spawned = platform::PipedChild::spawn(child);
+        if (!spawned) {
+            logger()->error("[DVR Recorder] #{} failed to start FFmpeg (stream: {}; reconnect: {}; url: {}): {}", recording_id,
+                format_stream_classification(inputs.classification), strategy_name, mask_stream_url(url),
+                "Failed to spawn FFmpeg");
+            if (parts.empty()) {
+                (void)update_recording_status(db, recording_id, RecordingStatus::Failed, 0,
+                    std::string("Failed to spawn FFmpeg"), std::string(stop_reason::START_FAILED));
+                return failed("Failed to spawn FFmpeg");
+            }
+            last = { stop_reason::START_FAILED, std::string("Failed to spawn FFmpeg"), end_time, 0 };
+            break;
+        }
+
+        std::unique_ptr<platform::PipedChild> orphan;
+        {
+            std::lock_guard lock(m_active_mutex);
+            auto found = m_active.find(schedule.id);
+            if (parts.empty()) {
+                RecordingHandle handle;
+                handle.schedule = schedule;
+                handle.process = spawned.release_value();
+                handle.file_path = output.full_path;
+                handle.started_at = part_start;
+                handle.stop_tx = std::make_shared<StopSender>(stop);
+                handle.progress = progress;
+                handle.recording_id = recording_id;
+                m_active.insert_or_assign(schedule.id, std::move(handle));
+            } else if (found != m_active.end() && found->second.recording_id == recording_id) {
+                found->second.process = spawned.release_value();
+            } else {
+                orphan = spawned.release_value(); // the handle went, and with it the stop
+            }
+        }
+        if (orphan) {
+            if (orphan->signal(SIGKILL))
+                (void)orphan->wait(std::nullopt);
+            parts.push_back({ part_path, size_of(part_path).value_or(0), 0, static_cast<double>(db.now()) });
+            last = user_stop();
+            break;
+        }
+
+        SupervisionInputs watched { schedule, recording_id, duration, open_ended, stop, progress };
+        watched.seconds_before = progress->seconds;
+        watched.bytes_before = progress->bytes;
+        last = supervise_recording(*this, watched);
+        // A stop that killed this FFmpeg before the supervision could take it.
+        if (last.stop_reason == stop_reason::START_FAILED && !parts.empty() && stop->requested())
+            last = user_stop();
+        auto part_end = std::chrono::steady_clock::now();
+        double wall = std::chrono::duration<double>(part_end - part_start).count();
+        RecordingPart part { part_path, size_of(part_path).value_or(0), last.media_seconds,
+            static_cast<double>(run_start_unix) + std::chrono::duration<double>(part_end - run_start).count() };
+        // A live stream cannot hold more of the programme than the time it ran.
+        if (restartable)
+            part.seconds = std::min(part.seconds, wall);
+        parts.push_back(part);
+        if (!open_ended)
+            end_time = last.end_time;
+
+        if (!restartable || !ended_by_itself(last))
+            break;
+        auto left = end_time - db.now();
+        if (left <= COVERAGE_TOLERANCE_SEC || restarts >= m_timings.max_restarts)
+            break;
+        auto wait = std::min<milliseconds>(restart_wait(m_timings, restarts), std::chrono::seconds(left));
+        logger()->warn("[DVR Recorder] #{} FFmpeg ended {} s before the end ({}); starting it again in {} ms ({} of {})",
+            recording_id, left, last.error.value_or("the stream ended"), wait.count(), restarts + 1, m_timings.max_restarts);
+        if (!wait_unless_stopped(*stop, wait)) {
+            last = user_stop();
+            break;
+        }
+
+        // A fresh address: tokens in the old one may have expired.
+        auto row = get_schedule(db, schedule.id);
+        if (row && row.value()) {
+            const auto& current = *row.value();
+            if (current.status == ScheduleStatus::Canceled) {
+                last = user_stop();
+                break;
+            }
+            if (current.scheduled_end != 0) {
+                inputs.scheduled_end = current.scheduled_end;
+                inputs.end_padding_sec = current.end_padding_sec;
+                end_time = current.scheduled_end + current.end_padding_sec;
+            }
+            auto fresh = choose_stream_url(*this, current, *stop);
+            if (!fresh && fresh.error().message == CANCELLED) {
+                last = user_stop();
+                break;
+            }
+            if (!fresh)
+                logger()->warn("[DVR Recorder] #{} could not resolve the stream again ({}); keeping its address", recording_id,
+                    fresh.error().message);
+            else if (auto relayed = proxy::relay_child_url(m_shell->stream_relay().get(), fresh.value());
+                     fresh.value() != url && check_stream_url(fresh.value()) && relayed) {
+                url = fresh.release_value();
+                input = relayed.release_value();
+                inputs.stream_url = input.value().url();
+                inputs.classification = classify_stream(url, inputs.user_agent, m_timings.stream_probe_timeout);
+                logger()->info("[DVR Recorder] #{} continues from {} (stream: {})", recording_id,
+                    mask_stream_url(url), format_stream_classification(inputs.classification));
+            }
+        } else if (!row) {
+            logger()->warn("[DVR Recorder] #{} could not re-read its schedule ({}); keeping its address", recording_id,
+                row.error().message);
+        }
+        if (end_time - db.now() <= COVERAGE_TOLERANCE_SEC)
+            break;
+    }
 
     {
         std::lock_guard lock(m_active_mutex);
         if (auto found = m_active.find(schedule.id); found != m_active.end() && found->second.recording_id == recording_id)
             m_active.erase(found);
     }
-    std::string reason(supervised.stop_reason);
-    if (reason == stop_reason::STREAM_ENDED && inputs.catch_up)
-        reason = stop_reason::COMPLETED;
+    auto joined = join_recording_parts(m_ffmpeg_path, parts, output.full_path);
     auto size = size_of(output.full_path);
-    // FFmpeg that ends without an error but wrote nothing did not record.
-    if (!supervised.error && size.value_or(0) == 0)
-        supervised.error = "Recording produced no data";
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run_start).count();
-    logger()->info("[DVR Recorder] #{} finished after {}s: {} (stream: {}; reconnect: {}; catchup: {}){}", recording_id,
-        seconds, reason, classification_text, strategy_name, inputs.catch_up,
-        supervised.error ? fmt::format(" \u2014 {}", *supervised.error) : std::string());
 
-    AfterRecordingInputs after { schedule, m_shell, m_ffmpeg_path, output.full_path.string(), {}, m_db, recording_id, m_conversions };
-    if (supervised.error) {
-        const auto& message = *supervised.error;
+    RecordingEnding ending { last.stop_reason, last.error, std::nullopt, inputs.catch_up, size.value_or(0) };
+    if (restartable) {
+        // From the padded start, or the later start of the first FFmpeg, to the padded end.
+        auto padded_start = static_cast<double>(inputs.scheduled_start - inputs.start_padding_sec);
+        ending.span = RecordingSpan { std::max(static_cast<double>(run_start_unix), padded_start), static_cast<double>(end_time) };
+    }
+    auto final_row = final_row_of(ending, joined);
+
+    const auto& reason = final_row.stop_reason;
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - run_start).count();
+    logger()->info("[DVR Recorder] #{} finished after {}s in {} part(s): {} (stream: {}; reconnect: {}; catchup: {}){}",
+        recording_id, seconds, parts.size(), reason, classification_text, strategy_name, inputs.catch_up,
+        final_row.error ? fmt::format(" \u2014 {}", *final_row.error) : std::string());
+    if (final_row.covered_sec) {
+        if (auto written = update_covered_seconds(db, recording_id, *final_row.covered_sec); !written)
+            logger()->error("[DVR Recorder] Could not store the covered seconds of recording #{}: {}", recording_id,
+                written.error().message);
+    }
+
+    AfterRecordingInputs after { schedule, m_shell, m_ffmpeg_path, output.full_path.string(), folder.string(), m_db,
+        recording_id, m_conversions };
+    if (final_row.error) {
+        const auto& message = *final_row.error;
         logger()->error("Recording #{} failed: {}", recording_id, message);
         auto status = size.value_or(0) > 0 ? RecordingStatus::Partial : RecordingStatus::Failed;
         if (auto written = update_recording_status(db, recording_id, status, size.value_or(0), message, reason); !written)
             return failed(written.error().message);
-        bool user_stop = reason == stop_reason::STOPPED_BY_USER;
-        // A stop the user asked for is not a failure of the schedule.
-        if (user_stop) {
-            if (auto canceled = update_schedule_status(db, schedule.id, ScheduleStatus::Canceled); !canceled)
+        bool stopped = reason == stop_reason::STOPPED_BY_USER;
+        // A stop the user asked for is not a failure of the schedule; a
+        // status someone else wrote meanwhile stays.
+        if (stopped) {
+            if (auto canceled = change_schedule_status(db, schedule.id, ScheduleStatus::Recording, ScheduleStatus::Canceled);
+                !canceled)
                 return failed(canceled.error().message);
         }
-        if (status == RecordingStatus::Partial) {
-            auto folder_now = get_storage_dir(db, m_default_storage_dir);
-            if (!folder_now)
-                return failed(folder_now.error().message);
-            after.recordings_folder = folder_now.value().string();
+        if (status == RecordingStatus::Partial)
             start_after_recording(finish_partial_recording, std::move(after));
-        }
         queue_event(DvrEvent::failed(schedule, message));
-        return user_stop ? RunResult { RunOutcome::Cancelled, message } : failed(message);
+        return stopped ? RunResult { RunOutcome::Cancelled, message } : failed(message);
     }
 
     logger()->info("Recording #{} completed successfully ({})", recording_id, reason);
     if (auto written = update_recording_status(db, recording_id, RecordingStatus::Completed, size, std::nullopt, reason); !written)
         return failed(written.error().message);
-    if (auto marked = update_schedule_status(db, schedule.id, ScheduleStatus::Completed); !marked)
+    // Only a schedule still recording: a cancel that landed meanwhile stays one.
+    auto marked = change_schedule_status(db, schedule.id, ScheduleStatus::Recording, ScheduleStatus::Completed);
+    if (!marked)
         return failed(marked.error().message);
-    auto folder_now = get_storage_dir(db, m_default_storage_dir);
-    if (!folder_now)
-        return failed(folder_now.error().message);
-    after.recordings_folder = folder_now.value().string();
+    if (!marked.value())
+        logger()->info("Schedule {} is no longer recording; its status stays", schedule.id);
     start_after_recording(finish_completed_recording, std::move(after));
     queue_event(DvrEvent::completed(schedule, recording_id));
     return { RunOutcome::Completed, {} };

@@ -93,9 +93,12 @@ RecordingProgress parse_recording_progress(std::string_view line)
     return progress;
 }
 
-StderrReader::StderrReader(std::shared_ptr<ProgressCells> cells, std::int64_t recording_id)
+StderrReader::StderrReader(
+    std::shared_ptr<ProgressCells> cells, std::int64_t recording_id, double seconds_before, std::uint64_t bytes_before)
     : m_cells(std::move(cells))
     , m_recording_id(recording_id)
+    , m_seconds_before(seconds_before)
+    , m_bytes_before(bytes_before)
     , m_sample_at(Clock::now())
 {
 }
@@ -117,10 +120,12 @@ void StderrReader::line(std::string_view bytes)
 {
     auto text = mask_urls_in_text(bytes);
     auto progress = parse_recording_progress(text);
-    if (progress.seconds)
-        m_cells->seconds = *progress.seconds;
+    if (progress.seconds) {
+        m_seconds = *progress.seconds;
+        m_cells->seconds = m_seconds_before + m_seconds;
+    }
     if (progress.bytes) {
-        m_cells->bytes = *progress.bytes;
+        m_cells->bytes = m_bytes_before + std::min(*progress.bytes, std::numeric_limits<std::uint64_t>::max() - m_bytes_before);
         auto now = Clock::now();
         double elapsed = std::chrono::duration<double>(now - m_sample_at).count();
         if (elapsed >= 0.5 && *progress.bytes > m_sample_bytes) {
@@ -310,7 +315,7 @@ SupervisionResult supervise_recording(RecordingManager& manager, const Supervisi
     auto stderr_pipe = process->take_stderr();
     if (!stderr_pipe)
         return { stop_reason::START_FAILED, std::string("Failed to take stderr") };
-    StderrReader reader(inputs.progress, id);
+    StderrReader reader(inputs.progress, id, inputs.seconds_before, inputs.bytes_before);
     Supervised child(std::move(process), std::move(stderr_pipe), reader);
     auto stdin_pipe = child.process().take_stdin();
 
@@ -323,6 +328,9 @@ SupervisionResult supervise_recording(RecordingManager& manager, const Supervisi
         end_time = db.now() + inputs.duration;
     }
     logger()->info("Recording #{} started, expected to end at timestamp: {} (duration: {}s)", id, end_time, inputs.duration);
+    auto answer = [&](std::string_view reason, std::optional<std::string> error) {
+        return SupervisionResult { reason, std::move(error), end_time, reader.seconds() };
+    };
 
     // An end already past at the start is not one the loop stops at: FFmpeg's
     // own duration limit or a stop ends such a recording.
@@ -345,14 +353,18 @@ SupervisionResult supervise_recording(RecordingManager& manager, const Supervisi
             branch = Branch::Exit;
             break;
         }
-        if (!end_time_active)
-            continue;
         auto row = get_schedule(db, inputs.schedule.id);
         if (!row) {
             logger()->warn("Recording #{} failed to query updated schedule: {}", id, row.error().message);
         } else if (!row.value()) {
             logger()->warn("Recording #{} schedule record disappeared from database", id);
-        } else if (row.value()->scheduled_end != 0) {
+        } else if (row.value()->status == ScheduleStatus::Canceled) {
+            // A cancel whose stop found no recording to stop yet, or one the
+            // page stored itself.
+            logger()->info("Recording #{} schedule was canceled", id);
+            branch = Branch::Stop;
+            break;
+        } else if (end_time_active && row.value()->scheduled_end != 0) {
             auto updated = end_time_of(*row.value());
             if (updated != end_time) {
                 logger()->info("Recording #{} scheduled end time updated dynamically: {} -> {}", id, end_time, updated);
@@ -366,33 +378,33 @@ SupervisionResult supervise_recording(RecordingManager& manager, const Supervisi
         bool complete = child.drain_stderr(timings.reader_finish_wait);
         auto status = child.process().wait(std::nullopt);
         if (!status)
-            return { stop_reason::FFMPEG_ERROR, std::string("FFmpeg wait error: the process could not be reaped") };
+            return answer(stop_reason::FFMPEG_ERROR, std::string("FFmpeg wait error: the process could not be reaped"));
         if (status->code == 0)
-            return { stop_reason::STREAM_ENDED, std::nullopt };
+            return answer(stop_reason::STREAM_ENDED, std::nullopt);
         auto last = complete ? reader.last_line() : std::string("(stderr capture timed out or failed)");
         auto text = complete ? reader.text() : last;
         if (status->code) {
             logger()->error("[DVR Recorder] FFmpeg exited with code {} for recording #{}; full stderr:\n{}", *status->code, id, text);
-            return { stop_reason::FFMPEG_ERROR, fmt::format("FFmpeg exited with code {}: {}", *status->code, last) };
+            return answer(stop_reason::FFMPEG_ERROR, fmt::format("FFmpeg exited with code {}: {}", *status->code, last));
         }
         auto number = status->signal.value_or(0);
         logger()->error("[DVR Recorder] FFmpeg exited with signal {} for recording #{}; full stderr:\n{}", number, id, text);
-        return { stop_reason::FFMPEG_ERROR, fmt::format("FFmpeg exited with signal {}: {}", number, last) };
+        return answer(stop_reason::FFMPEG_ERROR, fmt::format("FFmpeg exited with signal {}: {}", number, last));
     }
     case Branch::Stop:
         logger()->info("Recording #{} cancelled by user, stopping FFmpeg gracefully...", id);
         if (!graceful_stop(child, stdin_pipe, timings.graceful_stop_wait, id, true))
             kill_child(child);
-        return { stop_reason::STOPPED_BY_USER, std::string("Recording cancelled by user") };
+        return answer(stop_reason::STOPPED_BY_USER, std::string("Recording cancelled by user"));
     case Branch::EndTime:
         logger()->info("Recording #{} reached scheduled end time ({}). Stopping FFmpeg gracefully...", id, end_time);
         if (!graceful_stop(child, stdin_pipe, timings.graceful_stop_wait, id, false)) {
             logger()->warn("Recording #{} could not be stopped gracefully, killing process", id);
             kill_child(child);
         }
-        return { stop_reason::COMPLETED, std::nullopt };
+        return answer(stop_reason::COMPLETED, std::nullopt);
     }
-    return { stop_reason::FFMPEG_ERROR, std::string("unknown error") };
+    return answer(stop_reason::FFMPEG_ERROR, std::string("unknown error"));
 }
 
 }

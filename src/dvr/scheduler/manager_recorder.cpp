@@ -38,6 +38,8 @@ public:
 
     void request_stop(std::int64_t schedule_id) override { m_manager->stop_recording(schedule_id); }
 
+    void report(DvrEvent event) override { m_manager->queue_event(std::move(event)); }
+
 private:
     std::shared_ptr<RecordingManager> m_manager;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dvr/recorder/dvr_event.h"
 #include "dvr/schedules.h"
 
 #include <cstdint>
@@ -35,6 +36,8 @@ public:
     // Asks the recording of one schedule to stop; its run then answers
     // Stopped. Does nothing when none runs.
     virtual void request_stop(std::int64_t schedule_id) = 0;
+    // Sends an event to the page along with the recordings' own.
+    virtual void report(DvrEvent event) = 0;
 };
 
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <system_error>
+#include <thread>
 
 namespace kemra::dvr {
 
@@ -28,6 +29,7 @@ struct Scheduler::Shared {
     std::shared_ptr<DvrDatabase> db;
     std::shared_ptr<Recorder> recorder;
     UnixClock clock;
+    std::chrono::milliseconds retry_pause = NEXT_OCCURRENCE_RETRY_PAUSE;
     std::atomic<bool> quitting { false };
 
     mutable std::mutex mutex;
@@ -68,6 +70,59 @@ private:
     std::int64_t m_id;
 };
 
+// Adds the next occurrence of a recurring row, trying the insert a few times.
+Result<void> add_next_occurrence(const DvrDatabase& database, const DvrSchedule& row, std::int64_t now, std::chrono::milliseconds pause)
+{
+    Result<void> added;
+    for (int attempt = 1; attempt <= NEXT_OCCURRENCE_TRIES; ++attempt) {
+        if (attempt > 1)
+            std::this_thread::sleep_for(pause);
+        added = reschedule_recurring_recording(database, row, now);
+        if (added)
+            break;
+        logger()->warn("Could not add the next occurrence of schedule {} (try {} of {}): {}", row.id, attempt,
+            NEXT_OCCURRENCE_TRIES, added.error().message);
+    }
+    return added;
+}
+
+// The chain of a recurring schedule ends here: the page is told, not only the log.
+void report_lost_occurrence(const Shared& shared, const DvrSchedule& schedule, const std::string& error)
+{
+    logger()->error("Failed to reschedule recurring recording: {}", error);
+    shared.recorder->report(DvrEvent::failed(
+        schedule, fmt::format("The next recording of '{}' could not be scheduled: {}", schedule.program_title, error)));
+}
+
+// Once a run has ended: the reloaded row decides whether a next occurrence
+// comes and from which times. A failed re-read is tried again like the insert.
+void schedule_next_occurrence(const std::shared_ptr<Shared>& shared, const DvrSchedule& schedule, bool stopped_at_quit)
+{
+    std::string error;
+    for (int attempt = 1; attempt <= NEXT_OCCURRENCE_TRIES; ++attempt) {
+        if (attempt > 1)
+            std::this_thread::sleep_for(shared->retry_pause);
+        auto reloaded = get_schedule(*shared->db, schedule.id);
+        if (reloaded && !reloaded.value())
+            return; // deleted while it recorded
+        if (reloaded) {
+            const auto& row = *reloaded.value();
+            if (row.status == ScheduleStatus::Canceled && !stopped_at_quit)
+                return;
+            auto next = add_next_occurrence(*shared->db, row, shared->now(), shared->retry_pause);
+            if (!next)
+                report_lost_occurrence(*shared, schedule, next.error().message);
+            return;
+        }
+        error = fmt::format("could not re-read schedule {}: {}", schedule.id, reloaded.error().message);
+        logger()->warn("Could not re-read schedule {} after its recording (try {} of {}): {}", schedule.id, attempt,
+            NEXT_OCCURRENCE_TRIES, reloaded.error().message);
+    }
+    // Without the row only the recording's own copy tells whether one was due.
+    if (recurrence_step_days(schedule.recurrence))
+        report_lost_occurrence(*shared, schedule, error);
+}
+
 void run_recording_task(const std::shared_ptr<Shared>& shared, const DvrSchedule& schedule)
 {
     auto log = logger();
@@ -90,15 +145,7 @@ void run_recording_task(const std::shared_ptr<Shared>& shared, const DvrSchedule
         break;
     }
 
-    auto reloaded = get_schedule(*shared->db, schedule.id);
-    if (!reloaded || !reloaded.value())
-        return;
-    const auto& row = *reloaded.value();
-    bool stopped_at_quit = outcome.end == RunEnd::Stopped && shared->quitting;
-    if (row.status == ScheduleStatus::Canceled && !stopped_at_quit)
-        return;
-    if (auto next = reschedule_recurring_recording(*shared->db, row, shared->now()); !next)
-        log->error("Failed to reschedule recurring recording: {}", next.error().message);
+    schedule_next_occurrence(shared, schedule, outcome.end == RunEnd::Stopped && shared->quitting);
 }
 
 Result<void> start_recording(const std::shared_ptr<Shared>& shared, DvrSchedule schedule)
@@ -145,8 +192,8 @@ void fail_missed_schedules(const Shared& shared, std::int64_t now)
             continue;
         log->warn("Schedule {} ('{}') missed its start at {}; marked failed", schedule.id, schedule.program_title,
             rfc2822_utc(schedule.scheduled_start));
-        if (auto next = reschedule_recurring_recording(*shared.db, schedule, now); !next)
-            log->error("Failed to reschedule recurring recording: {}", next.error().message);
+        if (auto next = add_next_occurrence(*shared.db, schedule, now, shared.retry_pause); !next)
+            report_lost_occurrence(shared, schedule, next.error().message);
     }
 }
 
@@ -192,6 +239,7 @@ Scheduler::Scheduler(std::shared_ptr<DvrDatabase> db, std::shared_ptr<Recorder> 
     m_shared->db = std::move(db);
     m_shared->recorder = std::move(recorder);
     m_shared->clock = std::move(options.clock);
+    m_shared->retry_pause = options.retry_pause;
 }
 
 Scheduler::~Scheduler() = default;
@@ -321,7 +369,7 @@ Result<void> reschedule_recurring_recording(const DvrDatabase& database, const D
     return {};
 }
 
-Result<void> fail_stale_recordings(const DvrDatabase& database, std::int64_t now)
+Result<void> fail_stale_recordings(const DvrDatabase& database, std::int64_t now, std::chrono::milliseconds retry_pause)
 {
     auto log = logger();
     auto left = KEMRA_TRY(get_schedules_with_status(database, ScheduleStatus::Recording));
@@ -335,7 +383,7 @@ Result<void> fail_stale_recordings(const DvrDatabase& database, std::int64_t now
             continue;
         log->warn("Schedule {} ('{}') was left recording when the program last ended; marked failed", schedule.id,
             schedule.program_title);
-        if (auto next = reschedule_recurring_recording(database, schedule, now); !next)
+        if (auto next = add_next_occurrence(database, schedule, now, retry_pause); !next)
             log->error("Failed to reschedule recurring recording: {}", next.error().message);
     }
     return {};

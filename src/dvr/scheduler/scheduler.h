@@ -19,9 +19,14 @@ inline constexpr std::int64_t DUE_WINDOW_SEC = 60;
 // A start missed by at most this long is still made up.
 inline constexpr std::int64_t MISSED_GRACE_SEC = 300;
 
+// A next occurrence whose re-read or insert fails is tried this often, this far apart.
+inline constexpr int NEXT_OCCURRENCE_TRIES = 3;
+inline constexpr std::chrono::milliseconds NEXT_OCCURRENCE_RETRY_PAUSE { 500 };
+
 struct SchedulerOptions {
     UnixClock clock; // none: the database's clock
     std::chrono::milliseconds interval = POLL_INTERVAL;
+    std::chrono::milliseconds retry_pause = NEXT_OCCURRENCE_RETRY_PAUSE;
 };
 
 // Turns stored schedules into running recordings: a job on its own thread
@@ -76,6 +81,7 @@ Result<void> reschedule_recurring_recording(const DvrDatabase& database, const D
 
 // Marks failed the schedules left recording by an earlier run of the program,
 // which no recording of this one holds; recurring ones get their next occurrence.
-Result<void> fail_stale_recordings(const DvrDatabase& database, std::int64_t now);
+Result<void> fail_stale_recordings(
+    const DvrDatabase& database, std::int64_t now, std::chrono::milliseconds retry_pause = NEXT_OCCURRENCE_RETRY_PAUSE);
 
 }

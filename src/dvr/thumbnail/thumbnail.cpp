@@ -44,7 +44,8 @@ Result<std::optional<fs::path>> generate_thumbnail(
         logger()->warn("Cannot generate thumbnail - video file not found: {}", video.string());
         return None();
     }
-    if (KEMRA_TRY(file_length(video)) == 0) {
+    auto length = KEMRA_TRY(file_length(video));
+    if (length == 0) {
         logger()->warn("Cannot generate thumbnail - video file is empty");
         return None();
     }
@@ -57,7 +58,7 @@ Result<std::optional<fs::path>> generate_thumbnail(
     logger()->info("Generating thumbnail for recording {} at {}s", recording_id, SEEK_OFFSET_SECS);
     auto run = run_ffmpeg_to_end(ffmpeg,
         { "-ss", std::to_string(SEEK_OFFSET_SECS), "-i", as_file_url(video), "-vframes", "1", "-q:v", "2", "-y", as_file_url(target) },
-        options.timeout);
+        options.timeout.value_or(ffmpeg_time_limit(length, THUMBNAIL_TIMEOUT, THUMBNAIL_TIMEOUT_PER_GIB)));
     if (!run) {
         logger()->error("Failed to execute FFmpeg for thumbnail: {}", run.error().message);
         return None();

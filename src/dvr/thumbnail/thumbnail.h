@@ -11,11 +11,14 @@
 namespace kemra::dvr {
 
 inline constexpr const char* THUMBNAILS_FOLDER = ".thumbnails";
-inline constexpr std::chrono::milliseconds THUMBNAIL_TIMEOUT = std::chrono::seconds(30);
+// The time FFmpeg has for a picture of an empty file; a larger one gets more.
+inline constexpr std::chrono::seconds THUMBNAIL_TIMEOUT { 30 };
+inline constexpr std::chrono::seconds THUMBNAIL_TIMEOUT_PER_GIB { 5 };
 
 struct ThumbnailOptions {
     FfmpegFinder find_ffmpeg = shell_ffmpeg_finder();
-    std::chrono::milliseconds timeout = THUMBNAIL_TIMEOUT;
+    // None: scaled to the video's size.
+    std::optional<std::chrono::milliseconds> timeout;
 };
 
 // `.thumbnails/{id}.jpg` inside a recordings folder.

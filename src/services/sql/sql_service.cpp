@@ -32,27 +32,27 @@ void register_sql_service(shell::Dispatcher& dispatcher, std::shared_ptr<sql::Sq
         auto db = ctx.args().required<std::string>("db");
         if (!db)
             return respond(db.release_error());
-        state->load(db.value(), std::move(respond));
+        state->load(ctx.command(), db.value(), std::move(respond));
     });
     add_deferred_op(dispatcher, "plugin:sql|execute", [state](shell::CommandContext& ctx, shell::Responder respond) {
         auto args = statement_args(ctx);
         if (!args)
             return respond(args.release_error());
         auto& s = args.value();
-        state->execute(s.db, std::move(s.query), std::move(s.values), s.transaction, std::move(respond));
+        state->execute(ctx.command(), s.db, std::move(s.query), std::move(s.values), s.transaction, std::move(respond));
     });
     add_deferred_op(dispatcher, "plugin:sql|select", [state](shell::CommandContext& ctx, shell::Responder respond) {
         auto args = statement_args(ctx);
         if (!args)
             return respond(args.release_error());
         auto& s = args.value();
-        state->select(s.db, std::move(s.query), std::move(s.values), s.transaction, std::move(respond));
+        state->select(ctx.command(), s.db, std::move(s.query), std::move(s.values), s.transaction, std::move(respond));
     });
     add_deferred_op(dispatcher, "plugin:sql|begin", [state](shell::CommandContext& ctx, shell::Responder respond) {
         auto db = ctx.args().required<std::string>("db");
         if (!db)
             return respond(db.release_error());
-        state->begin(db.value(), std::move(respond));
+        state->begin(ctx.command(), db.value(), std::move(respond));
     });
     for (const char* operation : { "commit", "rollback" }) {
         bool commit = std::string_view(operation) == "commit";
@@ -65,9 +65,9 @@ void register_sql_service(shell::Dispatcher& dispatcher, std::shared_ptr<sql::Sq
                 if (!transaction)
                     return respond(transaction.release_error());
                 if (commit)
-                    state->commit(db.value(), transaction.value(), std::move(respond));
+                    state->commit(ctx.command(), db.value(), transaction.value(), std::move(respond));
                 else
-                    state->rollback(db.value(), transaction.value(), std::move(respond));
+                    state->rollback(ctx.command(), db.value(), transaction.value(), std::move(respond));
             });
     }
     add_deferred_op(dispatcher, "plugin:sql|close", [state](shell::CommandContext& ctx, shell::Responder respond) {

@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "core/nul_byte.h"
+#include "core/path_within.h"
+#include "shell/dispatcher.h"
 
 #include <atomic>
 
@@ -16,10 +18,14 @@ Json execute_answer(const ExecuteOutcome& outcome)
     return Json { { "rowsAffected", outcome.rows_affected }, { "lastInsertId", outcome.last_insert_id } };
 }
 
-bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder)
+// The connection's work under the dispatcher's catch-all: an exception it lets
+// out answers the call's failure and leaves the connection's thread running.
+std::function<Result<Json>(SqliteDatabase&)> guarded(
+    const std::string& command, std::function<Result<Json>(SqliteDatabase&)> work)
 {
-    auto [folder_end, path_it] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
-    return folder_end == folder.end() && path_it != path.end();
+    return [command, work = std::move(work)](SqliteDatabase& sqlite) {
+        return shell::run_guarded(command, [&] { return work(sqlite); });
+    };
 }
 
 // Statements of a transaction run only while it is still open: a statement
@@ -69,12 +75,12 @@ Result<std::filesystem::path> SqlState::resolve(const std::string& db) const
         return Error::format("SQL load failed: data folder unavailable: {}", error.message());
     // Symbolic links and ".." are resolved before the check.
     auto file = std::filesystem::weakly_canonical(folder / std::filesystem::path(name), error);
-    if (error || !is_inside(file, folder))
+    if (error || file == folder || !is_within(file, folder))
         return Error::format("SQL load failed: `{}` is outside the data folder", db);
     return file;
 }
 
-void SqlState::load(const std::string& db, Answer answer)
+void SqlState::load(const std::string& command, const std::string& db, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     reap();
@@ -88,7 +94,7 @@ void SqlState::load(const std::string& db, Answer answer)
         found = m_handles.emplace(db, Handle { std::make_shared<SqlConnection>(file.release_value()), {} }).first;
     }
     auto connection = found->second.main;
-    connection->run([db](SqliteDatabase&) -> Result<Json> { return db; },
+    connection->run(guarded(command, [db](SqliteDatabase&) -> Result<Json> { return db; }),
         [this, db, connection, answer = std::move(answer)](Result<Json> result) {
             if (!result) {
                 // A database that did not open is forgotten, so a later load tries again.
@@ -117,7 +123,7 @@ Result<std::shared_ptr<SqlConnection>> SqlState::connection_for(
     return pinned->second;
 }
 
-void SqlState::run_statement(const std::string& db, std::optional<std::uint64_t> transaction,
+void SqlState::run_statement(const std::string& command, const std::string& db, std::optional<std::uint64_t> transaction,
     std::function<Result<Json>(SqliteDatabase&)> work, Answer answer)
 {
     std::lock_guard lock(m_mutex);
@@ -126,23 +132,22 @@ void SqlState::run_statement(const std::string& db, std::optional<std::uint64_t>
         answer(connection.release_error());
         return;
     }
-    connection.value()->run(
-        [work = std::move(work), transaction](SqliteDatabase& sqlite) -> Result<Json> {
-            if (transaction)
-                KEMRA_TRY(still_open(sqlite, *transaction));
-            auto outcome = work(sqlite);
-            if (!outcome)
-                log::logger("kemra::shell::sql")->debug("{}", outcome.error().message);
-            return outcome;
-        },
-        std::move(answer));
+    auto statement = [work = std::move(work), transaction](SqliteDatabase& sqlite) -> Result<Json> {
+        if (transaction)
+            KEMRA_TRY(still_open(sqlite, *transaction));
+        auto outcome = work(sqlite);
+        if (!outcome)
+            log::logger("kemra::shell::sql")->debug("{}", outcome.error().message);
+        return outcome;
+    };
+    connection.value()->run(guarded(command, std::move(statement)), std::move(answer));
 }
 
-void SqlState::execute(const std::string& db, std::string query, Json values,
+void SqlState::execute(const std::string& command, const std::string& db, std::string query, Json values,
     std::optional<std::uint64_t> transaction, Answer answer)
 {
     run_statement(
-        db, transaction,
+        command, db, transaction,
         [query = std::move(query), values = std::move(values)](SqliteDatabase& sqlite) -> Result<Json> {
             auto outcome = sqlite.execute(query, values);
             if (!outcome)
@@ -152,18 +157,18 @@ void SqlState::execute(const std::string& db, std::string query, Json values,
         std::move(answer));
 }
 
-void SqlState::select(const std::string& db, std::string query, Json values,
+void SqlState::select(const std::string& command, const std::string& db, std::string query, Json values,
     std::optional<std::uint64_t> transaction, Answer answer)
 {
     run_statement(
-        db, transaction,
+        command, db, transaction,
         [query = std::move(query), values = std::move(values)](SqliteDatabase& sqlite) -> Result<Json> {
             return sqlite.select(query, values);
         },
         std::move(answer));
 }
 
-void SqlState::begin(const std::string& db, Answer answer)
+void SqlState::begin(const std::string& command, const std::string& db, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     reap();
@@ -182,11 +187,11 @@ void SqlState::begin(const std::string& db, Answer answer)
     found->second.transactions.emplace(id, connection);
     // IMMEDIATE takes the write lock at once: a transaction that began reading
     // could otherwise fail with "busy" when its first write needs the lock.
-    connection->run(
-        [id](SqliteDatabase& sqlite) -> Result<Json> {
-            KEMRA_TRY(sqlite.execute("BEGIN IMMEDIATE", Json::array()));
-            return id;
-        },
+    auto begin = [id](SqliteDatabase& sqlite) -> Result<Json> {
+        KEMRA_TRY(sqlite.execute("BEGIN IMMEDIATE", Json::array()));
+        return id;
+    };
+    connection->run(guarded(command, std::move(begin)),
         [this, db, id, answer = std::move(answer)](Result<Json> result) {
             if (!result) {
                 std::lock_guard lock(m_mutex);
@@ -201,17 +206,18 @@ void SqlState::begin(const std::string& db, Answer answer)
         });
 }
 
-void SqlState::commit(const std::string& db, std::uint64_t transaction, Answer answer)
+void SqlState::commit(const std::string& command, const std::string& db, std::uint64_t transaction, Answer answer)
 {
-    end_transaction(db, transaction, "COMMIT", std::move(answer));
+    end_transaction(command, db, transaction, "COMMIT", std::move(answer));
 }
 
-void SqlState::rollback(const std::string& db, std::uint64_t transaction, Answer answer)
+void SqlState::rollback(const std::string& command, const std::string& db, std::uint64_t transaction, Answer answer)
 {
-    end_transaction(db, transaction, "ROLLBACK", std::move(answer));
+    end_transaction(command, db, transaction, "ROLLBACK", std::move(answer));
 }
 
-void SqlState::end_transaction(const std::string& db, std::uint64_t transaction, const char* statement, Answer answer)
+void SqlState::end_transaction(
+    const std::string& command, const std::string& db, std::uint64_t transaction, const char* statement, Answer answer)
 {
     std::lock_guard lock(m_mutex);
     auto connection = connection_for(db, transaction);
@@ -223,21 +229,21 @@ void SqlState::end_transaction(const std::string& db, std::uint64_t transaction,
     // A failed COMMIT (a busy database) leaves the transaction open for a retry
     // or a rollback; every other outcome ends it.
     auto kept_open = std::make_shared<bool>(false);
-    connection.value()->run(
-        [statement, transaction, is_commit, kept_open](SqliteDatabase& sqlite) -> Result<Json> {
-            if (!sqlite.in_transaction()) {
-                // SQLite rolled it back itself after an error: a commit must not
-                // report success for writes that are gone.
-                if (is_commit)
-                    return Error::format("SQL failed: transaction {} is no longer open", transaction);
-                return Json {};
-            }
-            auto done = sqlite.execute(statement, Json::array());
-            *kept_open = !done && sqlite.in_transaction();
-            if (!done)
-                return done.release_error();
+    auto end = [statement, transaction, is_commit, kept_open](SqliteDatabase& sqlite) -> Result<Json> {
+        if (!sqlite.in_transaction()) {
+            // SQLite rolled it back itself after an error: a commit must not
+            // report success for writes that are gone.
+            if (is_commit)
+                return Error::format("SQL failed: transaction {} is no longer open", transaction);
             return Json {};
-        },
+        }
+        auto done = sqlite.execute(statement, Json::array());
+        *kept_open = !done && sqlite.in_transaction();
+        if (!done)
+            return done.release_error();
+        return Json {};
+    };
+    connection.value()->run(guarded(command, std::move(end)),
         [this, db, transaction, kept_open, answer = std::move(answer)](Result<Json> result) {
             if (!*kept_open) {
                 std::lock_guard lock(m_mutex);

@@ -4,6 +4,7 @@
 #include "core/json_parse.h"
 #include "core/json_text.h"
 #include "core/log.h"
+#include "core/nul_byte.h"
 #include "shell/app_handle.h"
 #include "shell/assets.h"
 #include "shell/dispatcher.h"
@@ -58,7 +59,9 @@ public:
             webkit_script_message_reply_return_value(m_reply, value);
             g_object_unref(value);
         } else {
-            webkit_script_message_reply_return_error_message(m_reply, result.error().message.c_str());
+            // Handed over as a C string: a NUL byte in it is shown, not where it ends.
+            auto text = show_nul_bytes(result.error().message);
+            webkit_script_message_reply_return_error_message(m_reply, text.c_str());
         }
         release();
         return size;

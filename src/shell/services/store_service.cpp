@@ -26,7 +26,14 @@ void add_store_op(Dispatcher& dispatcher, const char* operation, RunMode mode, F
 
 void register_store_service(Dispatcher& dispatcher)
 {
-    add_store_op(dispatcher, "load", RunMode::Sync, [](CommandContext&, Store&) -> Result<Json> { return Json {}; });
+    // A file set aside at start is reported to the first load of its store,
+    // so the page can say why its settings are back to their defaults.
+    add_store_op(dispatcher, "load", RunMode::Sync, [](CommandContext& ctx, Store&) -> Result<Json> {
+        auto name = KEMRA_TRY(ctx.args().required<std::string>("path"));
+        if (auto set_aside = ctx.app().stores().take_set_aside(name))
+            return Json { { "setAside", *set_aside } };
+        return Json {};
+    });
     add_store_op(dispatcher, "get", RunMode::Sync, [](CommandContext& ctx, Store& store) -> Result<Json> {
         auto key = KEMRA_TRY(ctx.args().required<std::string>("key"));
         auto value = store.get(key);
@@ -38,8 +45,9 @@ void register_store_service(Dispatcher& dispatcher)
     });
     add_store_op(dispatcher, "set", RunMode::Sync, [](CommandContext& ctx, Store& store) -> Result<Json> {
         auto key = KEMRA_TRY(ctx.args().required<std::string>("key"));
-        auto value = KEMRA_TRY(ctx.args().optional<Json>("value"));
-        store.set(key, value.value_or(Json {}));
+        auto value = KEMRA_TRY(ctx.args().optional<Json>("value")).value_or(Json {});
+        KEMRA_TRY(check_storable(key, value));
+        store.set(key, std::move(value));
         return Json {};
     });
     add_store_op(dispatcher, "delete", RunMode::Sync, [](CommandContext& ctx, Store& store) -> Result<Json> {

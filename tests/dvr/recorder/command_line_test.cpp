@@ -242,6 +242,7 @@ struct CommandCase {
     std::int64_t end = 1000 + 3600;
     Args extra_in, extra_out;
     Args expected; // after the program
+    std::int64_t started_at = 940; // the padded start
 };
 
 TEST(RecordingCommand, ArgumentsInOrder)
@@ -289,6 +290,24 @@ TEST(RecordingCommand, ArgumentsInOrder)
         { "open-ended", direct_url, StreamType::Direct, false, false, 0, {}, {},
             join({ { "-stats", "-user_agent", "UA" }, reconnect_direct, http_list,
                 { "-timeout", "30000000", "-i", direct_url, "-c", "copy", "-fflags", "+flush_packets", "-y", "/o.ts" } }) },
+        // Live FFmpeg stops at the padded end however early or late it starts.
+        { "live, started early", direct_url, StreamType::Direct, false, false, 4600, {}, {},
+            join({ { "-stats", "-user_agent", "UA" }, reconnect_direct, http_list,
+                { "-timeout", "30000000", "-i", direct_url, "-c", "copy", "-fflags", "+flush_packets", "-t", "3780", "-y", "/o.ts" } }),
+            880 },
+        { "live, started late", direct_url, StreamType::Direct, false, false, 4600, {}, {},
+            join({ { "-stats", "-user_agent", "UA" }, reconnect_direct, http_list,
+                { "-timeout", "30000000", "-i", direct_url, "-c", "copy", "-fflags", "+flush_packets", "-t", "600", "-y", "/o.ts" } }),
+            4060 },
+        { "live, past its end", direct_url, StreamType::Direct, false, false, 4600, {}, {},
+            join({ { "-stats", "-user_agent", "UA" }, reconnect_direct, http_list,
+                { "-timeout", "30000000", "-i", direct_url, "-c", "copy", "-fflags", "+flush_packets", "-t", "1", "-y", "/o.ts" } }),
+            5000 },
+        { "catch-up replays the whole programme", hls_url, StreamType::Hls, true, false, 4600, {}, {},
+            join({ { "-stats", "-user_agent", "UA" }, catch_up_reconnect, { "-live_start_index", "0", "-http_persistent", "1" },
+                http_list,
+                { "-timeout", "30000000", "-i", hls_url, "-c", "copy", "-fflags", "+flush_packets", "-t", "3720", "-y", "/o.ts" } }),
+            9000 },
     };
     for (const auto& c : cases) {
         RecordingCommandInputs inputs;
@@ -304,6 +323,7 @@ TEST(RecordingCommand, ArgumentsInOrder)
         inputs.scheduled_end = c.end;
         inputs.start_padding_sec = 60;
         inputs.end_padding_sec = 60;
+        inputs.started_at = c.started_at;
         inputs.output_path = "/o.ts";
         auto argv = build_recording_command(inputs);
         ASSERT_FALSE(argv.empty());

@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace kemra::dvr::testing {
 namespace {
 
@@ -48,6 +51,99 @@ TEST_F(FakeFfmpeg, AnFFmpegThatIgnoresQIsKilledAndTheRecordingStillCompletes)
     EXPECT_EQ(result.outcome, RunOutcome::Completed) << result.message;
     EXPECT_EQ(only_recording().stop_reason, "completed");
     EXPECT_THAT(log.text(), HasSubstr("could not be stopped gracefully, killing process"));
+}
+
+// Waits (within a generous bound) until `file` exists and holds `text`.
+bool wait_for_file(const std::filesystem::path& file, const std::string& text = "")
+{
+    for (int i = 0; i < 600; ++i) {
+        std::ifstream in(file);
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in && content.find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST_F(FakeFfmpeg, ALiveRecordingsTimeLimitEndsAtItsPaddedEndHoweverEarlyOrLateItStarts)
+{
+    struct Case {
+        std::string name;
+        std::int64_t start, end; // from now
+        std::int32_t start_padding, end_padding;
+        std::int64_t limit;
+    };
+    const std::vector<Case> cases {
+        { "started before its padded start", 100, 160, 30, 30, 190 },
+        { "already on air", -100, 60, 0, 0, 60 },
+    };
+    for (const auto& c : cases) {
+        auto args = database.dir.path() / ("args-" + std::to_string(&c - cases.data()));
+        auto recorder = manager(fake_ffmpeg("ffmpeg-args-" + std::to_string(&c - cases.data()),
+            fmt::format("printf '%s\\n' \"$@\" > '{}'; echo data > \"$out\"; read line; exit 0", args.string())));
+        auto now = database.db->now();
+        ScheduleRequest request { "src", "src_1", "One", c.name, now + c.start, now + c.end, c.start_padding, c.end_padding,
+            std::nullopt, std::nullopt, URL };
+        auto id = add_schedule(*database.db, request).value();
+        ASSERT_TRUE(update_schedule_status(*database.db, id, ScheduleStatus::Recording));
+        std::promise<RunResult> finished;
+        recorder->start_run(*get_schedule(*database.db, id).value(), [&](const RunResult& result) { finished.set_value(result); });
+        ASSERT_TRUE(wait_for_file(args, "-y")) << c.name;
+        std::ifstream in(args);
+        std::vector<std::string> argv;
+        for (std::string line; std::getline(in, line);)
+            argv.push_back(line);
+        recorder->stop_recording(id);
+        finished.get_future().wait();
+
+        auto t = std::find(argv.begin(), argv.end(), "-t");
+        ASSERT_NE(t, argv.end()) << c.name;
+        ASSERT_NE(t + 1, argv.end()) << c.name;
+        // The second may turn between the schedule and the start.
+        auto limit = std::stoll(*(t + 1));
+        EXPECT_TRUE(limit == c.limit || limit == c.limit - 1) << c.name << ": " << limit;
+    }
+}
+
+TEST_F(FakeFfmpeg, ACancelStoredWhileFFmpegRunsStopsItAndStaysACancel)
+{
+    // As a cancel leaves it when its stop came before the recording had a handle.
+    timings.end_check_max = 100ms;
+    auto started = database.dir.path() / "started";
+    auto recorder = manager(fake_ffmpeg("ffmpeg-waits", fmt::format("echo data > \"$out\"; : > '{}'; read line; exit 0", started.string())));
+    auto due = schedule(URL, 60);
+    std::promise<RunResult> finished;
+    recorder->start_run(due, [&](const RunResult& result) { finished.set_value(result); });
+    ASSERT_TRUE(wait_for_file(started));
+    ASSERT_TRUE(change_schedule_status(*database.db, due.id, ScheduleStatus::Recording, ScheduleStatus::Canceled));
+
+    auto result = finished.get_future().get();
+    EXPECT_EQ(result.outcome, RunOutcome::Cancelled) << result.message;
+    auto row = only_recording();
+    EXPECT_EQ(row.status, RecordingStatus::Partial);
+    EXPECT_EQ(row.stop_reason, "stopped_by_user");
+    EXPECT_EQ(schedule_status(due.id), ScheduleStatus::Canceled);
+}
+
+TEST_F(FakeFfmpeg, ACancelDuringTheEndTimeStopIsNotOverwritten)
+{
+    auto asked = database.dir.path() / "asked";
+    auto go = database.dir.path() / "go";
+    auto recorder = manager(fake_ffmpeg("ffmpeg-slow-stop",
+        fmt::format("echo data > \"$out\"; read line; : > '{}'; while [ ! -e '{}' ]; do sleep 0.05; done; exit 0", asked.string(),
+            go.string())));
+    auto due = schedule(URL, 1);
+    std::promise<RunResult> finished;
+    recorder->start_run(due, [&](const RunResult& result) { finished.set_value(result); });
+    ASSERT_TRUE(wait_for_file(asked)); // FFmpeg was asked to stop at the end time
+    ASSERT_TRUE(change_schedule_status(*database.db, due.id, ScheduleStatus::Recording, ScheduleStatus::Canceled));
+    std::ofstream(go) << "";
+
+    auto result = finished.get_future().get();
+    EXPECT_EQ(result.outcome, RunOutcome::Completed) << result.message;
+    EXPECT_EQ(only_recording().status, RecordingStatus::Completed);
+    EXPECT_EQ(schedule_status(due.id), ScheduleStatus::Canceled);
 }
 
 TEST_F(FakeFfmpeg, CleanExitWithoutDataIsAFailure)

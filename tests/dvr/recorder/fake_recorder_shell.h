@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dvr/recorder/recorder_shell.h"
+#include "proxy/stream_relay.h"
 
 #include <condition_variable>
 #include <map>
@@ -41,6 +42,8 @@ public:
         return std::optional<Json>(found->second);
     }
 
+    std::shared_ptr<proxy::StreamRelay> stream_relay() override { return relay; }
+
     std::vector<std::pair<std::string, Json>> events() const
     {
         std::lock_guard lock(m_mutex);
@@ -59,6 +62,7 @@ public:
     std::optional<std::string> store_error;
     bool fail_emits = false;
     std::function<void(const Json&)> on_emit; // called outside the lock, after recording
+    std::shared_ptr<proxy::StreamRelay> relay; // none: FFmpeg gets stream addresses as they are
 
 private:
     std::vector<Json> dvr_events_locked() const

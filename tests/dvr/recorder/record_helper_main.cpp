@@ -1,16 +1,36 @@
-// Records one open-ended schedule into a database until it is killed: the
-// process whose sudden death the recorder tests look at.
+// Records one open-ended schedule into a database, or converts one of its
+// recordings, until it is killed: the process whose sudden death the recorder
+// tests look at.
+#include "dvr/recorder/convert_recording.h"
 #include "dvr/recorder/fake_recorder_shell.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/schedules.h"
 
 #include <cstdio>
+#include <string_view>
+
+namespace {
+
+int convert(const char* database_path, const char* recording_id, const char* ffmpeg)
+{
+    using namespace kemra::dvr;
+    auto database = DvrDatabase::open_at(database_path, DvrDatabase::standard_pool_settings(database_path));
+    if (!database)
+        return 1;
+    ConversionContext context { database.value(), std::make_shared<RunningConversions>(), {}, ffmpeg_at(ffmpeg) };
+    return convert_recording_file(context, std::stoll(recording_id), "mkv") ? 0 : 1;
+}
+
+}
 
 int main(int argc, char** argv)
 {
     using namespace kemra::dvr;
+    if (argc == 5 && std::string_view(argv[1]) == "--convert")
+        return convert(argv[2], argv[3], argv[4]);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <kemra.db> <recordings folder> <stream url>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <kemra.db> <recordings folder> <stream url>\n"
+                             "       %s --convert <kemra.db> <recording id> <ffmpeg>\n", argv[0], argv[0]);
         return 2;
     }
     auto database = DvrDatabase::open_at(argv[1], DvrDatabase::standard_pool_settings(argv[1]));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db_support/test_database.h"
+#include "dvr/ffmpeg_fixtures.h"
 #include "dvr/recorder/fake_recorder_shell.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/recordings.h"
@@ -34,6 +35,7 @@ struct RecorderFixture : ::testing::Test {
         t.graceful_stop_wait = 5000ms;
         t.reader_finish_wait = 5000ms;
         t.stream_probe_timeout = 2000ms;
+        t.restart_backoff = { 10ms, 20ms };
         return t;
     }
 
@@ -114,7 +116,7 @@ struct RecorderFixture : ::testing::Test {
 
     static bool ffprobe_reads(const std::filesystem::path& file)
     {
-        std::string command = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file.string() + "' >/dev/null 2>&1";
+        std::string command = "ffprobe -v error -show_entries format=duration -of csv=p=0 " + shell_quoted(file) + " >/dev/null 2>&1";
         return std::system(command.c_str()) == 0;
     }
 };

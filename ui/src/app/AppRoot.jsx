@@ -14,6 +14,8 @@ import { firstCategoryOf } from '../player/findZapList.js';
 import ShortcutsOverlay from '../player/ShortcutsOverlay.jsx';
 import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
+import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
+import { PreviewOverlays } from '../guide/index.js';
 import PlayerControls from './PlayerControls.jsx';
 import UpdateDialogs from '../player/dialogs/UpdateDialogs.jsx';
 import { useUIStore } from './uiStore.js';
@@ -22,7 +24,7 @@ import { useAppRootSettings } from './appRootSettings.js';
 import { appSeams } from './seams.js';
 import { navigateView, runAction, liveTv, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
-import { readWidgetChoices } from './widgetKeys.js';
+import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
@@ -32,16 +34,18 @@ import { useWatchlistNotifications } from '../player/useWatchlistNotifications.j
 import { usePlaybackServices } from './usePlaybackServices.js';
 import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
 import { focusGuideRowSoon } from './guideFocus.js';
+import { useViewFocus } from './viewFocus.js';
 import { appZoom, backdropClipPath } from './backdropClip.js';
 import { syncStatusText } from '../notices/SyncProgressToast.jsx';
 import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
-import { usePipTransitions, useVideoArea } from './useVideoArea.js';
+import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
 import TitleBarExtras from './TitleBarExtras.jsx';
 import { HostedDialogs, HostedNotices } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from './ConfirmDialog.jsx';
+import PipDragLayer from './PipDragLayer.jsx';
 import BridgeStatus from './BridgeStatus.jsx';
 import ProductLogo from '../theme/ProductLogo.jsx';
 import './appRootOverlays.css';
@@ -51,6 +55,8 @@ const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-fores
 const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'stremio', 'nuvio', 'calendar']);
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
+// Layouts whose tiles fill the window: the player controls find no room, and the guide covers them whole.
+const TILED_LAYOUTS = new Set(['2x2', 'bigbottom']);
 
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
@@ -95,6 +101,7 @@ const pickDrawnSettings = (s) => ({
   castEnabled: s.castEnabled,
   modernUiEnabled: s.modernUiEnabled,
 });
+const pickDrawnGuide = (s) => ({ epgView: s.epgView, epgThreeColumn: s.epgThreeColumn });
 const pickDrawnUi = (s) => ({
   navHiddenTabs: s.navHiddenTabs,
   nuvioView: s.nuvioView,
@@ -174,8 +181,15 @@ export default function AppRoot() {
   const [categoryId, setCategoryId] = useState(null);
   const [guideTransparent, setGuideTransparent] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
-  const [subtitleDialogOpen, setSubtitleDialogOpen] = useState(false);
-  const [, setAudioDialogOpen] = useState(false);
+  // The subtitle or audio track dialog that is open; none opens while no dialog is there to draw.
+  const [trackDialog, setTrackDialog] = useState(null);
+  const openTrackDialog = useCallback((kind) => {
+    if (!appSeams.TrackDialog) return false;
+    setTrackDialog(kind);
+    return true;
+  }, []);
+  const subtitleDialogOpen = trackDialog !== null;
+  const [queueOpen, setQueueOpen] = useState(false);
   const [sourceView, setSourceView] = useState(null);
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
@@ -186,6 +200,14 @@ export default function AppRoot() {
       && current.height === rect.height ? current : rect)), []);
   const [backdropScheme, setBackdropScheme] = useState(SCHEMES[0]);
   const [widgets] = useState(readWidgetChoices);
+  const guideLayout = useUIStore(useShallow(pickDrawnGuide));
+  // The picture shape chosen in the controls over the video, and the one kept for picture-in-picture.
+  const [aspectRatio, setAspectRatio] = useState('fit');
+  const [pipAspect, setPipAspect] = useState(widgets.pipAspectRatio);
+  const choosePipAspect = useCallback((mode) => {
+    setPipAspect(mode);
+    writeWidgetChoice('pipAspectRatio', mode);
+  }, []);
   const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
   const [liveGameSidebarOpen, setLiveGameSidebarOpen] = useState(false);
   const [chooserChannel, setChooserChannel] = useState(null);
@@ -203,7 +225,8 @@ export default function AppRoot() {
     mpvReady: true,
     onLoadMainChannel: (name, url, sourceId) => routerRef.current?.restoreMainChannel(name, url, sourceId),
   });
-  const pip = appSeams.usePictureInPicture('fit');
+  const pip = appSeams.usePictureInPicture(pipAspect);
+  const popout = appSeams.usePopout();
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
     playing,
@@ -262,7 +285,7 @@ export default function AppRoot() {
   // Handlers registered once read the latest state through these references.
   const latest = useRef({});
   latest.current = {
-    player, activeView, categoryId, sourceView, highlightedChannel,
+    player, activeView, categoryId, sourceView, highlightedChannel, popout, pip,
   };
 
   if (!routerRef.current) {
@@ -303,6 +326,7 @@ export default function AppRoot() {
   latest.current.t = t;
   latest.current.addToSearchHistory = searchHistory.addToHistory;
   useEffect(() => router.configure({
+    playInPopout: (item) => latest.current.popout.openPopout(item),
     closeDetails: () => {
       setDetailsOpen(false);
       detailsSeries.current = null;
@@ -370,10 +394,14 @@ export default function AppRoot() {
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
+  const dialogOpen = showSettingsPopup || shortcutsOpen || detailsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
+    || queueOpen || Boolean(confirmation) || Boolean(chooserChannel);
+
   const ctx = {
     activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
     subtitleDialogOpen, categoryId, sourceView, advancedSearchOpen: advanced.open, setAdvancedSearchOpen: advanced.setOpen,
     jellyfinEnabled: Boolean(settings.jellyfinEnabled),
+    playerInFront: activeView === 'none' && !dialogOpen,
     categoriesHidden: Boolean(settings.categoriesHidden),
     categoriesHiddenTransparent: Boolean(settings.categoriesHiddenTransparent),
     categorySidebarAutohide: Boolean(settings.categorySidebarAutohide),
@@ -383,8 +411,8 @@ export default function AppRoot() {
     setGuideTransparent,
     setShowControls: view.setShowControls,
     setShortcutsOpen,
-    setSubtitleDialogOpen,
-    setAudioDialogOpen,
+    setSubtitleDialogOpen: (open) => (open ? openTrackDialog('subtitle') : setTrackDialog(null)),
+    openTrackDialog,
     selectPlayingCategory,
     openSettings: () => {
       view.setSettingsTab('sources');
@@ -414,6 +442,17 @@ export default function AppRoot() {
     },
     replayLast: () => router.replayLast(),
     back: (target) => router.back(target),
+    rememberCategoriesHidden: (hidden, { transparent }) => {
+      const store = useSettingsStore.getState();
+      if (transparent) store.setCategoriesHiddenTransparent(hidden);
+      else store.setCategoriesHidden(hidden);
+    },
+    // Picture-in-picture shrinks the window around something that plays, and always lets it grow back.
+    togglePip: () => {
+      if (!pip.pipMode && !player.currentChannel) return false;
+      pip.togglePip();
+      return true;
+    },
   };
   const ctxRef = useRef(ctx);
   ctxRef.current = ctx;
@@ -424,6 +463,12 @@ export default function AppRoot() {
       if (action === 'toggleJellyfin' && !ctx.jellyfinEnabled) return false;
       return runAction(ctxRef.current, action);
     },
+  });
+
+  // A view that opens takes the keyboard focus from the title bar and from the view that closed.
+  useViewFocus(activeView, (next) => {
+    if (next === 'guide') ctxRef.current.focusGuideRow();
+    else setTimeout(() => quietly(() => appSeams.spatialNavigation.restoreFocusSoon()), FOCUS_RESTORE_MS);
   });
 
   // Controllers, the keyboard bound as one and the phone move the TV focus for the page's whole life.
@@ -456,7 +501,7 @@ export default function AppRoot() {
         latest.current.player.handleSetVolume?.(clampVolume(detail?.volume));
         view.setShowControls(true);
       },
-      'kemra:gamepad-open-subtitles': () => setSubtitleDialogOpen(true),
+      'kemra:gamepad-open-subtitles': () => openTrackDialog('subtitle'),
       'kemra:gamepad-open-search': () => setControllerSearchOpen(true),
       'kemra:gamepad-toggle-live-game-sidebar': () => setLiveGameSidebarOpen((open) => !open),
       'kemra:remote-text-input': (detail) => {
@@ -472,7 +517,10 @@ export default function AppRoot() {
         restoreFocusLater();
       },
       'kemra:gamepad-toggle-overlay': () => view.setShowControls((shown) => !shown),
-      'kemra:spatial-activity': () => view.handleMouseMove(),
+      'kemra:spatial-activity': () => {
+        view.handleMouseMove();
+        if (latest.current.pip.pipMode) latest.current.pip.showPipControls();
+      },
       'kemra:remote-search-query': (detail) => {
         const query = String(detail?.query ?? '');
         view.setSearchQuery(query);
@@ -559,6 +607,7 @@ export default function AppRoot() {
 
   useVideoArea({
     activeView, layout: multiview.layout, previewRect: activeView === 'none' ? null : previewRect, syncMpvGeometry: multiview.syncMpvGeometry,
+    aspect: effectiveAspect({ activeView, pipMode: pip.pipMode, chosen: aspectRatio, pipChosen: pipAspect }),
   });
   usePipTransitions({ pipMode: pip.pipMode, categoriesOpen, changeView, setCategoriesOpen: view.setCategoriesOpen });
 
@@ -606,8 +655,6 @@ export default function AppRoot() {
     ? backdropClipPath(previewRect, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
   const badgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.badgeSources), [rootSettings.badgeSources]);
   const nuvioBadgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.nuvioBadgeSources), [rootSettings.nuvioBadgeSources]);
-  const dialogOpen = showSettingsPopup || shortcutsOpen || detailsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
-    || Boolean(confirmation) || Boolean(chooserChannel);
   const playFromWidget = (channel) => {
     if (multiview.layout !== 'main' && appSeams.MultiviewChooser) setChooserChannel(channel);
     else router.playChannel(channel);
@@ -649,11 +696,23 @@ export default function AppRoot() {
   const showWidgets = Widgets && !pip.pipMode && activeView === 'none' && !isVodPlaying
     && !['sbs', 'bigbottom', '2x2'].includes(multiview.layout);
 
+  // Designs without the glass backdrop cover what the guide does not draw over.
+  const showSolidCover = settings.modernUiEnabled !== 'v3' && activeView === 'guide' && !guideTransparent
+    && (TILED_LAYOUTS.has(multiview.layout) || Boolean(guideLayout.epgThreeColumn) || guideLayout.epgView === 'alternate');
+  const showPlayerControls = pip.pipMode || (activeView === 'none' && !TILED_LAYOUTS.has(multiview.layout));
+  const channelName = player.currentChannel?.alias || player.currentChannel?.name || '';
+
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
 
   return (
-    <div className={rootClasses.join(' ')} onMouseMove={view.handleMouseMove}>
+    <div
+      className={rootClasses.join(' ')}
+      onMouseMove={() => {
+        view.handleMouseMove();
+        if (pip.pipMode) pip.showPipControls();
+      }}
+    >
       {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
         <NowPlayingBar
           titles={titles}
@@ -734,10 +793,18 @@ export default function AppRoot() {
       />
       <div className="video-background">
         {activeView === 'none' && !player.currentChannel && <HomePlaceholder />}
-        {activeView !== 'guide' && player.error && (
-          <div className="playback-error" role="alert">{t('player:playbackFailed')}</div>
+        {activeView !== 'guide' && (
+          <PreviewOverlays
+            small={false}
+            error={player.error}
+            retryState={player.retryState}
+            failoverState={player.failoverState}
+            loadingState={player.loadingState}
+            channelName={channelName}
+          />
         )}
       </div>
+      <VodLoadingOverlay item={player.vodLoadingInfo} />
       {activeView === 'none' && multiview.layout === 'main' && (
         <div
           className="video-click-layer"
@@ -748,15 +815,19 @@ export default function AppRoot() {
         />
       )}
       {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
-      {activeView === 'none' && multiview.layout === 'main' && (
+      {pip.pipMode && <PipDragLayer pip={pip} />}
+      {showPlayerControls && (
         <PlayerControls
           player={player}
           router={router}
           pip={pip}
-          visible={view.showControls}
+          visible={view.showControls && !categoriesOpen}
+          aspectRatio={pip.pipMode ? pipAspect : aspectRatio}
+          onAspectRatio={pip.pipMode ? choosePipAspect : setAspectRatio}
           guideTransparent={guideTransparent}
           onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}
           onOpenDvr={() => changeView('dvr')}
+          onOpenQueue={() => setQueueOpen(true)}
           badgeRules={badgeRules}
           nuvioBadgeRules={nuvioBadgeRules}
         />
@@ -770,6 +841,11 @@ export default function AppRoot() {
         multiview={multiview}
         onCloseChooser={() => setChooserChannel(null)}
         playChannel={(channel) => router.playChannel(channel)}
+        queueOpen={queueOpen}
+        onCloseQueue={() => setQueueOpen(false)}
+        onPlayQueueItem={(index) => router.playQueueItem(index)}
+        trackDialog={trackDialog}
+        onCloseTrackDialog={() => setTrackDialog(null)}
       />
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
         <div
@@ -783,6 +859,7 @@ export default function AppRoot() {
           <div className="glass-blob blob-4" />
         </div>
       )}
+      {showSolidCover && <div className="livetv-multiview-solid-cover" aria-hidden="true" />}
       {FULL_SCREEN_VIEWS.map((name) => {
         const Owned = appSeams.views[name];
         return (
@@ -814,6 +891,7 @@ export default function AppRoot() {
         playChannel={(channel) => router.playChannel(channel)}
         liveGameSidebarOpen={liveGameSidebarOpen && activeView === 'none'}
         onCloseLiveGameSidebar={() => setLiveGameSidebarOpen(false)}
+        popout={popout}
       />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />

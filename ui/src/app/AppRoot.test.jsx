@@ -116,14 +116,105 @@ describe('the app root', () => {
     }
   });
 
+  it('leaves the guide its arrow keys and seeks with them only over the full-window player', async () => {
+    window.mpv.seek = vi.fn(async () => {});
+    const guideKeys = [];
+    function FakeGuide({ visible }) {
+      // As the guide does: a key another handler already claimed is not its own.
+      useEffect(() => {
+        if (!visible) return undefined;
+        const onKey = (event) => { if (!event.defaultPrevented) guideKeys.push(event.key); };
+        window.addEventListener('keydown', onKey);
+        return () => window.removeEventListener('keydown', onKey);
+      }, [visible]);
+      return null;
+    }
+    const before = appSeams.views;
+    provideAppSeams({ views: { ...before, guide: FakeGuide } });
+    try {
+      render(<AppRoot />);
+      await press('g', 'KeyG');
+      await press('ArrowRight');
+      await press('ArrowLeft');
+      expect(guideKeys).toEqual(['ArrowRight', 'ArrowLeft']);
+      await press('Escape');
+      await press('ArrowRight');
+      await vi.waitFor(() => expect(window.mpv.seek.mock.calls).toEqual([[10]]));
+      expect(guideKeys).toEqual(['ArrowRight', 'ArrowLeft']);
+    } finally {
+      provideAppSeams({ views: before });
+    }
+  });
+
+  it('plays the guide\'s row on Enter, not the title-bar button that opened a view before', async () => {
+    const played = [];
+    function FakeGuide() {
+      return (
+        <div className="guide-channel-row currently-playing">
+          <div
+            className="guide-channel-info"
+            role="button"
+            tabIndex={0}
+            onKeyDown={(event) => { if (event.key === 'Enter') played.push('row'); }}
+          >
+            row
+          </div>
+        </div>
+      );
+    }
+    const before = { views: appSeams.views, spatialNavigation: appSeams.spatialNavigation };
+    const focusRow = () => {
+      const row = document.querySelector('.guide-channel-row.currently-playing .guide-channel-info');
+      row?.focus();
+      return Boolean(row);
+    };
+    provideAppSeams({
+      views: { ...before.views, guide: FakeGuide },
+      spatialNavigation: { ...before.spatialNavigation, focusGuideRow: focusRow },
+    });
+    try {
+      render(<AppRoot />);
+      const series = document.querySelector('.segmented-btn[data-view="series"]');
+      act(() => series.focus());
+      // Enter on a focused button clicks it.
+      await act(async () => {
+        fireEvent.keyDown(series, { key: 'Enter', code: 'Enter' });
+        fireEvent.click(series);
+      });
+      expect(document.querySelector('.app').className).toContain('active-view-series');
+      await act(async () => { fireEvent.keyDown(document.activeElement, { key: 'g', code: 'KeyG' }); });
+      expect(document.querySelector('.app').className).toContain('active-view-guide');
+      await vi.waitFor(() => expect(document.activeElement?.textContent).toBe('row'));
+      fireEvent.keyDown(document.activeElement, { key: 'Enter', code: 'Enter' });
+      expect(played).toEqual(['row']);
+      expect(document.querySelector('.app').className).toContain('active-view-guide');
+    } finally {
+      provideAppSeams(before);
+    }
+  });
+
+  it('leaves the title-bar search on Escape and keeps the guide it opened', async () => {
+    render(<AppRoot />);
+    const search = screen.getByPlaceholderText('Search Channels & EPG');
+    act(() => search.focus());
+    fireEvent.change(search, { target: { value: 'news' } });
+    expect(document.querySelector('.app').className).toContain('active-view-guide');
+    await act(async () => { fireEvent.keyDown(search, { key: 'Escape', code: 'Escape' }); });
+    expect(document.activeElement).not.toBe(search);
+    expect(search.value).toBe('news');
+    expect(document.querySelector('.app').className).toContain('active-view-guide');
+  });
+
   it('mounts a view for its exit step and removes it afterwards', async () => {
     vi.useFakeTimers();
     render(<AppRoot />);
     await press('u', 'KeyU');
     act(() => { vi.advanceTimersByTime(10); });
     expect(placeholder('sports').parentElement.className).toBe('view-transition-container view-enter-active');
+    expect(placeholder('sports').parentElement.hasAttribute('inert')).toBe(false);
     await press('u', 'KeyU');
     expect(placeholder('sports').parentElement.className).toBe('view-transition-container view-exit-active');
+    expect(placeholder('sports').parentElement.hasAttribute('inert')).toBe(true);
     act(() => { vi.advanceTimersByTime(220); });
     expect(placeholder('sports')).toBeNull();
   });

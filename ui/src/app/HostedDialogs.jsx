@@ -1,16 +1,27 @@
 import { appSeams } from './seams.js';
-import { LibraryDamageNotice, SyncProgressToast, ToastStack } from '../notices/index.js';
+import { LibraryDamageNotice, PlaylistQueueModal, SyncProgressToast, ToastStack } from '../notices/index.js';
 
 /**
  * The dialogs other features provide over the app root: the advanced search,
- * the controller search and the multiview chooser. Each shows only once provided.
+ * the controller search, the multiview chooser, the track dialogs and the
+ * playlist queue. Each shows only once provided.
  */
 export function HostedDialogs({
   advanced, searchQuery, controllerSearchOpen, onCloseControllerSearch, chooserChannel, multiview, onCloseChooser, playChannel,
+  queueOpen, onCloseQueue, onPlayQueueItem, trackDialog, onCloseTrackDialog,
 }) {
-  const { AdvancedSearchDialog, ControllerSearchDialog, MultiviewChooser } = appSeams;
+  const { AdvancedSearchDialog, ControllerSearchDialog, MultiviewChooser, TrackDialog } = appSeams;
   return (
     <>
+      {trackDialog && TrackDialog && <TrackDialog kind={trackDialog} onClose={onCloseTrackDialog} />}
+      <PlaylistQueueModal
+        isOpen={queueOpen}
+        onClose={onCloseQueue}
+        onPlayItem={(index) => {
+          onCloseQueue();
+          onPlayQueueItem(index);
+        }}
+      />
       {advanced.open && AdvancedSearchDialog && (
         <AdvancedSearchDialog initialQuery={searchQuery} onSearch={advanced.search} onClose={() => advanced.setOpen(false)} />
       )}
@@ -38,9 +49,8 @@ export function HostedDialogs({
  * The notices in the top layer: watchlist notifications, the live-game sidebar, toasts, sync progress, the
  * damaged-library notice, the pop-out controller.
  */
-export function HostedNotices({ watchlist, playChannel, liveGameSidebarOpen, onCloseLiveGameSidebar }) {
+export function HostedNotices({ watchlist, playChannel, liveGameSidebarOpen, onCloseLiveGameSidebar, popout }) {
   const { WatchlistNotifications, LiveGameSidebar, PopoutController } = appSeams;
-  const popout = appSeams.usePopoutState();
   return (
     <>
       {WatchlistNotifications && (
@@ -54,7 +64,7 @@ export function HostedNotices({ watchlist, playChannel, liveGameSidebarOpen, onC
       <ToastStack />
       <SyncProgressToast />
       <LibraryDamageNotice />
-      {popout?.open && PopoutController && <PopoutController popout={popout} />}
+      {popout?.isOpen && PopoutController && <PopoutController popout={popout} />}
     </>
   );
 }

@@ -1,14 +1,10 @@
-import { useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../settings/store.js';
-import { applyAspectRatio } from '../platform/player.js';
 import { libraryAccess } from '../library/access/index.js';
 import ControlBar from '../player/controlBar/ControlBar.jsx';
 import PipBar from '../player/controlBar/PipBar.jsx';
 import { useTimeshift } from '../player/useTimeshift.js';
 import { appSeams } from './seams.js';
-
-const quietly = (call) => Promise.resolve().then(call).catch(() => undefined);
 
 const pickBarSettings = (s) => ({
   timeshiftEnabled: s.timeshiftEnabled,
@@ -19,23 +15,20 @@ const pickBarSettings = (s) => ({
 
 /**
  * The player view's control bar: wires the playback core, the router and the
- * window's switches to the bar's callbacks.
+ * window's switches to the bar's callbacks. The picture shape is the app
+ * root's: it shows it where the video is.
  */
 export default function PlayerControls({
-  player, router, pip, visible, guideTransparent, onToggleGuideTransparent, onOpenDvr, badgeRules, nuvioBadgeRules,
+  player, router, pip, visible, aspectRatio = 'fit', onAspectRatio, guideTransparent, onToggleGuideTransparent, onOpenDvr,
+  onOpenQueue, badgeRules, nuvioBadgeRules,
 }) {
   const settings = useSettingsStore(useShallow(pickBarSettings));
-  const [aspectRatio, setAspectRatio] = useState('fit');
   const channel = player.currentChannel;
   const isVod = channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
   const timeshiftEnabled = Boolean(settings.timeshiftEnabled) && Boolean(channel) && !isVod && !player.isCatchup;
   const timeshiftState = useTimeshift(timeshiftEnabled);
   if (!channel) return null;
   const behindEdge = timeshiftState ? Math.max(timeshiftState.cacheStart, timeshiftState.cacheEnd - 1) : null;
-  const chooseAspect = (mode) => {
-    setAspectRatio(mode);
-    quietly(() => applyAspectRatio(mode));
-  };
 
   // What both bars show and do.
   const common = {
@@ -50,7 +43,7 @@ export default function PlayerControls({
     aspectRatio,
     onTogglePlay: player.handleTogglePlay,
     onSeek: player.handleSeek,
-    onAspectRatio: chooseAspect,
+    onAspectRatio,
     onToggleMute: player.handleToggleMute,
     onVolumeChange: player.handleVolumeChange,
   };
@@ -100,6 +93,7 @@ export default function PlayerControls({
       onToggleGuideTransparent={onToggleGuideTransparent}
       onReload={() => router.playChannel(channel, true)}
       onOpenDvr={onOpenDvr}
+      onOpenQueue={onOpenQueue}
       onSwitchStream={(stream) => router.switchStream(stream)}
       compiledBadgeRules={badgeRules}
       compiledNuvioBadgeRules={nuvioBadgeRules}

@@ -52,6 +52,11 @@ function SearchBox({ searchRef, query, onQuery, onFocusSearch, onOpenAdvanced, s
           onFocusSearch();
         }}
         onKeyDown={(event) => {
+          if (event.key === 'Escape') {
+            setHistoryOpen(false);
+            event.currentTarget.blur();
+            return;
+          }
           if (event.key !== 'Enter') return;
           addToHistory(query);
           setHistoryOpen(false);
@@ -111,6 +116,7 @@ export default function TitleBar({
     <header
       className={classes.join(' ')}
       data-kemra-drag-region=""
+      inert={!visible}
       onMouseDown={(event) => {
         // The bar's empty space moves the window, as a system title bar would.
         if (event.button === 0 && event.target === event.currentTarget) {

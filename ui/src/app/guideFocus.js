@@ -14,6 +14,8 @@ export function focusGuideRowSoon(spatial) {
   let retries = 0;
   const attempt = () => {
     timer = null;
+    // A text field that took the keyboard in the meantime keeps it.
+    if (spatial.hasFocus()) return;
     if (retries === 0 && spatial.restoreSurfaceFocus()) return;
     if (spatial.isGuideRowFocused()) return;
     if (spatial.focusGuideRow()) return;

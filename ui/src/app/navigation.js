@@ -46,6 +46,16 @@ export function toggleTransparentGuide(ctx) {
   if (!ctx.categoriesHiddenTransparent) ctx.setCategoriesOpen(true);
 }
 
+/**
+ * The user shows or hides the category strip: unless it hides by itself, the
+ * choice is kept (apart for the transparent guide) for the next time the guide opens.
+ */
+export function showCategories(ctx, open) {
+  ctx.setCategoriesOpen(open);
+  if (ctx.categorySidebarAutohide) return;
+  ctx.rememberCategoriesHidden?.(!open, { transparent: Boolean(ctx.guideTransparent) });
+}
+
 /** Escape: overlay, then full screen, then the popup or the view. */
 export async function closeAction(ctx) {
   if (ctx.shortcutsOpen) {
@@ -146,8 +156,9 @@ export function runAction(ctx, action) {
     case 'toggleMute': ctx.player.handleToggleMute(); return true;
     case 'toggleStats': ctx.player.handleToggleStats(); return true;
     case 'toggleFullscreen': ctx.player.handleToggleFullscreen(); return true;
-    case 'selectSubtitle': ctx.setSubtitleDialogOpen(true); return true;
-    case 'selectAudio': ctx.setAudioDialogOpen?.(true); return true;
+    // Without a track dialog to show the key stays the page's own.
+    case 'selectSubtitle': return ctx.openTrackDialog?.('subtitle') === true;
+    case 'selectAudio': return ctx.openTrackDialog?.('audio') === true;
     case 'toggleGuide':
     case 'toggleLiveTV':
       ctx.setShowControls(true);
@@ -158,7 +169,7 @@ export function runAction(ctx, action) {
       toggleTransparentGuide(ctx);
       return true;
     case 'toggleCategories':
-      if (ctx.activeView === 'guide') ctx.setCategoriesOpen(!ctx.categoriesOpen);
+      if (ctx.activeView === 'guide') showCategories(ctx, !ctx.categoriesOpen);
       return true;
     case 'toggleSettings':
       if (ctx.showSettingsPopup) ctx.closeSettings();
@@ -172,8 +183,12 @@ export function runAction(ctx, action) {
       ctx.focusSearch();
       return true;
     case 'close': closeAction(ctx); return true;
-    case 'seekForward': ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) + 10)); return true;
-    case 'seekBackward': ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) - 10)); return true;
+    // Seeking belongs to the full-window player; over a view or a dialog the keys stay with them.
+    case 'seekForward':
+    case 'seekBackward':
+      if (!ctx.playerInFront) return false;
+      ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) + (action === 'seekForward' ? 10 : -10)));
+      return true;
     case 'layoutMain': ctx.switchLayout('main'); return true;
     case 'layoutPip': ctx.switchLayout('pip'); return true;
     case 'layoutBigBottom': ctx.switchLayout('bigbottom'); return true;
@@ -182,6 +197,7 @@ export function runAction(ctx, action) {
     case 'channelDown': ctx.stepChannel(1); return true;
     case 'replayLastStream': ctx.replayLast(); return true;
     case 'mouseBackNavigation': mouseBack(ctx); return true;
+    case 'togglePip': return ctx.togglePip?.() === true;
     default: return false;
   }
 }

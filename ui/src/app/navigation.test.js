@@ -96,6 +96,30 @@ describe('actions by name', () => {
     expect(on.activeView).toBe('jellyfin');
   });
 
+  it.each([
+    ['keeps a closed strip for the guide', { categoriesOpen: true }, [[true, { transparent: false }]]],
+    ['keeps it apart for the transparent guide', { categoriesOpen: true, guideTransparent: true }, [[true, { transparent: true }]]],
+    ['keeps nothing while the strip hides by itself', { categoriesOpen: true, categorySidebarAutohide: true }, []],
+  ])('the category toggle in the guide %s', (_name, state, kept) => {
+    const ctx = makeContext({ activeView: 'guide', ...state });
+    ctx.rememberCategoriesHidden = vi.fn();
+    runAction(ctx, 'toggleCategories');
+    expect(ctx.categoriesOpen).toBe(false);
+    expect(ctx.rememberCategoriesHidden.mock.calls).toEqual(kept);
+  });
+
+  it.each([
+    ['forward over the full-window player', 'seekForward', true, [40]],
+    ['backward over the full-window player', 'seekBackward', true, [20]],
+    ['forward over a view or a dialog', 'seekForward', false, []],
+    ['backward over a view or a dialog', 'seekBackward', false, []],
+  ])('seeking %s', (_, action, playerInFront, seeks) => {
+    const handleSeek = vi.fn();
+    const ctx = makeContext({ playerInFront, player: { position: 30, handleSeek } });
+    expect(runAction(ctx, action)).toBe(playerInFront);
+    expect(handleSeek.mock.calls.map(([to]) => to)).toEqual(seeks);
+  });
+
   it('the transparent guide opens the guide over the video and closes it again', () => {
     const ctx = makeContext({ categoriesHiddenTransparent: true });
     runAction(ctx, 'toggleTransparentGuide');

@@ -28,14 +28,20 @@ export const appSeams = {
   // "About this title" over an on-demand item: ({ open, onClose, playbackSourceView, vodInfo, onOpenAppDetails,
   // onPlayVodInfo, onPlayJellyfinEpisode }).
   PlaybackDetailsOverlay: null,
-  usePictureInPicture: () => ({ pipMode: false, pipControlsVisible: false, togglePip: nothing, showPipControls: nothing }),
+  // Picture-in-picture for an aspect mode ("fit", "16:9", "4:3"), one controller per app root.
+  usePictureInPicture: () => ({
+    pipMode: false, pipControlsVisible: false, togglePip: nothing, exitPip: nothing, showPipControls: nothing,
+  }),
+  // The subtitle or the audio track dialog: ({ kind: 'subtitle' | 'audio', onClose }). Until it is provided the keys
+  // and buttons that ask for it open nothing.
+  TrackDialog: null,
   // Chooser for a widget's channel while a multiview layout is on: ({ channel, onPlayMain, onSendToSlot, onClose }).
   MultiviewChooser: null,
 
-  // Pop-out player.
-  playInPopout: unavailable('popout'),
-  usePopoutState: () => ({ open: false }),
-  // The floating pop-out controller: ({ popout }).
+  // Pop-out player: one controller per app root, answering isOpen, content, isLoading, openPopout(item) (an item is
+  // { type: 'channel', channel } or { type: 'vod', info }), closePopout() and the steering calls; and its floating
+  // panel: ({ popout }).
+  usePopout: () => ({ isOpen: false, content: null, isLoading: false, openPopout: unavailable('popout') }),
   PopoutController: null,
 
   // Cast manager.

@@ -1,19 +1,34 @@
 import { useEffect, useRef } from 'react';
+import { ASPECT_PRESETS } from '../platform/aspect.js';
 import { invoke } from '../shell/core.js';
 
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
-// The video as it fills the main window: no zoom, centred, the stream's own aspect.
-const FULL_WINDOW_PROPERTIES = [
-  ['video-zoom', 0], ['video-align-x', 0], ['video-align-y', 0], ['video-aspect-override', -1], ['keepaspect', true],
-];
+// The video as it fills the main window: no zoom, centred; the picture shape follows.
+const FULL_WINDOW_PROPERTIES = [['video-zoom', 0], ['video-align-x', 0], ['video-align-y', 0]];
+
+/**
+ * The picture shape the player shows: the one chosen in the controls over the
+ * video, the picture-in-picture one in the small window, "fit" under any view.
+ */
+export function effectiveAspect({ activeView, pipMode, chosen = 'fit', pipChosen = 'fit' }) {
+  const mode = pipMode ? pipChosen : activeView === 'none' ? chosen : 'fit';
+  return Object.hasOwn(ASPECT_PRESETS, mode) ? mode : 'fit';
+}
+
+const applyShape = (mode) => {
+  for (const [name, value] of Object.entries(ASPECT_PRESETS[mode] ?? ASPECT_PRESETS.fit)) {
+    quietly(() => window.mpv.setProperty(name, value));
+  }
+};
 
 /**
  * In view "none" without a preview rectangle, the video fills the window
  * again (or the multiview layout is placed again), on every entry and
- * whenever the window gains focus.
+ * whenever the window gains focus. The picture shape `aspect` applies
+ * wherever the video shows.
  */
-export function useVideoArea({ activeView, layout, previewRect, syncMpvGeometry }) {
+export function useVideoArea({ activeView, layout, previewRect, syncMpvGeometry, aspect = 'fit' }) {
   const sync = useRef(syncMpvGeometry);
   sync.current = syncMpvGeometry;
   const applies = activeView === 'none' && !previewRect;
@@ -26,12 +41,18 @@ export function useVideoArea({ activeView, layout, previewRect, syncMpvGeometry 
         return;
       }
       for (const [name, value] of FULL_WINDOW_PROPERTIES) quietly(() => window.mpv.setProperty(name, value));
+      applyShape(aspect);
       quietly(() => invoke('mpv_set_geometry', { x: 0, y: 0, width: 0, height: 0 }));
     };
     fill();
     window.addEventListener('focus', fill);
     return () => window.removeEventListener('focus', fill);
-  }, [applies, layout]);
+  }, [applies, layout, aspect]);
+
+  // Under a view (a preview included) the picture keeps its own shape.
+  useEffect(() => {
+    if (!applies) applyShape(aspect);
+  }, [applies, aspect]);
 }
 
 /**

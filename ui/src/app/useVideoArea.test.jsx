@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
 import { installFakeShell } from '../test/fakeShell.js';
-import { usePipTransitions, useVideoArea } from './useVideoArea.js';
+import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 
 let geometry;
 beforeEach(() => {
@@ -29,6 +29,27 @@ describe('the video area', () => {
     rerender({ activeView: 'none', layout: '2x2', previewRect: null, syncMpvGeometry });
     await settle();
     expect([geometry.mock.calls.length, syncMpvGeometry.mock.calls.length]).toEqual([2, 1]);
+  });
+
+  it.each([
+    ['the chosen shape over the video', { activeView: 'none', chosen: '16:9' }, '16:9'],
+    ['"fit" under any view', { activeView: 'guide', chosen: '16:9', pipChosen: '4:3' }, 'fit'],
+    ['the picture-in-picture shape in the small window', { activeView: 'none', pipMode: true, chosen: 'fill', pipChosen: '4:3' }, '4:3'],
+    ['"fit" for a shape the player does not know', { activeView: 'none', chosen: '21:9' }, 'fit'],
+  ])('shows %s', (_name, state, shape) => {
+    expect(effectiveAspect(state)).toBe(shape);
+  });
+
+  it('applies the shape on the video and under a view, with the full-window reset', async () => {
+    const { rerender } = renderHook((props) => useVideoArea(props), {
+      initialProps: { activeView: 'none', layout: 'main', previewRect: null, aspect: 'stretch' },
+    });
+    await settle();
+    expect(window.mpv.setProperty.mock.calls).toEqual(expect.arrayContaining([['video-zoom', 0], ['keepaspect', false], ['panscan', 0]]));
+    window.mpv.setProperty.mockClear();
+    rerender({ activeView: 'guide', layout: 'main', previewRect: { left: 0, top: 0, width: 10, height: 10 }, aspect: 'fit' });
+    await settle();
+    expect(window.mpv.setProperty.mock.calls).toEqual([['video-aspect-override', -1], ['panscan', 0], ['keepaspect', true]]);
   });
 
   it('enters picture-in-picture from the guide and comes back with the strip as it was', () => {

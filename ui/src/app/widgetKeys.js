@@ -56,6 +56,7 @@ export function writeWidgetChoice(name, value) {
   else if (FLAG_KEYS[name]) write(FLAG_KEYS[name], value ? 'true' : null);
   else if (name === 'customGroupIds') write('customGroupWidgetIds', value?.length ? JSON.stringify(value) : null);
   else if (name === 'order') write('widgetOrder', JSON.stringify(value ?? []));
+  else if (name === 'pipAspectRatio') write('kemra_pip_aspect_ratio', typeof value === 'string' && value !== '' ? value : null);
 }
 
 /** The widget row in the stored order; widgets missing from it go last. */

@@ -113,6 +113,16 @@ describe('guide row focus', () => {
     vi.advanceTimersByTime(5000);
     expect(busy.focusGuideRow).not.toHaveBeenCalled();
   });
+
+  it('gives up when a text field takes the keyboard before a try', () => {
+    let typing = false;
+    const nav = spatial({ hasFocus: vi.fn(() => typing) });
+    focusGuideRowSoon(nav);
+    vi.advanceTimersByTime(60 + 70);
+    typing = true;
+    vi.advanceTimersByTime(5000);
+    expect([nav.focusGuideRow.mock.calls.length, nav.setDefaultFocus.mock.calls.length]).toEqual([2, 0]);
+  });
 });
 
 describe('the backdrop hole', () => {

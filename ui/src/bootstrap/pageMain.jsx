@@ -14,6 +14,7 @@ import '../player/appSeams.js';
 import '../epg/provide.js';
 import '../guide/provide.js';
 import '../navigation/provide.js';
+import '../popout/provide.js';
 import { startPage } from './start.js';
 import { installAutomationHooks } from './automation.js';
 import { installSyncSeams } from '../sync/index.js';

@@ -4,6 +4,7 @@ import { invoke } from '../shell/core.js';
 import { getVersion } from '../shell/app.js';
 import { getCurrentWindow } from '../shell/window.js';
 import { useSettingsStore } from '../settings/store.js';
+import { openSettingsFile } from '../platform/storeFile.js';
 import { useUIStore } from '../app/uiStore.js';
 import { pruneWithSettings } from '../logos/logoCacheClient.js';
 import { AUTO_REFRESH_INTERVAL_MS, createAutoRefresh } from './autoRefresh.js';
@@ -64,6 +65,13 @@ async function sizeWindow(settings) {
   await win.setSize(width, height);
 }
 
+// The settings file could not be read at start and was kept aside: the program
+// runs on its defaults, and the user hears why, once.
+async function reportSetAsideSettings() {
+  const { setAside } = await openSettingsFile();
+  if (setAside) seams.addToast(i18n.t('common:app.settingsSetAside', { file: setAside }), 'error');
+}
+
 async function showWhatsNew() {
   const version = await getVersion();
   if (typeof version !== 'string' || version === '') return;
@@ -115,6 +123,7 @@ export function runStartupOnce() {
   swallow(() => invoke('set_app_icon', { iconId: readLocal('kemra_app_icon') || DEFAULT_APP_ICON }));
   setTimeout(() => swallow(seams.checkForUpdates), UPDATE_CHECK_DELAY_MS);
   swallow(showWhatsNew);
+  swallow(reportSetAsideSettings);
 }
 
 const autoRefresh = createAutoRefresh({

@@ -3,7 +3,9 @@ import { freshModules } from '../test/freshModules.js';
 
 const FILE = '.settings.dat';
 
-async function start(settings, { maximized = false, monitor = { size: { width: 2732, height: 1536 } }, scale = 2 } = {}) {
+async function start(settings, {
+  maximized = false, monitor = { size: { width: 2732, height: 1536 } }, scale = 2, commands: extra = {},
+} = {}) {
   delete window.__polyfillsInitialized;
   delete window.storage;
   const commands = {
@@ -19,6 +21,7 @@ async function start(settings, { maximized = false, monitor = { size: { width: 2
     'plugin:window|current_monitor': () => monitor,
     'plugin:window|scale_factor': () => scale,
     'plugin:window|set_size': () => null,
+    ...extra,
   };
   const { shell, modules: [, work, settingsStore, uiStore, seamsModule] } = await freshModules(
     { files: { [FILE]: { settings } }, commands },
@@ -62,6 +65,26 @@ describe('the app root start-up work', () => {
     work.runStartupOnce();
     await vi.waitFor(() => expect(localStorage.getItem('kemra_last_version')).toBe('2.5.6'));
     expect(seams.openWhatsNew).toHaveBeenCalledWith('2.5.6');
+  });
+
+  it('says once, as an error notice, that an unreadable settings file was kept aside', async () => {
+    const kept = '.settings.dat.unreadable-2026-12-19T05-35-00';
+    // The native side reports the set-aside file to the first load only.
+    let told = false;
+    const load = () => {
+      const answer = told ? null : { setAside: kept };
+      told = true;
+      return answer;
+    };
+    const { work, seams } = await start({}, { commands: { 'plugin:store|load': load } });
+    seams.addToast = vi.fn();
+    work.runStartupOnce();
+    work.runStartupOnce();
+    await vi.waitFor(() => expect(seams.addToast).toHaveBeenCalledTimes(1));
+    const [text, type] = seams.addToast.mock.calls[0];
+    expect(type).toBe('error');
+    expect(text).toContain(kept);
+    expect(text).toMatch(/default settings/);
   });
 
   it('copies the hidden navigation entries once the settings are loaded', async () => {

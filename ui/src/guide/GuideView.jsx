@@ -240,6 +240,9 @@ export default function GuideView({
       if (isTyping(event.target) || event.defaultPrevented) return;
       if (event.key === 'ArrowLeft') time.goBack();
       else if (event.key === 'ArrowRight') time.goForward();
+      else return;
+      // The guide owns these keys while it shows: nothing else acts on them too.
+      event.preventDefault();
     };
     const onScrollTo = (event) => {
       const { surface, index } = event.detail ?? {};

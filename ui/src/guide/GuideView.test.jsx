@@ -157,6 +157,25 @@ describe('GuideView', { timeout: 60_000 }, () => {
     }
   });
 
+  it('moves its hours with the arrow keys and claims them, but not while the filter is typed in', async () => {
+    const { container } = renderGuide();
+    await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);
+    const firstHour = () => container.querySelector('.guide-time-marker').textContent;
+    const pressOn = (target, key) => {
+      const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+      act(() => { target.dispatchEvent(event); });
+      return event.defaultPrevented;
+    };
+    const start = firstHour();
+    expect(pressOn(document.body, 'ArrowRight')).toBe(true);
+    const later = firstHour();
+    expect(later).not.toBe(start);
+    const filter = screen.getByPlaceholderText('Search channels...');
+    expect([pressOn(filter, 'ArrowLeft'), firstHour()]).toEqual([false, later]);
+    expect([pressOn(document.body, 'ArrowLeft'), firstHour()]).toEqual([true, start]);
+    expect(pressOn(document.body, 'ArrowUp')).toBe(false);
+  });
+
   it('filters by the typed text and says when nothing matches', async () => {
     renderGuide();
     await waitFor(() => expect(screen.getByText('Alpha News')).toBeTruthy(), SLOW);

@@ -1,4 +1,5 @@
 import { useTranslation } from 'react-i18next';
+import './overlays.css';
 
 const classes = (base, small, extra = '') => [base, extra, small ? 'small' : ''].filter(Boolean).join(' ');
 
@@ -78,7 +79,10 @@ export function ChannelLoadingOverlay({ state, channelName, small = false }) {
   );
 }
 
-/** Which overlay a preview shows: the error whenever there is one, then retry, failover, loading. */
+/**
+ * Which overlay the player shows, in the guide's preview (small) and over the full-window video: the error
+ * whenever there is one, then retry, failover, loading.
+ */
 export function PreviewOverlays({ error, onDismissError, retryState, failoverState, loadingState, channelName, small = true }) {
   const retrying = Boolean(retryState?.isRetrying);
   const failingOver = Boolean(failoverState?.isFailingOver);

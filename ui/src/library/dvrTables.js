@@ -55,6 +55,7 @@ export const DVR_TABLES = {
       ['stream_type', 'TEXT'],
       ['reconnect_strategy', 'TEXT'],
       ['stop_reason', 'TEXT'],
+      ['covered_sec', 'INTEGER'],
     ],
     indexes: [
       ['idx_dvr_recordings_schedule', 'schedule_id'],

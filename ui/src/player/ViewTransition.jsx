@@ -25,7 +25,7 @@ export default function ViewTransition({ visible, children, keepMounted = false 
   if (phase === 'enter' && visible) stateClass = ' view-enter-active';
   else if (phase === 'exit') stateClass = ' view-exit-active';
   return (
-    <div className={`view-transition-container${stateClass}`} aria-hidden={visible ? undefined : true}>
+    <div className={`view-transition-container${stateClass}`} aria-hidden={visible ? undefined : true} inert={!visible}>
       {children}
     </div>
   );

@@ -36,6 +36,8 @@ export const DEFAULT_SHORTCUTS = Object.freeze({
   channelDown: 'ArrowDown',
   replayLastStream: 'q',
   mouseBackNavigation: 'MouseBack',
+  // The player's picture-in-picture button names this key; any other action bound to it comes first.
+  togglePip: 'p',
 });
 
 // The first action in this order whose key matches wins.
@@ -44,7 +46,7 @@ export const ACTION_ORDER = Object.freeze([
   'selectAudio', 'toggleGuide', 'toggleLiveTV', 'toggleTransparentGuide', 'toggleCategories', 'toggleSettings',
   'toggleSports', 'toggleDvr', 'toggleCalendar', 'toggleNuvio', 'toggleStrem', 'toggleJellyfin', 'toggleEpgView',
   'focusSearch', 'close', 'seekForward', 'seekBackward', 'layoutMain', 'layoutPip', 'layoutBigBottom', 'layout2x2',
-  'channelUp', 'channelDown', 'replayLastStream', 'mouseBackNavigation',
+  'channelUp', 'channelDown', 'replayLastStream', 'mouseBackNavigation', 'togglePip',
 ]);
 
 // Views the toggle actions open, or close back to "none".

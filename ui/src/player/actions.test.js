@@ -27,6 +27,10 @@ describe('the shortcut table', () => {
     ['g', 'KeyG', { toggleMute: 'g' }, 'toggleMute'],
     ['c', 'KeyC', { toggleGuide: 'c' }, 'toggleGuide'],
     ['z', 'KeyZ', { toggleLiveTV: 'z' }, 'toggleLiveTV'],
+    // P is picture-in-picture, unless the user gave it to another action
+    ['p', 'KeyP', undefined, 'togglePip'],
+    ['P', 'KeyP', undefined, 'togglePip'],
+    ['p', 'KeyP', { toggleMute: 'p' }, 'toggleMute'],
     // an empty override falls back to the default
     ['m', 'KeyM', { toggleMute: '' }, 'toggleMute'],
   ])('%j (%s) with %j -> %s', (key, code, overrides, action) => {

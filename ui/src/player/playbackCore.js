@@ -259,9 +259,8 @@ export function createPlaybackCore(deps) {
         player().setError?.(translate(result.error) || TEXTS.loadFailed);
         return false;
       }
-      if (result.url !== channel.direct_url && currentId() === channel.stream_id) {
-        set({ currentChannel: { ...view.currentChannel, direct_url: result.url } });
-      }
+      // The channel keeps its stored reference, not the address it resolved to: a portal's
+      // link expires, so a retry or a reload must resolve the reference again.
       player().setPlaying?.(true);
       resetHealthBaseline();
       r.playbackEstablished = true;

@@ -146,6 +146,7 @@ export function createPopoutController({
     setPopoutVolume: (volume) => ignoreErrors(() => bridge.popoutSetProperty('volume', volume)),
     setPopoutMuted: (muted) => ignoreErrors(() => bridge.popoutSetProperty('mute', muted)),
     seekPopout: (seconds) => ignoreErrors(() => bridge.popoutSeek(seconds)),
+    setAlwaysOnTop: (onTop) => ignoreErrors(() => bridge.popoutSetAlwaysOnTop(onTop)),
     dispose() {
       disposed = true;
       for (const release of releases.splice(0)) release().catch(() => {});

@@ -143,10 +143,11 @@ describe('swapping and closing', () => {
 
   it('steering calls swallow their errors', async () => {
     const failing = vi.fn(async () => { throw new Error('down'); });
-    const { controller } = setup({ bridgeOverrides: { popoutSeek: failing, popoutSetProperty: failing } });
+    const { controller } = setup({ bridgeOverrides: { popoutSeek: failing, popoutSetProperty: failing, popoutSetAlwaysOnTop: failing } });
     await expect(controller.seekPopout(90)).resolves.toBeUndefined();
     await expect(controller.setPopoutVolume(50)).resolves.toBeUndefined();
-    expect(failing).toHaveBeenCalledWith('volume', 50);
+    await expect(controller.setAlwaysOnTop(true)).resolves.toBeUndefined();
+    expect(failing.mock.calls).toEqual([[90], ['volume', 50], [true]]);
   });
 
   it('ends both subscriptions when it goes away, also those still being set up', async () => {

@@ -7,11 +7,18 @@ import { invoke } from './core.js';
 export class Store {
   constructor(path) {
     this.path = path;
+    this.setAside = null;
   }
 
+  /**
+   * Opens the store. `setAside` names the file the native side renamed at start
+   * because it could not be read (told to the first load only), else null.
+   */
   static async load(path) {
-    await invoke('plugin:store|load', { path });
-    return new Store(path);
+    const answer = await invoke('plugin:store|load', { path });
+    const store = new Store(path);
+    store.setAside = typeof answer?.setAside === 'string' ? answer.setAside : null;
+    return store;
   }
 
   async get(key) {

@@ -1,6 +1,6 @@
 import { findZapList, stepInList } from '../../player/findZapList.js';
 import { redactText } from '../../sources/redact.js';
-import { isNotAvailable } from '../seams.js';
+import { NotAvailableError, isNotAvailable } from '../seams.js';
 import { createEndOfItemGate, finishedByEndOfFile, finishedByStop } from './endOfItem.js';
 import { launchExternalPlayer } from './externalPlayer.js';
 import {
@@ -37,6 +37,10 @@ export function createPlaybackRouter(deps) {
   // The Stremio or Nuvio meta and episode that play now, for Back, next and stream switches.
   let addonContext = null;
   const endGate = createEndOfItemGate(now);
+
+  // The host's pop-out player ({ type: 'channel', channel } or { type: 'vod', info }), when it has one.
+  const playInPopout = (item) => (deps.playInPopout
+    ? Promise.resolve().then(() => deps.playInPopout(item)) : Promise.reject(new NotAvailableError('popout')));
 
   const tell = (message) => {
     logPlayback(message);
@@ -91,7 +95,7 @@ export function createPlaybackRouter(deps) {
     if (mode === 'external') return openExternal(channel, { isVod: false });
     if (mode === 'popout') {
       try {
-        await seams.playInPopout(channel);
+        await playInPopout({ type: 'channel', channel });
         return true;
       } catch (error) {
         if (isNotAvailable(error)) tell(t('player:popoutNotAvailable'));
@@ -108,7 +112,7 @@ export function createPlaybackRouter(deps) {
     if (mode === 'external') return openExternal(item.url, { isVod: true });
     if (mode === 'popout') {
       try {
-        await seams.playInPopout(item);
+        await playInPopout({ type: 'vod', info: item });
         return true;
       } catch {
         return false;
@@ -319,6 +323,16 @@ export function createPlaybackRouter(deps) {
     return true;
   }
 
+  /** An entry the queue panel picked: with an address it becomes the queue's current entry and plays. */
+  async function playQueueItem(index) {
+    const queue = seams.getPlaylistQueue?.();
+    const entry = queue?.items?.[index];
+    const url = entry?.url ?? entry?.direct_url;
+    if (!url) return false;
+    await quietly(() => queue.setCurrentIndex(index));
+    return playVod({ ...entry, url });
+  }
+
   // Decides whether an item ended by itself, and plays what comes next.
   async function itemEnded({ reason, position, duration, stopped = false }) {
     const player = core();
@@ -356,10 +370,13 @@ export function createPlaybackRouter(deps) {
     const { currentChannel, vodInfo } = core();
     const url = vodInfo?.url ?? currentChannel?.direct_url ?? '';
     if (!currentChannel && !vodInfo) return false;
-    if (isRecording(currentChannel) || vodInfo?.type === 'recording' || vodInfo?.source_id === 'local' || !WEB_URL.test(url)) {
+    const localOnly = () => {
       notify(t('cast:localFilesNotSupported'));
       return false;
-    }
+    };
+    if (isRecording(currentChannel) || vodInfo?.type === 'recording' || vodInfo?.source_id === 'local') return localOnly();
+    // A live channel keeps its stored reference (a portal command, say): its resolution tells whether it is remote.
+    if (vodInfo && !WEB_URL.test(url)) return localOnly();
     if (castBusy) return false;
     castBusy = true;
     try {
@@ -369,6 +386,7 @@ export function createPlaybackRouter(deps) {
       } catch {
         // the raw URL may still play on the device
       }
+      if (!WEB_URL.test(resolved)) return localOnly();
       const title = vodInfo ? vodInfo.title : currentChannel?.name;
       await quietly(() => core().handleStop());
       await seams.castLoad({ url: resolved, title, subtitle: vodInfo ? 'VOD' : 'Live TV' });
@@ -451,6 +469,7 @@ export function createPlaybackRouter(deps) {
     restoreMainChannel,
     back,
     itemEnded,
+    playQueueItem,
     castCurrent,
     handlePlayUrl,
     handleDvrResolve,

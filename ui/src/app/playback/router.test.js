@@ -23,7 +23,7 @@ function setup({ settings = {}, core = {}, shown = [], sourceRows = [], seams = 
     getShownChannels: () => shown, getSourceView: () => nav.source, setSourceView: (view) => { nav.source = view; },
   };
   const fakeSeams = {
-    getFailoverPrimary: unavailable('failover'), resolvePlaybackUrl: unavailable('resolver'), playInPopout: unavailable('popout'),
+    getFailoverPrimary: unavailable('failover'), resolvePlaybackUrl: unavailable('resolver'),
     castLoad: vi.fn(async () => {}), addRecentChannel: unavailable('recent'), ...seams,
   };
   const notify = vi.fn();
@@ -80,6 +80,18 @@ describe('play requests', () => {
     expect(without.player.currentChannel.stream_id).toBe('backup');
   });
 
+  it('hand channels and on-demand items to the host\'s pop-out, and say so when there is none', async () => {
+    const { router, player, notify } = setup({ settings: { popoutMode: 'popout', vodPlayerMode: 'popout' } });
+    expect(await router.playChannel(channel('a'))).toBe(false);
+    expect(notify).toHaveBeenCalledWith('player:popoutNotAvailable');
+    const playInPopout = vi.fn(async () => {});
+    router.configure({ playInPopout });
+    const item = { url: 'http://127.0.0.1:9/film.mkv', title: 'Film' };
+    expect([await router.playChannel(channel('a')), await router.playVod(item)]).toEqual([true, true]);
+    expect(playInPopout.mock.calls).toEqual([[{ type: 'channel', channel: channel('a') }], [{ type: 'vod', info: item }]]);
+    expect([player.handlePlayChannel, player.handlePlayVod].map((call) => call.mock.calls.length)).toEqual([0, 0]);
+  });
+
   it('tell the user when the external player cannot get an address', async () => {
     const { router, notify, player } = setup({ settings: { popoutMode: 'external', externalPlayerPath: '/p' } });
     expect(await router.playChannel(channel('ref', { direct_url: 'stalker_ch:42' }))).toBe(false);
@@ -126,6 +138,20 @@ describe('the end of an item', () => {
   });
 });
 
+describe('the queue panel', () => {
+  it('plays a picked entry with an address as the current one, and leaves one without alone', async () => {
+    const queue = {
+      items: [{ id: 1, title: 'No address' }, { id: 2, title: 'Two', direct_url: 'http://127.0.0.1:9/two.mkv' }],
+      setCurrentIndex: vi.fn(),
+    };
+    const { router, player } = setup({ seams: { getPlaylistQueue: () => queue } });
+    expect(await router.playQueueItem(0)).toBe(false);
+    expect(await router.playQueueItem(1)).toBe(true);
+    expect(queue.setCurrentIndex.mock.calls).toEqual([[1]]);
+    expect(player.handlePlayVod.mock.calls.map(([item]) => item)).toEqual([{ ...queue.items[1], url: 'http://127.0.0.1:9/two.mkv' }]);
+  });
+});
+
 describe('casting and the DVR', () => {
   it('a recording is never sent to the device', async () => {
     const { router, seams, notify } = setup({ core: { currentChannel: channel('recording_7', { direct_url: '/home/u/rec.ts' }) } });
@@ -139,6 +165,17 @@ describe('casting and the DVR', () => {
     expect(await router.castCurrent()).toBe(true);
     expect(seams.castLoad).toHaveBeenCalledWith({ url: 'http://127.0.0.1:9/live.ts', title: 'live', subtitle: 'Live TV' });
     expect(player.handleStop.mock.invocationCallOrder[0]).toBeLessThan(seams.castLoad.mock.invocationCallOrder[0]);
+  });
+
+  it.each([
+    ['a portal reference is cast with the address it resolves to now', 'stalker_ch:5', 'http://127.0.0.1:9/fresh.ts', true],
+    ['a channel that resolves to a file path is not cast', '/srv/tv/news.ts', '/srv/tv/news.ts', false],
+  ])('%s', async (_name, stored, resolvedTo, cast) => {
+    const resolvePlaybackUrl = vi.fn(async () => resolvedTo);
+    const { router, seams, notify } = setup({ seams: { resolvePlaybackUrl }, core: { currentChannel: channel('st', { direct_url: stored }) } });
+    expect(await router.castCurrent()).toBe(cast);
+    expect(seams.castLoad.mock.calls).toEqual(cast ? [[{ url: resolvedTo, title: 'st', subtitle: 'Live TV' }]] : []);
+    expect(notify.mock.calls).toEqual(cast ? [] : [['cast:localFilesNotSupported']]);
   });
 
   it('refreshes the recording address only for portal channels', async () => {

@@ -18,6 +18,7 @@ const PATHS = {
   subtitles: 'M3 5h18v14H3zM7 13h4M13 13h4M7 16h10',
   swap: 'M4 8h14l-4-4M20 16H6l4 4',
   pip: 'M3 5h18v14H3zM12 12h7v5h-7z',
+  queue: 'M4 6h12M4 12h12M4 18h8M19 15v6M16 18h6',
   fullscreen: 'M4 9V4h5M20 9V4h-5M4 15v5h5M20 15v5h-5',
   skip: 'M5 5l9 7-9 7zM17 5v14',
   back: 'M19 5l-9 7 9 7zM7 5v14',

@@ -49,7 +49,7 @@ export default function ControlBar({
   onGoLive, onCatchUpToLive, onChannelUp, onChannelDown, onPlaylistPrevious, onPlaylistNext, onPreviousEpisode,
   onNextEpisode, onSubtitles = nothing, onAudio = nothing, onToggleStats = nothing, onToggleFullscreen = nothing,
   onAspectRatio = nothing, onTogglePip = nothing, onToggleGuideTransparent = nothing, onReload, onSwitchStream,
-  onOpenDvr, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
+  onOpenDvr, onOpenQueue, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
 }) {
   const { t } = useTranslation('player');
   const settings = useSettingsStore(useShallow((s) => ({
@@ -117,7 +117,13 @@ export default function ControlBar({
   const showHeader = classic && !(channelInfoOverlayEnabled && isLive);
 
   return (
-    <div className={`control-bar ${classic ? 'control-bar-classic' : 'control-bar-clean'} ${visible ? '' : 'control-bar-hidden'}`} role="region" aria-label={t('barRegion')}>
+    // While faded out the bar leaves the focus order, so Tab never lands on a button no one can see.
+    <div
+      className={`control-bar ${classic ? 'control-bar-classic' : 'control-bar-clean'} ${visible ? '' : 'control-bar-hidden'}`}
+      role="region"
+      aria-label={t('barRegion')}
+      inert={!visible}
+    >
       {overlay && <div className="cb-overlay-slot">{overlay}</div>}
       {showHeader && <BarHeader channel={channel} isVod={isVod} vodInfo={vodInfo} isCatchup={isCatchup} catchupInfo={catchupInfo} programme={programme} />}
       <ProgressSection
@@ -165,6 +171,9 @@ export default function ControlBar({
           <Button className="cb-play" title={playing ? t('barPause') : t('barPlay')} onClick={onTogglePlay}><BarIcon name={playing ? 'pause' : 'play'} size={22} /></Button>
           {nav && <Button title={nav[2]} onClick={nav[3]} disabled={!nav[3]}><BarIcon name="next" /></Button>}
           {isLive && onReload && <Button title={t('barReload')} onClick={onReload}><BarIcon name="reload" /></Button>}
+          {onOpenQueue && playlist?.activePlaylistId && (
+            <Button title={t('playlistQueue')} onClick={onOpenQueue}><BarIcon name="queue" /></Button>
+          )}
           <Button title={t('barStop')} onClick={onStop}><BarIcon name="stop" /></Button>
         </div>
         <div className="cb-group cb-right">

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import '../../i18n/index.js';
 import ControlBar from './ControlBar.jsx';
+import PipBar from './PipBar.jsx';
 
 const CHANNEL = { source_id: 's1', stream_id: '7', name: 'One', direct_url: 'http://h/7.ts' };
 const window60 = (behindLive) => ({ cacheStart: 100, cacheEnd: 160, timePos: 160 - behindLive, behindLive, cachedDuration: 60 });
@@ -46,6 +47,20 @@ describe('control bar', () => {
     expect(onSeek).toHaveBeenCalledWith(159);
   });
 
+  it.each([
+    ['control bar', ControlBar],
+    ['picture-in-picture bar', PipBar],
+  ])('the %s leaves the focus order while it is faded out', (_, Bar) => {
+    const props = { channel: CHANNEL, playing: true, mpvReady: true, bridge: { setProperty: vi.fn(async () => {}) } };
+    const { container, rerender } = render(<Bar {...props} visible={false} />);
+    const region = container.querySelector('[role="region"]');
+    expect(region.hasAttribute('inert')).toBe(true);
+    rerender(<Bar {...props} visible />);
+    expect(region.hasAttribute('inert')).toBe(false);
+    // A closed menu offers none of its items to Tab.
+    expect(container.querySelectorAll('[role="menuitemradio"]')).toHaveLength(0);
+  });
+
   it('sets the speed and puts it back to 1 when the playing address changes', async () => {
     const { bridge, rerenderWith } = renderBar();
     fireEvent.click(screen.getByTitle('Playback Speed: 1x'));
@@ -71,6 +86,16 @@ describe('control bar', () => {
     rerenderWith({ channel: { stream_id: 'recording_3', name: 'Rec' }, isVod: true, vodInfo: { url: 'r', type: 'movie' } });
     expect(screen.queryByTitle(/Previous/)).toBeNull();
     expect(screen.queryByTitle('Add to favorites')).toBeNull();
+  });
+
+  it('offers the queue panel only while a playlist plays', () => {
+    const onOpenQueue = vi.fn();
+    const item = { channel: { stream_id: 'vod', name: 'Film' }, isVod: true, vodInfo: { url: 'u', type: 'movie' }, onOpenQueue };
+    const { rerenderWith } = renderBar(item);
+    expect(screen.queryByTitle('Playlist queue')).toBeNull();
+    rerenderWith({ playlist: { activePlaylistId: 'p1', items: [{ url: 'u' }], currentIndex: 0 } });
+    fireEvent.click(screen.getByTitle('Playlist queue'));
+    expect(onOpenQueue).toHaveBeenCalledTimes(1);
   });
 
   it('reports the playing channel to the recorder on channel and playing changes', async () => {

@@ -27,7 +27,7 @@ export default function PipBar({
     seekTo = (fraction) => onSeek(timeshiftSeekTarget(timeshift, fraction));
   }
   return (
-    <div className={`pip-bar ${visible ? '' : 'control-bar-hidden'}`} role="region" aria-label={t('barRegion')}>
+    <div className={`pip-bar ${visible ? '' : 'control-bar-hidden'}`} role="region" aria-label={t('barRegion')} inert={!visible}>
       <button type="button" className="cb-button" title={t('barExitPip')} aria-label={t('barExitPip')} onClick={onExitPip}>
         <BarIcon name="pip" />
       </button>

@@ -1,0 +1,2 @@
+// The guide's door for the rest of the page.
+export { PreviewOverlays } from './overlays.jsx';
