@@ -379,6 +379,9 @@ describe('guide colours under every preset theme', { timeout: 60_000 }, () => {
     const { container } = renderGuide({ playback: { currentChannel: alpha } });
     await waitFor(() => expect(container.querySelector('.recording-indicator, .guide-alt-running-badge')).toBeTruthy(), SLOW);
     await waitFor(() => expect(container.querySelector('.adult-badge')).toBeTruthy(), SLOW);
+    // An hour back, so the past programme is on the grid whatever the minute.
+    if (!threeColumn) fireEvent.click(screen.getByRole('button', { name: '‹' }));
+    await waitFor(() => expect(container.querySelector('.program-block.past, .guide-alt-schedule-row')).toBeTruthy(), SLOW);
     const texts = guideTexts(container);
     for (const selector of wanted) expect(texts.some((element) => element.matches(selector)), selector).toBe(true);
     expect(lowContrastTexts(container, texts)).toEqual([]);
