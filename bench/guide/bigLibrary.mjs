@@ -1,7 +1,9 @@
-// The guide benchmarks' library: 100,000 channels of source "b" (one category
-// of 10,000, one of 2,000, the rest in categories of 2,000) and 500,000
-// programmes over 14 days, written through the real page; and the helpers
-// that time a statement in the sqlite3 tool on the same file.
+// The guide benchmarks' library, written through the real page: by default
+// 100,000 channels of source "b" (one category of 10,000, one of 2,000, the
+// rest in categories of 2,000) and 500,000 programmes over 14 days; smaller
+// counts fill the same categories in order (2,000 channels are all in the
+// first). And the helpers that time a statement in the sqlite3 tool on the
+// same file.
 import { spawnSync } from 'node:child_process';
 import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 

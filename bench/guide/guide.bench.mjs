@@ -1,18 +1,20 @@
 // The TV guide in the real program on a library of 100,000 channels (one
 // category of 10,000, one of 2,000, the rest in categories of 2,000) and
-// 500,000 programmes over 14 days:
+// 500,000 programmes over 14 days, then on one of 2,000 channels and 242,000
+// programmes (one category):
 // - the window read of the visible rows +- 15 (66 channels, -2 h..+9 h), with
 //   no time shift and with a 2 h source shift, beside the same statement in
 //   the sqlite3 tool on the file;
 // - first paint of the guide after a category is chosen (list, window, render);
-// - a steady scroll through 1,000 rows of the 10,000 category: frame intervals
+// - a steady scroll through 1,000 rows of the largest category: frame intervals
 //   beside the idle page's, the page's work per scroll step, and how long the
 //   visible rows take to fill after it stops;
-// - the PSS of the process tree afterwards, per process.
-import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
+// - the PSS of the process tree afterwards, per process, beside a bare
+//   WebKitGTK page showing the guide's final DOM (memory.mjs).
 import { join } from 'node:path';
 import { availableParallelism, loadavg } from 'node:os';
 import { cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
+import { barePagePss, describePss, minimalWebview, processTreePss, processTreePssWithKinds, serialisePage } from './memory.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -20,9 +22,6 @@ if (!binary) {
   process.exit(2);
 }
 
-const CHANNELS = 100_000;
-const GUIDED_CHANNELS = 10_000;
-const PER_CHANNEL = 50;
 const ROUNDS = 30;
 const H = 3_600_000;
 
@@ -43,63 +42,6 @@ const pageWindowReads = `async (sql, ids, from, to, rounds) => {
   }
   return times;
 }`;
-
-/** The largest kinds of mapping of a process by PSS in MiB: files by name, anonymous memory, shared memory. */
-function mappingKinds(pid, top = 5) {
-  const kinds = new Map();
-  let kind = null;
-  for (const line of readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
-    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
-    if (head) {
-      const name = head[1].trim();
-      kind = name === '' ? '[anonymous]' : name.replace(/ \(deleted\)$/, '').replace(/^\/memfd:([^ ]*).*/, 'memfd:$1');
-      continue;
-    }
-    const pss = /^Pss:\s+(\d+)/.exec(line);
-    if (pss && kind) kinds.set(kind, (kinds.get(kind) ?? 0) + Number(pss[1]) / 1024);
-  }
-  return [...kinds].sort((a, b) => b[1] - a[1]).slice(0, top);
-}
-
-/** PSS of the process tree in MiB, in all and per process (command name and pid). */
-function processTreePss(binaryPath) {
-  // /proc names the executable by its resolved path; the binary may be given relative.
-  const exe = realpathSync(binaryPath);
-  const parents = new Map();
-  const roots = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parents.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-      if (readlinkSync(`/proc/${name}/exe`) === exe) roots.push(Number(name));
-    } catch {
-      // gone or not ours
-    }
-  }
-  const tree = new Set(roots);
-  let grew = true;
-  while (grew) {
-    grew = false;
-    for (const [pid, parent] of parents) {
-      if (!tree.has(pid) && tree.has(parent)) {
-        tree.add(pid);
-        grew = true;
-      }
-    }
-  }
-  const parts = [];
-  for (const pid of tree) {
-    try {
-      const kib = Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))?.[1] ?? 0);
-      parts.push({ pid, name: readFileSync(`/proc/${pid}/comm`, 'utf8').trim(), mib: kib / 1024 });
-    } catch {
-      // ended meanwhile
-    }
-  }
-  parts.sort((a, b) => b.mib - a.mib);
-  return { total: parts.reduce((sum, part) => sum + part.mib, 0), parts };
-}
 
 // From choosing the category until its first rows (and, with a guide, their blocks) are drawn.
 const firstPaint = `async (category, firstName, withBlocks) => {
@@ -186,85 +128,122 @@ async function steadyScroll(app) {
 
 // Figures taken on a machine busy with other work say little; the load is printed beside them.
 const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;
-console.log(`started at ${load()}`);
 
-const now = Date.now();
-const app = await startOnBigLibrary(binary, { channels: CHANNELS, guided: GUIDED_CHANNELS, perChannel: PER_CHANNEL, now });
-try {
-  const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
-  const stages = [['after the library was filled', processTreePss(binary)]];
+const LIBRARIES = {
+  // The read, paint and scroll figures' library.
+  100000: {
+    title: '100,000 channels, 500,000 programmes',
+    channels: 100_000, guided: 10_000, perChannel: 50,
+    windowIds: Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`),
+    // Category, target, first row, whether the first paint waits for blocks; the last one is scrolled.
+    paints: [['mid', 500, 'Channel 010001', false], ['big', 1500, 'Channel 000001', true]],
+    before: 'c0',
+    pssTarget: 450,
+  },
+  // A large provider's real size: every channel in one category of 2,000.
+  2000: {
+    title: '2,000 channels, 242,000 programmes',
+    channels: 2_000, guided: 2_000, perChannel: 121,
+    windowIds: Array.from({ length: 66 }, (_, i) => `b_${1000 + i}`),
+    paints: [['big', 500, 'Channel 000001', true]],
+    before: 'none',
+    pssTarget: null,
+  },
+};
 
-  const ids = Array.from({ length: 66 }, (_, i) => `b_${5000 + i}`);
-  const hour = Math.floor(now / H) * H;
-  const from = new Date(hour - 2 * H).toISOString();
-  const to = new Date(hour + 9 * H).toISOString();
-  const sql = WINDOW_SQL(ids.length);
-  for (const shift of [0, 2]) {
-    await app.execute(`async (shift) => {
-      const { db } = await window.__kemraAutomation.library();
-      await db.execute("UPDATE sourcesMeta SET epg_timeshift_hours = ? WHERE source_id = 'b'", [shift]);
-      await db.checkpoint('TRUNCATE');
-    }`, shift);
-    const page = await app.execute(pageWindowReads, sql, ids, from, to, ROUNDS);
-    const cli = cliWindowReads(file, sql, [...ids, to, from], ROUNDS);
-    console.log(`window read, 66 channels, shift ${shift} h: page median ${quantile(page, 0.5).toFixed(1)} ms, ` +
-      `p95 ${quantile(page, 0.95).toFixed(1)} ms; sqlite3 median ${quantile(cli, 0.5).toFixed(1)} ms, ` +
-      `p95 ${quantile(cli, 0.95).toFixed(1)} ms (targets: median <= 25 ms, p95 <= 50 ms)`);
-  }
-  await app.execute(async () => {
-    const { db } = await window.__kemraAutomation.library();
-    await db.execute("UPDATE sourcesMeta SET epg_timeshift_hours = 0 WHERE source_id = 'b'");
-  });
-
-  await app.pressKey('g');
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), { what: 'the guide' });
-  for (const [category, target, firstName, withBlocks] of [['mid', 500, 'Channel 010001', false], ['big', 1500, 'Channel 000001', true]]) {
-    // Another category first, so the chosen one is read afresh.
-    await app.execute(`async () => window.__kemraAutomation.appRoot.selectCategory('c0')`);
-    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length > 0), {
-      what: 'a category', timeoutMs: 60_000,
-    }).catch(async (error) => {
-      const shown = await app.execute(async () => document.querySelector('.guide-panel')?.innerText.slice(0, 400) ?? 'no guide');
-      throw new Error(`${error.message}; the guide shows: ${shown}`);
-    });
-    const ms = await app.execute(firstPaint, category, firstName, withBlocks);
-    const size = category === 'big' ? '10,000' : '2,000';
-    console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
-  }
-  stages.push(['after the first paints', processTreePss(binary)]);
+async function benchLibrary(spec) {
+  console.log(`-- ${spec.title}; started at ${load()}`);
+  const now = Date.now();
+  const app = await startOnBigLibrary(binary, { channels: spec.channels, guided: spec.guided, perChannel: spec.perChannel, now });
+  let page = null;
+  let pss = null;
   try {
-    const scroll = await steadyScroll(app);
-    const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
-    const idleMedian = quantile(scroll.idle, 0.5);
-    if (idleMedian > 20) {
-      console.log(`steady scroll: the idle page ticks frames unsteadily under this display (idle ${frames(scroll.idle)}), ` +
-        'so frame intervals say little here; the page\'s work per scroll step instead:');
-    } else {
-      console.log(`steady scroll through ${SCROLL_ROWS} rows: frames ${frames(scroll.frames)}; idle ${frames(scroll.idle)} ` +
-        `(targets: median <= ${(1.2 * idleMedian).toFixed(1)} ms, p95 <= 33 ms)`);
+    const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
+    const stages = [['after the library was filled', processTreePss(binary)]];
+
+    const ids = spec.windowIds;
+    const hour = Math.floor(now / H) * H;
+    const from = new Date(hour - 2 * H).toISOString();
+    const to = new Date(hour + 9 * H).toISOString();
+    const sql = WINDOW_SQL(ids.length);
+    for (const shift of [0, 2]) {
+      await app.execute(`async (shift) => {
+        const { db } = await window.__kemraAutomation.library();
+        await db.execute("UPDATE sourcesMeta SET epg_timeshift_hours = ? WHERE source_id = 'b'", [shift]);
+        await db.checkpoint('TRUNCATE');
+      }`, shift);
+      const reads = await app.execute(pageWindowReads, sql, ids, from, to, ROUNDS);
+      const cli = cliWindowReads(file, sql, [...ids, to, from], ROUNDS);
+      console.log(`window read, 66 channels, shift ${shift} h: page median ${quantile(reads, 0.5).toFixed(1)} ms, ` +
+        `p95 ${quantile(reads, 0.95).toFixed(1)} ms; sqlite3 median ${quantile(cli, 0.5).toFixed(1)} ms, ` +
+        `p95 ${quantile(cli, 0.95).toFixed(1)} ms (targets: median <= 25 ms, p95 <= 50 ms)`);
     }
-    console.log(`work per scroll step (${scroll.work.length} steps of ${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): ${frames(scroll.work)}`);
-    console.log(`visible rows filled ${scroll.filledMs.toFixed(0)} ms after the scroll stopped (target: at most 300 ms)`);
-  } catch (error) {
-    console.log(`steady scroll: not measured (${error?.message ?? error})`);
-  }
-  console.log(`measured until ${load()}`);
-  const pss = processTreePss(binary);
-  console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB (target: below 450 MiB)`);
-  for (const [when, earlier] of stages) {
-    const parts = earlier.parts.filter((part) => part.mib >= 10).map((part) => `${part.name} ${part.mib.toFixed(0)}`);
-    console.log(`  ${when}: ${earlier.total.toFixed(0)} MiB (${parts.join(', ')})`);
-  }
-  for (const part of pss.parts) {
-    if (part.mib < 1) continue;
-    console.log(`  ${part.name} (${part.pid}): ${part.mib.toFixed(0)} MiB`);
-    if (part.mib < 100) continue;
+    await app.execute(async () => {
+      const { db } = await window.__kemraAutomation.library();
+      await db.execute("UPDATE sourcesMeta SET epg_timeshift_hours = 0 WHERE source_id = 'b'");
+    });
+
+    await app.pressKey('g');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), { what: 'the guide' });
+    for (const [category, target, firstName, withBlocks] of spec.paints) {
+      // Another category first (one with other channels or none), so the chosen one is read afresh.
+      await app.execute(`async (other) => window.__kemraAutomation.appRoot.selectCategory(other)`, spec.before);
+      await app.waitFor(() => app.execute(`async (firstName) => {
+        const first = document.querySelector('.guide-channel-row .guide-channel-label')?.textContent;
+        return first !== undefined ? first !== firstName : Boolean(document.querySelector('.guide-empty-state'));
+      }`, firstName), { what: 'another category', timeoutMs: 60_000 }).catch(async (error) => {
+        const shown = await app.execute(async () => document.querySelector('.guide-panel')?.innerText.slice(0, 400) ?? 'no guide');
+        throw new Error(`${error.message}; the guide shows: ${shown}`);
+      });
+      const ms = await app.execute(firstPaint, category, firstName, withBlocks);
+      const size = spec.channels === 2_000 || category === 'mid' ? '2,000' : '10,000';
+      console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
+    }
+    stages.push(['after the first paints', processTreePss(binary)]);
     try {
-      for (const [kind, mib] of mappingKinds(part.pid)) console.log(`    ${kind}: ${mib.toFixed(0)} MiB`);
-    } catch {
-      // ended meanwhile
+      const scroll = await steadyScroll(app);
+      const frames = (list) => `median ${quantile(list, 0.5).toFixed(1)} ms, p95 ${quantile(list, 0.95).toFixed(1)} ms`;
+      const idleMedian = quantile(scroll.idle, 0.5);
+      if (idleMedian > 20) {
+        console.log(`steady scroll: the idle page ticks frames unsteadily under this display (idle ${frames(scroll.idle)}), ` +
+          'so frame intervals say little here; the page\'s work per scroll step instead:');
+      } else {
+        console.log(`steady scroll through ${SCROLL_ROWS} rows: frames ${frames(scroll.frames)}; idle ${frames(scroll.idle)} ` +
+          `(targets: median <= ${(1.2 * idleMedian).toFixed(1)} ms, p95 <= 33 ms)`);
+      }
+      console.log(`work per scroll step (${scroll.work.length} steps of ${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): ${frames(scroll.work)}`);
+      console.log(`visible rows filled ${scroll.filledMs.toFixed(0)} ms after the scroll stopped (target: at most 300 ms)`);
+    } catch (error) {
+      console.log(`steady scroll: not measured (${error?.message ?? error})`);
     }
+    console.log(`measured until ${load()}`);
+    pss = processTreePssWithKinds(binary);
+    console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB${spec.pssTarget ? ` (target: below ${spec.pssTarget} MiB)` : ''}`);
+    for (const [when, earlier] of stages) {
+      const parts = earlier.parts.filter((part) => part.mib >= 10).map((part) => `${part.name} ${part.mib.toFixed(0)}`);
+      console.log(`  ${when}: ${earlier.total.toFixed(0)} MiB (${parts.join(', ')})`);
+    }
+    for (const line of describePss(pss)) console.log(line);
+    page = await app.execute(serialisePage);
+  } finally {
+    await app.close();
   }
-} finally {
-  await app.close();
+  // Alone on the machine's shared libraries, as the guide was: a PSS splits shared pages between their users.
+  const bare = await barePagePss(viewer, page);
+  console.log(`bare page with the guide's final DOM (${page.elements} elements, ${page.images} images, ` +
+    `${page.width}x${page.height}): process tree PSS ${bare.total.toFixed(0)} MiB`);
+  for (const line of describePss(bare)) console.log(line);
+  const largest = (tree) => tree.parts[0]?.mib ?? 0;
+  console.log(`guide / bare page: ${(pss.total / bare.total).toFixed(2)}x in all (${pss.total.toFixed(0)} / ${bare.total.toFixed(0)} MiB), ` +
+    `largest process ${(largest(pss) / largest(bare)).toFixed(2)}x (${largest(pss).toFixed(0)} / ${largest(bare).toFixed(0)} MiB) ` +
+    '(target: at most 1.20x)');
 }
+
+// KEMRA_GUIDE_LIBRARY=2000 or =100000 runs one library; both by default.
+const chosen = process.env.KEMRA_GUIDE_LIBRARY;
+if (chosen && !LIBRARIES[chosen]) {
+  console.error(`KEMRA_GUIDE_LIBRARY must be one of ${Object.keys(LIBRARIES).join(', ')}`);
+  process.exit(2);
+}
+const viewer = minimalWebview(binary);
+for (const key of chosen ? [chosen] : ['100000', '2000']) await benchLibrary(LIBRARIES[key]);

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { useLiveQuery } from '../library/useLiveQuery.js';
+import { dbEvents } from '../library/events.js';
 import { toEpochMs } from './descriptions.js';
 import { getCurrentProgram, getNextProgram, queryAllPrograms, queryProgramsInWindow } from './programs.js';
 import { useMinuteTick } from './useMinuteTick.js';
@@ -33,6 +34,9 @@ export function useNextProgram(streamId) {
 /** Map stream id -> programmes overlapping [from, to), sorted by start; re-read after programme changes. */
 export function useProgramsInWindow(ids, from, to, { skip = false } = {}) {
   const cache = useRef(null);
+  // Counts programme change notices, so streams read before one are read again.
+  const changes = useRef(0);
+  useEffect(() => dbEvents.subscribe('programs', () => { changes.current += 1; }), []);
   const start = toEpochMs(from);
   const end = toEpochMs(to);
   const idsKey = (ids ?? []).join(',');
@@ -41,7 +45,9 @@ export function useProgramsInWindow(ids, from, to, { skip = false } = {}) {
       cache.current = null;
       return EMPTY;
     }
-    cache.current = await queryProgramsInWindow(ids, start, end, cache.current);
+    const seen = changes.current;
+    const previous = cache.current?.changes === seen ? cache.current : null;
+    cache.current = { ...(await queryProgramsInWindow(ids, start, end, previous)), changes: seen };
     return cache.current.map;
   }, ['window', idsKey, start, end, skip], EMPTY, 0, 'programs');
   return skip || !ids?.length ? EMPTY : result;

@@ -90,7 +90,9 @@ const byStart = (a, b) => toEpochMs(a.start) - toEpochMs(b.start);
  * Programmes overlapping [from, to) of the given streams, as a Map from stream
  * id to its programmes sorted by start. `previous` ({ start, end, map }) is the
  * answer for the last window: when the window is the same its streams are kept
- * (up to 2,000), so rows scrolled back into view need no new query.
+ * (up to 2,000) and only streams it lacks are read, so a scroll reads just the
+ * rows it brings into view. A caller whose programmes changed since `previous`
+ * passes none.
  */
 export async function queryProgramsInWindow(ids, from, to, previous = null, query = db.query.bind(db)) {
   const start = toEpochMs(from);
@@ -98,8 +100,9 @@ export async function queryProgramsInWindow(ids, from, to, previous = null, quer
   const sameWindow = previous && previous.start === start && previous.end === end;
   const map = sameWindow ? new Map(previous.map) : new Map();
   const requested = new Set(ids);
-  for (const id of ids) map.set(id, []);
-  for (const part of chunks(ids, IDS_PER_STATEMENT)) {
+  const missing = [...requested].filter((id) => !map.has(id));
+  for (const id of missing) map.set(id, []);
+  for (const part of chunks(missing, IDS_PER_STATEMENT)) {
     const rows = await query(WINDOW_SQL(part.map(() => '?').join(', ')), [...part, iso(end), iso(start)]);
     for (const row of rows) map.get(row.stream_id)?.push(withDecodedDescription(row));
   }
@@ -109,7 +112,7 @@ export async function queryProgramsInWindow(ids, from, to, previous = null, quer
       if (!requested.has(id)) map.delete(id);
     }
   }
-  for (const id of requested) map.get(id).sort(byStart);
+  for (const id of missing) map.get(id).sort(byStart);
   return { start, end, map };
 }
 

@@ -60,10 +60,15 @@ describe('programme queries on the library', () => {
     expect(first.map.get('s1').map((p) => p.id)).toEqual(['a', 'b']);
     expect(first.map.get('x499')).toEqual([]);
 
-    const again = await queryProgramsInWindow(['other'], new Date(NOW - 2 * H), new Date(NOW + 9 * H), first, query);
-    expect(again.map.get('s1').map((p) => p.id)).toEqual(['a', 'b']);
+    // The same window reads only the streams it has not read yet.
+    query.mockClear();
+    const again = await queryProgramsInWindow(['s1', 'other'], new Date(NOW - 2 * H), new Date(NOW + 9 * H), first, query);
+    expect(query).toHaveBeenCalledTimes(1);
+    expect(query.mock.calls[0][1].slice(0, -2)).toEqual(['other']);
+    expect(again.map.get('s1')).toBe(first.map.get('s1'));
     const moved = await queryProgramsInWindow(['other'], new Date(NOW - H), new Date(NOW + 9 * H), again, query);
     expect(moved.map.has('s1')).toBe(false);
+    expect(query.mock.calls[1][1].slice(0, -2)).toEqual(['other']);
   });
 
   it('keeps at most 2,000 streams, dropping streams not asked for first', async () => {
