@@ -36,15 +36,6 @@ TEST(DatedFileSink, MovesAFullFileAsideAndDeletesNothing)
     EXPECT_EQ(std::filesystem::file_size(dir.path() / "kemra.log"), 500u);
 }
 
-std::vector<std::string> names_in(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST(DatedFileSink, KeepsTheFilesMovedAsideWithinTheirCountAndSizeOldestFirst)
 {
     struct Case {
@@ -76,7 +67,7 @@ TEST(DatedFileSink, KeepsTheFilesMovedAsideWithinTheirCountAndSizeOldestFirst)
                 logger.info(line);
         }
         std::vector<std::string> rotated;
-        for (const auto& name : names_in(dir.path())) {
+        for (const auto& name : kemra::testing::names_in(dir.path())) {
             bool other = std::find(not_rotated_logs.begin(), not_rotated_logs.end(), name) != not_rotated_logs.end();
             if (name.starts_with("kemra_2") && !other)
                 rotated.push_back(name);
@@ -96,7 +87,7 @@ TEST(DatedFileSink, TrimsWhatAnEarlierRunLeftWhenItOpens)
     for (int i = 0; i < 6; ++i)
         kemra::testing::write_text(dir / fmt::format("kemra_2020-01-0{}_00-00-00.log", i + 1), "x");
     DatedFileSink sink(dir.path(), "kemra", 40'000, 2, MAX_ROTATED_BYTES);
-    EXPECT_EQ(names_in(dir.path()),
+    EXPECT_EQ(kemra::testing::names_in(dir.path()),
         (std::vector<std::string> { "kemra.log", "kemra_2020-01-05_00-00-00.log", "kemra_2020-01-06_00-00-00.log" }));
 }
 

@@ -14,6 +14,7 @@
 namespace kemra::settings {
 namespace {
 
+using kemra::testing::names_in;
 using kemra::testing::read_text;
 using kemra::testing::TempDir;
 using kemra::testing::write_text;
@@ -36,15 +37,6 @@ constexpr const char* KEPT_NAME = ".settings.dat.unreadable-2026-12-19T05-35-00"
 std::string nested_member(std::size_t depth)
 {
     return R"({"settings":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
-}
-
-std::vector<std::string> names_in(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(SettingsAtStart, AFileTheStoreCannotLoadIsSetAsideAndTheStartGoesOnWithDefaults)

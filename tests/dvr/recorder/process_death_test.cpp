@@ -38,6 +38,19 @@ pid_t spawn_helper(std::vector<std::string> argv)
     return helper;
 }
 
+// Kills the helper process and expects the FFmpeg it started to end with it.
+void kill_and_expect_ffmpeg_to_end(pid_t helper, pid_t ffmpeg)
+{
+    int ffmpeg_fd = static_cast<int>(::syscall(SYS_pidfd_open, ffmpeg, 0U));
+    ASSERT_GE(ffmpeg_fd, 0);
+    ::kill(helper, SIGKILL);
+    int status = 0;
+    ::waitpid(helper, &status, 0);
+    pollfd ended { ffmpeg_fd, POLLIN, 0 };
+    EXPECT_EQ(::poll(&ended, 1, 30'000), 1) << "FFmpeg outlived the process that started it";
+    ::close(ffmpeg_fd);
+}
+
 TEST_F(ProcessDeath, WhenTheRecordingProcessDiesFFmpegEndsAndTheNextStartClosesTheRow)
 {
     fakes::FakeMediaServer media({ .folder = database.dir.path() / "media", .seconds = 30 });
@@ -56,15 +69,7 @@ TEST_F(ProcessDeath, WhenTheRecordingProcessDiesFFmpegEndsAndTheNextStartClosesT
             file = path;
     }
     ASSERT_FALSE(file.empty());
-    int ffmpeg_fd = static_cast<int>(::syscall(SYS_pidfd_open, *ffmpeg, 0U));
-    ASSERT_GE(ffmpeg_fd, 0);
-
-    ::kill(helper, SIGKILL);
-    int status = 0;
-    ::waitpid(helper, &status, 0);
-    pollfd ended { ffmpeg_fd, POLLIN, 0 };
-    EXPECT_EQ(::poll(&ended, 1, 30'000), 1) << "FFmpeg outlived the process that started it";
-    ::close(ffmpeg_fd);
+    kill_and_expect_ffmpeg_to_end(helper, *ffmpeg);
     EXPECT_TRUE(ffprobe_reads(file));
 
     manager();
@@ -93,15 +98,7 @@ TEST_F(ProcessDeath, WhenTheProcessDiesItsConversionsFFmpegEndsToo)
         std::getline(in, pid);
     }
     ASSERT_FALSE(pid.empty());
-    int ffmpeg_fd = static_cast<int>(::syscall(SYS_pidfd_open, std::stoi(pid), 0U));
-    ASSERT_GE(ffmpeg_fd, 0);
-
-    ::kill(helper, SIGKILL);
-    int status = 0;
-    ::waitpid(helper, &status, 0);
-    pollfd ended { ffmpeg_fd, POLLIN, 0 };
-    EXPECT_EQ(::poll(&ended, 1, 30'000), 1) << "FFmpeg outlived the process that started it";
-    ::close(ffmpeg_fd);
+    kill_and_expect_ffmpeg_to_end(helper, std::stoi(pid));
 }
 
 }
