@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { freshModules } from '../../test/freshModules.js';
 
 const FILE = '.settings.dat';
@@ -79,7 +79,8 @@ describe('the sources tab', { timeout: 60_000 }, () => {
     expect(alert.textContent).toBe(text);
     const at = alert.closest('.source-field');
     expect(at ? within(at).getByRole('textbox').id : null).toBe(field && screen.getByLabelText(field).id);
-    expect(scrolled.mock.contexts).toContain(alert);
+    // Brought into view by an effect, which may run after the alert is in the document.
+    await waitFor(() => expect(scrolled.mock.contexts).toContain(alert));
     expect(shell.disk(FILE).sources).toEqual([]);
     delete Element.prototype.scrollIntoView;
   });
