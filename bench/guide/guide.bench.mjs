@@ -151,17 +151,17 @@ const LIBRARIES = {
   },
 };
 
-async function benchLibrary(spec) {
-  console.log(`-- ${spec.title}; started at ${load()}`);
+async function benchLibrary(library) {
+  console.log(`-- ${library.title}; started at ${load()}`);
   const now = Date.now();
-  const app = await startOnBigLibrary(binary, { channels: spec.channels, guided: spec.guided, perChannel: spec.perChannel, now });
+  const app = await startOnBigLibrary(binary, { channels: library.channels, guided: library.guided, perChannel: library.perChannel, now });
   let page = null;
   let pss = null;
   try {
     const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
     const stages = [['after the library was filled', processTreePss(binary)]];
 
-    const ids = spec.windowIds;
+    const ids = library.windowIds;
     const hour = Math.floor(now / H) * H;
     const from = new Date(hour - 2 * H).toISOString();
     const to = new Date(hour + 9 * H).toISOString();
@@ -185,9 +185,9 @@ async function benchLibrary(spec) {
 
     await app.pressKey('g');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), { what: 'the guide' });
-    for (const [category, target, firstName, withBlocks] of spec.paints) {
+    for (const [category, target, firstName, withBlocks] of library.paints) {
       // Another category first (one with other channels or none), so the chosen one is read afresh.
-      await app.execute(`async (other) => window.__kemraAutomation.appRoot.selectCategory(other)`, spec.before);
+      await app.execute(`async (other) => window.__kemraAutomation.appRoot.selectCategory(other)`, library.before);
       await app.waitFor(() => app.execute(`async (firstName) => {
         const first = document.querySelector('.guide-channel-row .guide-channel-label')?.textContent;
         return first !== undefined ? first !== firstName : Boolean(document.querySelector('.guide-empty-state'));
@@ -196,7 +196,7 @@ async function benchLibrary(spec) {
         throw new Error(`${error.message}; the guide shows: ${shown}`);
       });
       const ms = await app.execute(firstPaint, category, firstName, withBlocks);
-      const size = spec.channels === 2_000 || category === 'mid' ? '2,000' : '10,000';
+      const size = library.channels === 2_000 || category === 'mid' ? '2,000' : '10,000';
       console.log(`first paint of a ${size}-channel category: ${ms.toFixed(0)} ms (target: at most ${target} ms)`);
     }
     stages.push(['after the first paints', processTreePss(binary)]);
@@ -218,7 +218,7 @@ async function benchLibrary(spec) {
     }
     console.log(`measured until ${load()}`);
     pss = processTreePssWithKinds(binary);
-    console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB${spec.pssTarget ? ` (target: below ${spec.pssTarget} MiB)` : ''}`);
+    console.log(`process tree PSS: ${pss.total.toFixed(0)} MiB${library.pssTarget ? ` (target: below ${library.pssTarget} MiB)` : ''}`);
     for (const [when, earlier] of stages) {
       const parts = earlier.parts.filter((part) => part.mib >= 10).map((part) => `${part.name} ${part.mib.toFixed(0)}`);
       console.log(`  ${when}: ${earlier.total.toFixed(0)} MiB (${parts.join(', ')})`);
