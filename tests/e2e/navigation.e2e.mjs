@@ -185,8 +185,11 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     // Index 8 not rendered yet: the grid is asked for it, moves wait, the focus lands within 20 frames.
     await insertGrid(app, { rendered: 5 });
     await focusCard(app, 3);
-    assert.equal(await nav(app, 'down'), true);
-    assert.equal(await nav(app, 'right'), true, 'a move while waiting is taken and ignored');
+    // Both moves in one script: between two round trips the card could already have rendered.
+    assert.deepEqual(await app.execute(async () => {
+      const { spatialNavigate } = await window.__kemraAutomation.navigation();
+      return [spatialNavigate('down'), spatialNavigate('right')];
+    }), [true, true], 'a move while waiting is taken and ignored');
     await app.waitFor(async () => (await focusedInfo(app))?.index === '8', { what: 'the focus on the late card', timeoutMs: 5_000 });
     assert.deepEqual(await app.execute(async () => window.__e2eScrollRequests), [{ surface: 'vod-grid', index: 8 }]);
 
