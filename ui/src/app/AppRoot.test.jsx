@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeShell } from '../test/fakeShell.js';
 import { useSettingsStore } from '../settings/store.js';
-import { useUIStore } from './uiStore.js';
+import { useUIStore } from '../uiState/uiStore.js';
 import { appSeams, provideAppSeams } from './seams.js';
 import AppRoot from './AppRoot.jsx';
 

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { MOUSE_BUTTON_KEYS, SETTINGS_TAB_GROUPS, bindingOf, keyLabel } from '../player/actions.js';
-import ConfirmDialog from './ConfirmDialog.jsx';
+import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import './shortcutsTab.css';
 
 const MODIFIERS = new Set(['Control', 'Shift', 'Alt', 'Meta']);

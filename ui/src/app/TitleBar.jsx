@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import Icon from './icons.jsx';
+import Icon from '../kit/icons.jsx';
 
 // View buttons of the segmented control, in order.
 export const VIEW_BUTTONS = [

@@ -1,4 +1,4 @@
-import { useUIStore } from './uiStore.js';
+import { useUIStore } from '../uiState/uiStore.js';
 
 /**
  * The answer to the question about an unsaved Nuvio home layout: with `save`

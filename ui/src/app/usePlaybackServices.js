@@ -5,7 +5,7 @@ import { appLocalDataDir, join } from '../shell/path.js';
 import { getCurrentWindow } from '../shell/window.js';
 import { db } from '../library/index.js';
 import { lazyLibraryAccess } from '../library/access/lazy.js';
-import { useUIStore } from './uiStore.js';
+import { useUIStore } from '../uiState/uiStore.js';
 import { useSettingsStore } from '../settings/store.js';
 import { appSeams } from './seams.js';
 import { useCurrentProgramme } from '../player/useCurrentProgramme.js';

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { db } from '../library/index.js';
 import { useLiveQuery } from '../library/useLiveQuery.js';
-import { useCategorySortOrder } from '../app/uiStore.js';
+import { useCategorySortOrder } from '../uiState/uiStore.js';
 import { useDataVersion } from './dataVersion.jsx';
 import { parseCategoryIdList } from './filterWords.js';
 import { getRecentChannels, onRecentChannelsUpdate } from './recentChannels.js';

@@ -1,7 +1,7 @@
 // The data layer's part of the page start: one data version around the whole
 // page, toasts for the start-up steps, the recent list for the play router and
 // the programme a live channel shows now and the category list.
-import { provideStartupSeams } from '../bootstrap/seams.js';
+import { provideStartupSeams } from '../app/bootstrap/seams.js';
 import { provideAppSeams } from '../app/seams.js';
 import { DataVersionProvider } from './dataVersion.jsx';
 import { useCategories } from './categories.js';

@@ -1,8 +1,8 @@
 import { useCallback } from 'react';
 import { useSettingsStore } from '../settings/store.js';
 import { useSelectedCategory } from '../epg/channelHooks.js';
-import { resolvePlayUrl } from './resolvePlayUrl.js';
-import { buildCatchupRequest } from './catchupRequest.js';
+import { resolvePlayUrl } from '../sources/resolvePlayUrl.js';
+import { buildCatchupRequest } from '../sources/catchupRequest.js';
 import GuideView from './GuideView.jsx';
 
 /**

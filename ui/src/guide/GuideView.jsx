@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useUIStore } from '../app/uiStore.js';
+import { useUIStore } from '../uiState/uiStore.js';
 import { useSettingsStore } from '../settings/store.js';
 import { Bridge } from '../platform/player.js';
 import { useLibraryChannelCount } from '../epg/sources.js';

@@ -6,7 +6,7 @@ import { SqlJsFile } from '../test/sqljsDatabase.js';
 import { db } from '../library/index.js';
 import { dbEvents } from '../library/events.js';
 import { useSettingsStore } from '../settings/store.js';
-import { useUIStore } from '../app/uiStore.js';
+import { useUIStore } from '../uiState/uiStore.js';
 import { DataVersionProvider } from '../epg/dataVersion.jsx';
 import GuideView from './GuideView.jsx';
 import { PRESETS } from '../theme/styles/presetRules.js';

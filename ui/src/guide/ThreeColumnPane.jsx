@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../epg/descriptions.js';
 import { findCurrentProgram, getCurrentProgram } from '../epg/programs.js';
-import VirtualList from './VirtualList.jsx';
+import VirtualList from '../kit/VirtualList.jsx';
 import { formatClock } from './layout.js';
 import { hasArchive } from './ProgramBlock.jsx';
 import { programProgress } from './selectedProgram.js';

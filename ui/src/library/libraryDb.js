@@ -1,4 +1,4 @@
-import { provideStartupSeams } from '../bootstrap/seams.js';
+import { provideStartupSeams } from '../app/bootstrap/seams.js';
 import { isDesktopShell, log } from '../shell/index.js';
 import { SqliteDatabase } from './database.js';
 import { checkLibraryHealth, watchLibraryDamage } from './libraryDamage.js';

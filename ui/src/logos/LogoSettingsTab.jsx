@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Slider, Toggle } from '../theme/screens/controls.jsx';
+import { Slider, Toggle } from '../kit/controls.jsx';
 import ChannelLogo, { VERDICT_RESET_EVENT } from './ChannelLogo.jsx';
 import { BYTES_PER_MB, fetchLogoCacheStats, requestLogoCacheClear, requestLogoCachePrune } from './logoCacheClient.js';
 import { clearLogoVerdicts } from './logoVerdicts.js';

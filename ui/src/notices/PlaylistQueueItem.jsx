@@ -1,7 +1,7 @@
 import { useSortable } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { useTranslation } from 'react-i18next';
-import Icon, { LineIcon } from '../app/icons.jsx';
+import Icon, { LineIcon } from '../kit/icons.jsx';
 import { formatResumeTime } from './formatResumeTime.js';
 
 const RESUME_AFTER_SECONDS = 10;

@@ -7,7 +7,7 @@ import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrate
 import { appSeams } from '../app/seams.js';
 import PlaylistQueueItem from './PlaylistQueueItem.jsx';
 import { applyQueueDrop, dropEdgeFor, removeQueueItem } from './queueEdits.js';
-import Icon from '../app/icons.jsx';
+import Icon from '../kit/icons.jsx';
 import './queuePanel.css';
 
 const DRAG_AFTER_PX = 5;

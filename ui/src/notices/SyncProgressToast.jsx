@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
-import { useUIStore } from '../app/uiStore.js';
-import Icon from '../app/icons.jsx';
+import { useUIStore } from '../uiState/uiStore.js';
+import Icon from '../kit/icons.jsx';
 import './notices.css';
 
 /** The sync status text: the current message, else what is syncing. */

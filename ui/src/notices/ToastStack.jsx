@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { useToastStore } from '../epg/toasts.js';
-import Icon, { LineIcon } from '../app/icons.jsx';
+import Icon, { LineIcon } from '../kit/icons.jsx';
 import './notices.css';
 
 export const TOAST_LEAVE_MS = 300;

@@ -1,7 +1,7 @@
 import * as log from '../shell/log.js';
 import { invoke } from '../shell/core.js';
 import { appLogDir, join } from '../shell/path.js';
-import { redactText } from '../sources/redact.js';
+import { redactText } from '../text/redact.js';
 
 // The native log writes one file, kemra.log, in the log folder.
 export const LOG_FILE_NAME = 'kemra.log';

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useEpgClockFormat } from '../app/uiStore.js';
+import { useEpgClockFormat } from '../uiState/uiStore.js';
 import MetadataBadge from './MetadataBadge.jsx';
 import { useCurrentProgramme } from './useCurrentProgramme.js';
 import { formatClock, programmeProgress } from './overlayTime.js';

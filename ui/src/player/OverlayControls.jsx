@@ -1,7 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import SeekRow from './SeekRow.jsx';
 import VolumeControls from './VolumeControls.jsx';
-import Icon from '../app/icons.jsx';
+import Icon from '../kit/icons.jsx';
 import './overlayControls.css';
 
 /**

@@ -1,5 +1,5 @@
 import { useTranslation } from 'react-i18next';
-import Icon from '../app/icons.jsx';
+import Icon from '../kit/icons.jsx';
 
 /** Mute toggle (showing silence also at volume 0) and a volume slider from 0 to `maxVolume`. */
 export default function VolumeControls({ muted, volume, maxVolume = 100, onMute, onVolume }) {

@@ -2,8 +2,8 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import * as stalkerFake from '../../../tests/fakes/stalker_portal.mjs';
 import { appSeams, provideAppSeams } from '../app/seams.js';
-import { resolvePlaybackUrl } from '../guide/resolvePlayUrl.js';
-import { setShellFetchImplementation } from '../sources/shellFetch.js';
+import { resolvePlaybackUrl } from '../sources/resolvePlayUrl.js';
+import { setShellFetchImplementation } from '../platform/shellFetch.js';
 import { StalkerClient } from '../sources/stalker/client.js';
 import { resolveThroughSeam } from './services.js';
 import { STARVED, groupServices, makeCore } from './testing/scriptedPlayer.js';

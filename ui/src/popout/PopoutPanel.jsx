@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '../settings/store.js';
-import { LineIcon } from '../app/icons.jsx';
+import { LineIcon } from '../kit/icons.jsx';
 import './popoutPanel.css';
 
 export const PANEL_FADE_MS = 2000;

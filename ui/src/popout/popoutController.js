@@ -3,7 +3,7 @@ import { Bridge } from '../platform/player.js';
 import { debugLog } from '../platform/debug.js';
 import { listen as shellListen } from '../shell/event.js';
 import { useSettingsStore } from '../settings/store.js';
-import { redactText } from '../sources/redact.js';
+import { redactText } from '../text/redact.js';
 
 export const POPOUT_OPENED_EVENT = 'popout-opened';
 export const POPOUT_CLOSED_EVENT = 'popout-closed';
@@ -19,7 +19,7 @@ const ignoreErrors = async (call) => {
 };
 
 async function defaultResolvePlayUrl(sourceId, url) {
-  const { resolvePlayUrl } = await import('../guide/resolvePlayUrl.js');
+  const { resolvePlayUrl } = await import('../sources/resolvePlayUrl.js');
   return resolvePlayUrl(sourceId, url);
 }
 

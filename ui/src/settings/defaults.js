@@ -2,36 +2,8 @@
 // it behaves. Each key is declared once here; the store, the load and the
 // normalisation read these tables.
 
-export const DEFAULT_CUSTOM_THEME = Object.freeze({
-  backgroundType: 'solid',
-  backgroundColor: '#1a1a1a',
-  gradientStart: '#1a0b2e',
-  gradientMiddle: '#4a1a6b',
-  gradientEnd: '#2d1b4e',
-  gradientColor4: '#1a0b2e',
-  gradientColor5: '#2d1b4e',
-  accentColor: '#00d4ff',
-  textColor: '#ffffff',
-  textSecondaryColor: 'rgba(255,255,255,0.7)',
-  surfaceColor: '#282828',
-  surfaceOpacity: 0.85,
-  surfaceBorderColor: '#ffffff',
-  surfaceBorderOpacity: 0.1,
-  glassBlur: 20,
-  glassSaturation: 150,
-  glassOverlayOpacity: 0.85,
-  oledBlack: false,
-  customBlob1: '#00bbf5',
-  customBlob2: '#ff1493',
-  customBlob3: '#ffd700',
-  customBlob4: '#76ff03',
-  customBlob1Opacity: 0.55,
-  customBlob2Opacity: 0.45,
-  customBlob3Opacity: 0.35,
-  customBlob4Opacity: 0.3,
-  showGlassBlobs: true,
-  fontFamily: 'inter',
-});
+export { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
+import { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
 
 export const DEFAULT_SUBTITLE_SETTINGS = Object.freeze({
   subsourceApiKey: '',

@@ -12,7 +12,7 @@ import {
 } from './normalize.js';
 import { persistSettings } from './persist.js';
 import { useSettingsStore } from './store.js';
-import { DEFAULT_THEME, isKnownTheme } from './themeIds.js';
+import { DEFAULT_THEME, isKnownTheme } from '../theme/themeIds.js';
 
 const absent = (value) => value === undefined || value === null;
 const text = (value) => (typeof value === 'string' ? value : '');

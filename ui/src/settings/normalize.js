@@ -1,6 +1,6 @@
 import { isSupportedLanguage } from '../i18n/languages.js';
 import { DEFAULT_PHONE_REMOTE_CONFIG, SETTINGS_DEFAULTS, SETTING_KEYS, copyOf } from './defaults.js';
-import { isKnownTheme } from './themeIds.js';
+import { isKnownTheme } from '../theme/themeIds.js';
 
 export const isPlainObject = (value) => value !== null && typeof value === 'object' && !Array.isArray(value);
 

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import * as stalkerFake from '../../../tests/fakes/stalker_portal.mjs';
 import * as xtreamFake from '../../../tests/fakes/xtream_server.mjs';
-import { setShellFetchImplementation } from './shellFetch.js';
+import { setShellFetchImplementation } from '../platform/shellFetch.js';
 import { StalkerClient } from './stalker/client.js';
 import { XtreamClient } from './xtream/client.js';
 import { fetchAndParseM3U } from './m3u/parse.js';

@@ -15,5 +15,5 @@ export {
   extractXtreamStreamId,
 } from './m3u/ids.js';
 export { parseXmltv, extractXmltvChannels } from './m3u/xmltv.js';
-export { redactText } from './redact.js';
-export { shellFetch } from './shellFetch.js';
+export { redactText } from '../text/redact.js';
+export { shellFetch } from '../platform/shellFetch.js';

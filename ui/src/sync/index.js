@@ -1,6 +1,6 @@
 // The page's sync module: one engine over the page's library and shell.
 
-import { provideStartupSeams } from '../bootstrap/seams.js';
+import { provideStartupSeams } from '../app/bootstrap/seams.js';
 import { clearLiveQueryCache } from '../library/useLiveQuery.js';
 import { provideAppSeams } from '../app/seams.js';
 import { createSyncServices } from './services.js';

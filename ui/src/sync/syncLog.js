@@ -1,4 +1,4 @@
-import { redactText } from '../sources/redact.js';
+import { redactText } from '../text/redact.js';
 
 const MASK = '***';
 

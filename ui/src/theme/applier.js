@@ -1,7 +1,7 @@
 // The theme applier: turns the settings store's state into state of the
 // document element. It works in groups and re-applies a group only when the
 // JSON text of the group's inputs changed since its last application.
-import { CUSTOM_THEME_ID } from '../settings/themeIds.js';
+import { CUSTOM_THEME_ID } from './themeIds.js';
 import { CUSTOM_VARIABLES, customThemeVariables } from './customTheme.js';
 import { applyFont } from './fonts.js';
 import { applyScrollbarHover } from './hoverContrast.js';

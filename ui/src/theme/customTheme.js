@@ -1,6 +1,6 @@
 // The custom theme: its configuration turned into the inline variables of the
 // document element. Pure: the applier writes what this answers.
-import { DEFAULT_CUSTOM_THEME } from '../settings/defaults.js';
+import { DEFAULT_CUSTOM_THEME } from './defaultCustomTheme.js';
 import { hexToRgba, isHexColour } from './colour.js';
 
 const GRADIENT_VARIABLES = ['--bg-gradient-1', '--bg-gradient-2', '--bg-gradient-3', '--bg-gradient-4', '--bg-gradient-5'];

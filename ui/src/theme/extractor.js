@@ -1,6 +1,6 @@
 // Reads the computed theme state of the document back into a custom theme
 // configuration: "Customize" on the current theme and the templates use it.
-import { DEFAULT_CUSTOM_THEME } from '../settings/defaults.js';
+import { DEFAULT_CUSTOM_THEME } from './defaultCustomTheme.js';
 import { colourStops, parseColour } from './colour.js';
 import { FONT_FACE_ELEMENT_ID } from './fonts.js';
 import { TEMPLATE_VARIABLES } from './customTheme.js';

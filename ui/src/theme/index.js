@@ -1,6 +1,6 @@
 // The page's appearance: fills the start-up seams with the design switch and
 // the theme applier, and brings the main sheet.
-import { provideStartupSeams } from '../bootstrap/seams.js';
+import { provideStartupSeams } from '../app/bootstrap/seams.js';
 import { applyUiVersion } from './design.js';
 import { installThemeApplier } from './applier.js';
 import { holdSplash } from './splash.js';

@@ -1,4 +1,4 @@
-import { shellFetch } from '../sources/shellFetch.js';
+import { shellFetch } from '../platform/shellFetch.js';
 
 export const TMDB_API_BASE = 'https://api.themoviedb.org';
 const CHECK_TIMEOUT_MS = 15000;

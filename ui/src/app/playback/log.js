@@ -1,4 +1,4 @@
-import { redactText } from '../../sources/redact.js';
+import { redactText } from '../../text/redact.js';
 
 /** A page log line about playback; any stream URL in it is masked. */
 export function logPlayback(message) {

@@ -1,5 +1,5 @@
 import { findZapList, stepInList } from '../../player/findZapList.js';
-import { redactText } from '../../sources/redact.js';
+import { redactText } from '../../text/redact.js';
 import { NotAvailableError, isNotAvailable } from '../seams.js';
 import { createEndOfItemGate, finishedByEndOfFile, finishedByStop } from './endOfItem.js';
 import { launchExternalPlayer } from './externalPlayer.js';

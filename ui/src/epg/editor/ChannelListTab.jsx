@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import ChannelLogo from '../../logos/ChannelLogo.jsx';
-import VirtualList from '../../guide/VirtualList.jsx';
+import VirtualList from '../../kit/VirtualList.jsx';
 
 const IDS_PER_READ = 400;
 // One collator for the whole sort: the same order as localeCompare, without its per-call set-up.

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useTranslation } from 'react-i18next';
-import { useUIStore } from '../../app/uiStore.js';
+import { useUIStore } from '../../uiState/uiStore.js';
 import { db } from '../../library/index.js';
 import { libraryAccess } from '../../library/access/index.js';
 import { useSettingsStore } from '../../settings/store.js';

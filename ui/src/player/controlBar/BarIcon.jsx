@@ -1,5 +1,5 @@
 // Line icons of the control bar, drawn with the current text colour.
-import { LineIcon } from '../../app/icons.jsx';
+import { LineIcon } from '../../kit/icons.jsx';
 
 const PATHS = {
   volumeHigh: 'M4 9h4l5-4v14l-5-4H4zM16 9a4 4 0 0 1 0 6M18.5 6.5a8 8 0 0 1 0 11',

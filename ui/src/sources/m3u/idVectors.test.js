@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { djb2Base36, makeM3uCategoryId, makeM3uChannelId, xtreamStreamIdFromUrl } from './ids.js';
 import { fetchAndParseM3U } from './parse.js';
-import { setShellFetchImplementation } from '../shellFetch.js';
+import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { setInvokeImplementation } from '../../shell/core.js';
 
 // The native playlist sync's id builders are the canonical ones; it exports

@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { afterEach, describe, expect, it } from 'vitest';
 import { djb2Base36 } from './ids.js';
 import { fetchAndParseM3U, parseM3U } from './parse.js';
-import { setShellFetchImplementation } from '../shellFetch.js';
+import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { setInvokeImplementation } from '../../shell/core.js';
 
 const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), 'fixtures');

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import ConfirmDialog from '../../app/ConfirmDialog.jsx';
+import ConfirmDialog from '../../kit/ConfirmDialog.jsx';
 import { libraryAccess } from '../../library/access/index.js';
 import { db as libraryDb } from '../../library/libraryDb.js';
 import { dbEvents } from '../../library/events.js';

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import ConfirmDialog from '../../app/ConfirmDialog.jsx';
+import ConfirmDialog from '../../kit/ConfirmDialog.jsx';
 
 function NameDialog({ title, prompt, initial, placeholder, buttonLabel, onSubmit, onClose }) {
   const { t } = useTranslation('settings');

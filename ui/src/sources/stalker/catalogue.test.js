@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createStalkerPortal } from '../../../../tests/fakes/stalker_portal.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';
-import { setShellFetchImplementation } from '../shellFetch.js';
+import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { StalkerClient } from './client.js';
 
 const LOAD_PHP = 'http://portal.example/stalker_portal/server/load.php';

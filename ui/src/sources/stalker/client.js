@@ -1,5 +1,5 @@
-import { shellFetch } from '../shellFetch.js';
-import { redactText } from '../redact.js';
+import { shellFetch } from '../../platform/shellFetch.js';
+import { redactText } from '../../text/redact.js';
 import { isStreamUrl } from '../streamUrl.js';
 import { formatTimeshiftStart } from '../xtream/client.js';
 import { deviceIdentity, metricsJson, randomHex } from './identity.js';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createStalkerPortal } from '../../../../tests/fakes/stalker_portal.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';
-import { setShellFetchImplementation } from '../shellFetch.js';
+import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { StalkerClient } from './client.js';
 import { itemNameMatches, normalizeSearchText, searchCategoryIds } from './search.js';
 

@@ -1,5 +1,5 @@
-import { shellFetch } from '../shellFetch.js';
-import { errorMessage } from '../redact.js';
+import { shellFetch } from '../../platform/shellFetch.js';
+import { errorMessage } from '../../text/redact.js';
 import { readInt32 } from '../int32.js';
 
 export const DEFAULT_XTREAM_USER_AGENT = 'VLC/3.0.18 LibVLC/3.0.18';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createXtreamServer } from '../../../../tests/fakes/xtream_server.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';
-import { setShellFetchImplementation } from '../shellFetch.js';
+import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { XtreamClient, ensureArray } from './client.js';
 
 const USER = 'kemra@example.com';

@@ -1,0 +1,30 @@
+// Only a view driven by the end-to-end tests (the shell marks it) gets this
+// hook: the tests reach the page's source clients, library access, the EPG
+// layer, the logo cache client and the app root's play operation through it,
+// so they run in the real page against the real shell services; the view store
+// lets them switch the views' layouts; the TV focus, the settings store and
+// the start-up seams (the page's toasts among them) are reachable too.
+export function installAutomationHooks() {
+  if (!window.__KEMRA_AUTOMATION__) return;
+  window.__kemraAutomation = {
+    sources: () => import('../../sources/index.js'),
+    library: () => import('../../library/access/index.js'),
+    sync: () => import('../../sync/index.js'),
+    ui: () => import('../../uiState/uiStore.js'),
+    settings: () => import('../../settings/store.js'),
+    epg: () => import('../../epg/index.js'),
+    logos: () => import('../../logos/logoCacheClient.js'),
+    navigation: () => import('../../navigation/index.js'),
+    startupSeams: () => import('./seams.js'),
+  };
+}
+
+/** Offers a component's operations to the tests; answers the removal. */
+export function registerAutomation(name, operations) {
+  const hooks = window.__kemraAutomation;
+  if (!hooks) return () => {};
+  hooks[name] = operations;
+  return () => {
+    if (hooks[name] === operations) delete hooks[name];
+  };
+}

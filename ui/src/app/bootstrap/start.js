@@ -1,0 +1,34 @@
+import { getCachedSettings } from '../../settings/cachedSettings.js';
+import { loadSettingsIntoStore } from '../../settings/load.js';
+import { useSettingsStore } from '../../settings/store.js';
+import { initAppCloseListener } from '../../platform/closeListener.js';
+import { installStorageQuotaGuard } from './quotaGuard.js';
+import { seams } from './seams.js';
+
+const swallow = (work) => Promise.resolve().then(work).catch(() => {});
+
+/**
+ * The page's module start, after the libraries, the platform bridge, the
+ * translations and the stores have initialised on import: everything that must
+ * run before the first render, none of it awaited.
+ */
+export function startPage() {
+  swallow(async () => {
+    await seams.openLibraryDatabase();
+    await seams.checkLibraryHealth();
+  });
+  getCachedSettings()
+    .then((answer) => answer?.data?.modernUiEnabled ?? 'v3', () => 'v3')
+    .then((design) => seams.applyUiDesign(design))
+    .catch(() => {});
+  try {
+    seams.installThemeApplier(useSettingsStore);
+  } catch {
+    // the page keeps its built-in look
+  }
+  installStorageQuotaGuard();
+  loadSettingsIntoStore();
+  initAppCloseListener();
+  swallow(seams.loadLocalLibrary);
+  swallow(seams.loadSportsSettings);
+}

@@ -1,0 +1,152 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import '../../i18n/index.js';
+import { useUIStore } from '../../uiState/uiStore.js';
+import { useSettingsStore } from '../../settings/store.js';
+import SettingsPanel from './SettingsPanel.jsx';
+import { SETTINGS_TABS } from './tabs.js';
+
+const active = () => document.querySelector('.settings-nav-item.active')?.dataset.key;
+const content = () => document.querySelector('.settings-content');
+const tab = (id) => fireEvent.click(document.querySelector(`.settings-nav-item[data-key="${id}"]`));
+
+beforeEach(() => {
+  window.storage = {
+    getSettings: vi.fn(async () => ({ success: true, data: {} })),
+    getSources: vi.fn(async () => ({ data: [] })),
+    updateSettings: vi.fn(async () => ({ success: true })),
+    debouncedUpdateSettings: vi.fn(),
+  };
+  useSettingsStore.setState({ v3DefaultMigrated: true, layoutSettingsLoaded: true });
+});
+
+afterEach(() => {
+  delete window.storage;
+  localStorage.clear();
+  useUIStore.setState({ nuvioHasUnsavedHomeLayout: false, nuvioTabSaveFn: null });
+});
+
+describe('the settings panel', () => {
+  it('shows no screen before the stored settings reached the store', () => {
+    useSettingsStore.setState({ layoutSettingsLoaded: false, rememberLastChannels: true });
+    render(<SettingsPanel initialTab="startup" onClose={() => {}} />);
+    expect(document.querySelector('#remember-last-channels')).toBeNull();
+    expect(screen.getByRole('status')).toBeTruthy();
+    act(() => useSettingsStore.setState({ layoutSettingsLoaded: true }));
+    expect(document.querySelector('#remember-last-channels').checked).toBe(true);
+  });
+
+  it('lists the 24 tabs in order, opens on the given tab and says where a tab is not built yet', () => {
+    render(<SettingsPanel initialTab="cache" onClose={() => {}} />);
+    expect([...document.querySelectorAll('.settings-nav-item')].map((node) => node.dataset.key)).toEqual(SETTINGS_TABS);
+    expect(document.querySelector('.settings-nav-item[data-key="export-import"]').textContent).toBe('Export / Import');
+    expect(active()).toBe('cache');
+    expect(content().textContent).toContain('Cache settings are on their way');
+  });
+
+  it('opens a search result on its tab and sub-tab', () => {
+    render(<SettingsPanel onClose={() => {}} />);
+    expect(active()).toBe('sources');
+    fireEvent.change(screen.getByPlaceholderText('Search settings...'), { target: { value: 'max search' } });
+    fireEvent.click(screen.getByText('results', { exact: false, selector: '.settings-search-item-label span' }));
+    expect(active()).toBe('livetv');
+    expect(content().dataset.subTab).toBe('search');
+    fireEvent.change(screen.getByPlaceholderText('Search settings...'), { target: { value: 'RPDB API' } });
+    fireEvent.click(document.querySelector('[data-entry="rpdb-api-key"]'));
+    expect(active()).toBe('metadata');
+    expect(screen.getByRole('tab', { name: 'RPDB' }).getAttribute('aria-selected')).toBe('true');
+  });
+
+  it('uses a sub-tab from the app root once: back on the tab later, its screen opens on its default', () => {
+    const consumed = vi.fn();
+    render(<SettingsPanel initialTab="metadata" pendingSubTabFromParent="rpdb" onConsumePendingSubTab={consumed} onClose={() => {}} />);
+    expect(consumed).toHaveBeenCalledTimes(1);
+    expect(screen.getByRole('tab', { name: 'RPDB' }).getAttribute('aria-selected')).toBe('true');
+    tab('about');
+    tab('metadata');
+    expect(screen.getByRole('tab', { name: 'TMDB' }).getAttribute('aria-selected')).toBe('true');
+    expect(content().dataset.subTab).toBeUndefined();
+  });
+
+  it('keeps an unsaved source form while another tab is visited, until the panel closes', async () => {
+    const { unmount } = render(<SettingsPanel onClose={() => {}} />);
+    fireEvent.click(await screen.findByRole('button', { name: '+ Add Playlist' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Xtream Codes' }));
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Provider' } });
+    fireEvent.change(screen.getByLabelText('Host URL'), { target: { value: 'http://192.168.1.10:8080' } });
+    fireEvent.change(screen.getByLabelText('Username'), { target: { value: 'anna' } });
+    fireEvent.change(document.querySelector('#source-additional-epg-new'), { target: { value: 'http://guide.example.com/epg.xml' } });
+    tab('security');
+    expect(document.querySelector('#allow-lan-sources')).not.toBeNull();
+    tab('sources');
+    expect(screen.getByLabelText('Name').value).toBe('Provider');
+    expect(screen.getByLabelText('Host URL').value).toBe('http://192.168.1.10:8080');
+    expect(screen.getByLabelText('Username').value).toBe('anna');
+    expect(document.querySelector('#source-additional-epg-new').value).toBe('http://guide.example.com/epg.xml');
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    tab('about');
+    tab('sources');
+    expect(await screen.findByRole('button', { name: '+ Add Playlist' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: '+ Add Playlist' }));
+    fireEvent.change(screen.getByLabelText('Name'), { target: { value: 'Left open' } });
+    unmount();
+    render(<SettingsPanel onClose={() => {}} />);
+    expect(await screen.findByRole('button', { name: '+ Add Playlist' })).toBeTruthy();
+    expect(screen.queryByLabelText('Name')).toBeNull();
+  });
+
+  it('keeps the full-screen choice in local storage', () => {
+    const { unmount } = render(<SettingsPanel onClose={() => {}} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Fullscreen' }));
+    expect(localStorage.getItem('settings_fullscreen')).toBe('true');
+    expect(document.querySelector('.settings-overlay--fullscreen')).not.toBeNull();
+    unmount();
+    render(<SettingsPanel onClose={() => {}} />);
+    expect(document.querySelector('.settings-panel--fullscreen')).not.toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Exit Fullscreen' }));
+    expect(localStorage.getItem('settings_fullscreen')).toBe('false');
+  });
+
+  it('migrates the design when the marker is missing', async () => {
+    useSettingsStore.setState({ v3DefaultMigrated: false, modernUiEnabled: 'v2' });
+    render(<SettingsPanel onClose={() => {}} />);
+    expect(useSettingsStore.getState().modernUiEnabled).toBe('v3');
+    await waitFor(() => expect(window.storage.updateSettings).toHaveBeenCalledWith({ modernUiEnabled: 'v3', v3DefaultMigrated: true }));
+  });
+});
+
+describe('leaving the Nuvio tab with an unsaved home layout', () => {
+  const openOnNuvio = (save) => {
+    useUIStore.setState({ nuvioHasUnsavedHomeLayout: true, nuvioTabSaveFn: save });
+    const onClose = vi.fn();
+    render(<SettingsPanel initialTab="nuvio" onClose={onClose} />);
+    return onClose;
+  };
+
+  it.each([
+    ['Save', async () => {}, 'theme', 1],
+    ['Discard Changes', async () => {}, 'theme', 0],
+    ['Save', async () => { throw new Error('disk full'); }, 'nuvio', 1],
+  ])('"%s" %#: ends on the right tab and runs the save only when asked', async (button, saveImpl, endsOn, saveCalls) => {
+    const save = vi.fn(saveImpl);
+    openOnNuvio(save);
+    tab('theme');
+    expect(active()).toBe('nuvio');
+    expect(screen.getByText("Changes aren't saved, would you like to save homepage layout?")).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: button })));
+    expect(active()).toBe(endsOn);
+    expect(save).toHaveBeenCalledTimes(saveCalls);
+    expect(useUIStore.getState().nuvioHasUnsavedHomeLayout).toBe(endsOn === 'nuvio');
+  });
+
+  it('asks before closing too, and a failing save keeps the panel open', async () => {
+    const onClose = openOnNuvio(async () => { throw new Error('offline'); });
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save' })));
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Discard Changes' })));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+});

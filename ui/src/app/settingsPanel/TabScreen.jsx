@@ -1,0 +1,51 @@
+import { useTranslation } from 'react-i18next';
+import { useSettingsStore } from '../../settings/store.js';
+import SourcesTab from '../../sourceSettings/SourcesTab.jsx';
+import SecurityTab from '../../sourceSettings/SecurityTab.jsx';
+import DebugTab from '../../sourceSettings/DebugTab.jsx';
+import UiTab from '../../appearance/UiTab.jsx';
+import StartupScreen from '../../preferences/StartupScreen.jsx';
+import ProxyScreen from '../../proxy/ProxyScreen.jsx';
+import DiscordScreen from '../../discord/DiscordScreen.jsx';
+import MetadataScreen from '../../vod/MetadataScreen.jsx';
+import AboutScreen from '../../preferences/AboutScreen.jsx';
+import {
+  LiveTvTab, NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
+} from './hostedTabs.jsx';
+
+const SCREENS = {
+  sources: ({ editSourceId, sourceDraft }) => <SourcesTab editSourceId={editSourceId} draft={sourceDraft} />,
+  livetv: () => <LiveTvTab />,
+  metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
+  discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
+  theme: () => <ThemeTab />,
+  ui: (props) => <UiTab {...props} />,
+  optimization: () => <OptimizationTab />,
+  startup: ({ onChange }) => <StartupScreen onChange={onChange} />,
+  security: () => <SecurityTab />,
+  proxy: ({ storedOnly, onChange }) => <ProxyScreen stored={storedOnly} onChange={onChange} />,
+  debug: () => <DebugTab />,
+  shortcuts: ({ onChange }) => <ShortcutsSettingsTab onChange={onChange} />,
+  about: () => <AboutScreen />,
+};
+
+// Screens that start from values only the stored object holds wait for it.
+const NEED_STORED = new Set(['ui', 'proxy']);
+
+function Loading() {
+  const { t } = useTranslation('settings');
+  return <p className="theme-hint" role="status">{t('panel.loading')}</p>;
+}
+
+/**
+ * The active tab's screen; a tab whose feature is not built yet says so. No
+ * screen shows before the stored settings reached the store: a panel opened
+ * right after the start would show, and let the user change, the defaults.
+ */
+export default function TabScreen(props) {
+  const settingsLoaded = useSettingsStore((state) => state.layoutSettingsLoaded === true);
+  const Screen = SCREENS[props.tab];
+  if (!Screen) return <NotBuiltNote tab={props.tab} />;
+  if (!settingsLoaded || (NEED_STORED.has(props.tab) && !props.storedOnly)) return <Loading />;
+  return <Screen {...props} />;
+}
