@@ -1,6 +1,6 @@
 export { decodeDescription, toEpochMs } from './descriptions.js';
 export { findCurrentProgram, findNextProgram, getCurrentProgram, getNextProgram } from './programs.js';
-export { useMinuteTick } from './useMinuteTick.js';
+export { useMinuteTick } from '../kit/useMinuteTick.js';
 export { useCurrentProgram, useNextProgram, useProgramsInWindow, useAllPrograms } from './programHooks.js';
 export {
   addToRecentChannels, getRecentChannels, clearRecentChannels, onRecentChannelsUpdate,
@@ -26,4 +26,4 @@ export { snapshotOverride } from './overrideStore.js';
 export { releaseFeedPinsOfFeed } from './feedPins.js';
 export { loadChannelListRows } from './editor/ChannelListTab.jsx';
 export { epgCacheConnection } from './cacheFiles.js';
-export { useToastStore } from './toasts.js';
+export { useToastStore } from '../uiState/toasts.js';

@@ -3,7 +3,7 @@ import { useLiveQuery } from '../library/useLiveQuery.js';
 import { dbEvents } from '../library/events.js';
 import { toEpochMs } from './descriptions.js';
 import { getCurrentProgram, getNextProgram, queryAllPrograms, queryProgramsInWindow } from './programs.js';
-import { useMinuteTick } from './useMinuteTick.js';
+import { useMinuteTick } from '../kit/useMinuteTick.js';
 
 const EMPTY = new Map();
 

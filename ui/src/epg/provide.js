@@ -7,7 +7,7 @@ import { DataVersionProvider } from './dataVersion.jsx';
 import { useCategories } from './categories.js';
 import { getCurrentProgram } from './programs.js';
 import { addToRecentChannels } from './recentChannels.js';
-import { useToastStore } from './toasts.js';
+import { useToastStore } from '../uiState/toasts.js';
 
 provideStartupSeams({
   SourcesVersionProvider: DataVersionProvider,

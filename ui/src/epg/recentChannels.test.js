@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   addToRecentChannels, clearRecentChannels, getRecentChannels, onRecentChannelsUpdate, RECENT_CHANNELS_KEY,
 } from './recentChannels.js';
-import { useToastStore } from './toasts.js';
+import { useToastStore } from '../uiState/toasts.js';
 
 describe('recent channels', () => {
   beforeEach(() => clearRecentChannels());

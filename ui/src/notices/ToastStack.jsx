@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { useToastStore } from '../epg/toasts.js';
+import { useToastStore } from '../uiState/toasts.js';
 import Icon, { LineIcon } from '../kit/icons.jsx';
 import './notices.css';
 

@@ -1,7 +1,7 @@
 // One error notice for the failed sources of an automatic sync batch.
 import i18n from '../i18n/index.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
-import { useToastStore } from '../epg/toasts.js';
+import { useToastStore } from '../uiState/toasts.js';
 
 const defaults = () => ({ addToast: useToastStore.getState().addToast, t: i18n.t.bind(i18n) });
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import '../i18n/index.js';
-import { useToastStore } from '../epg/toasts.js';
+import { useToastStore } from '../uiState/toasts.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { appSeams, provideAppSeams } from '../app/seams.js';
 import { invoke, setInvokeImplementation } from '../shell/core.js';

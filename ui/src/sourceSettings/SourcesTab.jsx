@@ -5,8 +5,8 @@ import { SortableContext, arrayMove, sortableKeyboardCoordinates, verticalListSo
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import { useSourcesMeta } from '../epg/sources.js';
 import { useDataVersion } from '../epg/dataVersion.jsx';
-import { useToastStore } from '../epg/toasts.js';
-import { useMinuteTick } from '../epg/useMinuteTick.js';
+import { useToastStore } from '../uiState/toasts.js';
+import { useMinuteTick } from '../kit/useMinuteTick.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { useSettingsStore } from '../settings/store.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';

@@ -8,7 +8,7 @@ const FILE = '.settings.dat';
 async function renderTab(shellOptions, change = () => {}) {
   const { shell, modules: [{ storage }, { default: SourcesTab }, { useToastStore }] } = await freshModules(
     { files: { [FILE]: { sources: [] } }, ...shellOptions },
-    '../platform/storage.js', '../sourceSettings/SourcesTab.jsx', '../epg/toasts.js',
+    '../platform/storage.js', '../sourceSettings/SourcesTab.jsx', '../uiState/toasts.js',
   );
   await import('../i18n/index.js');
   change(shell);

@@ -6,7 +6,7 @@ import { useTranslation } from 'react-i18next';
 import * as sync from '../sync/index.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { useUIStore } from '../uiState/uiStore.js';
-import { useToastStore } from '../epg/toasts.js';
+import { useToastStore } from '../uiState/toasts.js';
 import { useSettingsStore } from '../settings/store.js';
 import { db } from '../library/libraryDb.js';
 
