@@ -27,3 +27,6 @@ export { releaseFeedPinsOfFeed } from './feedPins.js';
 export { loadChannelListRows } from './editor/ChannelListTab.jsx';
 export { epgCacheConnection } from './cacheFiles.js';
 export { useToastStore } from '../uiState/toasts.js';
+export { readSources } from './sources.js';
+export { useChannelEditorOnRightClick } from './editor/useChannelEditorOnRightClick.jsx';
+export { clearFeedPins, notifyPinsReleased } from './feedPins.js';

@@ -1,12 +1,12 @@
 import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { clipToNextStart } from './layout.js';
-import { findCurrentProgram } from '../epg/programs.js';
+import { findCurrentProgram } from '../epg/index.js';
 import { programProgress } from './selectedProgram.js';
-import ChannelLogo from '../logos/ChannelLogo.jsx';
+import { ChannelLogo } from '../logos/index.js';
 import { useSettingsStore } from '../settings/store.js';
 import ProgramBlock, { EmptyGuideRow, hasArchive, RecordingIndicator } from './ProgramBlock.jsx';
-import FavoriteStar from '../player/FavoriteStar.jsx';
+import { FavoriteStar } from '../player/index.js';
 
 const isFavorite = (channel) => channel?.is_favorite === true || channel?.is_favorite === 1 || channel?.is_favorite === '1';
 

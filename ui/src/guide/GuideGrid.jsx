@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatClock, HOUR_MS, hourMarkers } from './layout.js';
-import { toEpochMs } from '../epg/descriptions.js';
+import { toEpochMs } from '../epg/index.js';
 import VirtualList from '../kit/VirtualList.jsx';
 import GuideChannelRow from './GuideChannelRow.jsx';
 import ChannelColumnResizer from './ChannelColumnResizer.jsx';

@@ -1,8 +1,7 @@
 import { useCallback } from 'react';
 import { useSettingsStore } from '../settings/store.js';
-import { useSelectedCategory } from '../epg/channelHooks.js';
-import { resolvePlayUrl } from '../sources/resolvePlayUrl.js';
-import { buildCatchupRequest } from '../sources/catchupRequest.js';
+import { useSelectedCategory } from '../epg/index.js';
+import { resolvePlayUrl, buildCatchupRequest } from '../sources/index.js';
 import GuideView from './GuideView.jsx';
 
 /**

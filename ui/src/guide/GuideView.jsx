@@ -3,14 +3,10 @@ import { useTranslation } from 'react-i18next';
 import { useUIStore } from '../uiState/uiStore.js';
 import { useSettingsStore } from '../settings/store.js';
 import { Bridge } from '../platform/player.js';
-import { useLibraryChannelCount } from '../epg/sources.js';
-import { useChannels } from '../epg/channelHooks.js';
-import { useAllPrograms, useProgramsInWindow } from '../epg/programHooks.js';
-import { useCategoryNames } from '../epg/categories.js';
-import { matchesSearch } from '../epg/search.js';
-import { parseCategoryIdList } from '../epg/filterWords.js';
-import { toEpochMs } from '../epg/descriptions.js';
-import { useChannelEditorOnRightClick } from '../epg/editor/useChannelEditorOnRightClick.jsx';
+import {
+  useLibraryChannelCount, useChannels, useAllPrograms, useProgramsInWindow, useCategoryNames, matchesSearch,
+  parseCategoryIdList, toEpochMs, useChannelEditorOnRightClick,
+} from '../epg/index.js';
 import { useGuideTimeWindow } from './timeWindow.js';
 import { formatClock, guideRowHeight } from './layout.js';
 import { hasArchive } from './ProgramBlock.jsx';
@@ -24,9 +20,7 @@ import ThreeColumnPane from './ThreeColumnPane.jsx';
 import { filterByResolution, useQualityLabels } from './resolutionFilter.js';
 import { useShortGuideSources, useStalkerShortGuide } from './useStalkerShortGuide.js';
 import { usePreviewControls } from './usePreviewControls.js';
-import OverlayControls from '../player/OverlayControls.jsx';
-import { useTimeshift } from '../player/useTimeshift.js';
-import { seekWindow } from '../player/timeshift.js';
+import { OverlayControls, useTimeshift, seekWindow } from '../player/index.js';
 import { useGuideGeometry } from './useGuideGeometry.js';
 import { programProgress, selectedProgram } from './selectedProgram.js';
 import {

@@ -1,6 +1,5 @@
 import { useTranslation } from 'react-i18next';
-import SeekRow from '../player/SeekRow.jsx';
-import VolumeControls from '../player/VolumeControls.jsx';
+import { SeekRow, VolumeControls } from '../player/index.js';
 import Icon from '../kit/icons.jsx';
 
 /** The preview's small control bar: time-shift seek row, channel steps, play, stop, mute, volume, picture-in-picture. */

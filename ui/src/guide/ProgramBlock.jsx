@@ -1,6 +1,6 @@
 import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
-import { toEpochMs } from '../epg/descriptions.js';
+import { toEpochMs } from '../epg/index.js';
 import { formatClock, layoutProgramBlock } from './layout.js';
 import { recordingFor } from './activeRecordings.js';
 

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { toEpochMs } from '../epg/descriptions.js';
-import { findCurrentProgram, getCurrentProgram } from '../epg/programs.js';
+import { toEpochMs, findCurrentProgram, getCurrentProgram } from '../epg/index.js';
 import VirtualList from '../kit/VirtualList.jsx';
 import { formatClock } from './layout.js';
 import { hasArchive } from './ProgramBlock.jsx';

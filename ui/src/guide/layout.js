@@ -1,4 +1,4 @@
-import { toEpochMs } from '../epg/descriptions.js';
+import { toEpochMs } from '../epg/index.js';
 
 export const HOUR_MS = 3_600_000;
 const EDGE_MS = 60_000;

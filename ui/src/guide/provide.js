@@ -2,6 +2,6 @@
 // play router, the external player and casting go through.
 import { provideAppSeams } from '../app/seams.js';
 import GuideRoute from './GuideRoute.jsx';
-import { resolvePlaybackUrl } from '../sources/resolvePlayUrl.js';
+import { resolvePlaybackUrl } from '../sources/index.js';
 
 provideAppSeams({ resolvePlaybackUrl, views: { guide: GuideRoute } });

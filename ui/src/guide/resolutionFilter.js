@@ -1,5 +1,5 @@
 import { useLiveQuery } from '../library/useLiveQuery.js';
-import { getChannelMetadataBySource, qualityLabelMatchesFilter } from '../player/channelMetadata.js';
+import { getChannelMetadataBySource, qualityLabelMatchesFilter } from '../player/index.js';
 
 export const RESOLUTION_FILTERS = ['all', '4k', 'fhd', 'hd', 'sd'];
 

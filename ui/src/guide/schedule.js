@@ -1,5 +1,4 @@
-import { toEpochMs } from '../epg/descriptions.js';
-import { findCurrentProgram } from '../epg/programs.js';
+import { toEpochMs, findCurrentProgram } from '../epg/index.js';
 
 export const SCHEDULE_LIMIT = 1_000;
 const DAY_MS = 86_400_000;

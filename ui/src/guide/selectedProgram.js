@@ -1,4 +1,4 @@
-import { toEpochMs } from '../epg/descriptions.js';
+import { toEpochMs } from '../epg/index.js';
 
 const CATCHUP_MATCH_MS = 60_000;
 

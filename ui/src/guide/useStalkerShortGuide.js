@@ -1,7 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { appSeams } from '../app/seams.js';
-import { readSources } from '../epg/sources.js';
-import { useDataVersion } from '../epg/dataVersion.jsx';
+import { readSources, useDataVersion } from '../epg/index.js';
 import { useLiveQuery } from '../library/useLiveQuery.js';
 
 export const SHORT_GUIDE_DELAY_MS = 300;

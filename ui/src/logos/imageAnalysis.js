@@ -34,8 +34,8 @@ export function computeContentBox(image) {
 
 export const isLoaded = (image) => Boolean(image?.complete && image.naturalWidth > 0);
 
-/** Loads a URL's bytes into an image element and hands it to `use`; null on any failure. */
-export async function withDownloadedImage(url, use) {
+/** Loads a URL's bytes into an image element and hands it to `read`; null on any failure. */
+export async function withDownloadedImage(url, read) {
   const fetchBinary = window.fetchProxy?.fetchBinary;
   if (!fetchBinary) return null;
   let objectUrl = null;
@@ -49,7 +49,7 @@ export async function withDownloadedImage(url, use) {
       image.onerror = () => reject(new Error('Image load failed'));
       image.src = objectUrl;
     });
-    return use(image);
+    return read(image);
   } catch {
     return null;
   } finally {

@@ -388,7 +388,7 @@ export function createOnDemandPlayback(ctx) {
     set({ vodInfo: null, vodLoadingInfo: null });
     player().setPosition?.(0);
     player().setDuration?.(0);
-    const { buildCatchupRequest } = await import('../sources/catchupRequest.js');
+    const { buildCatchupRequest } = await import('../sources/index.js');
     if (stale(seq)) return false;
     const request = buildCatchupRequest(channel, startMs, durationMinutes, {
       startPadding: Number(readSetting('catchupStartPadding')) || 0,

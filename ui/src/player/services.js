@@ -42,7 +42,7 @@ export const playbackServices = {
   clearSubtitleChoice: clearUserSubtitleChoice,
   // On-demand items, catch-up programmes and recordings.
   resolveItemUrl: async (sourceId, url, catchup) => {
-    const { resolvePlayUrl } = await import('../sources/resolvePlayUrl.js');
+    const { resolvePlayUrl } = await import('../sources/index.js');
     return resolvePlayUrl(sourceId, url, catchup);
   },
   history: lazyLibraryAccess(HISTORY_FUNCTIONS),

@@ -1,7 +1,5 @@
 // What language a player track is in, and which tracks are closed captions.
-import {
-  LANGUAGE_NAMES, THREE_LETTER_CODES, TWO_LETTER_CODES, languageCodeForName, languageNameForCode,
-} from '../subtitles/languages.js';
+import { LANGUAGE_NAMES, THREE_LETTER_CODES, TWO_LETTER_CODES, languageCodeForName, languageNameForCode } from '../subtitles/index.js';
 
 const CC_TITLE = /\bcc[1-4]\b|^cc$|closed captions?|cea-?608|cea-?708|eia-?608|eia-?708|teletext|dvb_subtitle|dvb_teletext|scte-?2[07]|\[cc\]|\(cc\)/;
 const CC_CODEC = /eia_?608|cea_?608|eia_?708|cea_?708|teletext|dvb_subtitle|dvb_teletext|cc_dec|scte_?2[07]/;

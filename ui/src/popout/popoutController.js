@@ -19,7 +19,7 @@ const ignoreErrors = async (call) => {
 };
 
 async function defaultResolvePlayUrl(sourceId, url) {
-  const { resolvePlayUrl } = await import('../sources/resolvePlayUrl.js');
+  const { resolvePlayUrl } = await import('../sources/index.js');
   return resolvePlayUrl(sourceId, url);
 }
 

@@ -3,8 +3,7 @@ import { useTranslation } from 'react-i18next';
 import changelogText from '../../../CHANGELOG.md?raw';
 import { invoke } from '../shell/core.js';
 import { getVersion } from '../shell/app.js';
-import Changelog from '../updates/Changelog.jsx';
-import { useUpdateDialogs } from '../updates/updater.js';
+import { Changelog, useUpdateDialogs } from '../updates/index.js';
 import { LINKS, openExternal } from '../kit/links.js';
 import {
   APP_ICONS, DEFAULT_APP_ICON, appIconPicture, readAppIcon, storeAppIcon,

@@ -6,11 +6,9 @@
 import { libraryAccess } from '../library/access/index.js';
 import { db as libraryDb } from '../library/libraryDb.js';
 import { dbEvents } from '../library/events.js';
-import { clearFeedPins, notifyPinsReleased } from '../epg/feedPins.js';
+import { clearFeedPins, notifyPinsReleased } from '../epg/index.js';
 import { markSourceDeleted, enrichM3uWithXtreamCatchup } from '../sync/index.js';
-import { StalkerClient } from '../sources/stalker/client.js';
-import { XtreamClient } from '../sources/xtream/client.js';
-import { parseM3U } from '../sources/m3u/parse.js';
+import { StalkerClient, XtreamClient, parseM3U } from '../sources/index.js';
 import { isLocalHostUrl } from './localHost.js';
 import { DEFAULT_SOURCE_USER_AGENT, IMPORTED_PREFIX, recordFromForm, validateForm } from './sourceForm.js';
 

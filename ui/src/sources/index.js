@@ -17,3 +17,5 @@ export {
 export { parseXmltv, extractXmltvChannels } from './m3u/xmltv.js';
 export { redactText } from '../text/redact.js';
 export { shellFetch } from '../platform/shellFetch.js';
+export { resolvePlayUrl, resolvePlaybackUrl } from './resolvePlayUrl.js';
+export { buildCatchupRequest } from './catchupRequest.js';

@@ -5,7 +5,7 @@
 import i18n from '../i18n/index.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { withSyncGate } from '../library/events.js';
-import { extractXtreamStreamId } from '../sources/m3u/ids.js';
+import { extractXtreamStreamId } from '../sources/index.js';
 import { alignOverriddenChannelPrograms, createAlignmentQueue } from './alignment.js';
 import { createSyncContext } from './context.js';
 import { syncAdditionalEpgWaterfall, syncM3uEpg, syncXtreamEpg } from './epgImport.js';

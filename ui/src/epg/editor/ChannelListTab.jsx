@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import ChannelLogo from '../../logos/ChannelLogo.jsx';
+import { ChannelLogo } from '../../logos/index.js';
 import VirtualList from '../../kit/VirtualList.jsx';
 
 const IDS_PER_READ = 400;

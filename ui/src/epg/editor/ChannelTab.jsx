@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import ChannelLogo from '../../logos/ChannelLogo.jsx';
+import { ChannelLogo } from '../../logos/index.js';
 import { effectiveCustomName } from './useChannelForm.js';
 
 const OFFSET_PRESETS = [-2, -1, 0, 1, 2];

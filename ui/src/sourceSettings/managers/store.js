@@ -1,7 +1,7 @@
 // Reading what the managers show and writing what they save. Each save is one
 // library transaction: a failed statement leaves nothing half written.
 
-import { parseCategoryIdList } from '../../epg/filterWords.js';
+import { parseCategoryIdList } from '../../epg/index.js';
 import { LINK_PREFIX, ownerIdOf } from './categoryList.js';
 import { customOrderRows } from './channelList.js';
 

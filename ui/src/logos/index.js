@@ -1,0 +1,2 @@
+// The logos feature's door: what other features may use.
+export { default as ChannelLogo } from './ChannelLogo.jsx';

@@ -1,0 +1,8 @@
+// The player feature's door: what other features may use.
+export { default as FavoriteStar } from './FavoriteStar.jsx';
+export { default as OverlayControls } from './OverlayControls.jsx';
+export { useTimeshift } from './useTimeshift.js';
+export { seekWindow } from './timeshift.js';
+export { default as SeekRow } from './SeekRow.jsx';
+export { default as VolumeControls } from './VolumeControls.jsx';
+export { getChannelMetadataBySource, qualityLabelMatchesFilter } from './channelMetadata.js';

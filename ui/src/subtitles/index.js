@@ -1,0 +1,2 @@
+// The subtitles feature's door: what other features may use.
+export { LANGUAGE_NAMES, THREE_LETTER_CODES, TWO_LETTER_CODES, languageCodeForName, languageNameForCode } from './languages.js';
