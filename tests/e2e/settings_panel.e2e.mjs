@@ -130,6 +130,7 @@ test('with a seeded proxy the Proxy tab\'s connection test shows the address the
   const app = await startKemra({
     binary,
     env: proxy.echoEnv,
+    endpoints: proxy.echoEndpoints,
     prepare: withSettingsFile({
       settings: {
         socks5ProxyEnabled: true,
