@@ -186,6 +186,7 @@ int run(int argc, char** argv)
     options.start_hidden = autostart::started_via_startup_tray();
     options.automation = test_automation_enabled();
     auto endpoints = outside_endpoints(*logger);
+    options.test_endpoints = endpoints->overrides();
 
     gtk_init(&argc, &argv);
     shell::GlibMainThread main_thread;
