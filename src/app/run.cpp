@@ -11,6 +11,7 @@
 #include "app/software_painting.h"
 #include "app/test_commands.h"
 #include "autostart/startup_tray.h"
+#include "core/endpoints.h"
 #include "core/log.h"
 #include "core/own_arguments.h"
 #include "core/redact.h"
@@ -135,6 +136,18 @@ std::optional<std::string> environment_variable(const char* name)
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
+// Where the outside services are for this run; tests point them at loopback
+// fakes. Read once, while this is the only thread.
+std::shared_ptr<Endpoints> outside_endpoints(spdlog::logger& logger)
+{
+    auto start = Endpoints::from_environment(environment_variable);
+    for (const auto& refused : start.refused)
+        logger.warn("[Endpoints] {}", refused);
+    for (const auto& [name, url] : start.table.overrides().items())
+        logger.info("[Endpoints] {} is at {} for this test run", name, redact_url(url.get<std::string>()));
+    return std::make_shared<Endpoints>(std::move(start.table));
+}
+
 }
 
 int run(int argc, char** argv)
@@ -172,6 +185,8 @@ int run(int argc, char** argv)
         logger->info("[WebView] GL renders in software here: pages are painted on the CPU");
     options.start_hidden = autostart::started_via_startup_tray();
     options.automation = test_automation_enabled();
+    auto endpoints = outside_endpoints(*logger);
+    options.test_endpoints = endpoints->overrides();
 
     gtk_init(&argc, &argv);
     shell::GlibMainThread main_thread;
@@ -192,6 +207,7 @@ int run(int argc, char** argv)
     if (settings_at_start.set_aside)
         app.stores().note_set_aside(settings::SETTINGS_STORE_FILE, settings_at_start.set_aside->filename().string());
 
+    app.manage(endpoints);
     app.manage(process_proxy.config);
     // Also under the interface transfers ask, for modules that know no proxy settings.
     app.manage(std::static_pointer_cast<net::ProxySource>(process_proxy.config));

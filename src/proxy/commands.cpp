@@ -29,7 +29,8 @@ Result<Json> test_proxy_connection(shell::CommandContext& ctx)
     log::logger("kemra::proxy")->info("[Proxy] test_proxy_connection command received");
     // The settings as stored, whatever the running transfers use.
     auto route = read_proxy_route(ctx.app());
-    return Json(KEMRA_TRY(test_connection(route, echo_service())));
+    auto echo = echo_service(endpoints_or_built_in(ctx.app().state<Endpoints>()));
+    return Json(KEMRA_TRY(test_connection(route, echo)));
 }
 
 }

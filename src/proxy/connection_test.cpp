@@ -6,10 +6,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#ifndef KEMRA_PROXY_ECHO_ENDPOINT
-#error "KEMRA_PROXY_ECHO_ENDPOINT is a setting of the build"
-#endif
-
 namespace kemra::proxy {
 
 namespace {
@@ -35,14 +31,11 @@ std::string environment_text(const char* name)
 
 }
 
-EchoService echo_service()
+EchoService echo_service(const Endpoints& endpoints)
 {
-    EchoService echo { KEMRA_PROXY_ECHO_ENDPOINT, {} };
-    if (environment_text("KEMRA_TEST_AUTOMATION") != "1")
-        return echo;
-    if (auto endpoint = environment_text("KEMRA_TEST_PROXY_ECHO_URL"); !endpoint.empty())
-        echo.endpoint = endpoint;
-    echo.ca_file = environment_text("KEMRA_TEST_PROXY_ECHO_CA");
+    EchoService echo { endpoints.url(Endpoint::ProxyEcho), {} };
+    if (environment_text(TEST_AUTOMATION_VARIABLE) == "1")
+        echo.ca_file = environment_text("KEMRA_TEST_PROXY_ECHO_CA");
     return echo;
 }
 

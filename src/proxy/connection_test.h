@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/endpoints.h"
 #include "core/result.h"
 #include "net/proxy_route.h"
 
@@ -16,11 +17,9 @@ struct EchoService {
     std::string ca_file;  // empty: the system's certificates
 };
 
-// The service chosen when the program was built. Only with
-// KEMRA_TEST_AUTOMATION=1 may a test point it elsewhere
-// (KEMRA_TEST_PROXY_ECHO_URL) and trust its own certificate authority
-// (KEMRA_TEST_PROXY_ECHO_CA).
-EchoService echo_service();
+// The service at the table's address. Only with KEMRA_TEST_AUTOMATION=1 may a
+// test have it trust its own certificate authority (KEMRA_TEST_PROXY_ECHO_CA).
+EchoService echo_service(const Endpoints& endpoints);
 
 inline constexpr std::chrono::seconds CONNECTION_TEST_TIMEOUT { 8 };
 // The echo service answers a few bytes of JSON.

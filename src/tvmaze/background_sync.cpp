@@ -67,7 +67,8 @@ bool start_tvmaze_background_sync(shell::AppHandle& app, std::shared_ptr<dvr::Dv
 {
     if (app.state<TvShowRefresh>())
         return false;
-    return app.manage(std::make_shared<TvShowRefresh>(std::move(database), endpoint_from_environment()));
+    auto endpoint = tvmaze_endpoint(endpoints_or_built_in(app.state<Endpoints>()));
+    return app.manage(std::make_shared<TvShowRefresh>(std::move(database), std::move(endpoint)));
 }
 
 }

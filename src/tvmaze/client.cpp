@@ -7,17 +7,11 @@
 
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <optional>
 
 namespace kemra::tvmaze {
 
 namespace {
-
-bool is_web_address(std::string_view url)
-{
-    return (url.starts_with("http://") && url.size() > 7) || (url.starts_with("https://") && url.size() > 8);
-}
 
 // One client per call; the two requests of a show's details share it.
 class Session {
@@ -82,11 +76,10 @@ Result<std::vector<TvMazeEpisode>> get_episodes(Session& session, std::int64_t t
 
 }
 
-TvmazeEndpoint endpoint_from_environment()
+TvmazeEndpoint tvmaze_endpoint(const Endpoints& endpoints)
 {
     TvmazeEndpoint endpoint;
-    if (const char* configured = std::getenv(BASE_URL_VARIABLE); configured && is_web_address(configured))
-        endpoint.base_url = configured;
+    endpoint.base_url = endpoints.url(Endpoint::Tvmaze);
     return endpoint;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/endpoints.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "tvmaze/records.h"
@@ -13,10 +14,6 @@
 #include <vector>
 
 namespace kemra::tvmaze {
-
-inline constexpr std::string_view DEFAULT_BASE_URL = "https://api.tvmaze.com";
-// Points the program at another TVmaze address (http or https), such as a test fake.
-inline constexpr const char* BASE_URL_VARIABLE = "KEMRA_TVMAZE_BASE_URL";
 
 // The most one answer may bring: a search or a show's or an episode's details
 // are kilobytes, the episode list of a long-running show some megabytes.
@@ -34,16 +31,15 @@ inline constexpr const char* STATUS_FAILED = "HTTP status {} for url ({})";
 // Where TVmaze is and how long a request may take: a hung service must not
 // stall a refresh for good.
 struct TvmazeEndpoint {
-    std::string base_url { DEFAULT_BASE_URL };
+    std::string base_url;
     std::chrono::milliseconds connect_timeout { std::chrono::seconds(10) };
     std::chrono::milliseconds total_timeout { std::chrono::seconds(30) };
     // Ends a request at once, for a refresh stopped at exit.
     std::stop_token stop;
 };
 
-// The default endpoint, its address taken from KEMRA_TVMAZE_BASE_URL when that
-// names an http or https address.
-TvmazeEndpoint endpoint_from_environment();
+// TVmaze at the address the table gives, with the usual time-outs.
+TvmazeEndpoint tvmaze_endpoint(const Endpoints& endpoints);
 
 // The shows TVmaze finds for `query`, in its order.
 Result<std::vector<TvMazeShowResult>> search_tvmaze(const TvmazeEndpoint& endpoint, std::string_view query);

@@ -95,10 +95,15 @@ Result<std::shared_ptr<dvr::DvrDatabase>> database(CommandContext& ctx)
     return state->db;
 }
 
+TvmazeEndpoint endpoint(CommandContext& ctx)
+{
+    return tvmaze_endpoint(endpoints_or_built_in(ctx.app().state<Endpoints>()));
+}
+
 Result<Json> search(CommandContext& ctx)
 {
     auto query = KEMRA_TRY(ctx.args().required<std::string>("query"));
-    auto results = KEMRA_TRY(search_tvmaze(endpoint_from_environment(), query));
+    auto results = KEMRA_TRY(search_tvmaze(endpoint(ctx), query));
     return to_json(results);
 }
 
@@ -106,7 +111,7 @@ Result<Json> show_details(CommandContext& ctx)
 {
     auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
     log::logger("kemra::tvmaze")->debug("[TVMaze Command] get_show_details_with_episodes called for id={}", id);
-    auto answer = KEMRA_TRY(get_show_details_with_episodes(endpoint_from_environment(), id));
+    auto answer = KEMRA_TRY(get_show_details_with_episodes(endpoint(ctx), id));
     return to_json(answer);
 }
 
@@ -114,7 +119,7 @@ Result<Json> episode_details(CommandContext& ctx)
 {
     auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeEpisodeId"));
     log::logger("kemra::tvmaze")->debug("[TVMaze Command] get_episode_details called for episode_id={}", id);
-    return get_episode_details(endpoint_from_environment(), id);
+    return get_episode_details(endpoint(ctx), id);
 }
 
 Result<Json> add_favorite(CommandContext& ctx)
@@ -127,7 +132,7 @@ Result<Json> add_favorite(CommandContext& ctx)
     show.channel_id = KEMRA_TRY(ctx.args().optional<std::string>("channelId"));
     show.status = KEMRA_TRY(ctx.args().optional<std::string>("status"));
     auto db = KEMRA_TRY(database(ctx));
-    KEMRA_TRY(add_tv_favorite(*db, endpoint_from_environment(), show));
+    KEMRA_TRY(add_tv_favorite(*db, endpoint(ctx), show));
     return Json(nullptr);
 }
 
@@ -164,7 +169,7 @@ Result<Json> calendar(CommandContext& ctx)
 Result<Json> sync_shows(CommandContext& ctx)
 {
     auto db = KEMRA_TRY(database(ctx));
-    auto result = KEMRA_TRY(sync_tvmaze_shows(*db, endpoint_from_environment(), system_pass_clock()));
+    auto result = KEMRA_TRY(sync_tvmaze_shows(*db, endpoint(ctx), system_pass_clock()));
     return Json {
         { "synced_count", result.synced_count },
         { "watchlist_added_count", result.watchlist_added_count },
@@ -176,7 +181,7 @@ Result<Json> add_episodes(CommandContext& ctx)
 {
     auto id = KEMRA_TRY(ctx.args().required<std::int64_t>("tvmazeId"));
     auto db = KEMRA_TRY(database(ctx));
-    auto handed = KEMRA_TRY(add_show_episodes_to_watchlist(*db, endpoint_from_environment(), id, system_pass_clock().now_ms()));
+    auto handed = KEMRA_TRY(add_show_episodes_to_watchlist(*db, endpoint(ctx), id, system_pass_clock().now_ms()));
     return list_json(handed);
 }
 

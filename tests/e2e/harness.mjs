@@ -74,6 +74,10 @@ export function seedLocalStorage(xdg, items) {
     + `INSERT INTO ItemTable (key, value) VALUES ${rows.join(', ')};`]);
 }
 
+/** The one variable through which a test run moves outside services, when there are any to move. */
+const endpointsEnv = (endpoints) =>
+  (Object.keys(endpoints).length > 0 ? { KEMRA_TEST_ENDPOINTS: JSON.stringify(endpoints) } : {});
+
 /**
  * Starts kemra under WebKitWebDriver with fresh XDG folders (`prepare(xdg)` runs
  * first, with the folders' environment). Resolves with a
@@ -83,8 +87,9 @@ export function seedLocalStorage(xdg, items) {
  * (`removeHome`); `keepHome` keeps a fresh session's folders the same way.
  * A fresh profile has seen the current version's what's-new panel, so that it
  * does not cover the window; `whatsNewSeen: false` starts as a first start does.
+ * `endpoints` ({ tvmaze: url, ... }) points outside services at loopback fakes.
  */
-export async function startKemra({ binary, env = {}, args = [], prepare = () => {}, reuse, keepHome = false, whatsNewSeen = true }) {
+export async function startKemra({ binary, env = {}, endpoints = {}, args = [], prepare = () => {}, reuse, keepHome = false, whatsNewSeen = true }) {
   const { home, env: xdg } = reuse ? { home: reuse.home, env: reuse.xdg } : freshHome();
   if (!reuse && whatsNewSeen) seedLocalStorage(xdg, { kemra_last_version: programVersion() });
   // Lets a test put files in place (a settings file, a database) before the start.
@@ -92,7 +97,8 @@ export async function startKemra({ binary, env = {}, args = [], prepare = () => 
   const port = await freePort();
   const driverLog = [];
   const driver = start('WebKitWebDriver', [`--port=${port}`],
-    { ...process.env, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11', ...xdg, KEMRA_TEST_AUTOMATION: '1', ...env }, driverLog);
+    { ...process.env, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11', ...xdg, KEMRA_TEST_AUTOMATION: '1', ...endpointsEnv(endpoints), ...env },
+    driverLog);
   const base = `http://127.0.0.1:${port}`;
 
   const cleanup = async () => {

@@ -22,6 +22,7 @@ test('traffic goes through the SOCKS5 proxy and its password stays out of the lo
   const app = await startKemra({
     binary,
     env: proxy.echoEnv,
+    endpoints: proxy.echoEndpoints,
     keepHome: true,
     prepare: withSettingsFile({
       settings: {

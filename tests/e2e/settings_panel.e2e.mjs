@@ -3,11 +3,13 @@
 // the Proxy tab; what is changed on the general screens is still there after
 // a restart. With a proxy in the settings (the loopback SOCKS5 fake and its
 // IP echo), the Proxy tab's connection test shows the address the echo saw.
+// The Metadata tab checks a token against the loopback TMDB the test names.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { keepScreenshot, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { startMetadataServer } from '../fakes/metadata_server.mjs';
 import { PROXY_CREDENTIALS, startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -130,6 +132,7 @@ test('with a seeded proxy the Proxy tab\'s connection test shows the address the
   const app = await startKemra({
     binary,
     env: proxy.echoEnv,
+    endpoints: proxy.echoEndpoints,
     prepare: withSettingsFile({
       settings: {
         socks5ProxyEnabled: true,
@@ -156,5 +159,25 @@ test('with a seeded proxy the Proxy tab\'s connection test shows the address the
   } finally {
     await app.close();
     await proxy.close();
+  }
+});
+
+test('the Metadata tab checks a token against the TMDB the test names', { timeout: 180_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const metadata = await startMetadataServer();
+  const app = await startKemra({ binary, endpoints: { tmdb: metadata.origin }, prepare: withSettingsFile({ settings: { startupView: 'none' } }) });
+  try {
+    await waitForLibrarySchema(app, { appRoot: true });
+    await openPanel(app);
+    await chooseTab(app, 'metadata');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#tmdb-api-key'))), { what: 'the metadata tab' });
+    await app.type('#tmdb-api-key', 'good-token');
+    await app.click('.settings-key-check');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-key-check.is-valid'))),
+      { what: 'the token found valid' });
+    assert.deepEqual(metadata.paths, ['/3/configuration']);
+  } finally {
+    await app.close();
+    await metadata.close();
   }
 });

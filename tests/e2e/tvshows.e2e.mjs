@@ -12,7 +12,7 @@ const binary = process.env.KEMRA_BINARY;
 test('tracked TV shows: search, tracking, the month calendar and the watchlist hand-over', { timeout: 120_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const tvmaze = await startTvmazeServer();
-  const app = await startKemra({ binary, env: { KEMRA_TVMAZE_BASE_URL: tvmaze.url } });
+  const app = await startKemra({ binary, endpoints: { tvmaze: tvmaze.url } });
   try {
     await waitForLibrarySchema(app);
     await app.waitFor(async () => !(await call(app, 'get_tracked_shows', {})).error, { what: 'the DVR state' });

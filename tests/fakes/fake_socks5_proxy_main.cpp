@@ -6,7 +6,7 @@
 // It listens on 127.0.0.1 only and prints one JSON line when ready:
 //   {"proxy":"127.0.0.1:<port>","echoUrl":"https://echo.kemra.test:<port>/","caFile":"<pem path>"}
 // Give the program socks5ProxyServer = the "proxy" value, and
-// KEMRA_TEST_AUTOMATION=1 KEMRA_TEST_PROXY_ECHO_URL=<echoUrl> KEMRA_TEST_PROXY_ECHO_CA=<caFile>.
+// KEMRA_TEST_AUTOMATION=1 KEMRA_TEST_ENDPOINTS='{"proxy_echo":"<echoUrl>"}' KEMRA_TEST_PROXY_ECHO_CA=<caFile>.
 // The echo host name is known to the proxy alone (it maps every name to
 // 127.0.0.1), so an answer proves the request went through it. Each
 // connection the proxy sees is printed as a line

@@ -3,7 +3,8 @@
 //
 //   const proxy = await startFakeSocks5Proxy({ binary: process.env.KEMRA_BINARY, user, password });
 //   proxy.server      "127.0.0.1:<port>", the value for socks5ProxyServer
-//   proxy.echoEnv     { KEMRA_TEST_PROXY_ECHO_URL, KEMRA_TEST_PROXY_ECHO_CA } for the connection test
+//   proxy.echoEndpoints  { proxy_echo } and proxy.echoEnv { KEMRA_TEST_PROXY_ECHO_CA }, the
+//                        endpoints and env of startKemra for the connection test
 //   proxy.records     every connection the proxy saw: { user, authenticated, host, port }
 //   proxy.hostUrl(name, port, path)   an http URL by a name only the proxy resolves
 //   await proxy.close()
@@ -38,7 +39,8 @@ export async function startFakeSocks5Proxy({ binary, user = PROXY_CREDENTIALS.us
   const info = await ready;
   return {
     server: info.proxy,
-    echoEnv: { KEMRA_TEST_PROXY_ECHO_URL: info.echoUrl, KEMRA_TEST_PROXY_ECHO_CA: info.caFile },
+    echoEndpoints: { proxy_echo: info.echoUrl },
+    echoEnv: { KEMRA_TEST_PROXY_ECHO_CA: info.caFile },
     records,
     hostUrl: (name, port, path) => `http://${name}:${port}${path}`,
     close: async () => {

@@ -167,18 +167,22 @@ TEST(ProcessProxy, OnPointsTheVariablesAtTheRelayAndOffRemovesThemAll)
     EXPECT_EQ(waiting.error().message, texts::PROXY_NOT_READ);
 }
 
-TEST(EchoService, OnlyTestAutomationMayReplaceTheBuiltInService)
+TEST(EchoService, TheTableGivesTheAddressAndOnlyTestAutomationAnotherAuthority)
 {
-    SavedVariables saved({ "KEMRA_TEST_AUTOMATION", "KEMRA_TEST_PROXY_ECHO_URL", "KEMRA_TEST_PROXY_ECHO_CA" });
-    ::setenv("KEMRA_TEST_PROXY_ECHO_URL", "https://echo.test:1/", 1);
+    SavedVariables saved({ "KEMRA_TEST_AUTOMATION", "KEMRA_TEST_PROXY_ECHO_CA" });
     ::setenv("KEMRA_TEST_PROXY_ECHO_CA", "/tmp/ca.pem", 1);
     ::unsetenv("KEMRA_TEST_AUTOMATION");
-    auto built_in = echo_service();
-    EXPECT_TRUE(built_in.endpoint.starts_with("https://")) << built_in.endpoint;
-    EXPECT_NE(built_in.endpoint, "https://echo.test:1/");
+    auto built_in = echo_service(Endpoints::built_in());
+    EXPECT_EQ(built_in.endpoint, Endpoints::built_in().url(Endpoint::ProxyEcho));
     EXPECT_EQ(built_in.ca_file, "");
+
     ::setenv("KEMRA_TEST_AUTOMATION", "1", 1);
-    auto replaced = echo_service();
+    auto start = Endpoints::from_environment([](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == TEST_AUTOMATION_VARIABLE)
+            return "1";
+        return R"({"proxy_echo":"https://echo.test:1/"})";
+    });
+    auto replaced = echo_service(start.table);
     EXPECT_EQ(replaced.endpoint, "https://echo.test:1/");
     EXPECT_EQ(replaced.ca_file, "/tmp/ca.pem");
 }

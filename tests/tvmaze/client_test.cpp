@@ -153,24 +153,18 @@ TEST_F(TvmazeClient, AnswersAreBoundedEpisodeListsMoreLoosely)
         "HTTP request failed: Response body exceeds the limit of 64 MiB");
 }
 
-TEST(TvmazeEndpoint, TheEnvironmentMayNameAnotherWebAddressOnly)
+TEST(TvmazeEndpoint, TakesItsAddressFromTheTable)
 {
-    struct Case {
-        const char* value;
-        std::string_view expected;
-    };
-    for (const auto& c : { Case { nullptr, DEFAULT_BASE_URL }, Case { "http://127.0.0.1:9", "http://127.0.0.1:9" },
-             Case { "https://tv.example", "https://tv.example" }, Case { "file:///etc", DEFAULT_BASE_URL },
-             Case { "", DEFAULT_BASE_URL } }) {
-        if (c.value)
-            setenv(BASE_URL_VARIABLE, c.value, 1);
-        else
-            unsetenv(BASE_URL_VARIABLE);
-        EXPECT_EQ(endpoint_from_environment().base_url, c.expected) << (c.value ? c.value : "unset");
-    }
-    unsetenv(BASE_URL_VARIABLE);
-    EXPECT_EQ(endpoint_from_environment().total_timeout, std::chrono::seconds(30));
-    EXPECT_EQ(endpoint_from_environment().connect_timeout, std::chrono::seconds(10));
+    auto built_in = tvmaze_endpoint(Endpoints::built_in());
+    EXPECT_EQ(built_in.base_url, "https://api.tvmaze.com");
+    EXPECT_EQ(built_in.total_timeout, std::chrono::seconds(30));
+    EXPECT_EQ(built_in.connect_timeout, std::chrono::seconds(10));
+    auto start = Endpoints::from_environment([](const char* name) -> std::optional<std::string> {
+        if (std::string_view(name) == TEST_AUTOMATION_VARIABLE)
+            return "1";
+        return R"({"tvmaze":"http://127.0.0.1:9"})";
+    });
+    EXPECT_EQ(tvmaze_endpoint(start.table).base_url, "http://127.0.0.1:9");
 }
 
 }

@@ -129,6 +129,7 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
     page_options.label = MAIN_WINDOW_LABEL;
     page_options.acceleration = m_options.acceleration;
     page_options.controlled_by_automation = m_options.automation;
+    page_options.test_endpoints = m_options.test_endpoints;
     page_options.open_external = m_options.open_external;
     auto page = WebPage::create(m_context, m_app, m_dispatcher, page_options);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "core/result.h"
 #include "shell/gtk/glib_main_thread.h"
 #include "shell/window_control.h"
@@ -30,6 +31,9 @@ struct ShellOptions {
     bool start_hidden { false };
     // Lets WebKitWebDriver drive the main view; only end-to-end tests switch it on.
     bool automation { false };
+    // Test addresses of outside services (name -> URL) for a page driven by
+    // automation; the page calls some of them itself.
+    Json test_endpoints = Json::object();
     // The web views' proxy from the start; none: the system's settings.
     std::optional<NetworkProxy> network_proxy;
     // Opens a web address the user clicked in the page; called on the main thread.

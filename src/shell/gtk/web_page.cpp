@@ -153,9 +153,14 @@ void WebPage::build(WebKitWebContext* context)
 
     auto script = label_script(m_options.label);
     // End-to-end tests reach page modules through a hook the page installs only
-    // when its view is driven by automation.
-    if (m_options.controlled_by_automation)
+    // when its view is driven by automation; such a page also learns here where
+    // the outside services it calls itself are for the test.
+    if (m_options.controlled_by_automation) {
         script += " window.__KEMRA_AUTOMATION__ = true;";
+        if (m_options.test_endpoints.is_object() && !m_options.test_endpoints.empty())
+            script += fmt::format(
+                " window.__KEMRA_TEST_ENDPOINTS__ = {};", m_options.test_endpoints.dump(-1, ' ', true));
+    }
     WebKitUserScript* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(m_content_manager, user_script);

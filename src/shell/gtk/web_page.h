@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "shell/event_hub.h"
 
 #include <webkit2/webkit2.h>
@@ -17,6 +18,8 @@ struct WebPageOptions {
     std::string label;
     WebKitHardwareAccelerationPolicy acceleration { WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS };
     bool controlled_by_automation { false };
+    // Handed to the page only when it is controlled by automation.
+    Json test_endpoints = Json::object();
     bool transparent { true };
     // Where a clicked http(s) link that leaves the page goes (the desktop's browser).
     std::function<void(const std::string&)> open_external;

@@ -1,10 +1,10 @@
+import { endpoint } from '../platform/endpoints.js';
 import { shellFetch } from '../platform/shellFetch.js';
 
-export const TMDB_API_BASE = 'https://api.themoviedb.org';
 const CHECK_TIMEOUT_MS = 15000;
 
 /** Whether TMDB answers a configuration request made with the access token; any failure counts as no. */
-export async function isTmdbKeyValid(key, { base = TMDB_API_BASE, fetch = shellFetch } = {}) {
+export async function isTmdbKeyValid(key, { base = endpoint('tmdb'), fetch = shellFetch } = {}) {
   if (typeof key !== 'string' || key.trim() === '') return false;
   try {
     const response = await fetch(`${base}/3/configuration`, {

@@ -1,0 +1,105 @@
+#include "core/endpoints.h"
+
+#include "core/json_parse.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string_view>
+
+#ifndef KEMRA_PROXY_ECHO_ENDPOINT
+#error "KEMRA_PROXY_ECHO_ENDPOINT is a setting of the build"
+#endif
+
+namespace kemra {
+
+namespace {
+
+struct Row {
+    Endpoint endpoint;
+    std::string_view name;
+    std::string_view built_in;
+};
+
+// One row per service, in the order of the enum.
+constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
+    { Endpoint::Tmdb, "tmdb", "https://api.themoviedb.org" },
+    { Endpoint::Tvmaze, "tvmaze", "https://api.tvmaze.com" },
+    { Endpoint::Rpdb, "rpdb", "https://api.ratingposterdb.com" },
+    // Chosen when the program is built: the connection test asks it which
+    // address it sees.
+    { Endpoint::ProxyEcho, "proxy_echo", KEMRA_PROXY_ECHO_ENDPOINT },
+} };
+
+constexpr bool rows_in_enum_order()
+{
+    for (std::size_t i = 0; i < TABLE.size(); ++i) {
+        if (static_cast<std::size_t>(TABLE[i].endpoint) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(rows_in_enum_order());
+
+// An http or https URL with something after the scheme.
+bool is_web_address(std::string_view url)
+{
+    for (std::string_view scheme : { std::string_view("http://"), std::string_view("https://") }) {
+        if (url.size() > scheme.size() && url.starts_with(scheme))
+            return true;
+    }
+    return false;
+}
+
+const Row* row_named(std::string_view name)
+{
+    auto it = std::find_if(TABLE.begin(), TABLE.end(), [name](const Row& row) { return row.name == name; });
+    return it == TABLE.end() ? nullptr : &*it;
+}
+
+}
+
+Endpoints::Endpoints()
+{
+    for (const auto& row : TABLE)
+        m_urls[static_cast<std::size_t>(row.endpoint)] = std::string(row.built_in);
+}
+
+const Endpoints& Endpoints::built_in()
+{
+    static const Endpoints table;
+    return table;
+}
+
+EndpointsAtStart Endpoints::from_environment(const EnvironmentLookup& variable)
+{
+    EndpointsAtStart start;
+    auto text = variable(TEST_ENDPOINTS_VARIABLE);
+    if (!text)
+        return start;
+    if (variable(TEST_AUTOMATION_VARIABLE) != "1") {
+        start.refused.emplace_back(endpoint_texts::WITHOUT_AUTOMATION);
+        return start;
+    }
+    auto parsed = parse_json(*text);
+    if (!parsed || !parsed.value().is_object()) {
+        start.refused.emplace_back(endpoint_texts::NOT_AN_OBJECT);
+        return start;
+    }
+    for (const auto& [name, value] : parsed.value().items()) {
+        const Row* row = row_named(name);
+        if (!row) {
+            start.refused.push_back(fmt::format(endpoint_texts::UNKNOWN_NAME, name));
+            continue;
+        }
+        if (!value.is_string() || !is_web_address(value.get_ref<const std::string&>())) {
+            start.refused.push_back(fmt::format(endpoint_texts::NOT_WEB_ADDRESS, name));
+            continue;
+        }
+        start.table.m_urls[static_cast<std::size_t>(row->endpoint)] = value.get<std::string>();
+        start.table.m_overrides[name] = value;
+    }
+    return start;
+}
+
+}

@@ -1,0 +1,17 @@
+// The outside services the page calls itself, each by its base URL. The native
+// side keeps the same names; under test automation it hands the page, before
+// any of the page's scripts run, the loopback addresses a test gave.
+const BUILT_IN = Object.freeze({
+  tmdb: 'https://api.themoviedb.org',
+  rpdb: 'https://api.ratingposterdb.com',
+});
+
+const WEB_ADDRESS = /^https?:\/\/./;
+
+/** The base URL of the named service (no trailing "/"); an unknown name is a mistake of the caller. */
+export function endpoint(name) {
+  if (!Object.hasOwn(BUILT_IN, name)) throw new Error(`No outside service is named ${name}`);
+  const given = window.__KEMRA_TEST_ENDPOINTS__;
+  const override = given && typeof given === 'object' ? given[name] : undefined;
+  return typeof override === 'string' && WEB_ADDRESS.test(override) ? override.replace(/\/+$/, '') : BUILT_IN[name];
+}
