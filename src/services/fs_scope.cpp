@@ -91,6 +91,8 @@ Result<std::filesystem::path> FsScope::check_entry(const std::filesystem::path& 
 Result<std::filesystem::path> FsScope::check_resolved(
     const std::filesystem::path& resolved, const std::filesystem::path& asked) const
 {
+    if (m_kept && resolved == m_kept->file())
+        return Error::format("fs: `{}` is the application's own list of chosen folders", asked.string());
     for (const auto& folder : m_app_folders) {
         auto root = resolve_path(folder);
         if (root && is_within(resolved, root.value()))

@@ -23,6 +23,13 @@ std::shared_ptr<spdlog::logger> fs_logger()
     return log::logger("kemra::shell::fs");
 }
 
+fs::path resolved_or_as_given(const fs::path& path)
+{
+    std::error_code error;
+    auto resolved = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
 std::vector<fs::path> read_kept_folders(const fs::path& file)
 {
     auto logger = fs_logger();
@@ -77,6 +84,7 @@ Result<void> write_kept_folders(const fs::path& file, const std::vector<fs::path
 
 KeptFolders::KeptFolders(fs::path file)
     : m_file(std::move(file))
+    , m_resolved_file(resolved_or_as_given(m_file))
     , m_folders(read_kept_folders(m_file))
 {
 }

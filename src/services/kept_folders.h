@@ -29,10 +29,15 @@ public:
     // False when the folder was not kept.
     bool remove(const std::filesystem::path& folder);
 
+    // The list's file, resolved: the page may neither read nor write it, or it
+    // could hand itself any folder at the next start.
+    const std::filesystem::path& file() const { return m_resolved_file; }
+
 private:
     void save_locked();
 
     std::filesystem::path m_file;
+    std::filesystem::path m_resolved_file;
     mutable std::mutex m_mutex;
     std::vector<std::filesystem::path> m_folders;
     // Last, so it is destroyed first: the writes still queued finish then.

@@ -260,6 +260,15 @@ TEST_F(KeptFoldersTest, AFolderChosenInADialogStaysInScopeInLaterRunsUntilForgot
         EXPECT_FALSE(run.fs_op("forget_folder", Json::object()));
         fs::create_directories(paths.cache);
         EXPECT_TRUE(run.can_list(paths.cache));
+
+        // The list itself is closed to the page, whichever way it is named:
+        // written, it would hand the page any folder at the next start.
+        fs::create_symlink(kept_file(), paths.data / "alias.json");
+        for (const auto& name : { kept_file(), paths.data / "alias.json", paths.data / "sub" / ".." / kept_file().filename() }) {
+            EXPECT_FALSE(run.fs_op("read_text_file", { { "path", name.string() } })) << name;
+            EXPECT_FALSE(run.fs_op("write_text_file", { { "path", name.string() }, { "text", "{\"folders\":[\"/\"]}" } })) << name;
+        }
+        EXPECT_FALSE(run.fs_op("remove", { { "path", kept_file().string() } }));
     }
     EXPECT_EQ(stored(), Json::array({ resolved(outside / "other") }));
     ProfileRun later(paths);
