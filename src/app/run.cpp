@@ -220,7 +220,7 @@ int run(int argc, char** argv)
     else
         logger->error("[StreamRelay] Could not start the stream relay; FFmpeg gets stream addresses as they are: {}",
             stream_relay.error().message);
-    register_services(dispatcher, app);
+    register_services(dispatcher, app, options.automation);
     manage_run_states(app);
     register_module_commands(dispatcher);
     if (options.automation)

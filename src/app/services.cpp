@@ -6,14 +6,14 @@
 
 namespace kemra::app {
 
-void register_services(shell::Dispatcher& dispatcher, shell::AppHandle& app)
+void register_services(shell::Dispatcher& dispatcher, shell::AppHandle& app, bool test_automation)
 {
     // In the page's order: shell, dialog, file system, store, SQL, HTTP,
     // opener, log, updater, process. The core set holds the shell's own
     // services (event, app, path, window) with store and log; the platform set
     // holds dialog, fs, sql, http, opener, process and credentials.
     shell::register_core_services(dispatcher);
-    shell::register_platform_services(dispatcher, app);
+    shell::register_platform_services(dispatcher, app, test_automation);
     // The page's playlist reader decodes bodies as the native sync does.
     sync_provider::register_text_service(dispatcher);
 }

@@ -12,6 +12,7 @@ inline constexpr std::string_view APP_IDENTIFIER = "com.kemra.app";
 inline constexpr std::string_view LIBRARY_FILE = "kemra.db";
 inline constexpr std::string_view WINDOW_STATE_FILE = "window_state.json";
 inline constexpr std::string_view BACKUPS_FOLDER = "backups";
+inline constexpr std::string_view KEPT_FOLDERS_FILE = "kept_folders.json";
 
 // The application's folders under the XDG base directories. Resolved from the
 // environment once, at start-up; every module asks this object, never getenv.

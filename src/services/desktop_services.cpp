@@ -7,9 +7,10 @@
 
 namespace kemra::shell {
 
-void register_platform_services(Dispatcher& dispatcher, AppHandle& app)
+void register_platform_services(Dispatcher& dispatcher, AppHandle& app, bool test_automation)
 {
     PlatformServices platform;
+    platform.preset_dialog_answers = test_automation;
     platform.dialogs = std::make_shared<platform::GtkDialogs>([&app]() -> GtkWindow* {
         auto window = std::dynamic_pointer_cast<ShellWindow>(app.main_window());
         return window ? window->gtk_window() : nullptr;

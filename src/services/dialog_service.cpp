@@ -1,6 +1,7 @@
 #include "core/nul_byte.h"
 #include "platform/dialogs.h"
 #include "services/fs_scope.h"
+#include "services/preset_dialogs.h"
 #include "services/service_ops.h"
 #include "services/service_set.h"
 
@@ -91,6 +92,42 @@ void add_message_op(shell::Dispatcher& dispatcher, const char* name, MessageButt
         });
 }
 
+Result<PresetAnswer> preset_answer_args(shell::CommandContext& ctx)
+{
+    auto paths = KEMRA_TRY(ctx.args().optional<std::vector<std::string>>("paths"));
+    auto cancel = KEMRA_TRY(ctx.args().optional<bool>("cancel"));
+    auto invalid = [&](std::string_view key, std::string_view expected) {
+        return Error::format(fmt::runtime(shell::texts::INVALID_ARGS), key, ctx.command(), expected);
+    };
+    if (paths && cancel)
+        return invalid("paths", "give either `paths` or `cancel`, not both");
+    if (cancel) {
+        if (!*cancel)
+            return invalid("cancel", "expected true (a cancelled dialog)");
+        return PresetAnswer {};
+    }
+    if (!paths || paths->empty())
+        return invalid("paths", "expected a list of one or more absolute paths, or `cancel: true`");
+    PresetAnswer answer;
+    for (const auto& text : *paths) {
+        KEMRA_TRY(refuse_nul_byte(text, "path"));
+        std::filesystem::path path(text);
+        if (!path.is_absolute())
+            return invalid("paths", fmt::format("`{}` is not an absolute path", text));
+        answer.paths.push_back(std::move(path));
+    }
+    return answer;
+}
+
+}
+
+void register_dialog_test_command(shell::Dispatcher& dispatcher, std::shared_ptr<PresetDialogs> dialogs)
+{
+    add_op(dispatcher, "e2e_set_next_dialog_answer", shell::RunMode::Sync,
+        [dialogs](shell::CommandContext& ctx) -> Result<Json> {
+            KEMRA_TRY(dialogs->set_next_answer(KEMRA_TRY(preset_answer_args(ctx))));
+            return Json {};
+        });
 }
 
 void register_dialog_service(

@@ -1,6 +1,7 @@
 #include "services/fs_scope.h"
 
 #include "core/nul_byte.h"
+#include "services/kept_folders.h"
 
 #include <algorithm>
 
@@ -18,9 +19,12 @@ Result<std::filesystem::path> resolve_path(const std::filesystem::path& path)
     return resolved;
 }
 
-FsScope::FsScope(std::vector<std::filesystem::path> app_folders)
+FsScope::FsScope(std::vector<std::filesystem::path> app_folders, std::shared_ptr<KeptFolders> kept)
     : m_app_folders(std::move(app_folders))
+    , m_kept(std::move(kept))
 {
+    if (m_kept)
+        m_chosen_folders = m_kept->usable();
 }
 
 void FsScope::allow_chosen(const std::filesystem::path& path, bool is_folder)
@@ -29,7 +33,29 @@ void FsScope::allow_chosen(const std::filesystem::path& path, bool is_folder)
     if (!resolved)
         return;
     std::lock_guard lock(m_mutex);
-    (is_folder ? m_chosen_folders : m_chosen_files).push_back(resolved.release_value());
+    if (!is_folder) {
+        m_chosen_files.push_back(resolved.release_value());
+        return;
+    }
+    if (std::find(m_chosen_folders.begin(), m_chosen_folders.end(), resolved.value()) == m_chosen_folders.end())
+        m_chosen_folders.push_back(resolved.value());
+    if (m_kept)
+        m_kept->add(resolved.value());
+}
+
+Result<bool> FsScope::forget_folder(const std::filesystem::path& path)
+{
+    auto resolved = KEMRA_TRY(resolve_path(path));
+    for (const auto& folder : m_app_folders) {
+        auto root = resolve_path(folder);
+        if (root && root.value() == resolved)
+            return Error::format("fs: `{}` is one of the application's folders and stays in scope", path.string());
+    }
+    std::lock_guard lock(m_mutex);
+    bool dropped = std::erase(m_chosen_folders, resolved) > 0;
+    if (m_kept)
+        dropped = m_kept->remove(resolved) || dropped;
+    return dropped;
 }
 
 Result<std::filesystem::path> FsScope::check_app_folders(const std::filesystem::path& path) const
@@ -65,6 +91,8 @@ Result<std::filesystem::path> FsScope::check_entry(const std::filesystem::path& 
 Result<std::filesystem::path> FsScope::check_resolved(
     const std::filesystem::path& resolved, const std::filesystem::path& asked) const
 {
+    if (m_kept && resolved == m_kept->file())
+        return Error::format("fs: `{}` is the application's own list of chosen folders", asked.string());
     for (const auto& folder : m_app_folders) {
         auto root = resolve_path(folder);
         if (root && is_within(resolved, root.value()))

@@ -4,21 +4,30 @@
 #include "core/result.h"
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace kemra::services {
 
-// Where the page may reach files: the application's folders, and the files and
-// folders the user chose in a dialog during this run. Every path is resolved
-// first (symbolic links of the part that exists, then "." and ".."), so neither
-// a link nor ".." leads out of scope.
+class KeptFolders;
+
+// Where the page may reach files: the application's folders, the files the
+// user chose in a dialog during this run, and the folders the user chose in
+// one (kept for later runs too, when the scope has a list to keep them in).
+// Every path is resolved first (symbolic links of the part that exists, then
+// "." and ".."), so neither a link nor ".." leads out of scope.
 class FsScope {
 public:
-    explicit FsScope(std::vector<std::filesystem::path> app_folders);
+    // The usable folders of `kept` join the scope at once.
+    explicit FsScope(std::vector<std::filesystem::path> app_folders, std::shared_ptr<KeptFolders> kept = nullptr);
 
-    // A folder the user chose covers everything inside it; a file only itself.
+    // A folder the user chose covers everything inside it, and is kept; a
+    // file covers only itself, in this run.
     void allow_chosen(const std::filesystem::path& path, bool is_folder);
+    // Takes a chosen folder out of the scope and out of the kept list: false
+    // when it was in neither. The application's own folders always stay.
+    Result<bool> forget_folder(const std::filesystem::path& path);
 
     // The resolved path when it lies in scope.
     Result<std::filesystem::path> check(const std::filesystem::path& path) const;
@@ -35,6 +44,7 @@ private:
         const std::filesystem::path& resolved, const std::filesystem::path& asked) const;
 
     std::vector<std::filesystem::path> m_app_folders;
+    std::shared_ptr<KeptFolders> m_kept;
     mutable std::mutex m_mutex;
     std::vector<std::filesystem::path> m_chosen_folders;
     std::vector<std::filesystem::path> m_chosen_files;

@@ -195,6 +195,12 @@ void register_fs_service(shell::Dispatcher& dispatcher, std::shared_ptr<FsScope>
     add_fs_op(dispatcher, "read_dir", scope, worker, [](shell::CommandContext&, const fs::path& path) -> Result<Work> {
         return Work([path]() -> Result<Json> { return read_dir(path); });
     });
+    // On the main thread, where every later operation checks its path, so
+    // none of them reaches the folder once this has answered.
+    add_op(dispatcher, "plugin:fs|forget_folder", shell::RunMode::Sync, [scope](shell::CommandContext& ctx) -> Result<Json> {
+        fs::path path = KEMRA_TRY(ctx.args().required<std::string>("path"));
+        return KEMRA_TRY(scope->forget_folder(path));
+    });
 }
 
 }

@@ -1,11 +1,14 @@
 #include "core/base64.h"
 #include "services/fake_platform.h"
+#include "platform/paths.h"
 #include "services/fs_scope.h"
 #include "services/platform_services.h"
 #include "services/service_harness.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -180,6 +183,235 @@ TEST_F(FsServiceTest, DialogsAnswerListsBooleansAndTheirOptions)
     EXPECT_EQ(dialogs->messages[1].kind, platform::MessageKind::Warning);
     EXPECT_EQ(dialogs->messages[2].title, "Kemra");
     EXPECT_FALSE(harness.call("plugin:dialog|message", { { "message", "x" }, { "kind", "loud" } }));
+}
+
+
+// One run of the services on a profile's folders. What a run keeps is on disk
+// once it has ended, for the next run of the same folders to find.
+struct ProfileRun {
+    explicit ProfileRun(const platform::AppPaths& paths, bool preset_answers = false)
+        : harness(paths)
+    {
+        shell::PlatformServices platform { dialogs, std::make_shared<testing::FakeOpener>(),
+            std::make_shared<testing::FakeVault>(), preset_answers };
+        shell::register_platform_services(harness.dispatcher, harness.app, platform);
+    }
+
+    Result<Json> fs_op(const std::string& operation, Json args) { return harness.call("plugin:fs|" + operation, args); }
+    bool can_list(const fs::path& folder) { return fs_op("read_dir", { { "path", folder.string() } }).has_value(); }
+
+    std::shared_ptr<testing::FakeDialogs> dialogs = std::make_shared<testing::FakeDialogs>();
+    testing::ServiceHarness harness;
+};
+
+class KeptFoldersTest : public ::testing::Test {
+protected:
+    fs::path kept_file() const { return paths.data_file(platform::KEPT_FOLDERS_FILE); }
+    // The folders the file lists, as written.
+    Json stored() const { return Json::parse(read_text(kept_file()))["folders"]; }
+    static std::string resolved(const fs::path& path) { return fs::weakly_canonical(path).string(); }
+
+    TempDir root { "kemra-kept" };
+    platform::AppPaths paths = testing::fresh_paths(root);
+    TempDir outside { "kemra-outside" };
+};
+
+TEST_F(KeptFoldersTest, AFolderChosenInADialogStaysInScopeInLaterRunsUntilForgotten)
+{
+    fs::create_directories(outside / "media" / "sub");
+    fs::create_directories(outside / "other");
+    write_text(outside / "one-run.m3u", "#EXTM3U");
+    {
+        ProfileRun run(paths);
+        run.dialogs->next_paths.push_back(std::vector<fs::path> { outside / "media" / "sub" / ".." });
+        ASSERT_TRUE(run.harness.call("plugin:dialog|open", { { "directory", true } }));
+        run.dialogs->next_paths.push_back(std::vector<fs::path> { outside / "other" });
+        ASSERT_TRUE(run.harness.call("plugin:dialog|open", { { "directory", true } }));
+        // Chosen again: still one entry.
+        run.dialogs->next_paths.push_back(std::vector<fs::path> { outside / "media" });
+        ASSERT_TRUE(run.harness.call("plugin:dialog|open", { { "directory", true } }));
+        // A file stays a grant of this run.
+        run.dialogs->next_paths.push_back(std::vector<fs::path> { outside / "one-run.m3u" });
+        ASSERT_TRUE(run.harness.call("plugin:dialog|open", Json::object()));
+        EXPECT_TRUE(run.fs_op("read_text_file", { { "path", (outside / "one-run.m3u").string() } }));
+    }
+    EXPECT_EQ(stored(), Json::array({ resolved(outside / "media"), resolved(outside / "other") }));
+    EXPECT_EQ(fs::status(kept_file()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    {
+        ProfileRun run(paths);
+        EXPECT_TRUE(run.can_list(outside / "media" / "sub"));
+        EXPECT_TRUE(run.can_list(outside / "other"));
+        EXPECT_FALSE(run.fs_op("read_text_file", { { "path", (outside / "one-run.m3u").string() } }));
+
+        // Forgotten (named as the page knows it): out of the live scope at once.
+        EXPECT_EQ(run.fs_op("forget_folder", { { "path", (outside / "media").string() + "/" } }).value(), true);
+        EXPECT_FALSE(run.can_list(outside / "media" / "sub"));
+        EXPECT_TRUE(run.can_list(outside / "other"));
+        EXPECT_EQ(run.fs_op("forget_folder", { { "path", (outside / "media").string() } }).value(), false);
+
+        // The application's own folders are never forgotten.
+        for (const auto& own : { paths.data, paths.cache }) {
+            auto refused = run.fs_op("forget_folder", { { "path", own.string() } });
+            ASSERT_FALSE(refused);
+            EXPECT_TRUE(refused.error().message.starts_with("fs: ")) << refused.error().message;
+        }
+        EXPECT_FALSE(run.fs_op("forget_folder", { { "path", "relative" } }));
+        EXPECT_FALSE(run.fs_op("forget_folder", Json::object()));
+        fs::create_directories(paths.cache);
+        EXPECT_TRUE(run.can_list(paths.cache));
+
+        // The list itself is closed to the page, whichever way it is named:
+        // written, it would hand the page any folder at the next start.
+        fs::create_symlink(kept_file(), paths.data / "alias.json");
+        for (const auto& name : { kept_file(), paths.data / "alias.json", paths.data / "sub" / ".." / kept_file().filename() }) {
+            EXPECT_FALSE(run.fs_op("read_text_file", { { "path", name.string() } })) << name;
+            EXPECT_FALSE(run.fs_op("write_text_file", { { "path", name.string() }, { "text", "{\"folders\":[\"/\"]}" } })) << name;
+        }
+        EXPECT_FALSE(run.fs_op("remove", { { "path", kept_file().string() } }));
+    }
+    EXPECT_EQ(stored(), Json::array({ resolved(outside / "other") }));
+    ProfileRun later(paths);
+    EXPECT_FALSE(later.can_list(outside / "media"));
+    EXPECT_TRUE(later.can_list(outside / "other"));
+}
+
+TEST_F(KeptFoldersTest, KeptEntriesAreCheckedAgainAtStartAndTheUnusableOnesSkipped)
+{
+    fs::create_directories(outside / "here");
+    fs::create_directories(outside / "gone");
+    fs::create_directories(outside / "target");
+    write_text(outside / "file", "not a folder");
+    fs::create_directories(outside / "was-a-folder");
+    auto here = resolved(outside / "here");
+    auto gone = resolved(outside / "gone");
+    auto linked = resolved(outside / "was-a-folder");
+    auto file = resolved(outside / "file");
+    fs::remove(outside / "gone");
+    // A link put where a kept folder was leads elsewhere than the user chose.
+    fs::remove(outside / "was-a-folder");
+    fs::create_directory_symlink(outside / "target", outside / "was-a-folder");
+    write_text(kept_file(),
+        Json { { "folders", Json::array({ here, gone, file, linked, "relative/folder", 7 }) } }.dump());
+
+    {
+        ProfileRun run(paths);
+        EXPECT_TRUE(run.can_list(outside / "here"));
+        EXPECT_FALSE(run.can_list(outside / "target"));
+        EXPECT_FALSE(run.fs_op("read_text_file", { { "path", file } }));
+        // The skipped entries stay kept (a drive not mounted in this run), until forgotten.
+        EXPECT_EQ(run.fs_op("forget_folder", { { "path", file } }).value(), true);
+    }
+    EXPECT_EQ(stored(), Json::array({ here, gone, linked }));
+    fs::create_directories(gone);
+    ProfileRun later(paths);
+    EXPECT_TRUE(later.can_list(gone));
+}
+
+TEST_F(KeptFoldersTest, AnUnreadableKeptListDoesNotStopTheStart)
+{
+    fs::create_directories(outside / "media");
+    // A file that does not load is set aside for the user; the list starts again.
+    struct Case {
+        const char* content;
+        bool set_aside;
+    };
+    for (auto [content, set_aside] : {
+             Case { "{\"folders\": [", true },
+             Case { "[\"/\"]", true },
+             Case { "\xff\xfe", true },
+             Case { "{\"folders\": \"/\"}", false },
+         }) {
+        fs::remove_all(paths.data);
+        write_text(kept_file(), content);
+        {
+            ProfileRun run(paths);
+            ASSERT_TRUE(run.fs_op("write_text_file", { { "path", "notes.txt" }, { "text", "x" }, { "baseDir", "AppData" } }))
+                << content;
+            EXPECT_FALSE(run.can_list("/"));
+            run.dialogs->next_paths.push_back(std::vector<fs::path> { outside / "media" });
+            ASSERT_TRUE(run.harness.call("plugin:dialog|open", { { "directory", true } }));
+        }
+        EXPECT_EQ(stored(), Json::array({ resolved(outside / "media") })) << content;
+        auto names = testing::names_in(paths.data);
+        auto kept_aside = std::count_if(names.begin(), names.end(),
+            [](const std::string& name) { return name.starts_with("kept_folders.json.unreadable-"); });
+        EXPECT_EQ(kept_aside, set_aside ? 1 : 0) << content;
+    }
+}
+
+class PresetDialogAnswerTest : public KeptFoldersTest { };
+
+TEST_F(PresetDialogAnswerTest, TheCommandExistsOnlyWhenAnswersMayBePreset)
+{
+    ProfileRun user(paths);
+    EXPECT_FALSE(user.harness.dispatcher.contains("e2e_set_next_dialog_answer"));
+    auto refused = user.harness.call("e2e_set_next_dialog_answer", { { "cancel", true } });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message, "Command e2e_set_next_dialog_answer not found");
+    TempDir other { "kemra-kept" };
+    ProfileRun automated(testing::fresh_paths(other), true);
+    EXPECT_TRUE(automated.harness.dispatcher.contains("e2e_set_next_dialog_answer"));
+}
+
+TEST_F(PresetDialogAnswerTest, APresetAnswerIsUsedOnceAndGoesTheWayOfAPick)
+{
+    fs::create_directories(outside / "media" / "sub");
+    ProfileRun run(paths, true);
+    auto preset = [&](Json args) { return run.harness.call("e2e_set_next_dialog_answer", std::move(args)); };
+    auto media = (outside / "media").string();
+
+    ASSERT_TRUE(preset({ { "paths", { media } } }));
+    auto second = preset({ { "cancel", true } });
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().message.starts_with("a dialog answer is already waiting")) << second.error().message;
+    EXPECT_EQ(run.harness.call("plugin:dialog|open", { { "directory", true } }).value(), media);
+    EXPECT_TRUE(run.dialogs->opened.empty());
+    EXPECT_TRUE(run.can_list(outside / "media" / "sub"));
+
+    // Used once: the next dialog is the desktop's again.
+    run.dialogs->next_paths.push_back(std::nullopt);
+    EXPECT_EQ(run.harness.call("plugin:dialog|open", { { "directory", true } }).value(), Json {});
+    EXPECT_EQ(run.dialogs->opened.size(), 1u);
+
+    auto a = (outside / "a.json").string();
+    auto b = (outside / "b.json").string();
+    ASSERT_TRUE(preset({ { "paths", { a, b } } }));
+    EXPECT_EQ(run.harness.call("plugin:dialog|open", Json::object()).value(), a);
+    EXPECT_FALSE(run.fs_op("exists", { { "path", b } }));
+    ASSERT_TRUE(preset({ { "paths", { a, b } } }));
+    EXPECT_EQ(run.harness.call("plugin:dialog|open", { { "multiple", true } }).value(), Json::array({ a, b }));
+    ASSERT_TRUE(preset({ { "paths", { b } } }));
+    EXPECT_EQ(run.harness.call("plugin:dialog|save", Json::object()).value(), b);
+    ASSERT_TRUE(preset({ { "cancel", true } }));
+    EXPECT_EQ(run.harness.call("plugin:dialog|save", Json::object()).value(), Json {});
+    EXPECT_TRUE(run.dialogs->saved.empty());
+    // Message boxes are never preset.
+    ASSERT_TRUE(preset({ { "cancel", true } }));
+    EXPECT_EQ(run.harness.call("plugin:dialog|confirm", { { "message", "Sure?" } }).value(), true);
+    EXPECT_EQ(run.dialogs->messages.size(), 1u);
+    EXPECT_EQ(run.harness.call("plugin:dialog|open", Json::object()).value(), Json {});
+    EXPECT_EQ(run.dialogs->opened.size(), 1u);
+
+    for (const auto& bad : {
+             Json::object(),
+             Json { { "paths", Json::array() } },
+             Json { { "paths", "/one" } },
+             Json { { "paths", { 1 } } },
+             Json { { "paths", { "relative/path" } } },
+             Json { { "paths", { std::string("/a\0b", 4) } } },
+             Json { { "cancel", false } },
+             Json { { "cancel", "yes" } },
+             Json { { "paths", { media } }, { "cancel", true } },
+         }) {
+        auto answer = preset(bad);
+        ASSERT_FALSE(answer) << bad.dump();
+        EXPECT_FALSE(answer.error().message.empty());
+    }
+    // None of them left an answer waiting.
+    run.dialogs->next_paths.push_back(std::nullopt);
+    EXPECT_EQ(run.harness.call("plugin:dialog|open", Json::object()).value(), Json {});
+    EXPECT_EQ(run.dialogs->opened.size(), 2u);
 }
 
 }

@@ -32,7 +32,13 @@ inline platform::AppPaths fresh_paths(const TempDir& root)
 class ServiceHarness {
 public:
     ServiceHarness()
-        : app(fresh_paths(root), main_thread, 4)
+        : ServiceHarness(std::nullopt)
+    {
+    }
+
+    // On given folders: a later run of the same profile.
+    explicit ServiceHarness(std::optional<platform::AppPaths> paths)
+        : app(paths ? std::move(*paths) : fresh_paths(root), main_thread, 4)
         , dispatcher(app)
     {
         dispatcher.set_capability(shell::main_window_capability());

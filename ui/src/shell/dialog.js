@@ -1,7 +1,8 @@
 import { invoke } from './core.js';
 
-// The desktop's dialogs. A path the user picks here may then be read and
-// written through fs.js for the rest of the session.
+// The desktop's dialogs. A file the user picks here may then be read and
+// written through fs.js for the rest of the session; a folder, in later
+// sessions too, until fs.js's forgetFolder gives it up.
 
 const messageOptions = (options) => (typeof options === 'string' ? { title: options } : options ?? {});
 

@@ -1,8 +1,9 @@
 import { invoke } from './core.js';
 import { fromBase64, toBase64 } from './bytes.js';
 
-// Files in the application's folders, and in the places the user chose in a
-// dialog this session. Paths are absolute, or relative to `baseDir`.
+// Files in the application's folders, in the files the user chose in a dialog
+// this session, and in the folders the user chose in one (until forgotten).
+// Paths are absolute, or relative to `baseDir`.
 
 export const BaseDirectory = Object.freeze({
   AppData: 'AppData',
@@ -41,3 +42,9 @@ export async function remove(path, options = {}) {
 
 /** [{ name, isFile, isDirectory, isSymlink }] sorted by name. */
 export const readDir = (path, options = {}) => invoke('plugin:fs|read_dir', target(path, options));
+
+/**
+ * A folder the user chose in a dialog is no longer wanted: it leaves the reach
+ * of these functions now and in later sessions. Answers whether it was there.
+ */
+export const forgetFolder = (path) => invoke('plugin:fs|forget_folder', { path: String(path) });
