@@ -248,11 +248,11 @@ test('the TV focus in the real program', { timeout: 240_000 }, async () => {
     assert.ok(Math.abs(restored.scrollTop - saved) <= 40, `the grid is back near ${saved}: ${restored.scrollTop}`);
     await removeGrid(app);
 
-    // Two errors through the toast seam: one toast with the "2 errors" chip.
+    // Two errors through the toast store: one toast with the "2 errors" chip.
     await app.execute(async () => {
-      const { seams } = await window.__kemraAutomation.startupSeams();
-      seams.addToast('Provider answered 503', 'error');
-      seams.addToast('<b>Guide</b> download failed', 'error');
+      const { useToastStore } = await window.__kemraAutomation.toasts();
+      useToastStore.getState().addToast('Provider answered 503', 'error');
+      useToastStore.getState().addToast('<b>Guide</b> download failed', 'error');
       return true;
     });
     const toast = await app.waitFor(() => app.execute(async () => {

@@ -2,11 +2,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useStartupWork } from './bootstrap/startupWork.js';
-import { provideStartupSeams, seams as startupSeams } from './bootstrap/seams.js';
 import { registerAutomation } from './bootstrap/automation.js';
 import { useSettingsStore } from '../settings/store.js';
 import { invoke } from '../shell/core.js';
 import { db } from '../library/index.js';
+import { useToastStore } from '../uiState/toasts.js';
+import { usePlayerCore } from '../player/usePlayerCore.js';
 import { useKeyboardShortcuts } from '../player/useKeyboardShortcuts.js';
 import { useMainViewState } from '../player/useMainViewState.js';
 import { useWindowControls } from '../player/useWindowControls.js';
@@ -15,13 +16,21 @@ import ShortcutsOverlay from '../player/ShortcutsOverlay.jsx';
 import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
-import { PreviewOverlays } from '../guide/index.js';
+import { GuideRoute, PreviewOverlays } from '../guide/index.js';
+import { addToRecentChannels } from '../epg/recentChannels.js';
+import { getCurrentProgram } from '../epg/programs.js';
+import { getFailoverPrimary } from '../failover/index.js';
+import { resolvePlaybackUrl } from '../sources/index.js';
+import {
+  focusDefault, focusGuideRow, getRemoteTextField, isGuideRowFocused, restoreFocusSoon, restoreSurfaceFocus, textFieldHasFocus,
+} from '../navigation/index.js';
+import { usePipController, usePopoutController } from '../popout/usePopout.js';
 import PlayerControls from './PlayerControls.jsx';
 import UpdateDialogs from '../updates/UpdateDialogs.jsx';
 import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
 import { useAppRootSettings } from './appRootSettings.js';
-import { appSeams } from './seams.js';
+import { SettingsPopup } from './settingsPanel/index.js';
 import { navigateView, runAction, liveTv, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
@@ -41,8 +50,7 @@ import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
-import TitleBarExtras from './TitleBarExtras.jsx';
-import { HostedDialogs, HostedNotices } from './HostedDialogs.jsx';
+import { HostedNotices } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
@@ -55,8 +63,17 @@ const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-fores
 const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'stremio', 'nuvio', 'calendar']);
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
-// Layouts whose tiles fill the window: the player controls find no room, and the guide covers them whole.
-const TILED_LAYOUTS = new Set(['2x2', 'bigbottom']);
+// The full-screen views that are built; every other one shows the "not built yet" placeholder.
+const BUILT_VIEWS = { guide: GuideRoute };
+
+// The TV focus the guide's playing row takes after the guide opens.
+const guideRowFocus = {
+  hasFocus: textFieldHasFocus,
+  restoreSurfaceFocus: () => restoreSurfaceFocus(),
+  isGuideRowFocused,
+  focusGuideRow,
+  setDefaultFocus: () => focusDefault(),
+};
 
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
@@ -82,7 +99,6 @@ async function findChannelByName(name) {
 // The settings the app root draws with. It reads every other setting when it
 // needs it, so a change elsewhere (a theme, a font) does not render it again.
 const pickDrawnSettings = (s) => ({
-  layoutSettingsLoaded: s.layoutSettingsLoaded,
   overlayAutohideTimer: s.overlayAutohideTimer,
   overlayOnClickOnly: s.overlayOnClickOnly,
   jellyfinEnabled: s.jellyfinEnabled,
@@ -107,15 +123,6 @@ const pickDrawnUi = (s) => ({
   nuvioView: s.nuvioView,
   nuvioHasUnsavedHomeLayout: s.nuvioHasUnsavedHomeLayout,
 });
-const pickDiscordSettings = (s) => ({
-  discordRichPresence: s.discordRichPresence,
-  discordHideTitle: s.discordHideTitle,
-  discordShowWhenPaused: s.discordShowWhenPaused,
-  discordShowWhenBrowsing: s.discordShowWhenBrowsing,
-  discordShowPoster: s.discordShowPoster,
-  discordShowTimestamp: s.discordShowTimestamp,
-});
-const pickBadgeSources = (s) => ({ badgeSources: s.badgeSources, nuvioBadgeSources: s.nuvioBadgeSources });
 
 // Every setting as it is now, the app root's own copies last.
 const currentSettings = () => ({ ...useSettingsStore.getState(), ...useAppRootSettings.getState() });
@@ -152,22 +159,15 @@ function HomePlaceholder() {
   );
 }
 
-function NowPlayingBar({ titles, onBack, onOpenDetails }) {
+function NowPlayingBar({ titles, onBack }) {
   const { t } = useTranslation('nav');
-  const text = (
-    <>
-      <strong>{titles.title}</strong>
-      {titles.subtitle && <span>{titles.subtitle}</span>}
-    </>
-  );
   return (
     <div className="now-playing-bar" role="region" aria-label={t('nowPlaying')}>
       <button type="button" className="now-playing-back" onClick={() => onBack()}>{t('back')}</button>
-      {onOpenDetails ? (
-        <button type="button" className="now-playing-titles now-playing-details" title={t('aboutThisTitle')} onClick={onOpenDetails}>
-          {text}
-        </button>
-      ) : <div className="now-playing-titles">{text}</div>}
+      <div className="now-playing-titles">
+        <strong>{titles.title}</strong>
+        {titles.subtitle && <span>{titles.subtitle}</span>}
+      </div>
     </div>
   );
 }
@@ -177,19 +177,9 @@ export default function AppRoot() {
   const { t } = useTranslation(['nav', 'player']);
   const settings = useSettingsStore(useShallow(pickDrawnSettings));
   const ui = useUIStore(useShallow(pickDrawnUi));
-  const rootSettings = useAppRootSettings(useShallow(pickBadgeSources));
   const [categoryId, setCategoryId] = useState(null);
   const [guideTransparent, setGuideTransparent] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
-  // The subtitle or audio track dialog that is open; none opens while no dialog is there to draw.
-  const [trackDialog, setTrackDialog] = useState(null);
-  const openTrackDialog = useCallback((kind) => {
-    if (!appSeams.TrackDialog) return false;
-    setTrackDialog(kind);
-    return true;
-  }, []);
-  const subtitleDialogOpen = trackDialog !== null;
-  const [queueOpen, setQueueOpen] = useState(false);
   const [sourceView, setSourceView] = useState(null);
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
@@ -208,25 +198,17 @@ export default function AppRoot() {
     setPipAspect(mode);
     writeWidgetChoice('pipAspectRatio', mode);
   }, []);
+  // Set while the controller's search is asked for, until its query comes: the seek keys leave the video meanwhile.
   const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
-  const [liveGameSidebarOpen, setLiveGameSidebarOpen] = useState(false);
-  const [chooserChannel, setChooserChannel] = useState(null);
-  const [detailsOpen, setDetailsOpen] = useState(false);
-  // The series a Jellyfin page shows after Back, when the details overlay asked for it.
-  const detailsSeries = useRef(null);
   const searchHistory = useSearchHistory('titlebar');
   const routerRef = useRef(null);
 
-  const player = appSeams.usePlayerCore({
+  const player = usePlayerCore({
     onEndFile: (payload) => routerRef.current?.itemEnded(payload ?? {}),
+    addToRecentChannels,
   });
-  const multiview = appSeams.useMultiview({
-    settingsLoaded: settings.layoutSettingsLoaded,
-    mpvReady: true,
-    onLoadMainChannel: (name, url, sourceId) => routerRef.current?.restoreMainChannel(name, url, sourceId),
-  });
-  const pip = appSeams.usePictureInPicture(pipAspect);
-  const popout = appSeams.usePopout();
+  const pip = usePipController(pipAspect);
+  const popout = usePopoutController();
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
     playing,
@@ -239,8 +221,6 @@ export default function AppRoot() {
   const { setPendingSettingsSubTab } = view;
   const consumeSettingsSubTab = useCallback(() => setPendingSettingsSubTab(null), [setPendingSettingsSubTab]);
   const { activeView, categoriesOpen, showSettingsPopup } = view;
-  // The presence tells what the user looks at; the settings popup counts as a place of its own.
-  appSeams.useDiscordPresence(useSettingsStore(useShallow(pickDiscordSettings)), showSettingsPopup ? 'settings' : activeView);
 
   // Unsaved Nuvio home layout changes are asked about before `proceed` runs.
   const askAboutNuvioLayout = useCallback((proceed) => {
@@ -303,7 +283,9 @@ export default function AppRoot() {
         getHighlightedChannel: () => latest.current.highlightedChannel,
         setHighlightedChannel,
       },
-      seams: appSeams,
+      resolvePlaybackUrl,
+      addRecentChannel: async (channel) => addToRecentChannels(channel),
+      getFailoverPrimary: (streamId) => getFailoverPrimary(streamId),
       loadSourceChannels,
       lookupChannel,
       findChannelByName,
@@ -316,7 +298,7 @@ export default function AppRoot() {
       },
       invoke,
       confirmExternal: (path) => latest.current.confirmExternal(path),
-      notify: (text) => quietly(() => startupSeams.addToast(text, 'error')),
+      notify: (text) => quietly(() => useToastStore.getState().addToast(text, 'error')),
       t: (key, options) => latest.current.t(key, options),
     });
   }
@@ -325,33 +307,26 @@ export default function AppRoot() {
   latest.current.confirmExternal = confirmExternal;
   latest.current.t = t;
   latest.current.addToSearchHistory = searchHistory.addToHistory;
+  latest.current.setCategoriesOpen = view.setCategoriesOpen;
   useEffect(() => router.configure({
     playInPopout: (item) => latest.current.popout.openPopout(item),
-    closeDetails: () => {
-      setDetailsOpen(false);
-      detailsSeries.current = null;
-    },
-    detailsTargetItemId: () => detailsSeries.current,
   }), [router]);
 
   useEffect(() => () => router.dispose(), [router]);
 
   // The bootstrap asks for these once the settings are loaded.
-  useEffect(() => {
-    provideStartupSeams({
-      restoreAppRootSettings: async () => {
-        const answer = await window.storage?.getSettings();
-        useAppRootSettings.getState().restore(answer?.data ?? {});
-      },
-      openStartView: () => {
-        const { startupView, categoriesHidden } = useSettingsStore.getState();
-        if (!startupView || startupView === 'none') return;
-        latest.current.changeView(startupView);
-        if (startupView === 'guide' && !categoriesHidden) view.setCategoriesOpen(true);
-      },
-    });
-  }, [view]);
-  useStartupWork();
+  useStartupWork({
+    restoreAppRootSettings: async () => {
+      const answer = await window.storage?.getSettings();
+      useAppRootSettings.getState().restore(answer?.data ?? {});
+    },
+    openStartView: () => {
+      const { startupView, categoriesHidden } = useSettingsStore.getState();
+      if (!startupView || startupView === 'none') return;
+      latest.current.changeView(startupView);
+      if (startupView === 'guide' && !categoriesHidden) latest.current.setCategoriesOpen(true);
+    },
+  });
 
   const selectPlayingCategory = useCallback(() => {
     const first = firstCategoryOf(player.currentChannel);
@@ -362,9 +337,7 @@ export default function AppRoot() {
     setTimeout(() => view.titleBarSearchRef.current?.focus(), 0);
   }, [view.titleBarSearchRef]);
 
-  const services = usePlaybackServices({
-    router, player, castEnabled: Boolean(settings.castEnabled), activeView, searchQuery: view.searchQuery, categoryId, setCategoryId, multiview,
-  });
+  usePlaybackServices({ router, player, castEnabled: Boolean(settings.castEnabled) });
   const zap = useZapFlashes({
     enabled: Boolean(settings.transparentGuideOnZap),
     autohideSeconds: settings.overlayAutohideTimer,
@@ -382,24 +355,18 @@ export default function AppRoot() {
     },
     focusSearch,
   });
-  const watchlist = useWatchlistNotifications({
-    enabledSourceIds: appSeams.useEnabledSourceIds(),
+  useWatchlistNotifications({
     lookupChannel,
     onAutoswitch: (channel) => router.playChannel(channel),
   });
-  // Any view over the video closes the live-game sidebar.
-  useEffect(() => {
-    if (activeView !== 'none') setLiveGameSidebarOpen(false);
-  }, [activeView]);
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
-  const dialogOpen = showSettingsPopup || shortcutsOpen || detailsOpen || advanced.open || controllerSearchOpen || subtitleDialogOpen
-    || queueOpen || Boolean(confirmation) || Boolean(chooserChannel);
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || Boolean(confirmation);
 
   const ctx = {
     activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
-    subtitleDialogOpen, categoryId, sourceView, advancedSearchOpen: advanced.open, setAdvancedSearchOpen: advanced.setOpen,
+    categoryId, sourceView, advancedSearchOpen: advanced.open, setAdvancedSearchOpen: advanced.setOpen,
     jellyfinEnabled: Boolean(settings.jellyfinEnabled),
     playerInFront: activeView === 'none' && !dialogOpen,
     categoriesHidden: Boolean(settings.categoriesHidden),
@@ -411,8 +378,6 @@ export default function AppRoot() {
     setGuideTransparent,
     setShowControls: view.setShowControls,
     setShortcutsOpen,
-    setSubtitleDialogOpen: (open) => (open ? openTrackDialog('subtitle') : setTrackDialog(null)),
-    openTrackDialog,
     selectPlayingCategory,
     openSettings: () => {
       view.setSettingsTab('sources');
@@ -431,10 +396,9 @@ export default function AppRoot() {
       store.setEpgView(store.epgView === 'alternate' ? 'traditional' : 'alternate');
     },
     focusSearch,
-    switchLayout: multiview.switchLayout,
     focusGuideRow: () => {
       cancelGuideFocus.current();
-      cancelGuideFocus.current = focusGuideRowSoon(appSeams.spatialNavigation);
+      cancelGuideFocus.current = focusGuideRowSoon(guideRowFocus);
     },
     stepChannel: (step) => {
       if (stepFlashes({ activeView, guideTransparent, zapActive: zap.zapActive })) zap.flashZap();
@@ -468,7 +432,7 @@ export default function AppRoot() {
   // A view that opens takes the keyboard focus from the title bar and from the view that closed.
   useViewFocus(activeView, (next) => {
     if (next === 'guide') ctxRef.current.focusGuideRow();
-    else setTimeout(() => quietly(() => appSeams.spatialNavigation.restoreFocusSoon()), FOCUS_RESTORE_MS);
+    else setTimeout(() => quietly(() => restoreFocusSoon()), FOCUS_RESTORE_MS);
   });
 
   // Controllers, the keyboard bound as one and the phone move the TV focus for the page's whole life.
@@ -478,7 +442,7 @@ export default function AppRoot() {
   // Window events of the controller, the phone remote and other features.
   useEffect(() => {
     // The new view has drawn by then; its saved focus returns, else its default item takes it.
-    const restoreFocusLater = () => setTimeout(() => quietly(() => appSeams.spatialNavigation.restoreFocusSoon()), FOCUS_RESTORE_MS);
+    const restoreFocusLater = () => setTimeout(() => quietly(() => restoreFocusSoon()), FOCUS_RESTORE_MS);
     const clampVolume = (value) => Math.min(maximumVolume(useSettingsStore.getState()), Math.max(0, Number(value) || 0));
     const handlers = {
       'kemra:navigate-view': (detail) => {
@@ -501,12 +465,10 @@ export default function AppRoot() {
         latest.current.player.handleSetVolume?.(clampVolume(detail?.volume));
         view.setShowControls(true);
       },
-      'kemra:gamepad-open-subtitles': () => openTrackDialog('subtitle'),
       'kemra:gamepad-open-search': () => setControllerSearchOpen(true),
-      'kemra:gamepad-toggle-live-game-sidebar': () => setLiveGameSidebarOpen((open) => !open),
       'kemra:remote-text-input': (detail) => {
         if (!detail || detail.cancel) return;
-        const field = appSeams.getRemoteField(detail.fieldId);
+        const field = getRemoteTextField(detail.fieldId);
         if (!field) return;
         const text = String(detail.text ?? '');
         field.setValue?.(text);
@@ -606,15 +568,10 @@ export default function AppRoot() {
   }, []);
 
   useVideoArea({
-    activeView, layout: multiview.layout, previewRect: activeView === 'none' ? null : previewRect, syncMpvGeometry: multiview.syncMpvGeometry,
+    activeView, previewRect: activeView === 'none' ? null : previewRect,
     aspect: effectiveAspect({ activeView, pipMode: pip.pipMode, chosen: aspectRatio, pipChosen: pipAspect }),
   });
   usePipTransitions({ pipMode: pip.pipMode, categoriesOpen, changeView, setCategoriesOpen: view.setCategoriesOpen });
-
-  useEffect(() => {
-    window.openChannelProbe = (sourceId, probeCategoryId, channels) => appSeams.openChannelProbe(sourceId, probeCategoryId, channels);
-    return () => { delete window.openChannelProbe; };
-  }, []);
 
   useEffect(() => registerAutomation('appRoot', {
     playChannel: async (streamId) => {
@@ -653,12 +610,6 @@ export default function AppRoot() {
   // The guide's and the sports view's preview video shows through the backdrop.
   const clipPath = previewRect && player.currentChannel && (activeView === 'guide' || activeView === 'sports')
     ? backdropClipPath(previewRect, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
-  const badgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.badgeSources), [rootSettings.badgeSources]);
-  const nuvioBadgeRules = useMemo(() => appSeams.compileBadgeRules(rootSettings.nuvioBadgeSources), [rootSettings.nuvioBadgeSources]);
-  const playFromWidget = (channel) => {
-    if (multiview.layout !== 'main' && appSeams.MultiviewChooser) setChooserChannel(channel);
-    else router.playChannel(channel);
-  };
   const commonViewProps = {
     onPlayChannel: (channel, internalSwitch, playCategoryId, skipPrimary) => router.playChannel(channel, internalSwitch, playCategoryId, skipPrimary),
     onPlayVod: (info, onStarted, mode) => router.playVod(info, onStarted, mode),
@@ -672,7 +623,6 @@ export default function AppRoot() {
       categoriesOpen,
       transparent: guideTransparent,
       highlightedChannel,
-      multiviewLayout: multiview.layout,
       onChannelUp: () => router.playPrevious(),
       onChannelDown: () => router.playNext(),
       onToggleTransparent: () => setGuideTransparent((on) => !on),
@@ -681,25 +631,17 @@ export default function AppRoot() {
       searchQuery: view.debouncedSearchQuery,
       advancedSearch: advanced.applied,
     },
-    sports: { onPreviewRect: reportPreviewRect },
-    stremio: { badgeRules, onSwitchStream: services.switchStream },
-    nuvio: { badgeRules: nuvioBadgeRules, onSwitchStream: services.switchStream },
-    jellyfin: { onPlay: (request) => router.playJellyfin(request), visible: activeView === 'jellyfin' && !dialogOpen },
   };
   const showChannelInfo = channelInfoVisible({
     enabled: Boolean(settings.channelInfoOverlayEnabled), channel: player.currentChannel, flashing: zap.infoFlash,
-    showControls: view.showControls, pipMode: pip.pipMode, layout: multiview.layout, activeView, guideTransparent,
+    showControls: view.showControls, pipMode: pip.pipMode, activeView, guideTransparent,
     zapActive: zap.zapActive,
   });
-  const Widgets = appSeams.widgets;
-  const DetailsOverlay = appSeams.PlaybackDetailsOverlay;
-  const showWidgets = Widgets && !pip.pipMode && activeView === 'none' && !isVodPlaying
-    && !['sbs', 'bigbottom', '2x2'].includes(multiview.layout);
 
   // Designs without the glass backdrop cover what the guide does not draw over.
   const showSolidCover = settings.modernUiEnabled !== 'v3' && activeView === 'guide' && !guideTransparent
-    && (TILED_LAYOUTS.has(multiview.layout) || Boolean(guideLayout.epgThreeColumn) || guideLayout.epgView === 'alternate');
-  const showPlayerControls = pip.pipMode || (activeView === 'none' && !TILED_LAYOUTS.has(multiview.layout));
+    && (Boolean(guideLayout.epgThreeColumn) || guideLayout.epgView === 'alternate');
+  const showPlayerControls = pip.pipMode || activeView === 'none';
   const channelName = player.currentChannel?.alias || player.currentChannel?.name || '';
 
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
@@ -714,26 +656,7 @@ export default function AppRoot() {
       }}
     >
       {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
-        <NowPlayingBar
-          titles={titles}
-          onBack={(target) => router.back(target)}
-          onOpenDetails={DetailsOverlay && isVodPlaying ? () => setDetailsOpen(true) : undefined}
-        />
-      )}
-      {DetailsOverlay && isVodPlaying && (
-        <DetailsOverlay
-          open={detailsOpen}
-          onClose={() => setDetailsOpen(false)}
-          playbackSourceView={sourceView}
-          vodInfo={player.vodInfo}
-          onOpenAppDetails={() => {
-            const item = player.vodInfo;
-            detailsSeries.current = item?.source_id === 'jellyfin' ? item.jellyfinSeriesId ?? item.jellyfinItemId ?? null : null;
-            return router.back();
-          }}
-          onPlayVodInfo={(info) => router.playVod(info)}
-          onPlayJellyfinEpisode={(request) => router.playJellyfin(request)}
-        />
+        <NowPlayingBar titles={titles} onBack={(target) => router.back(target)} />
       )}
       {!isVodPlaying && (
         <ChannelOverlay
@@ -749,6 +672,7 @@ export default function AppRoot() {
           catchupInfo={player.catchupInfo}
           position={player.position}
           duration={player.duration}
+          getCurrentProgram={getCurrentProgram}
         />
       )}
       <TitleBar
@@ -780,16 +704,6 @@ export default function AppRoot() {
         onToggleView={(id) => toggleView(ctx, id)}
         onToggleSettings={() => (showSettingsPopup ? ctx.closeSettings() : ctx.openSettings())}
         windowControls={windowControls}
-        extras={(
-          <TitleBarExtras
-            hiddenTabs={ui.navHiddenTabs}
-            hideLayoutPicker={activeView === 'none' && isVodPlaying && Boolean(sourceView)}
-            castEnabled={Boolean(settings.castEnabled)}
-            castStatus={services.cast}
-            onCast={services.castCurrent}
-            onCastEnabledChange={(on) => useSettingsStore.getState().setCastEnabled(Boolean(on))}
-          />
-        )}
       />
       <div className="video-background">
         {activeView === 'none' && !player.currentChannel && <HomePlaceholder />}
@@ -805,7 +719,7 @@ export default function AppRoot() {
         )}
       </div>
       <VodLoadingOverlay item={player.vodLoadingInfo} />
-      {activeView === 'none' && multiview.layout === 'main' && (
+      {activeView === 'none' && (
         <div
           className="video-click-layer"
           onClick={() => {
@@ -814,7 +728,6 @@ export default function AppRoot() {
           onDoubleClick={() => player.handleToggleFullscreen()}
         />
       )}
-      {showWidgets && <Widgets onPlayChannel={playFromWidget} />}
       {pip.pipMode && <PipDragLayer pip={pip} />}
       {showPlayerControls && (
         <PlayerControls
@@ -827,26 +740,8 @@ export default function AppRoot() {
           guideTransparent={guideTransparent}
           onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}
           onOpenDvr={() => changeView('dvr')}
-          onOpenQueue={() => setQueueOpen(true)}
-          badgeRules={badgeRules}
-          nuvioBadgeRules={nuvioBadgeRules}
         />
       )}
-      <HostedDialogs
-        advanced={advanced}
-        searchQuery={view.searchQuery}
-        controllerSearchOpen={controllerSearchOpen}
-        onCloseControllerSearch={() => setControllerSearchOpen(false)}
-        chooserChannel={chooserChannel}
-        multiview={multiview}
-        onCloseChooser={() => setChooserChannel(null)}
-        playChannel={(channel) => router.playChannel(channel)}
-        queueOpen={queueOpen}
-        onCloseQueue={() => setQueueOpen(false)}
-        onPlayQueueItem={(index) => router.playQueueItem(index)}
-        trackDialog={trackDialog}
-        onCloseTrackDialog={() => setTrackDialog(null)}
-      />
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
         <div
           className={`livetv-liquid-glass-bg ${backdropScheme}`}
@@ -861,38 +756,24 @@ export default function AppRoot() {
       )}
       {showSolidCover && <div className="livetv-multiview-solid-cover" aria-hidden="true" />}
       {FULL_SCREEN_VIEWS.map((name) => {
-        const Owned = appSeams.views[name];
+        const Owned = BUILT_VIEWS[name];
         return (
           <ViewTransition key={name} visible={activeView === name} keepMounted={name === 'jellyfin'}>
             {Owned ? <Owned {...commonViewProps} {...viewProps[name]} /> : <ViewPlaceholder view={name} />}
           </ViewTransition>
         );
       })}
-      {showSettingsPopup && (appSeams.SettingsPopup
-        ? (
-          <appSeams.SettingsPopup
-            initialTab={view.settingsTab}
-            editSourceId={view.editSourceId}
-            pendingSubTabFromParent={view.pendingSettingsSubTab}
-            onConsumePendingSubTab={consumeSettingsSubTab}
-            onTabChange={view.setSettingsTab}
-            onClose={() => view.setShowSettingsPopup(false)}
-          />
-        )
-        : (
-          <div className="modal-backdrop settings-placeholder-backdrop" role="presentation" onMouseDown={ctx.closeSettings}>
-            <div className="modal settings-modal" role="dialog" aria-modal="true" onMouseDown={(event) => event.stopPropagation()}>
-              <ViewPlaceholder view="settings" />
-            </div>
-          </div>
-        ))}
-      <HostedNotices
-        watchlist={watchlist}
-        playChannel={(channel) => router.playChannel(channel)}
-        liveGameSidebarOpen={liveGameSidebarOpen && activeView === 'none'}
-        onCloseLiveGameSidebar={() => setLiveGameSidebarOpen(false)}
-        popout={popout}
-      />
+      {showSettingsPopup && (
+        <SettingsPopup
+          initialTab={view.settingsTab}
+          editSourceId={view.editSourceId}
+          pendingSubTabFromParent={view.pendingSettingsSubTab}
+          onConsumePendingSubTab={consumeSettingsSubTab}
+          onTabChange={view.setSettingsTab}
+          onClose={() => view.setShowSettingsPopup(false)}
+        />
+      )}
+      <HostedNotices popout={popout} />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (

@@ -1,11 +1,46 @@
 import { Profiler, useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { installFakeShell } from '../test/fakeShell.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../uiState/uiStore.js';
-import { appSeams, provideAppSeams } from './seams.js';
+import { focusGuideRow, registerRemoteTextField } from '../navigation/index.js';
 import AppRoot from './AppRoot.jsx';
+
+// The app root's neighbours, replaced: a player core that records what it is asked, a guide each test may
+// draw, and a settings popup without its screens.
+const fakes = vi.hoisted(() => ({ guide: null, core: null }));
+vi.mock('../player/usePlayerCore.js', async () => {
+  const { useState } = await import('react');
+  return {
+    usePlayerCore: () => {
+      const [currentChannel, setCurrentChannel] = useState(null);
+      return {
+        currentChannel, playing: true, position: 0, duration: 0, volume: 100, vodInfo: null,
+        handlePlayChannel: async (channel) => {
+          fakes.core.loads.push(channel.direct_url);
+          setCurrentChannel(channel);
+          return true;
+        },
+        handleTogglePlay: fakes.core.togglePlay,
+        handleSeek: fakes.core.seek,
+        handleStop: async () => setCurrentChannel(null),
+      };
+    },
+  };
+});
+vi.mock('../guide/index.js', async (importOriginal) => {
+  const { createElement } = await import('react');
+  return {
+    ...await importOriginal(),
+    GuideRoute: (props) => createElement(fakes.guide ?? (() => createElement('div', { 'data-fake-guide': '' })), props),
+  };
+});
+vi.mock('./settingsPanel/index.js', async () => {
+  const { createElement } = await import('react');
+  return { SettingsPopup: () => createElement('div', { className: 'modal settings-modal', role: 'dialog' }) };
+});
+vi.mock('../navigation/index.js', async (importOriginal) => ({ ...await importOriginal(), focusGuideRow: vi.fn(() => false) }));
 
 const press = (key, code = key) => act(async () => {
   fireEvent.keyDown(window, { key, code });
@@ -14,9 +49,12 @@ const navigate = (view) => act(() => {
   window.dispatchEvent(new CustomEvent('kemra:navigate-view', { detail: { view } }));
 });
 const placeholder = (view) => document.querySelector(`[data-view-placeholder="${view}"]`);
+const guideShown = () => document.querySelector('[data-fake-guide]') !== null;
 
 let fullscreen;
 beforeEach(() => {
+  fakes.guide = null;
+  fakes.core = { loads: [], togglePlay: vi.fn(), seek: vi.fn() };
   fullscreen = false;
   installFakeShell({ commands: { mpv_set_property: () => null, mpv_set_geometry: () => null } });
   window.mpv = {
@@ -41,7 +79,7 @@ describe('the app root', () => {
     });
     expect(placeholder('stremio')).toBeNull();
     await press('g', 'KeyG');
-    expect(placeholder('guide')).not.toBeNull();
+    expect(guideShown()).toBe(true);
     expect(document.querySelector('.app').className).toContain('active-view-guide');
   });
 
@@ -79,47 +117,37 @@ describe('the app root', () => {
     fullscreen = true;
     await press('Escape');
     expect(screen.queryByRole('dialog', { name: 'Keyboard Shortcuts' })).toBeNull();
-    expect(placeholder('guide')).not.toBeNull();
+    expect(guideShown()).toBe(true);
     expect(fullscreen).toBe(true);
   });
 
   it('plays and pauses on a rebound key in either case, and no longer on the space bar', async () => {
     useSettingsStore.setState({ shortcuts: { togglePlay: 'p' } });
-    window.mpv.resume = vi.fn(async () => {});
     render(<AppRoot />);
     await press(' ', 'Space');
-    expect(window.mpv.resume).not.toHaveBeenCalled();
+    expect(fakes.core.togglePlay).not.toHaveBeenCalled();
     await press('P', 'KeyP');
     await press('p', 'KeyP');
-    await vi.waitFor(() => expect(window.mpv.resume).toHaveBeenCalledTimes(2));
+    expect(fakes.core.togglePlay).toHaveBeenCalledTimes(2);
   });
 
   it('steps up from the first channel of the guide\'s list to its last', async () => {
     const shown = ['a', 'b', 'c'].map((id) => ({ stream_id: id, source_id: 's1', name: id, direct_url: `http://127.0.0.1:9/${id}.ts` }));
-    window.mpv.load = vi.fn(async () => ({ success: true }));
-    function FakeGuide({ onShownChannels, onPlayChannel }) {
+    fakes.guide = function FakeGuide({ onShownChannels, onPlayChannel }) {
       useEffect(() => onShownChannels(shown), [onShownChannels]);
       return <button type="button" onClick={() => onPlayChannel(shown[0])}>first</button>;
-    }
-    const before = appSeams.views;
-    provideAppSeams({ views: { ...before, guide: FakeGuide } });
-    try {
-      render(<AppRoot />);
-      await press('g', 'KeyG');
-      await act(async () => { fireEvent.click(screen.getByText('first')); });
-      await vi.waitFor(() => expect(window.mpv.load).toHaveBeenCalledTimes(1));
-      await press('ArrowUp');
-      await vi.waitFor(() => expect(window.mpv.load.mock.calls.map(([url]) => url))
-        .toEqual(['http://127.0.0.1:9/a.ts', 'http://127.0.0.1:9/c.ts']));
-    } finally {
-      provideAppSeams({ views: before });
-    }
+    };
+    render(<AppRoot />);
+    await press('g', 'KeyG');
+    await act(async () => { fireEvent.click(screen.getByText('first')); });
+    await vi.waitFor(() => expect(fakes.core.loads).toHaveLength(1));
+    await press('ArrowUp');
+    await vi.waitFor(() => expect(fakes.core.loads).toEqual(['http://127.0.0.1:9/a.ts', 'http://127.0.0.1:9/c.ts']));
   });
 
   it('leaves the guide its arrow keys and seeks with them only over the full-window player', async () => {
-    window.mpv.seek = vi.fn(async () => {});
     const guideKeys = [];
-    function FakeGuide({ visible }) {
+    fakes.guide = function FakeGuide({ visible }) {
       // As the guide does: a key another handler already claimed is not its own.
       useEffect(() => {
         if (!visible) return undefined;
@@ -128,27 +156,21 @@ describe('the app root', () => {
         return () => window.removeEventListener('keydown', onKey);
       }, [visible]);
       return null;
-    }
-    const before = appSeams.views;
-    provideAppSeams({ views: { ...before, guide: FakeGuide } });
-    try {
-      render(<AppRoot />);
-      await press('g', 'KeyG');
-      await press('ArrowRight');
-      await press('ArrowLeft');
-      expect(guideKeys).toEqual(['ArrowRight', 'ArrowLeft']);
-      await press('Escape');
-      await press('ArrowRight');
-      await vi.waitFor(() => expect(window.mpv.seek.mock.calls).toEqual([[10]]));
-      expect(guideKeys).toEqual(['ArrowRight', 'ArrowLeft']);
-    } finally {
-      provideAppSeams({ views: before });
-    }
+    };
+    render(<AppRoot />);
+    await press('g', 'KeyG');
+    await press('ArrowRight');
+    await press('ArrowLeft');
+    expect(guideKeys).toEqual(['ArrowRight', 'ArrowLeft']);
+    await press('Escape');
+    await press('ArrowRight');
+    expect(fakes.core.seek.mock.calls).toEqual([[10]]);
+    expect(guideKeys).toEqual(['ArrowRight', 'ArrowLeft']);
   });
 
   it('plays the guide\'s row on Enter, not the title-bar button that opened a view before', async () => {
     const played = [];
-    function FakeGuide() {
+    fakes.guide = function FakeGuide() {
       return (
         <div className="guide-channel-row currently-playing">
           <div
@@ -161,36 +183,28 @@ describe('the app root', () => {
           </div>
         </div>
       );
-    }
-    const before = { views: appSeams.views, spatialNavigation: appSeams.spatialNavigation };
-    const focusRow = () => {
+    };
+    // The layout reader finds nothing navigable in this document: the row is focused as the TV focus would.
+    vi.mocked(focusGuideRow).mockImplementation(() => {
       const row = document.querySelector('.guide-channel-row.currently-playing .guide-channel-info');
       row?.focus();
       return Boolean(row);
-    };
-    provideAppSeams({
-      views: { ...before.views, guide: FakeGuide },
-      spatialNavigation: { ...before.spatialNavigation, focusGuideRow: focusRow },
     });
-    try {
-      render(<AppRoot />);
-      const series = document.querySelector('.segmented-btn[data-view="series"]');
-      act(() => series.focus());
-      // Enter on a focused button clicks it.
-      await act(async () => {
-        fireEvent.keyDown(series, { key: 'Enter', code: 'Enter' });
-        fireEvent.click(series);
-      });
-      expect(document.querySelector('.app').className).toContain('active-view-series');
-      await act(async () => { fireEvent.keyDown(document.activeElement, { key: 'g', code: 'KeyG' }); });
-      expect(document.querySelector('.app').className).toContain('active-view-guide');
-      await vi.waitFor(() => expect(document.activeElement?.textContent).toBe('row'));
-      fireEvent.keyDown(document.activeElement, { key: 'Enter', code: 'Enter' });
-      expect(played).toEqual(['row']);
-      expect(document.querySelector('.app').className).toContain('active-view-guide');
-    } finally {
-      provideAppSeams(before);
-    }
+    render(<AppRoot />);
+    const series = document.querySelector('.segmented-btn[data-view="series"]');
+    act(() => series.focus());
+    // Enter on a focused button clicks it.
+    await act(async () => {
+      fireEvent.keyDown(series, { key: 'Enter', code: 'Enter' });
+      fireEvent.click(series);
+    });
+    expect(document.querySelector('.app').className).toContain('active-view-series');
+    await act(async () => { fireEvent.keyDown(document.activeElement, { key: 'g', code: 'KeyG' }); });
+    expect(document.querySelector('.app').className).toContain('active-view-guide');
+    await vi.waitFor(() => expect(document.activeElement?.textContent).toBe('row'));
+    fireEvent.keyDown(document.activeElement, { key: 'Enter', code: 'Enter' });
+    expect(played).toEqual(['row']);
+    expect(document.querySelector('.app').className).toContain('active-view-guide');
   });
 
   it('leaves the title-bar search on Escape and keeps the guide it opened', async () => {
@@ -220,9 +234,8 @@ describe('the app root', () => {
   });
 
   it('fills a registered field from the phone remote, and leaves it alone on cancel', () => {
-    const field = { setValue: vi.fn(), commit: vi.fn() };
-    const before = appSeams.getRemoteField;
-    provideAppSeams({ getRemoteField: (id) => (id === 'f1' ? field : null) });
+    const field = { id: 'f1', setValue: vi.fn(), commit: vi.fn() };
+    const release = registerRemoteTextField(field);
     try {
       render(<AppRoot />);
       const send = (detail) => act(() => {
@@ -234,7 +247,7 @@ describe('the app root', () => {
       expect(field.setValue.mock.calls).toEqual([['abc']]);
       expect(field.commit.mock.calls).toEqual([['abc']]);
     } finally {
-      provideAppSeams({ getRemoteField: before });
+      release();
     }
   });
 
@@ -281,86 +294,5 @@ describe('the app root', () => {
     act(() => useSettingsStore.getState().setJellyfinEnabled(true));
     expect(commits.length).toBeGreaterThan(0);
     expect(document.querySelector('.segmented-btn[data-view="jellyfin"]')).not.toBeNull();
-  });
-});
-
-describe('the app root\'s neighbours', () => {
-  const provided = (names) => {
-    const before = Object.fromEntries(names.map((name) => [name, appSeams[name]]));
-    return () => {
-      cleanup();
-      provideAppSeams(before);
-    };
-  };
-
-  it('closes the details overlay at Back, telling Jellyfin the series the overlay asked for', async () => {
-    const restore = provided(['usePlayerCore', 'PlaybackDetailsOverlay']);
-    const shell = installFakeShell({ commands: { mpv_set_geometry: () => null, jellyfin_embed_notify_playback_ended: () => null } });
-    const handleStop = vi.fn(async () => {});
-    const overlay = vi.fn(({ open, onOpenAppDetails }) => (open
-      ? <div role="dialog" aria-label="About"><button type="button" onClick={onOpenAppDetails}>All episodes</button></div> : null));
-    provideAppSeams({
-      PlaybackDetailsOverlay: overlay,
-      usePlayerCore: () => ({
-        currentChannel: { stream_id: 'vod', name: 'Episode' },
-        vodInfo: { source_id: 'jellyfin', title: 'Episode', jellyfinItemId: 'e1', jellyfinSeriesId: 's9' },
-        playing: true, position: 2, handleStop,
-      }),
-    });
-    try {
-      render(<AppRoot />);
-      const openDetails = () => fireEvent.click(screen.getByTitle('About this title'));
-      openDetails();
-      expect(screen.getByRole('dialog', { name: 'About' })).not.toBeNull();
-      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Back' })));
-      expect(screen.queryByRole('dialog', { name: 'About' })).toBeNull();
-      expect(shell.callsOf('jellyfin_embed_notify_playback_ended')).toEqual([{ positionTicks: 20_000_000 }]);
-
-      openDetails();
-      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'All episodes' })));
-      expect(screen.queryByRole('dialog', { name: 'About' })).toBeNull();
-      expect(shell.callsOf('jellyfin_embed_notify_playback_ended')[1]).toEqual({ positionTicks: 20_000_000, targetItemId: 's9' });
-      expect(handleStop).toHaveBeenCalledTimes(2);
-    } finally {
-      restore();
-    }
-  });
-
-  it('keeps the Discord presence in step with its settings and the view, and hands it the now-playing record', async () => {
-    const restore = provided(['useDiscordPresence', 'setDiscordNowPlaying']);
-    const presence = vi.fn();
-    const setDiscordNowPlaying = vi.fn(async () => {});
-    provideAppSeams({ useDiscordPresence: presence, setDiscordNowPlaying });
-    try {
-      render(<AppRoot />);
-      const last = () => presence.mock.calls.at(-1);
-      expect(last()).toEqual([{
-        discordRichPresence: false, discordHideTitle: false, discordShowWhenPaused: true, discordShowWhenBrowsing: true,
-        discordShowPoster: true, discordShowTimestamp: true,
-      }, 'none']);
-      navigate('dvr');
-      expect(last()[1]).toBe('dvr');
-      navigate('settings');
-      expect(last()[1]).toBe('settings');
-      act(() => useSettingsStore.getState().setDiscordRichPresence(true));
-      expect(last()[0].discordRichPresence).toBe(true);
-      await vi.waitFor(() => expect(setDiscordNowPlaying).toHaveBeenCalledWith(null));
-    } finally {
-      restore();
-      useSettingsStore.setState({ discordRichPresence: false });
-    }
-  });
-
-  it('hands the phone remote the category list', () => {
-    const restore = provided(['useRemoteSync', 'useCategories']);
-    const categories = [{ category_id: 'c1', category_name: 'News' }];
-    const remote = vi.fn(() => ({ isRemoteClientConnected: false }));
-    provideAppSeams({ useRemoteSync: remote, useCategories: () => categories });
-    try {
-      render(<AppRoot />);
-      expect(remote.mock.calls.at(-1)[0].categories).toBe(categories);
-    } finally {
-      restore();
-    }
   });
 });

@@ -4,11 +4,20 @@ import { installFakeShell } from '../test/fakeShell.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { useAppRootSettings } from './appRootSettings.js';
-import { appSeams, provideAppSeams } from './seams.js';
 import AppRoot from './AppRoot.jsx';
 
 // The pieces the app root places around the player: overlays, picture-in-picture, the pop-out panel, the track
-// dialogs, the queue, the picture shape and the covers under the guide.
+// keys, the picture shape and the covers under the guide.
+
+// The neighbours each test sets: the player core, picture-in-picture, the pop-out and its panel, and the guide.
+const fakes = vi.hoisted(() => ({}));
+vi.mock('../player/usePlayerCore.js', () => ({ usePlayerCore: () => fakes.player() }));
+vi.mock('../popout/usePopout.js', () => ({ usePipController: () => fakes.pip, usePopoutController: () => fakes.popout }));
+vi.mock('../popout/PopoutPanel.jsx', () => ({ default: (props) => fakes.PopoutPanel(props) }));
+vi.mock('../guide/index.js', async (importOriginal) => {
+  const { createElement } = await import('react');
+  return { ...await importOriginal(), GuideRoute: (props) => (fakes.guide ? createElement(fakes.guide, props) : null) };
+});
 
 const CHANNEL = { stream_id: 'news', source_id: 's1', name: 'News', direct_url: 'http://127.0.0.1:9/news.ts' };
 
@@ -24,14 +33,15 @@ function fakePlayer(extra = {}) {
   };
 }
 
-const SEAMS = [
-  'usePlayerCore', 'usePictureInPicture', 'usePopout', 'PopoutController', 'TrackDialog', 'useMultiview', 'usePlaylistQueue',
-  'getPlaylistQueue', 'views',
-];
-let saved;
+const idlePlayer = () => fakePlayer({ currentChannel: null, playing: false });
+const noPip = () => ({ pipMode: false, pipControlsVisible: false, togglePip: () => {}, exitPip: () => {}, showPipControls: () => {} });
+
 let properties;
 beforeEach(() => {
-  saved = Object.fromEntries(SEAMS.map((name) => [name, name === 'views' ? { ...appSeams.views } : appSeams[name]]));
+  Object.assign(fakes, {
+    player: idlePlayer, pip: noPip(), guide: null, PopoutPanel: () => null,
+    popout: { isOpen: false, content: null, isLoading: false, openPopout: async () => {} },
+  });
   installFakeShell({ commands: { mpv_set_property: () => null, mpv_set_geometry: () => null } });
   properties = [];
   window.mpv = {
@@ -44,7 +54,6 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  provideAppSeams(saved);
   useSettingsStore.setState({ jellyfinEnabled: false, modernUiEnabled: 'v3', categoriesHidden: false, categoriesHiddenTransparent: false });
   useUIStore.setState({ epgView: 'traditional', epgThreeColumn: false });
   useAppRootSettings.setState({ popoutMode: 'off' });
@@ -70,7 +79,7 @@ describe('the player\'s state over the full-window video', () => {
       ['Switching to backup stream', '↳ News Backup', 'Backup #2']],
     ['a channel that buffers', { loadingState: 'buffering' }, '.channel-loading-overlay', ['\'News\' Buffering...']],
   ])('shows %s outside the guide, full size, and leaves the guide to its preview', async (_name, state, selector, texts) => {
-    provideAppSeams({ usePlayerCore: () => fakePlayer(state) });
+    fakes.player = () => fakePlayer(state);
     render(<AppRoot />);
     const overlay = fullWindow(selector);
     expect(overlay.className).not.toContain('small');
@@ -86,7 +95,7 @@ describe('the player\'s state over the full-window video', () => {
     ['its title and year over the backdrop', { title: 'Film', year: 2011, backdropUrl: 'http://127.0.0.1:9/b.jpg' }, 'Film', '2011'],
     ['its logo and episode line', { title: 'Show', logoUrl: 'http://127.0.0.1:9/l.png', episodeInfo: 'S1 E2 · Pilot' }, null, 'S1 E2 · Pilot'],
   ])('an on-demand item that opens shows %s', (_name, item, heading, line) => {
-    provideAppSeams({ usePlayerCore: () => fakePlayer({ vodLoadingInfo: item }) });
+    fakes.player = () => fakePlayer({ vodLoadingInfo: item });
     render(<AppRoot />);
     const overlay = screen.getByRole('status', { name: `Opening ${item.title}` });
     expect(within(overlay).queryByRole('heading')?.textContent ?? null).toBe(heading);
@@ -98,21 +107,20 @@ describe('the player\'s state over the full-window video', () => {
 
 describe('picture-in-picture', () => {
   function providePip(pipMode = false) {
-    const pip = { pipMode, pipControlsVisible: true, togglePip: vi.fn(), exitPip: vi.fn(), showPipControls: vi.fn() };
-    provideAppSeams({ usePictureInPicture: () => pip });
-    return pip;
+    fakes.pip = { pipMode, pipControlsVisible: true, togglePip: vi.fn(), exitPip: vi.fn(), showPipControls: vi.fn() };
+    return fakes.pip;
   }
 
   it('P and the control bar\'s button toggle it around what plays; with nothing playing P is left alone', async () => {
     const pip = providePip();
-    provideAppSeams({ usePlayerCore: () => fakePlayer({ currentChannel: null }) });
+    fakes.player = () => fakePlayer({ currentChannel: null });
     const { unmount } = render(<AppRoot />);
     const idle = new KeyboardEvent('keydown', { key: 'p', code: 'KeyP', bubbles: true, cancelable: true });
     act(() => { window.dispatchEvent(idle); });
     expect([pip.togglePip.mock.calls.length, idle.defaultPrevented]).toEqual([0, false]);
     unmount();
 
-    provideAppSeams({ usePlayerCore: () => fakePlayer() });
+    fakes.player = () => fakePlayer();
     render(<AppRoot />);
     await press('p', 'KeyP');
     await press('P', 'KeyP');
@@ -122,7 +130,7 @@ describe('picture-in-picture', () => {
 
   it('in the small window the video moves it, a double click brings it back, and only the small bar shows', async () => {
     const pip = providePip(true);
-    provideAppSeams({ usePlayerCore: () => fakePlayer() });
+    fakes.player = () => fakePlayer();
     render(<AppRoot />);
     const layer = document.querySelector('.pip-drag-layer');
     fireEvent.mouseMove(layer);
@@ -140,11 +148,12 @@ describe('picture-in-picture', () => {
 describe('the pop-out player', () => {
   it('takes the channels the views play while the pop-out mode is on, and shows its panel while open', async () => {
     const popout = { isOpen: false, content: null, isLoading: false, openPopout: vi.fn(async () => {}) };
-    const Panel = ({ popout: shown }) => <div role="region" aria-label="panel">{shown.content?.channel?.name}</div>;
     const player = fakePlayer({ currentChannel: null });
-    provideAppSeams({
-      usePopout: () => popout, PopoutController: Panel, usePlayerCore: () => player,
-      views: { ...appSeams.views, guide: ({ onPlayChannel }) => <button type="button" onClick={() => onPlayChannel(CHANNEL)}>play</button> },
+    Object.assign(fakes, {
+      popout,
+      PopoutPanel: ({ popout: shown }) => <div role="region" aria-label="panel">{shown.content?.channel?.name}</div>,
+      player: () => player,
+      guide: ({ onPlayChannel }) => <button type="button" onClick={() => onPlayChannel(CHANNEL)}>play</button>,
     });
     useAppRootSettings.setState({ popoutMode: 'popout' });
     const { rerender } = render(<AppRoot />);
@@ -159,11 +168,9 @@ describe('the pop-out player', () => {
   });
 });
 
-describe('the track dialogs', () => {
-  it('A and J open nothing until a dialog is there, and leave the Jellyfin view visible', async () => {
+describe('the track keys', () => {
+  it('A and J open nothing, keep their keys the page\'s, and leave the Jellyfin view open', async () => {
     useSettingsStore.setState({ jellyfinEnabled: true });
-    const shown = [];
-    provideAppSeams({ views: { ...appSeams.views, jellyfin: ({ visible }) => { shown.push(visible); return null; } } });
     render(<AppRoot />);
     navigate('jellyfin');
     for (const [key, code] of [['j', 'KeyJ'], ['a', 'KeyA']]) {
@@ -172,37 +179,23 @@ describe('the track dialogs', () => {
       expect(event.defaultPrevented).toBe(false);
     }
     act(() => { window.dispatchEvent(new CustomEvent('kemra:gamepad-open-subtitles')); });
-    expect(shown.at(-1)).toBe(true);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.querySelector('[data-view-placeholder="jellyfin"]')).not.toBeNull();
     expect(activeView()).toBe('jellyfin');
-  });
-
-  it('with a dialog provided, J and A open it by kind and back closes it', async () => {
-    provideAppSeams({ TrackDialog: ({ kind, onClose }) => <div role="dialog" aria-label={kind}><button type="button" onClick={onClose}>x</button></div> });
-    render(<AppRoot />);
-    await press('j', 'KeyJ');
-    expect(screen.getByRole('dialog', { name: 'subtitle' })).not.toBeNull();
-    navigate('back');
-    expect(screen.queryByRole('dialog')).toBeNull();
-    await press('a', 'KeyA');
-    fireEvent.click(within(screen.getByRole('dialog', { name: 'audio' })).getByText('x'));
-    expect(screen.queryByRole('dialog')).toBeNull();
   });
 });
 
 describe('the player controls', () => {
-  it.each([
-    ['main', true], ['sbs', true], ['pip', true], ['2x2', false], ['bigbottom', false],
-  ])('in the %s layout are drawn: %s', (layout, drawn) => {
-    provideAppSeams({
-      usePlayerCore: () => fakePlayer(),
-      useMultiview: () => ({ layout, slots: [], switchLayout: () => {}, sendToSlot: () => {}, syncMpvGeometry: () => {} }),
-    });
+  it('are drawn over the video and not under a view', () => {
+    fakes.player = () => fakePlayer();
     render(<AppRoot />);
-    expect(document.querySelector('.control-bar') !== null).toBe(drawn);
+    expect(document.querySelector('.control-bar')).not.toBeNull();
+    navigate('dvr');
+    expect(document.querySelector('.control-bar')).toBeNull();
   });
 
   it('keep the chosen picture shape over the video and give every other view "fit"', async () => {
-    provideAppSeams({ usePlayerCore: () => fakePlayer() });
+    fakes.player = () => fakePlayer();
     render(<AppRoot />);
     fireEvent.click(screen.getByTitle('Aspect ratio'));
     await act(async () => fireEvent.click(screen.getByRole('menuitemradio', { name: '16:9' })));
@@ -213,20 +206,6 @@ describe('the player controls', () => {
     navigate('dvr');
     await vi.waitFor(() => expect(override()).toBe('16:9'));
     expect(screen.getByTitle('Aspect ratio')).not.toBeNull();
-  });
-
-  it('open the playlist queue, whose picked entry plays', async () => {
-    const film = { id: 'f1', title: 'Film One', url: 'http://127.0.0.1:9/one.mkv' };
-    const queue = { activePlaylistId: 'p1', activePlaylistName: 'Weekend', items: [film], currentIndex: 0, setCurrentIndex: vi.fn() };
-    const player = fakePlayer({ currentChannel: { stream_id: 'vod', name: 'Film One' }, vodInfo: { url: film.url, title: 'Film One', type: 'movie' } });
-    provideAppSeams({ usePlayerCore: () => player, usePlaylistQueue: () => queue, getPlaylistQueue: () => queue });
-    render(<AppRoot />);
-    fireEvent.click(screen.getByTitle('Playlist queue'));
-    const dialog = screen.getByRole('dialog', { name: 'Weekend' });
-    await act(async () => fireEvent.click(within(dialog).getByTitle('Click an item to jump to it in the queue')));
-    expect(screen.queryByRole('dialog', { name: 'Weekend' })).toBeNull();
-    expect(queue.setCurrentIndex).toHaveBeenCalledWith(0);
-    expect(player.handlePlayVod).toHaveBeenCalledWith(expect.objectContaining({ url: film.url, title: 'Film One' }), undefined);
   });
 });
 
@@ -240,7 +219,7 @@ describe('under the guide', () => {
   ])('the solid cover for %s', async (_name, design, guide, transparent, covered) => {
     useSettingsStore.setState({ modernUiEnabled: design });
     useUIStore.setState(guide);
-    provideAppSeams({ usePlayerCore: () => fakePlayer() });
+    fakes.player = () => fakePlayer();
     render(<AppRoot />);
     await press(transparent ? 'z' : 'g', transparent ? 'KeyZ' : 'KeyG');
     expect(activeView()).toBe('guide');

@@ -1,10 +1,10 @@
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../settings/store.js';
 import { libraryAccess } from '../library/access/index.js';
+import { getCurrentProgram } from '../epg/programs.js';
 import ControlBar from '../player/controlBar/ControlBar.jsx';
 import PipBar from '../player/controlBar/PipBar.jsx';
 import { useTimeshift } from '../player/useTimeshift.js';
-import { appSeams } from './seams.js';
 
 const pickBarSettings = (s) => ({
   timeshiftEnabled: s.timeshiftEnabled,
@@ -20,7 +20,6 @@ const pickBarSettings = (s) => ({
  */
 export default function PlayerControls({
   player, router, pip, visible, aspectRatio = 'fit', onAspectRatio, guideTransparent, onToggleGuideTransparent, onOpenDvr,
-  onOpenQueue, badgeRules, nuvioBadgeRules,
 }) {
   const settings = useSettingsStore(useShallow(pickBarSettings));
   const channel = player.currentChannel;
@@ -72,16 +71,14 @@ export default function PlayerControls({
       pipMode={pip.pipMode}
       playerControlDesign={settings.playerControlDesign ?? 'clean'}
       guideTransparent={guideTransparent}
-      playlist={appSeams.getPlaylistQueue()}
       dvr={libraryAccess}
+      getCurrentProgram={getCurrentProgram}
       onStop={player.handleStop}
       onCatchupSeek={player.handleCatchupSeek}
       onGoLive={() => router.playChannel(channel)}
       onCatchUpToLive={behindEdge === null ? undefined : () => player.handleSeek(behindEdge)}
       onChannelUp={() => router.playPrevious()}
       onChannelDown={() => router.playNext()}
-      onPlaylistPrevious={() => router.playPrevious()}
-      onPlaylistNext={() => router.playNext()}
       onPreviousEpisode={() => router.playPrevious()}
       onNextEpisode={() => router.playNext()}
       // Until the track dialogs exist, the buttons step through the tracks.
@@ -93,10 +90,7 @@ export default function PlayerControls({
       onToggleGuideTransparent={onToggleGuideTransparent}
       onReload={() => router.playChannel(channel, true)}
       onOpenDvr={onOpenDvr}
-      onOpenQueue={onOpenQueue}
       onSwitchStream={(stream) => router.switchStream(stream)}
-      compiledBadgeRules={badgeRules}
-      compiledNuvioBadgeRules={nuvioBadgeRules}
     />
   );
 }

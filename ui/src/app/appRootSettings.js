@@ -1,5 +1,4 @@
 import { create } from 'zustand';
-import { appSeams } from './seams.js';
 
 // Settings the app root keeps its own copies of; each change is written at once.
 export const APP_ROOT_SETTING_DEFAULTS = Object.freeze({
@@ -59,16 +58,6 @@ export const useAppRootSettings = create((set, get) => ({
     const next = {};
     for (const key of Object.keys(APP_ROOT_SETTING_DEFAULTS)) {
       if (stored && accepted(key, stored[key])) next[key] = structuredClone(stored[key]);
-    }
-    // Badge source lists are brought to the current form (with the built-in source) once loaded.
-    if (typeof appSeams.normalizeBadgeSources === 'function') {
-      for (const key of ['badgeSources', 'nuvioBadgeSources']) {
-        try {
-          next[key] = appSeams.normalizeBadgeSources(next[key] ?? stored?.[key] ?? []);
-        } catch {
-          // the stored list stays as it is
-        }
-      }
     }
     set({ ...next, loaded: true });
     applyHoverAttribute(get().showHoverDetails);

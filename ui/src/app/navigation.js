@@ -189,10 +189,12 @@ export function runAction(ctx, action) {
       if (!ctx.playerInFront) return false;
       ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) + (action === 'seekForward' ? 10 : -10)));
       return true;
-    case 'layoutMain': ctx.switchLayout('main'); return true;
-    case 'layoutPip': ctx.switchLayout('pip'); return true;
-    case 'layoutBigBottom': ctx.switchLayout('bigbottom'); return true;
-    case 'layout2x2': ctx.switchLayout('2x2'); return true;
+    // The layout keys stay the player's, so no view takes them for its own; with one layout they switch nothing.
+    case 'layoutMain':
+    case 'layoutPip':
+    case 'layoutBigBottom':
+    case 'layout2x2':
+      return true;
     case 'channelUp': ctx.stepChannel(-1); return true;
     case 'channelDown': ctx.stepChannel(1); return true;
     case 'replayLastStream': ctx.replayLast(); return true;

@@ -24,22 +24,15 @@ const applyShape = (mode) => {
 
 /**
  * In view "none" without a preview rectangle, the video fills the window
- * again (or the multiview layout is placed again), on every entry and
- * whenever the window gains focus. The picture shape `aspect` applies
- * wherever the video shows.
+ * again, on every entry and whenever the window gains focus. The picture
+ * shape `aspect` applies wherever the video shows.
  */
-export function useVideoArea({ activeView, layout, previewRect, syncMpvGeometry, aspect = 'fit' }) {
-  const sync = useRef(syncMpvGeometry);
-  sync.current = syncMpvGeometry;
+export function useVideoArea({ activeView, previewRect, aspect = 'fit' }) {
   const applies = activeView === 'none' && !previewRect;
 
   useEffect(() => {
     if (!applies) return undefined;
     const fill = () => {
-      if (layout !== 'main') {
-        quietly(() => sync.current?.());
-        return;
-      }
       for (const [name, value] of FULL_WINDOW_PROPERTIES) quietly(() => window.mpv.setProperty(name, value));
       applyShape(aspect);
       quietly(() => invoke('mpv_set_geometry', { x: 0, y: 0, width: 0, height: 0 }));
@@ -47,7 +40,7 @@ export function useVideoArea({ activeView, layout, previewRect, syncMpvGeometry,
     fill();
     window.addEventListener('focus', fill);
     return () => window.removeEventListener('focus', fill);
-  }, [applies, layout, aspect]);
+  }, [applies, aspect]);
 
   // Under a view (a preview included) the picture keeps its own shape.
   useEffect(() => {

@@ -12,23 +12,19 @@ beforeEach(() => {
 const settle = () => act(async () => { await new Promise((resolve) => setTimeout(resolve, 0)); });
 
 describe('the video area', () => {
-  it('fills the window on entering "none" and again on window focus; a multiview layout is placed instead', async () => {
-    const syncMpvGeometry = vi.fn();
+  it('fills the window on entering "none" and again on window focus', async () => {
     const { rerender } = renderHook((props) => useVideoArea(props), {
-      initialProps: { activeView: 'guide', layout: 'main', previewRect: null, syncMpvGeometry },
+      initialProps: { activeView: 'guide', previewRect: null },
     });
     await settle();
     expect(geometry).not.toHaveBeenCalled();
-    rerender({ activeView: 'none', layout: 'main', previewRect: null, syncMpvGeometry });
+    rerender({ activeView: 'none', previewRect: null });
     await settle();
     expect(window.mpv.setProperty.mock.calls).toContainEqual(['video-aspect-override', -1]);
     expect(window.mpv.setProperty.mock.calls).toContainEqual(['keepaspect', true]);
     window.dispatchEvent(new Event('focus'));
     await settle();
     expect(geometry).toHaveBeenCalledTimes(2);
-    rerender({ activeView: 'none', layout: '2x2', previewRect: null, syncMpvGeometry });
-    await settle();
-    expect([geometry.mock.calls.length, syncMpvGeometry.mock.calls.length]).toEqual([2, 1]);
   });
 
   it.each([
@@ -42,12 +38,12 @@ describe('the video area', () => {
 
   it('applies the shape on the video and under a view, with the full-window reset', async () => {
     const { rerender } = renderHook((props) => useVideoArea(props), {
-      initialProps: { activeView: 'none', layout: 'main', previewRect: null, aspect: 'stretch' },
+      initialProps: { activeView: 'none', previewRect: null, aspect: 'stretch' },
     });
     await settle();
     expect(window.mpv.setProperty.mock.calls).toEqual(expect.arrayContaining([['video-zoom', 0], ['keepaspect', false], ['panscan', 0]]));
     window.mpv.setProperty.mockClear();
-    rerender({ activeView: 'guide', layout: 'main', previewRect: { left: 0, top: 0, width: 10, height: 10 }, aspect: 'fit' });
+    rerender({ activeView: 'guide', previewRect: { left: 0, top: 0, width: 10, height: 10 }, aspect: 'fit' });
     await settle();
     expect(window.mpv.setProperty.mock.calls).toEqual([['video-aspect-override', -1], ['panscan', 0], ['keepaspect', true]]);
   });

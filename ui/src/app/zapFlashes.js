@@ -9,9 +9,9 @@ const isVodOrRecording = (channel) => channel?.stream_id === 'vod' || String(cha
 
 /** Whether the channel info overlay shows. */
 export function channelInfoVisible({
-  enabled, channel, flashing, showControls, pipMode, layout, activeView, guideTransparent, zapActive,
+  enabled, channel, flashing, showControls, pipMode, activeView, guideTransparent, zapActive,
 }) {
-  if (!enabled || !channel || isVodOrRecording(channel) || pipMode || layout !== 'main') return false;
+  if (!enabled || !channel || isVodOrRecording(channel) || pipMode) return false;
   if (activeView === 'sports') return false;
   if (activeView === 'guide' && !(guideTransparent && zapActive)) return false;
   return Boolean(showControls || flashing);

@@ -55,7 +55,7 @@ describe('the transparent guide on zap', () => {
 
 describe('the channel info overlay', () => {
   const base = {
-    enabled: true, channel: { stream_id: 'a' }, flashing: true, showControls: false, pipMode: false, layout: 'main',
+    enabled: true, channel: { stream_id: 'a' }, flashing: true, showControls: false, pipMode: false,
     activeView: 'none', guideTransparent: false, zapActive: false,
   };
   it.each([
@@ -65,7 +65,6 @@ describe('the channel info overlay', () => {
     ['not when switched off', { enabled: false }, false],
     ['not for an on-demand item', { channel: { stream_id: 'vod' } }, false],
     ['not in picture-in-picture', { pipMode: true }, false],
-    ['not in a multiview layout', { layout: '2x2' }, false],
     ['not in the sports view', { activeView: 'sports' }, false],
     ['not in the opaque guide', { activeView: 'guide' }, false],
     ['in the transparent guide during a zap', { activeView: 'guide', guideTransparent: true, zapActive: true }, true],

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { appSeams } from '../app/seams.js';
 import { readSources, useDataVersion } from '../epg/index.js';
 import { useLiveQuery } from '../library/useLiveQuery.js';
+import { syncStalkerShortEpg } from '../sync/index.js';
 
 export const SHORT_GUIDE_DELAY_MS = 300;
 export const SHORT_GUIDE_MARGIN = 5;
@@ -35,7 +35,7 @@ export function shortGuideBatches(channels, range, sources) {
  * 300 ms after the range settles; answers the progress ({ completed, total })
  * while calls run, else null. A newer range drops the older calls' progress.
  */
-export function useStalkerShortGuide({ active, channels, range, categoryId, sources, sync = appSeams.syncStalkerShortEpg }) {
+export function useStalkerShortGuide({ active, channels, range, categoryId, sources, sync = syncStalkerShortEpg }) {
   const [status, setStatus] = useState(null);
   const generation = useRef(0);
   const wanted = active && sources.size > 0 && channels.some((c) => sources.has(String(c.source_id)));

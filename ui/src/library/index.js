@@ -6,7 +6,7 @@ export { SqliteCollection } from './collection.js';
 export { dbEvents, withSyncGate } from './events.js';
 export { normalizeRow } from './conversions.js';
 export { dbDebugLog } from './debugLog.js';
-export { LibraryDatabase, db } from './libraryDb.js';
+export { LibraryDatabase, db, openLibraryAtStart, checkLibraryAtStart } from './libraryDb.js';
 export {
   isLibraryDamage, libraryDamageReason, reportLibraryError, useLibraryDamageStore, LIBRARY_FILE,
 } from './libraryDamage.js';

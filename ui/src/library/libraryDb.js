@@ -1,4 +1,3 @@
-import { provideStartupSeams } from '../app/bootstrap/seams.js';
 import { isDesktopShell, log } from '../shell/index.js';
 import { SqliteDatabase } from './database.js';
 import { checkLibraryHealth, watchLibraryDamage } from './libraryDamage.js';
@@ -70,19 +69,21 @@ export class LibraryDatabase extends SqliteDatabase {
 /** The page's one library database. */
 export const db = new LibraryDatabase('kemra');
 
-// In the desktop shell the file is opened and migrated as soon as the page
-// starts, so the first view's query finds it ready or on its way. Callers still
-// see a failed open; this only records it. From then on every failure that
-// tells of the file's damage is reported. Settles once the open has.
-provideStartupSeams({
-  openLibraryDatabase: async () => {
-    if (!isDesktopShell()) return;
-    watchLibraryDamage();
-    await db.dbPromise.catch((error) => {
-      log.error(`[DB] Opening the library failed: ${error?.message ?? error}`).catch(() => {});
-    });
-  },
-  checkLibraryHealth: async () => {
-    if (isDesktopShell()) await checkLibraryHealth();
-  },
-});
+/**
+ * In the desktop shell the file is opened and migrated as soon as the page
+ * starts, so the first view's query finds it ready or on its way. Callers still
+ * see a failed open; this only records it. From then on every failure that
+ * tells of the file's damage is reported. Settles once the open has.
+ */
+export async function openLibraryAtStart() {
+  if (!isDesktopShell()) return;
+  watchLibraryDamage();
+  await db.dbPromise.catch((error) => {
+    log.error(`[DB] Opening the library failed: ${error?.message ?? error}`).catch(() => {});
+  });
+}
+
+/** The start's health check of the library file, in the desktop shell. */
+export async function checkLibraryAtStart() {
+  if (isDesktopShell()) await checkLibraryHealth();
+}

@@ -4,7 +4,6 @@ import {
   DndContext, KeyboardSensor, PointerSensor, closestCenter, useSensor, useSensors,
 } from '@dnd-kit/core';
 import { SortableContext, sortableKeyboardCoordinates, verticalListSortingStrategy } from '@dnd-kit/sortable';
-import { appSeams } from '../app/seams.js';
 import PlaylistQueueItem from './PlaylistQueueItem.jsx';
 import { applyQueueDrop, dropEdgeFor, removeQueueItem } from './queueEdits.js';
 import Icon from '../kit/icons.jsx';
@@ -12,10 +11,8 @@ import './queuePanel.css';
 
 const DRAG_AFTER_PX = 5;
 
-function QueuePanel({ queue, onClose, onPlayItem }) {
+function QueuePanel({ queue, playlists, progress, onClose, onPlayItem }) {
   const { t } = useTranslation(['player', 'vod', 'common']);
-  const playlists = appSeams.getPlaylistsStore();
-  const progress = appSeams.useQueueProgress(queue.items) ?? {};
   const [activeId, setActiveId] = useState(null);
   const [overId, setOverId] = useState(null);
   const bodyRef = useRef(null);
@@ -98,9 +95,12 @@ function QueuePanel({ queue, onClose, onPlayItem }) {
   );
 }
 
-/** The playback queue over the whole window: reorder, remove, jump. */
-export default function PlaylistQueueModal({ isOpen, onClose, onPlayItem }) {
-  const queue = appSeams.usePlaylistQueue();
+/**
+ * The playback queue over the whole window: reorder, remove, jump. `queue` is
+ * the queue's state and operations, `playlists` the stored playlists it plays,
+ * `progress` the watch progress of its items by id.
+ */
+export default function PlaylistQueueModal({ isOpen, queue, playlists, progress, onClose, onPlayItem }) {
   useEffect(() => {
     if (!isOpen) return undefined;
     const onKey = (event) => {
@@ -112,7 +112,7 @@ export default function PlaylistQueueModal({ isOpen, onClose, onPlayItem }) {
   if (!isOpen || !queue) return null;
   return (
     <div className="playlist-queue-overlay" role="presentation" onClick={onClose}>
-      <QueuePanel queue={queue} onClose={onClose} onPlayItem={onPlayItem} />
+      <QueuePanel queue={queue} playlists={playlists} progress={progress ?? {}} onClose={onClose} onPlayItem={onPlayItem} />
     </div>
   );
 }

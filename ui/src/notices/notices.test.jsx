@@ -3,7 +3,6 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import '../i18n/index.js';
 import { useToastStore } from '../uiState/toasts.js';
 import { useUIStore } from '../uiState/uiStore.js';
-import { appSeams, provideAppSeams } from '../app/seams.js';
 import { invoke, setInvokeImplementation } from '../shell/core.js';
 import { useLibraryDamageStore, watchLibraryDamage } from '../library/libraryDamage.js';
 import {
@@ -226,18 +225,11 @@ describe('queue edits', () => {
 });
 
 describe('queue panel', () => {
-  const saved = { ...appSeams };
-  afterEach(() => provideAppSeams(saved));
-
   function show(queue, progress = {}) {
     const onPlayItem = vi.fn();
     const onClose = vi.fn();
-    provideAppSeams({
-      usePlaylistQueue: () => queue,
-      useQueueProgress: () => progress,
-      getPlaylistsStore: () => ({ reorderPlaylistItems: vi.fn(), removeItemFromPlaylist: vi.fn() }),
-    });
-    render(<PlaylistQueueModal isOpen onClose={onClose} onPlayItem={onPlayItem} />);
+    const playlists = { reorderPlaylistItems: vi.fn(), removeItemFromPlaylist: vi.fn() };
+    render(<PlaylistQueueModal isOpen queue={queue} playlists={playlists} progress={progress} onClose={onClose} onPlayItem={onPlayItem} />);
     return { onPlayItem, onClose, rows: [...document.querySelectorAll('.playlist-queue-item')] };
   }
 
@@ -277,8 +269,7 @@ describe('queue panel', () => {
     show(fakeQueue([], { currentIndex: -1 }));
     expect(screen.getByText('No content available')).toBeTruthy();
     expect(screen.queryByText(/Playing/)).toBeNull();
-    provideAppSeams({ usePlaylistQueue: () => null });
-    const { container } = render(<PlaylistQueueModal isOpen onClose={() => {}} onPlayItem={() => {}} />);
+    const { container } = render(<PlaylistQueueModal isOpen queue={null} onClose={() => {}} onPlayItem={() => {}} />);
     expect(container.childNodes).toHaveLength(0);
   });
 });

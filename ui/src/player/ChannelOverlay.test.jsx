@@ -1,10 +1,8 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../i18n/index.js';
-import { appSeams } from '../app/seams.js';
 import ChannelOverlay from './ChannelOverlay.jsx';
 
-const original = appSeams.getCurrentProgram;
 const NOW = Date.UTC(2026, 0, 2, 20, 0);
 beforeEach(() => {
   vi.useFakeTimers();
@@ -12,16 +10,15 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
-  appSeams.getCurrentProgram = original;
 });
 
 describe('channel overlay', () => {
   it('shows the name at once and the programme block after 300 ms, counting down every second', async () => {
-    appSeams.getCurrentProgram = vi.fn(async () => ({
+    const getCurrentProgram = vi.fn(async () => ({
       title: 'Evening News', subtitle: 'Headlines', description: 'The day in review.',
       start: new Date(NOW - 30 * 60000), end: new Date(NOW + 90 * 60000 + 30000),
     }));
-    render(<ChannelOverlay channel={{ stream_id: 's1', name: 'One', alias: 'News One' }} visible />);
+    render(<ChannelOverlay channel={{ stream_id: 's1', name: 'One', alias: 'News One' }} visible getCurrentProgram={getCurrentProgram} />);
     await act(async () => {});
     expect(screen.getByText('News One')).toBeTruthy();
     expect(screen.queryByText('Evening News')).toBeNull();
@@ -30,7 +27,7 @@ describe('channel overlay', () => {
     expect(screen.getByText('1h 31m left')).toBeTruthy();
     await act(async () => { await vi.advanceTimersByTimeAsync(60_000); });
     expect(screen.getByText('1h 30m left')).toBeTruthy();
-    expect(appSeams.getCurrentProgram).toHaveBeenCalledWith('s1');
+    expect(getCurrentProgram).toHaveBeenCalledWith('s1');
   });
 
   it('uses the catch-up programme and shows nothing for on-demand items', async () => {

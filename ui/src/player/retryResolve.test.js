@@ -1,11 +1,9 @@
 // @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import * as stalkerFake from '../../../tests/fakes/stalker_portal.mjs';
-import { appSeams, provideAppSeams } from '../app/seams.js';
-import { resolvePlaybackUrl } from '../sources/resolvePlayUrl.js';
 import { setShellFetchImplementation } from '../platform/shellFetch.js';
 import { StalkerClient } from '../sources/stalker/client.js';
-import { resolveThroughSeam } from './services.js';
+import { resolveChannelUrl } from './services.js';
 import { STARVED, groupServices, makeCore } from './testing/scriptedPlayer.js';
 
 // The player's services reach the shell's bridge, which lives on the page's window.
@@ -15,18 +13,14 @@ const stored = vi.hoisted(() => {
   return sources;
 });
 let server;
-let seamBefore;
 beforeAll(async () => {
   // The portal hands out a new play token with every link, as one whose links expire does.
   server = await stalkerFake.start({ freshLinks: true });
   setShellFetchImplementation((url, { method = 'GET', headers = {}, body } = {}) => fetch(url, {
     method, body, headers: Object.fromEntries(Object.entries(headers).filter(([name]) => name.toLowerCase() !== 'connection')),
   }));
-  seamBefore = appSeams.resolvePlaybackUrl;
-  provideAppSeams({ resolvePlaybackUrl });
 });
 afterAll(() => {
-  provideAppSeams({ resolvePlaybackUrl: seamBefore });
   setShellFetchImplementation(null);
   StalkerClient.clearTokenCache();
   server.close();
@@ -38,7 +32,7 @@ describe('a retry of a portal channel', () => {
     stored.st = source;
     const reference = 'stalker_ch:ffmpeg http://localhost/ch/1001_';
     const { core, bridge, last, player } = makeCore({
-      services: groupServices([], { resolvePlayUrl: resolveThroughSeam, getSource: async () => source }),
+      services: groupServices([], { resolvePlayUrl: resolveChannelUrl, getSource: async () => source }),
     });
     player.position = STARVED['time-pos'];
     try {

@@ -1,13 +1,12 @@
 // The neighbours the playback core calls, each reached where it lives: the
-// stream resolver and the recent-channels list through the app seams (their
-// owners fill them), the failover groups, the source records, the metadata
+// stream resolver, the failover groups, the source records, the metadata
 // module, the play-address resolver and the watch history (the last three
-// loaded when first needed).
-import { appSeams, isNotAvailable } from '../app/seams.js';
+// loaded when first needed). The recent-channels list is the host's.
 import { getFailoverCandidates, getFailoverPrimary } from '../failover/index.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { clearUserSubtitleChoice } from '../platform/subtitleChoice.js';
 import { lazyLibraryAccess } from '../library/access/lazy.js';
+import { resolvePlaybackUrl } from '../sources/index.js';
 import { invoke } from '../shell/core.js';
 import { progressSinks } from './progressSinks.js';
 
@@ -16,21 +15,16 @@ const HISTORY_FUNCTIONS = [
   'updateDvrRecordingProgress',
 ];
 
-/** Without a resolver the stored address (M3U and plain URLs) plays as it is. */
-export async function resolveThroughSeam(sourceId, url, channel) {
-  try {
-    const answer = await appSeams.resolvePlaybackUrl(channel ?? url);
-    if (typeof answer === 'string' && answer !== '') return { url: answer };
-    if (answer?.url) return answer;
-  } catch (error) {
-    if (!isNotAvailable(error)) throw error;
-  }
+/** The channel's play address now; without one from the resolver the stored address plays as it is. */
+export async function resolveChannelUrl(sourceId, url, channel) {
+  const answer = await resolvePlaybackUrl(channel ?? url);
+  if (typeof answer === 'string' && answer !== '') return { url: answer };
+  if (answer?.url) return answer;
   return { url };
 }
 
 export const playbackServices = {
-  resolvePlayUrl: resolveThroughSeam,
-  addToRecentChannels: (channel) => appSeams.addRecentChannel(channel).catch(() => {}),
+  resolvePlayUrl: resolveChannelUrl,
   getFailoverCandidates,
   getFailoverPrimary,
   getSource: async (sourceId) => (await window.storage?.getSource?.(sourceId))?.data ?? null,

@@ -1,17 +1,19 @@
 import { useEffect, useState } from 'react';
-import { appSeams } from '../app/seams.js';
 
-/** The programme a live channel shows now, through the guide's seam; null while none is known. */
-export function useCurrentProgramme(streamId, skip) {
+/**
+ * The programme a live channel shows now, as `getCurrentProgram(streamId)`
+ * (the guide data's, handed in by the host) answers it; null while none is known.
+ */
+export function useCurrentProgramme(streamId, skip, getCurrentProgram) {
   const [programme, setProgramme] = useState(null);
   useEffect(() => {
     let active = true;
     setProgramme(null);
-    if (!streamId || skip) return undefined;
+    if (!streamId || skip || !getCurrentProgram) return undefined;
     Promise.resolve()
-      .then(() => appSeams.getCurrentProgram(streamId))
+      .then(() => getCurrentProgram(streamId))
       .then((row) => { if (active) setProgramme(row ?? null); }, () => {});
     return () => { active = false; };
-  }, [streamId, skip]);
+  }, [streamId, skip, getCurrentProgram]);
   return programme;
 }

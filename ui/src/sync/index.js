@@ -1,8 +1,5 @@
 // The page's sync module: one engine over the page's library and shell.
 
-import { provideStartupSeams } from '../app/bootstrap/seams.js';
-import { clearLiveQueryCache } from '../library/useLiveQuery.js';
-import { provideAppSeams } from '../app/seams.js';
 import { createSyncServices } from './services.js';
 
 export { withSyncGate } from '../library/events.js';
@@ -25,11 +22,3 @@ export const {
   syncStalkerEpg, syncStalkerShortEpg, clearChannelSyncCache, syncStalkerCategory, syncSeriesEpisodes,
   storeStalkerServerSearchHits, applyGlobalEpgToSource, syncAllStaleGlobalEpgLinks, syncGlobalEpgLinkStandalone,
 } = syncEngine;
-
-/** Hands the automatic refresh, the start-up work and the guide their sync operations. */
-export function installSyncSeams() {
-  provideStartupSeams({
-    isEpgStale, isVodStale, syncSource, syncVodForSource, syncAllStaleGlobalEpgLinks, clearSyncCache: clearLiveQueryCache,
-  });
-  provideAppSeams({ syncStalkerShortEpg });
-}

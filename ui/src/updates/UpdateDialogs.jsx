@@ -1,14 +1,6 @@
-import { provideStartupSeams } from '../app/bootstrap/seams.js';
 import UpdateDialog from './UpdateDialog.jsx';
 import WhatsNewDialog from './WhatsNewDialog.jsx';
-import { checkForUpdatesAtStart, useUpdateDialogs } from './updater.js';
-
-provideStartupSeams({ checkForUpdates: () => checkForUpdatesAtStart() });
-
-/** Lets the start-up work open the what's-new panel after a version change. */
-export function provideWhatsNewAtStart() {
-  provideStartupSeams({ openWhatsNew: (version) => useUpdateDialogs.getState().openWhatsNew(version) });
-}
+import { useUpdateDialogs } from './updater.js';
 
 /** The update and what's-new dialogs, opened through their store. */
 export default function UpdateDialogs() {

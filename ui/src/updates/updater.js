@@ -1,13 +1,12 @@
 import { create } from 'zustand';
-import { NotAvailableError } from '../app/seams.js';
 
 /**
  * The updater service the dialogs use: `check()` answers an update handle
  * {currentVersion, version, body, download(onEvent), install()} or null.
- * Until the platform's updater exists, a check fails as "not available".
+ * Until the platform has an updater, a check fails.
  */
 export const updaterService = {
-  check: async () => { throw new NotAvailableError('updater'); },
+  check: async () => { throw new Error('no updater on this platform'); },
 };
 
 export function provideUpdater(implementation) {

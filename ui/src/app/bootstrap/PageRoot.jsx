@@ -1,21 +1,20 @@
 import { StrictMode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import i18n from '../../i18n/index.js';
+import { DataVersionProvider } from '../../epg/dataVersion.jsx';
 import AppRoot from '../AppRoot.jsx';
 import ErrorBoundary from './ErrorBoundary.jsx';
 import StartupGate from './StartupGate.jsx';
-import { seams } from './seams.js';
 
 /** Everything the page renders, outermost first. */
 export default function PageRoot({ children = <AppRoot /> }) {
-  const { SourcesVersionProvider } = seams;
   return (
     <StrictMode>
       <ErrorBoundary>
         <I18nextProvider i18n={i18n}>
-          <SourcesVersionProvider>
+          <DataVersionProvider>
             <StartupGate>{children}</StartupGate>
-          </SourcesVersionProvider>
+          </DataVersionProvider>
         </I18nextProvider>
       </ErrorBoundary>
     </StrictMode>

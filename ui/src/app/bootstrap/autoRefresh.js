@@ -52,11 +52,11 @@ function copyViewPreferences(settings, ui, storage) {
  * batch side by side. `run({ periodic })` serves the first run at start (once
  * per page) and the check every ten minutes (skipped while one runs).
  */
-export function createAutoRefresh({ getStorage, invoke, ui, t, seams }) {
+export function createAutoRefresh({ getStorage, invoke, ui, t, services }) {
   let firstRunDone = false;
   let busy = false;
 
-  const toast = (text) => seams.addToast(text, 'error');
+  const toast = (text) => services.addToast(text, 'error');
   const failure = (source, error) => t('autoSync.sourceFailed', {
     name: source.name, error: mapBackendError(errorText(error)) || t('autoSync.unknownError'),
   });
@@ -118,30 +118,30 @@ export function createAutoRefresh({ getStorage, invoke, ui, t, seams }) {
       if (periodic && !liveOn && !onDemandOn) return;
       const prefix = t(periodic ? 'autoSync.prefixPeriodic' : 'autoSync.prefixFirst');
 
-      const dueLive = await dueSources(live, 'custom_refresh_interval', epgHours, seams.isEpgStale);
+      const dueLive = await dueSources(live, 'custom_refresh_interval', epgHours, services.isEpgStale);
       if (dueLive.length > 0) {
         ui.getState().setChannelSyncing(true);
         const succeeded = await syncInBatches({
           due: dueLive, batchSize, statusKey: 'autoSync.batchStatus', prefix,
-          syncOne: (source, onProgress) => seams.syncSource(source, onProgress),
+          syncOne: (source, onProgress) => services.syncSource(source, onProgress),
           onBatchDone: (failed) => failed.forEach(({ source, error }) => toast(failure(source, error))),
         });
         if (succeeded.length > 0) {
           ui.getState().setSyncStatusMessage(t('autoSync.updatingGlobalEpgLinks'));
-          await seams.syncAllStaleGlobalEpgLinks((text) => ui.getState().setSyncStatusMessage(text), succeeded);
+          await services.syncAllStaleGlobalEpgLinks((text) => ui.getState().setSyncStatusMessage(text), succeeded);
         }
         ui.getState().setSyncStatusMessage(null);
       }
 
-      const dueOnDemand = await dueSources(onDemand, 'custom_vod_refresh_interval', vodHours, seams.isVodStale);
+      const dueOnDemand = await dueSources(onDemand, 'custom_vod_refresh_interval', vodHours, services.isVodStale);
       if (dueOnDemand.length > 0) {
         ui.getState().setVodSyncing(true);
         await syncInBatches({
           due: dueOnDemand, batchSize, statusKey: 'autoSync.vodBatchStatus', prefix,
-          syncOne: (source, onProgress) => seams.syncVodForSource(source, onProgress),
+          syncOne: (source, onProgress) => services.syncVodForSource(source, onProgress),
           onBatchDone: (failed) => notifyAutoSyncFailures(
             failed.map(({ source, error }) => ({ name: source.name, result: { success: false, error: errorText(error) } })),
-            { addToast: (text, type) => seams.addToast(text, type), t },
+            { addToast: (text, type) => services.addToast(text, type), t },
           ),
         });
         ui.getState().setSyncStatusMessage(null);

@@ -13,7 +13,7 @@ function setUp({ settings = {}, sources = [], stale = () => true, syncSource, sy
   const statuses = [];
   const progress = [];
   const toasts = [];
-  const seams = {
+  const services = {
     addToast: (text, kind) => toasts.push([kind, text]),
     isEpgStale: vi.fn(async (id, hours) => stale(id, hours, 'live')),
     isVodStale: vi.fn(async (id, hours) => stale(id, hours, 'vod')),
@@ -26,7 +26,7 @@ function setUp({ settings = {}, sources = [], stale = () => true, syncSource, sy
     getSources: vi.fn(async () => ({ success: true, data: sources })),
     updateSettings: vi.fn(async () => ({ success: true })),
   };
-  return { statuses, progress, toasts, seams, storage };
+  return { statuses, progress, toasts, services, storage };
 }
 
 async function run(context, ui, options = { periodic: false }) {
@@ -35,7 +35,7 @@ async function run(context, ui, options = { periodic: false }) {
     if (state.syncProgress !== previous.syncProgress) context.progress.push(state.syncProgress);
   });
   const refresh = context.refresh ?? createAutoRefresh({
-    getStorage: () => context.storage, invoke: async () => null, ui, t: (key, values) => i18n.t(key, values), seams: context.seams,
+    getStorage: () => context.storage, invoke: async () => null, ui, t: (key, values) => i18n.t(key, values), services: context.services,
   });
   context.refresh = refresh;
   await refresh.run(options);
@@ -52,9 +52,9 @@ describe('the automatic source refresh', () => {
   it('syncs all due sources in one batch when no batch size is set', async () => {
     const context = setUp({ sources: [1, 2, 3, 4, 5].map((id) => source(`s${id}`, { type: 'm3u' })) });
     await run(context, ui);
-    expect(context.seams.syncSource).toHaveBeenCalledTimes(5);
+    expect(context.services.syncSource).toHaveBeenCalledTimes(5);
     expect(context.statuses[0]).toBe('Syncing… batch 1/1: Source s1, Source s2, Source s3, Source s4, Source s5');
-    expect(context.seams.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(expect.any(Function), ['s1', 's2', 's3', 's4', 's5']);
+    expect(context.services.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(expect.any(Function), ['s1', 's2', 's3', 's4', 's5']);
     expect(ui.getState()).toMatchObject({ channelSyncing: false, syncProgress: null, syncStatusMessage: null });
   });
 
@@ -89,9 +89,9 @@ describe('the automatic source refresh', () => {
       sources: [source('never', { custom_refresh_interval: 0 }), source('own', { custom_refresh_interval: 2 }), source('global')],
     });
     await run(context, ui);
-    expect(context.seams.isEpgStale.mock.calls).toEqual([['own', 2], ['global', 12]]);
-    expect(context.seams.syncSource.mock.calls.map(([s]) => s.id)).toEqual(['own', 'global']);
-    expect(context.seams.isVodStale).not.toHaveBeenCalled();
+    expect(context.services.isEpgStale.mock.calls).toEqual([['own', 2], ['global', 12]]);
+    expect(context.services.syncSource.mock.calls.map(([s]) => s.id)).toEqual(['own', 'global']);
+    expect(context.services.isVodStale).not.toHaveBeenCalled();
   });
 
   it('picks live and on-demand candidates by type and flags', async () => {
@@ -102,8 +102,8 @@ describe('the automatic source refresh', () => {
       ],
     });
     await run(context, ui);
-    expect(context.seams.syncSource.mock.calls.map(([s]) => s.id)).toEqual(['x', 'liveOnly', 'm', 'st']);
-    expect(context.seams.syncVodForSource.mock.calls.map(([s]) => s.id)).toEqual(['x', 'vodOnly', 'st']);
+    expect(context.services.syncSource.mock.calls.map(([s]) => s.id)).toEqual(['x', 'liveOnly', 'm', 'st']);
+    expect(context.services.syncVodForSource.mock.calls.map(([s]) => s.id)).toEqual(['x', 'vodOnly', 'st']);
   });
 
   it('reports failures: one toast per live source, one per on-demand batch', async () => {
@@ -117,7 +117,7 @@ describe('the automatic source refresh', () => {
       ['error', 'Auto-sync failed: Source a - MPV is not connected'],
       ['error', 'Auto-sync failed: Source a - Unknown error occurred\nAuto-sync failed: Source b - Unknown error occurred'],
     ]);
-    expect(context.seams.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(expect.any(Function), ['b']);
+    expect(context.services.syncAllStaleGlobalEpgLinks).toHaveBeenCalledWith(expect.any(Function), ['b']);
   });
 
   it('copies view preferences on the first run only and stores the default sort order once', async () => {
@@ -140,7 +140,7 @@ describe('the automatic source refresh', () => {
     const first = run(context, ui);
     await vi.waitFor(() => expect(release).toBeDefined());
     await run(context, ui, { periodic: true });
-    expect(context.seams.syncSource).toHaveBeenCalledTimes(1);
+    expect(context.services.syncSource).toHaveBeenCalledTimes(1);
     release();
     await first;
   });

@@ -3,7 +3,7 @@
 // layer, the logo cache client and the app root's play operation through it,
 // so they run in the real page against the real shell services; the view store
 // lets them switch the views' layouts; the TV focus, the settings store and
-// the start-up seams (the page's toasts among them) are reachable too.
+// the page's toasts are reachable too.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -15,7 +15,7 @@ export function installAutomationHooks() {
     epg: () => import('../../epg/index.js'),
     logos: () => import('../../logos/logoCacheClient.js'),
     navigation: () => import('../../navigation/index.js'),
-    startupSeams: () => import('./seams.js'),
+    toasts: () => import('../../uiState/toasts.js'),
   };
 }
 

@@ -2,8 +2,9 @@ import { getCachedSettings } from '../../settings/cachedSettings.js';
 import { loadSettingsIntoStore } from '../../settings/load.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { initAppCloseListener } from '../../platform/closeListener.js';
+import { checkLibraryAtStart, openLibraryAtStart } from '../../library/index.js';
+import { applyUiDesign, installThemeApplier } from '../../theme/index.js';
 import { installStorageQuotaGuard } from './quotaGuard.js';
-import { seams } from './seams.js';
 
 const swallow = (work) => Promise.resolve().then(work).catch(() => {});
 
@@ -14,21 +15,19 @@ const swallow = (work) => Promise.resolve().then(work).catch(() => {});
  */
 export function startPage() {
   swallow(async () => {
-    await seams.openLibraryDatabase();
-    await seams.checkLibraryHealth();
+    await openLibraryAtStart();
+    await checkLibraryAtStart();
   });
   getCachedSettings()
     .then((answer) => answer?.data?.modernUiEnabled ?? 'v3', () => 'v3')
-    .then((design) => seams.applyUiDesign(design))
+    .then((design) => applyUiDesign(design))
     .catch(() => {});
   try {
-    seams.installThemeApplier(useSettingsStore);
+    installThemeApplier(useSettingsStore);
   } catch {
     // the page keeps its built-in look
   }
   installStorageQuotaGuard();
   loadSettingsIntoStore();
   initAppCloseListener();
-  swallow(seams.loadLocalLibrary);
-  swallow(seams.loadSportsSettings);
 }

@@ -6,16 +6,21 @@ import { getCurrentWindow } from '../../shell/window.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { openSettingsFile } from '../../platform/storeFile.js';
 import { useUIStore } from '../../uiState/uiStore.js';
+import { useToastStore } from '../../uiState/toasts.js';
+import { clearLiveQueryCache } from '../../library/useLiveQuery.js';
 import { pruneWithSettings } from '../../logos/logoCacheClient.js';
+import {
+  isEpgStale, isVodStale, syncAllStaleGlobalEpgLinks, syncSource, syncVodForSource,
+} from '../../sync/index.js';
+import { checkForUpdatesAtStart, useUpdateDialogs } from '../../updates/updater.js';
 import { AUTO_REFRESH_INTERVAL_MS, createAutoRefresh } from './autoRefresh.js';
-import { seams } from './seams.js';
 import { fitStartupWindowSize } from './windowSize.js';
 
 export const DEFAULT_APP_ICON = 'midnight-4b';
-const ADDON_SYNC_DELAY_MS = 3000;
 const UPDATE_CHECK_DELAY_MS = 5000;
 
 const swallow = (work) => Promise.resolve().then(work).catch(() => {});
+const addToast = (message, type) => useToastStore.getState().addToast(message, type);
 const readLocal = (key) => {
   try {
     return localStorage.getItem(key);
@@ -69,14 +74,14 @@ async function sizeWindow(settings) {
 // runs on its defaults, and the user hears why, once.
 async function reportSetAsideSettings() {
   const { setAside } = await openSettingsFile();
-  if (setAside) seams.addToast(i18n.t('common:app.settingsSetAside', { file: setAside }), 'error');
+  if (setAside) addToast(i18n.t('common:app.settingsSetAside', { file: setAside }), 'error');
 }
 
 async function showWhatsNew() {
   const version = await getVersion();
   if (typeof version !== 'string' || version === '') return;
   if (readLocal('kemra_last_version') === version) return;
-  seams.openWhatsNew(version);
+  useUpdateDialogs.getState().openWhatsNew(version);
   try {
     localStorage.setItem('kemra_last_version', version);
   } catch {
@@ -96,32 +101,28 @@ function whenSettingsLoaded(callback) {
   });
 }
 
-function afterSettingsLoaded() {
-  swallow(seams.restoreAppRootSettings);
-  swallow(seams.openStartView);
-  const { navHiddenTabs, epgHiddenButtons, castEnabled } = useSettingsStore.getState();
+// `host` is the app root's part: its own settings restored and the start view opened.
+function afterSettingsLoaded(host) {
+  swallow(host.restoreAppRootSettings);
+  swallow(host.openStartView);
+  const { navHiddenTabs, epgHiddenButtons } = useSettingsStore.getState();
   useUIStore.getState().setNavHiddenTabs(Array.isArray(navHiddenTabs) ? [...navHiddenTabs] : []);
   useUIStore.getState().setEpgHiddenButtons(Array.isArray(epgHiddenButtons) ? [...epgHiddenButtons] : []);
-  swallow(seams.setupStremioDefaults);
-  setTimeout(() => swallow(seams.startStremioSync), ADDON_SYNC_DELAY_MS);
-  setTimeout(() => swallow(seams.startNuvioSync), ADDON_SYNC_DELAY_MS);
-  if (castEnabled === true) swallow(seams.startCastDiscovery);
 }
 
 let startedOnce = false;
 
 /** The app root's start-up work that runs once per page load. */
-export function runStartupOnce() {
+export function runStartupOnce(host = {}) {
   if (startedOnce) return;
   startedOnce = true;
   swallow(pruneLogoCache);
-  swallow(seams.clearSyncCache);
-  whenSettingsLoaded(afterSettingsLoaded);
-  swallow(seams.refreshTraktToken);
+  swallow(clearLiveQueryCache);
+  whenSettingsLoaded(() => afterSettingsLoaded(host));
   swallow(applyNativeStartupSettings);
   swallow(() => invoke('init_dvr'));
   swallow(() => invoke('set_app_icon', { iconId: readLocal('kemra_app_icon') || DEFAULT_APP_ICON }));
-  setTimeout(() => swallow(seams.checkForUpdates), UPDATE_CHECK_DELAY_MS);
+  setTimeout(() => swallow(checkForUpdatesAtStart), UPDATE_CHECK_DELAY_MS);
   swallow(showWhatsNew);
   swallow(reportSetAsideSettings);
 }
@@ -131,33 +132,24 @@ const autoRefresh = createAutoRefresh({
   invoke,
   ui: useUIStore,
   t: (key, options) => i18n.t(key, options),
-  seams,
+  services: { isEpgStale, isVodStale, syncSource, syncVodForSource, syncAllStaleGlobalEpgLinks, addToast },
 });
 
-/** Work that lives as long as the app root: the backup scheduler and the automatic refresh. Answers the stop. */
+/** Work that lives as long as the app root: the automatic refresh. Answers the stop. */
 export function startPeriodicWork() {
-  let stopBackups = () => {};
-  try {
-    stopBackups = seams.startAutoBackupScheduler() ?? stopBackups;
-  } catch {
-    // no automatic backups this session
-  }
   autoRefresh.run({ periodic: false });
   const timer = setInterval(() => autoRefresh.run({ periodic: true }), AUTO_REFRESH_INTERVAL_MS);
-  return () => {
-    clearInterval(timer);
-    try {
-      stopBackups();
-    } catch {
-      // nothing to stop
-    }
-  };
+  return () => clearInterval(timer);
 }
 
-/** Starts the app root's start-up and periodic work when it mounts. */
-export function useStartupWork() {
+/**
+ * Starts the app root's start-up and periodic work when it mounts; `host`
+ * answers restoreAppRootSettings() and openStartView(), run once the settings
+ * are loaded.
+ */
+export function useStartupWork(host) {
   useEffect(() => {
-    runStartupOnce();
+    runStartupOnce(host);
     return startPeriodicWork();
-  }, []);
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps -- the host's callbacks read the latest state themselves
 }

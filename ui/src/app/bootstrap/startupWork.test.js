@@ -23,11 +23,15 @@ async function start(settings, {
     'plugin:window|set_size': () => null,
     ...extra,
   };
-  const { shell, modules: [, work, settingsStore, uiStore, seamsModule] } = await freshModules(
+  const { shell, modules: [, work, settingsStore, uiStore, toasts, updater] } = await freshModules(
     { files: { [FILE]: { settings } }, commands },
-    '../platform/index.js', '../app/bootstrap/startupWork.js', '../settings/store.js', '../uiState/uiStore.js', '../app/bootstrap/seams.js',
+    '../platform/index.js', '../app/bootstrap/startupWork.js', '../settings/store.js', '../uiState/uiStore.js', '../uiState/toasts.js',
+    '../updates/updater.js',
   );
-  return { shell, work, settings: settingsStore.useSettingsStore, ui: uiStore.useUIStore, seams: seamsModule.seams };
+  return {
+    shell, work, settings: settingsStore.useSettingsStore, ui: uiStore.useUIStore, toasts: toasts.useToastStore,
+    dialogs: updater.useUpdateDialogs,
+  };
 }
 
 beforeEach(() => localStorage.clear());
@@ -60,11 +64,16 @@ describe('the app root start-up work', () => {
   });
 
   it('opens what is new once per version', async () => {
-    const { work, seams } = await start({});
-    seams.openWhatsNew = vi.fn();
+    localStorage.setItem('kemra_last_version', '2.5.5');
+    const { work, dialogs } = await start({});
     work.runStartupOnce();
     await vi.waitFor(() => expect(localStorage.getItem('kemra_last_version')).toBe('2.5.6'));
-    expect(seams.openWhatsNew).toHaveBeenCalledWith('2.5.6');
+    expect(dialogs.getState()).toMatchObject({ whatsNewOpen: true, whatsNewVersion: '2.5.6' });
+
+    const again = await start({});
+    again.work.runStartupOnce();
+    await new Promise((resolve) => { setTimeout(resolve, 10); });
+    expect(again.dialogs.getState().whatsNewOpen).toBe(false);
   });
 
   it('says once, as an error notice, that an unreadable settings file was kept aside', async () => {
@@ -76,24 +85,25 @@ describe('the app root start-up work', () => {
       told = true;
       return answer;
     };
-    const { work, seams } = await start({}, { commands: { 'plugin:store|load': load } });
-    seams.addToast = vi.fn();
+    const { work, toasts } = await start({}, { commands: { 'plugin:store|load': load } });
     work.runStartupOnce();
     work.runStartupOnce();
-    await vi.waitFor(() => expect(seams.addToast).toHaveBeenCalledTimes(1));
-    const [text, type] = seams.addToast.mock.calls[0];
+    await vi.waitFor(() => expect(toasts.getState().toasts).toHaveLength(1));
+    const [{ message, type }] = toasts.getState().toasts;
     expect(type).toBe('error');
-    expect(text).toContain(kept);
-    expect(text).toMatch(/default settings/);
+    expect(message).toContain(kept);
+    expect(message).toMatch(/default settings/);
   });
 
-  it('copies the hidden navigation entries once the settings are loaded', async () => {
-    const { work, settings, ui, seams } = await start({});
-    seams.startCastDiscovery = vi.fn(async () => {});
-    work.runStartupOnce();
+  it('copies the hidden navigation entries and runs the app root\'s part once the settings are loaded', async () => {
+    const { work, settings, ui } = await start({});
+    const host = { restoreAppRootSettings: vi.fn(), openStartView: vi.fn() };
+    work.runStartupOnce(host);
     expect(ui.getState().navHiddenTabs).toEqual([]);
-    settings.setState({ navHiddenTabs: ['sports'], epgHiddenButtons: ['record'], castEnabled: true, layoutSettingsLoaded: true });
+    expect(host.openStartView).not.toHaveBeenCalled();
+    settings.setState({ navHiddenTabs: ['sports'], epgHiddenButtons: ['record'], layoutSettingsLoaded: true });
     expect(ui.getState()).toMatchObject({ navHiddenTabs: ['sports'], epgHiddenButtons: ['record'] });
-    await vi.waitFor(() => expect(seams.startCastDiscovery).toHaveBeenCalledTimes(1));
+    await vi.waitFor(() => expect(host.openStartView).toHaveBeenCalledTimes(1));
+    expect(host.restoreAppRootSettings).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,6 +1,5 @@
 import { findZapList, stepInList } from '../../player/findZapList.js';
 import { redactText } from '../../text/redact.js';
-import { NotAvailableError, isNotAvailable } from '../seams.js';
 import { createEndOfItemGate, finishedByEndOfFile, finishedByStop } from './endOfItem.js';
 import { launchExternalPlayer } from './externalPlayer.js';
 import {
@@ -15,49 +14,43 @@ const URL_SOURCE_VIEWS = new Set(['movies', 'series', 'stremio', 'dvr', 'nuvio']
 const WEB_URL = /^https?:\/\//i;
 export const JELLYFIN_RETURN_MS = 1500;
 
-const isRecording = (channel) => String(channel?.stream_id ?? '').startsWith('recording_');
-const isVodChannel = (channel) => channel?.stream_id === 'vod' || isRecording(channel);
+const isVodChannel = (channel) => channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
 const isAddonOrigin = (item) => item?.source_id === 'stremio' || item?.source_id === 'nuvio';
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
 /**
  * Where every play request of the page goes. `deps` gives the latest player
  * core, settings and navigation state through functions, so one router serves
- * the app root's whole life.
+ * the app root's whole life; the stream resolver (`resolvePlaybackUrl`), the
+ * recent channels (`addRecentChannel`) and the failover groups
+ * (`getFailoverPrimary`) are the guide data's.
  */
 export function createPlaybackRouter(deps) {
   const {
-    core, settings, nav, seams, loadSourceChannels = async () => [], confirmExternal, notify = () => {}, t = (key) => key,
-    now = () => Date.now(),
+    core, settings, nav, resolvePlaybackUrl, addRecentChannel, getFailoverPrimary, loadSourceChannels = async () => [],
+    confirmExternal, notify = () => {}, t = (key) => key, now = () => Date.now(),
   } = deps;
   let requestNumber = 0;
   let lastChannel = null;
   let jellyfinReturnTimer = null;
-  let castBusy = false;
   // The Stremio or Nuvio meta and episode that play now, for Back, next and stream switches.
   let addonContext = null;
   const endGate = createEndOfItemGate(now);
 
-  // The host's pop-out player ({ type: 'channel', channel } or { type: 'vod', info }), when it has one.
-  const playInPopout = (item) => (deps.playInPopout
-    ? Promise.resolve().then(() => deps.playInPopout(item)) : Promise.reject(new NotAvailableError('popout')));
+  // The host's pop-out player: { type: 'channel', channel } or { type: 'vod', info }.
+  const playInPopout = (item) => Promise.resolve().then(() => deps.playInPopout(item));
 
   const tell = (message) => {
     logPlayback(message);
     notify(message);
   };
 
-  // A channel's own URL needs no resolution when it already is a web address;
-  // anything else waits for the stream resolver.
+  // The stream resolver's address; without one, a channel's own URL when it is a web address.
   async function resolveUrl(channelOrUrl) {
     const raw = typeof channelOrUrl === 'string' ? channelOrUrl : channelOrUrl?.direct_url;
-    try {
-      const answer = await seams.resolvePlaybackUrl(channelOrUrl);
-      const url = typeof answer === 'string' ? answer : answer?.url;
-      if (url) return url;
-    } catch (error) {
-      if (!isNotAvailable(error)) throw error;
-    }
+    const answer = await resolvePlaybackUrl(channelOrUrl);
+    const url = typeof answer === 'string' ? answer : answer?.url;
+    if (url) return url;
     if (typeof raw === 'string' && WEB_URL.test(raw)) return raw;
     throw new Error(`no playable address for ${raw ?? 'the item'}`);
   }
@@ -72,7 +65,7 @@ export function createPlaybackRouter(deps) {
     }
     const result = await launchExternalPlayer({ url, settings: settings(), isVod, confirm: confirmExternal });
     if (result.reason === 'failed') tell(t('player:externalStartFailed', { error: redactText(result.error) }));
-    if (result.started && !isVod) seams.addRecentChannel(channelOrUrl).catch(() => {});
+    if (result.started && !isVod) addRecentChannel(channelOrUrl).catch(() => {});
     return result.started;
   }
 
@@ -83,7 +76,7 @@ export function createPlaybackRouter(deps) {
     const current = settings();
     let channel = requested;
     if (!internalSwitch && !skipPrimary && current.failoverAlwaysPlayPrimary) {
-      const primary = await seams.getFailoverPrimary(requested.stream_id).catch(() => null);
+      const primary = await getFailoverPrimary(requested.stream_id).catch(() => null);
       if (number !== requestNumber) return false;
       if (primary) channel = primary;
     }
@@ -97,8 +90,7 @@ export function createPlaybackRouter(deps) {
       try {
         await playInPopout({ type: 'channel', channel });
         return true;
-      } catch (error) {
-        if (isNotAvailable(error)) tell(t('player:popoutNotAvailable'));
+      } catch {
         return false;
       }
     }
@@ -171,10 +163,8 @@ export function createPlaybackRouter(deps) {
     return back(isNuvio ? 'nuvio' : 'stremio').then(() => true);
   }
 
-  // Before a library episode replaces the playing one: the scrobble ends and
-  // the histories learn where the user stopped.
+  // Before a library episode replaces the playing one: the histories learn where the user stopped.
   async function leaveEpisode(item) {
-    deps.tracking?.()?.stopScrobbleNow();
     const { position, duration } = core();
     await quietly(() => deps.history?.recordSeriesWatch?.(item));
     await quietly(() => deps.history?.recordEpisodeProgress?.(item, position, duration));
@@ -189,17 +179,6 @@ export function createPlaybackRouter(deps) {
       return entry ? playJellyfinEpisode(vodInfo, entry) : false;
     }
     if (isAddonOrigin(vodInfo)) return prepareAddonEpisode(vodInfo, step);
-    if (vodInfo.source_id === 'local') {
-      let next;
-      try {
-        next = await seams.adjacentLocalEpisode(vodInfo, step);
-      } catch {
-        return false;
-      }
-      if (!next) return false;
-      await leaveEpisode(vodInfo);
-      return core().handlePlayVod(next);
-    }
     if (!deps.playAdjacentEpisode) return false;
     await leaveEpisode(vodInfo);
     return deps.playAdjacentEpisode(vodInfo, step);
@@ -215,23 +194,13 @@ export function createPlaybackRouter(deps) {
     const nextEpisode = episode ? adjacentVideo(meta, episode, 1) : null;
     addonContext = { meta, episode, isNuvio: Boolean(isNuvio), stream };
     const item = { ...stremioItem({ url, meta, episode, isNuvio }), nextEpisode };
-    if (!isNuvio && episode) {
-      quietly(() => seams.stremioWatch.recordEpisodeStart(
-        meta.id, meta.name, meta.poster, episode.id, episode.season, episode.episode,
-        nextEpisode?.id, nextEpisode?.season, nextEpisode?.episode, stream,
-      ));
-    } else if (!isNuvio) {
-      quietly(() => seams.stremioWatch.recordMovieWatch(meta.id, meta.name, meta.poster, stream));
-    }
     nav.setSourceView(origin);
     nav.setActiveView('none');
     quietly(() => deps.history?.recordVodWatch?.(
       item.mediaId, item.type, origin, meta.name, meta.poster, episode?.season, episode?.episode,
       episode ? item.episodeTitle : undefined,
     ));
-    const started = await core().handlePlayVod(item);
-    if (started) quietly(() => deps.loadSubtitles?.({ stream, meta, episode }));
-    return started;
+    return core().handlePlayVod(item);
   }
 
   /** Another stream of the item that plays: the same meta and episode again. */
@@ -262,14 +231,10 @@ export function createPlaybackRouter(deps) {
     return started;
   }
 
-  // Progress of an addon item at Back: the watch store, the account, the Nuvio profile.
+  // Progress of a Stremio item at Back.
   async function saveProgressOnLeave(item) {
     const { position, duration } = core();
     if (!(Number(position) > 0) || !(Number(duration) > 0)) return;
-    if (item.source_id === 'nuvio') {
-      await quietly(() => seams.pushNuvioProgress(item, position, duration));
-      return;
-    }
     if (item.source_id === 'stremio') await quietly(() => deps.tracking?.()?.saveNow());
   }
 
@@ -282,12 +247,9 @@ export function createPlaybackRouter(deps) {
       const args = {};
       const ticks = Math.round((Number(position) || 0) * 10_000_000);
       if (ticks > 0) args.positionTicks = ticks;
-      const shownSeries = deps.detailsTargetItemId?.();
-      if (shownSeries) args.targetItemId = shownSeries;
       quietly(() => deps.invoke('jellyfin_embed_notify_playback_ended', args));
     }
     await core().handleStop();
-    deps.closeDetails?.();
     addonContext = null;
     let next = accepted;
     if (!next && vodInfo?.source_id === 'jellyfin' && jellyfinEnabled) next = 'jellyfin';
@@ -296,41 +258,6 @@ export function createPlaybackRouter(deps) {
     if (!next && vodInfo?.source_id === 'nuvio') next = 'nuvio';
     nav.setSourceView(null);
     if (next) nav.setActiveView(next);
-  }
-
-  // A playlist queue whose current entry just ended: save, mark, remove or advance.
-  async function advanceQueue(queue, item, position, duration) {
-    const entry = queue.items?.[queue.currentIndex];
-    const isCurrent = entry && (entry.url === item?.url || entry.direct_url === item?.url
-      || (entry.media_id ?? entry.mediaId) === item?.mediaId);
-    if (!isCurrent) {
-      quietly(() => queue.stopPlayback());
-      return false;
-    }
-    await quietly(() => queue.saveProgress?.(position, duration));
-    if (item.type === 'series' && item.episodeId != null) await quietly(() => deps.history?.markEpisodeWatched?.(item));
-    const playlist = queue.playlist ?? {};
-    const autoplay = playlist.autoplayNext !== false;
-    let next;
-    if (playlist.removeAfterWatching) {
-      await quietly(() => queue.removeItemFromPlaylist(queue.activePlaylistId, entry.id));
-      notify(t('player:removedFromPlaylist', { title: entry.title ?? item.title ?? '' }));
-      next = await queue.removeCurrentAndAdvance(autoplay);
-    } else if (autoplay) {
-      next = await queue.advanceToNext();
-    }
-    if (autoplay && next?.url) await playVod(next);
-    return true;
-  }
-
-  /** An entry the queue panel picked: with an address it becomes the queue's current entry and plays. */
-  async function playQueueItem(index) {
-    const queue = seams.getPlaylistQueue?.();
-    const entry = queue?.items?.[index];
-    const url = entry?.url ?? entry?.direct_url;
-    if (!url) return false;
-    await quietly(() => queue.setCurrentIndex(index));
-    return playVod({ ...entry, url });
   }
 
   // Decides whether an item ended by itself, and plays what comes next.
@@ -343,17 +270,8 @@ export function createPlaybackRouter(deps) {
     const item = player.vodInfo;
     const key = item?.mediaId ?? item?.url ?? player.currentChannel?.stream_id ?? null;
     if (!endGate(key)) return false;
-    if (item?.source_id === 'nuvio') await quietly(() => seams.pushNuvioProgress(item, position, duration));
-    const queue = seams.getPlaylistQueue?.();
-    if (queue?.activePlaylistId) return advanceQueue(queue, item, position, duration);
     if (item?.type !== 'series') return false;
     await quietly(() => deps.history?.markEpisodeWatched?.(item));
-    if (item.source_id === 'stremio' && item.episodeId != null) {
-      quietly(() => seams.stremioWatch.updateEpisodeProgress(
-        item.stremioId, item.episodeId, 1, item.seasonNum, item.episodeNum,
-        item.nextEpisode?.id, item.nextEpisode?.season, item.nextEpisode?.episode,
-      ));
-    }
     if (!settings().vodAutoPlayNextEpisode) return false;
     if (item.source_id === 'jellyfin') {
       const entry = adjacentJellyfinEntry(item, 1);
@@ -364,40 +282,6 @@ export function createPlaybackRouter(deps) {
     await quietly(() => deps.history?.recordSeriesWatch?.(item));
     await (deps.playAdjacentEpisode?.(item, 1) ?? Promise.resolve());
     return true;
-  }
-
-  async function castCurrent() {
-    const { currentChannel, vodInfo } = core();
-    const url = vodInfo?.url ?? currentChannel?.direct_url ?? '';
-    if (!currentChannel && !vodInfo) return false;
-    const localOnly = () => {
-      notify(t('cast:localFilesNotSupported'));
-      return false;
-    };
-    if (isRecording(currentChannel) || vodInfo?.type === 'recording' || vodInfo?.source_id === 'local') return localOnly();
-    // A live channel keeps its stored reference (a portal command, say): its resolution tells whether it is remote.
-    if (vodInfo && !WEB_URL.test(url)) return localOnly();
-    if (castBusy) return false;
-    castBusy = true;
-    try {
-      let resolved = url;
-      try {
-        resolved = await resolveUrl(vodInfo ? url : currentChannel);
-      } catch {
-        // the raw URL may still play on the device
-      }
-      if (!WEB_URL.test(resolved)) return localOnly();
-      const title = vodInfo ? vodInfo.title : currentChannel?.name;
-      await quietly(() => core().handleStop());
-      await seams.castLoad({ url: resolved, title, subtitle: vodInfo ? 'VOD' : 'Live TV' });
-      deps.onCastStarted?.();
-      return true;
-    } catch (error) {
-      notify(`${t('player:failedToCastMedia')}: ${redactText(error?.message ?? String(error))}`);
-      return false;
-    } finally {
-      castBusy = false;
-    }
   }
 
   function handlePlayUrl(detail = {}) {
@@ -439,19 +323,6 @@ export function createPlaybackRouter(deps) {
     }, JELLYFIN_RETURN_MS);
   }
 
-  /** The saved main channel of a multiview layout, played as an internal switch. */
-  async function restoreMainChannel(name, url, sourceId) {
-    if (!url) return false;
-    const found = await deps.findChannelByUrl?.(url).catch(() => null);
-    const channel = found ?? {
-      stream_id: `swap_${now()}`, name: name || 'Unknown', stream_icon: '', epg_channel_id: '', category_ids: '[]',
-      direct_url: url, source_id: sourceId || 'unknown',
-    };
-    core().setCurrentChannel?.(channel);
-    lastChannel = channel;
-    return core().handlePlayChannel(channel, true, true);
-  }
-
   async function playByName(name) {
     const shown = nav.getShownChannels() ?? [];
     const found = shown.find((channel) => channel.name === name) ?? await deps.findChannelByName?.(name).catch(() => null);
@@ -466,11 +337,8 @@ export function createPlaybackRouter(deps) {
     handleStremioPlay,
     switchStream,
     playJellyfin,
-    restoreMainChannel,
     back,
     itemEnded,
-    playQueueItem,
-    castCurrent,
     handlePlayUrl,
     handleDvrResolve,
     handleJellyfinState,

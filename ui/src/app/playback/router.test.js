@@ -1,14 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
-import { NotAvailableError } from '../seams.js';
 import { createPlaybackRouter } from './router.js';
 import { resumePosition } from './resume.js';
 
 const channel = (id, extra = {}) => ({
   stream_id: id, source_id: 's1', name: id, category_ids: '["c1"]', direct_url: `http://127.0.0.1:9/${id}.ts`, ...extra,
 });
-const unavailable = (name) => vi.fn(async () => { throw new NotAvailableError(name); });
-
-function setup({ settings = {}, core = {}, shown = [], sourceRows = [], seams = {}, clock } = {}) {
+function setup({ settings = {}, core = {}, shown = [], sourceRows = [], deps = {}, clock } = {}) {
   const player = {
     currentChannel: null, vodInfo: null, userPausedRef: { current: false },
     handlePlayChannel: vi.fn(async (next) => { player.currentChannel = next; return true; }),
@@ -22,20 +19,18 @@ function setup({ settings = {}, core = {}, shown = [], sourceRows = [], seams = 
     getCategoryId: () => nav.category, setCategoryId: (id) => { nav.category = id; },
     getShownChannels: () => shown, getSourceView: () => nav.source, setSourceView: (view) => { nav.source = view; },
   };
-  const fakeSeams = {
-    getFailoverPrimary: unavailable('failover'), resolvePlaybackUrl: unavailable('resolver'),
-    castLoad: vi.fn(async () => {}), addRecentChannel: unavailable('recent'), ...seams,
-  };
   const notify = vi.fn();
   const invoke = vi.fn(async () => null);
   const router = createPlaybackRouter({
-    core: () => player, settings: () => settings, nav, seams: fakeSeams, notify, invoke,
+    core: () => player, settings: () => settings, nav, notify, invoke,
+    resolvePlaybackUrl: vi.fn(async () => null), addRecentChannel: vi.fn(async () => {}), getFailoverPrimary: vi.fn(async () => null),
     loadSourceChannels: vi.fn(async () => sourceRows),
     lookupChannel: async (id) => sourceRows.find((row) => row.stream_id === id) ?? null,
     playAdjacentEpisode: vi.fn(async () => true),
     now: clock ?? (() => 0),
+    ...deps,
   });
-  return { router, player, nav, seams: fakeSeams, notify, invoke };
+  return { router, player, nav, notify, invoke };
 }
 
 describe('channel steps', () => {
@@ -62,7 +57,7 @@ describe('play requests', () => {
     const getFailoverPrimary = vi.fn((id) => (id === 'slow'
       ? new Promise((resolve) => { releaseFirst = () => resolve(null); })
       : Promise.resolve(null)));
-    const { router, player } = setup({ settings: { failoverAlwaysPlayPrimary: true }, seams: { getFailoverPrimary } });
+    const { router, player } = setup({ settings: { failoverAlwaysPlayPrimary: true }, deps: { getFailoverPrimary } });
     const first = router.playChannel(channel('slow'));
     await router.playChannel(channel('fast'));
     releaseFirst();
@@ -70,9 +65,9 @@ describe('play requests', () => {
     expect(player.handlePlayChannel.mock.calls.map(([played]) => played.stream_id)).toEqual(['fast']);
   });
 
-  it('play the fail-over primary, and the request itself while fail-over is not available', async () => {
+  it('play the fail-over primary, and the request itself when it has none', async () => {
     const primary = channel('primary');
-    const withPrimary = setup({ settings: { failoverAlwaysPlayPrimary: true }, seams: { getFailoverPrimary: async () => primary } });
+    const withPrimary = setup({ settings: { failoverAlwaysPlayPrimary: true }, deps: { getFailoverPrimary: async () => primary } });
     await withPrimary.router.playChannel(channel('backup'));
     expect(withPrimary.player.currentChannel).toBe(primary);
     const without = setup({ settings: { failoverAlwaysPlayPrimary: true } });
@@ -80,10 +75,8 @@ describe('play requests', () => {
     expect(without.player.currentChannel.stream_id).toBe('backup');
   });
 
-  it('hand channels and on-demand items to the host\'s pop-out, and say so when there is none', async () => {
-    const { router, player, notify } = setup({ settings: { popoutMode: 'popout', vodPlayerMode: 'popout' } });
-    expect(await router.playChannel(channel('a'))).toBe(false);
-    expect(notify).toHaveBeenCalledWith('player:popoutNotAvailable');
+  it('hand channels and on-demand items to the host\'s pop-out', async () => {
+    const { router, player } = setup({ settings: { popoutMode: 'popout', vodPlayerMode: 'popout' } });
     const playInPopout = vi.fn(async () => {});
     router.configure({ playInPopout });
     const item = { url: 'http://127.0.0.1:9/film.mkv', title: 'Film' };
@@ -138,50 +131,11 @@ describe('the end of an item', () => {
   });
 });
 
-describe('the queue panel', () => {
-  it('plays a picked entry with an address as the current one, and leaves one without alone', async () => {
-    const queue = {
-      items: [{ id: 1, title: 'No address' }, { id: 2, title: 'Two', direct_url: 'http://127.0.0.1:9/two.mkv' }],
-      setCurrentIndex: vi.fn(),
-    };
-    const { router, player } = setup({ seams: { getPlaylistQueue: () => queue } });
-    expect(await router.playQueueItem(0)).toBe(false);
-    expect(await router.playQueueItem(1)).toBe(true);
-    expect(queue.setCurrentIndex.mock.calls).toEqual([[1]]);
-    expect(player.handlePlayVod.mock.calls.map(([item]) => item)).toEqual([{ ...queue.items[1], url: 'http://127.0.0.1:9/two.mkv' }]);
-  });
-});
-
-describe('casting and the DVR', () => {
-  it('a recording is never sent to the device', async () => {
-    const { router, seams, notify } = setup({ core: { currentChannel: channel('recording_7', { direct_url: '/home/u/rec.ts' }) } });
-    expect(await router.castCurrent()).toBe(false);
-    expect(seams.castLoad).not.toHaveBeenCalled();
-    expect(notify).toHaveBeenCalledWith('cast:localFilesNotSupported');
-  });
-
-  it('a remote channel stops here and is cast with its raw URL while the resolver is not available', async () => {
-    const { router, seams, player } = setup({ core: { currentChannel: channel('live') } });
-    expect(await router.castCurrent()).toBe(true);
-    expect(seams.castLoad).toHaveBeenCalledWith({ url: 'http://127.0.0.1:9/live.ts', title: 'live', subtitle: 'Live TV' });
-    expect(player.handleStop.mock.invocationCallOrder[0]).toBeLessThan(seams.castLoad.mock.invocationCallOrder[0]);
-  });
-
-  it.each([
-    ['a portal reference is cast with the address it resolves to now', 'stalker_ch:5', 'http://127.0.0.1:9/fresh.ts', true],
-    ['a channel that resolves to a file path is not cast', '/srv/tv/news.ts', '/srv/tv/news.ts', false],
-  ])('%s', async (_name, stored, resolvedTo, cast) => {
-    const resolvePlaybackUrl = vi.fn(async () => resolvedTo);
-    const { router, seams, notify } = setup({ seams: { resolvePlaybackUrl }, core: { currentChannel: channel('st', { direct_url: stored }) } });
-    expect(await router.castCurrent()).toBe(cast);
-    expect(seams.castLoad.mock.calls).toEqual(cast ? [[{ url: resolvedTo, title: 'st', subtitle: 'Live TV' }]] : []);
-    expect(notify.mock.calls).toEqual(cast ? [] : [['cast:localFilesNotSupported']]);
-  });
-
+describe('the DVR', () => {
   it('refreshes the recording address only for portal channels', async () => {
     const rows = [channel('portal', { direct_url: 'stalker_ch:5' }), channel('plain')];
     const resolvePlaybackUrl = vi.fn(async () => 'http://127.0.0.1:9/fresh.ts');
-    const { router, invoke } = setup({ sourceRows: rows, seams: { resolvePlaybackUrl } });
+    const { router, invoke } = setup({ sourceRows: rows, deps: { resolvePlaybackUrl } });
     await router.handleDvrResolve({ schedule_id: 3, channel_id: 'plain' });
     await router.handleDvrResolve({ schedule_id: 4, channel_id: 'portal' });
     expect(invoke.mock.calls).toEqual([['update_dvr_stream_url', { scheduleId: 4, streamUrl: 'http://127.0.0.1:9/fresh.ts' }]]);
@@ -194,6 +148,7 @@ describe('Back', () => {
     ['an accepted target first', { source: 'movies' }, 'series', { source_id: 'src' }, 'series'],
     ['stremio for a trailer', {}, undefined, { source_id: 'trailer' }, 'stremio'],
     ['jellyfin only while enabled', {}, 'jellyfin', { source_id: 'x' }, 'none'],
+    ['nuvio for a Nuvio item', {}, undefined, { source_id: 'nuvio', type: 'movie' }, 'nuvio'],
   ])('returns to %s', async (_, navState, target, vodInfo, view) => {
     const { router, nav, player } = setup({ core: { vodInfo } });
     Object.assign(nav, navState);
@@ -211,7 +166,7 @@ describe('Stremio streams', () => {
     [{ infoHash: 'abc' }, 'infoHash:abc'],
     [{}, null],
   ])('%j plays %j', async (stream, url) => {
-    const { router, player, nav } = setup({ seams: { recordStremioWatch: vi.fn(async () => {}) } });
+    const { router, player, nav } = setup();
     nav.view = 'stremio';
     const meta = { id: 'tt1', name: 'Show', type: 'series' };
     const episodeVideo = { id: 'tt1:1:2', season: 1, episode: 2, title: 'Second' };
@@ -346,72 +301,18 @@ describe('Stremio and Nuvio items', () => {
     videos: [{ id: 'v3', season: 1, episode: 3 }, { id: 'v1', season: 1, episode: 1 }, { id: 'v2', season: 1, episode: 2 }],
   };
 
-  it('record the episode start with the next episode, and next prepares the page instead of playing', async () => {
-    const stremioWatch = { recordEpisodeStart: vi.fn(async () => {}) };
+  it('record the episode watch, and next prepares the page instead of playing', async () => {
     const prepareAddonPage = vi.fn();
-    const { router, player, nav } = setup({ seams: { stremioWatch } });
+    const { router, player, nav } = setup();
     const history = { recordVodWatch: vi.fn(async () => {}) };
     router.configure({ prepareAddonPage, history });
     player.handlePlayVod.mockImplementation(async (info) => { player.vodInfo = info; return true; });
     await router.handleStremioPlay({ stream: { url: 'http://127.0.0.1:9/2.mkv' }, meta, episodeVideo: meta.videos[2] });
-    expect(stremioWatch.recordEpisodeStart.mock.calls[0].slice(3, 9)).toEqual(['v2', 1, 2, 'v3', 1, 3]);
+    expect(player.vodInfo.nextEpisode).toMatchObject({ id: 'v3', season: 1, episode: 3 });
     expect(history.recordVodWatch).toHaveBeenCalledWith('tt1_ep_v2', 'series', 'stremio', 'Show', undefined, 1, 2, 'Episode 2');
     await router.playPrevious();
     expect(prepareAddonPage).toHaveBeenCalledWith({ isNuvio: false, meta, season: 1, videoId: 'v1' });
     expect(player.handlePlayVod).toHaveBeenCalledTimes(1);
     expect(nav.view).toBe('stremio');
-  });
-
-  it('push the Nuvio position at Back', async () => {
-    const pushNuvioProgress = vi.fn(async () => {});
-    const item = { source_id: 'nuvio', type: 'movie' };
-    const { router, nav } = setup({ seams: { pushNuvioProgress }, core: { vodInfo: item, position: 30, duration: 60 } });
-    await router.back();
-    expect(pushNuvioProgress).toHaveBeenCalledWith(item, 30, 60);
-    expect(nav.view).toBe('nuvio');
-  });
-});
-
-describe('the playlist queue at the end of an item', () => {
-  const item = { type: 'movie', url: 'http://127.0.0.1:9/a.mkv', mediaId: 'a' };
-  const queueOf = (playlist, currentUrl = item.url) => ({
-    activePlaylistId: 'p1', currentIndex: 0, playlist,
-    items: [{ id: 'i1', title: 'A', url: currentUrl }, { id: 'i2', title: 'B', url: 'http://127.0.0.1:9/b.mkv' }],
-    saveProgress: vi.fn(), stopPlayback: vi.fn(), removeItemFromPlaylist: vi.fn(async () => {}),
-    removeCurrentAndAdvance: vi.fn(async () => ({ url: 'http://127.0.0.1:9/b.mkv' })),
-    advanceToNext: vi.fn(async () => ({ url: 'http://127.0.0.1:9/b.mkv' })),
-  });
-  const end = { reason: 'eof', position: 99, duration: 100 };
-
-  it.each([
-    ['removes a watched entry and plays the next', { removeAfterWatching: true }, true, true],
-    ['advances without removing', {}, false, true],
-    ['stays when auto-play is off', { autoplayNext: false }, false, false],
-  ])('%s', async (_, playlist, removes, plays) => {
-    const queue = queueOf(playlist);
-    const { router, player, notify } = setup({ core: { vodInfo: item }, seams: { getPlaylistQueue: () => queue } });
-    await router.itemEnded(end);
-    expect(queue.removeItemFromPlaylist.mock.calls.length > 0).toBe(removes);
-    expect(notify.mock.calls.length > 0).toBe(removes);
-    expect(player.handlePlayVod.mock.calls.map(([info]) => info.url)).toEqual(plays ? ['http://127.0.0.1:9/b.mkv'] : []);
-  });
-
-  it('stops queue playback when another item ended', async () => {
-    const queue = queueOf({}, 'http://127.0.0.1:9/other.mkv');
-    const { router, player } = setup({ core: { vodInfo: item }, seams: { getPlaylistQueue: () => queue } });
-    await router.itemEnded(end);
-    expect(queue.stopPlayback).toHaveBeenCalled();
-    expect(player.handlePlayVod).not.toHaveBeenCalled();
-  });
-});
-
-describe('the saved main channel of a layout', () => {
-  it('is played as an internal switch, with a record made up when the library lacks it', async () => {
-    const { router, player } = setup({ clock: () => 42 });
-    await router.restoreMainChannel('', 'http://127.0.0.1:9/x.ts', null);
-    expect(player.handlePlayChannel).toHaveBeenCalledWith(
-      expect.objectContaining({ stream_id: 'swap_42', name: 'Unknown', source_id: 'unknown', direct_url: 'http://127.0.0.1:9/x.ts' }), true, true,
-    );
-    expect(await router.restoreMainChannel('A', '', 's')).toBe(false);
   });
 });

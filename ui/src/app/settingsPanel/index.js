@@ -1,12 +1,10 @@
-// Puts the settings panel in the app root's settings seam. The panel and its
-// screens load when it first opens: the home screen does not need them.
+// The settings panel as the app root opens it. The panel and its screens load
+// when it first opens: the home screen does not need them.
 import { createElement, lazy, Suspense } from 'react';
-import { provideAppSeams } from '../seams.js';
 
 const SettingsPanel = lazy(() => import('./SettingsPanel.jsx'));
 
-function LazySettingsPanel(props) {
+/** The settings popup: the panel, once its chunk has loaded. */
+export function SettingsPopup(props) {
   return createElement(Suspense, { fallback: null }, createElement(SettingsPanel, props));
 }
-
-provideAppSeams({ SettingsPopup: LazySettingsPanel });
