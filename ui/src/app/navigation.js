@@ -75,7 +75,6 @@ export async function closeAction(ctx) {
 /** "back": the first open dialog, else the view, else the transparent guide. */
 export function backNavigation(ctx) {
   if (ctx.advancedSearchOpen) return ctx.setAdvancedSearchOpen(false);
-  if (ctx.subtitleDialogOpen) return ctx.setSubtitleDialogOpen(false);
   if (ctx.shortcutsOpen) return ctx.setShortcutsOpen(false);
   if (ctx.showSettingsPopup) return ctx.closeSettings();
   if (TOGGLED_VIEWS.has(ctx.activeView)) {
@@ -156,9 +155,6 @@ export function runAction(ctx, action) {
     case 'toggleMute': ctx.player.handleToggleMute(); return true;
     case 'toggleStats': ctx.player.handleToggleStats(); return true;
     case 'toggleFullscreen': ctx.player.handleToggleFullscreen(); return true;
-    // Without a track dialog to show the key stays the page's own.
-    case 'selectSubtitle': return ctx.openTrackDialog?.('subtitle') === true;
-    case 'selectAudio': return ctx.openTrackDialog?.('audio') === true;
     case 'toggleGuide':
     case 'toggleLiveTV':
       ctx.setShowControls(true);

@@ -6,7 +6,7 @@ import { closeAction, navigateView, runAction } from './navigation.js';
 function makeContext(state = {}) {
   const ctx = {
     activeView: 'none', categoriesOpen: false, guideTransparent: false, showSettingsPopup: false, shortcutsOpen: false,
-    advancedSearchOpen: false, subtitleDialogOpen: false, jellyfinEnabled: false, categoriesHidden: false, fullscreen: false,
+    advancedSearchOpen: false, jellyfinEnabled: false, categoriesHidden: false, fullscreen: false,
     categoryId: null, showControls: true, ...state,
   };
   const log = [];
@@ -18,7 +18,6 @@ function makeContext(state = {}) {
     setShowControls: (shown) => { ctx.showControls = shown; },
     setShortcutsOpen: (open) => { ctx.shortcutsOpen = open; log.push(`shortcuts:${open}`); },
     setAdvancedSearchOpen: (open) => { ctx.advancedSearchOpen = open; log.push(`search:${open}`); },
-    setSubtitleDialogOpen: (open) => { ctx.subtitleDialogOpen = open; log.push(`subtitles:${open}`); },
     openSettings: () => { ctx.showSettingsPopup = true; },
     closeSettings: () => { ctx.showSettingsPopup = false; log.push('settings:closed'); },
     isFullscreen: async () => ctx.fullscreen,
@@ -77,13 +76,10 @@ describe('kemra:navigate-view', () => {
 
   it('back closes one thing at a time in its order', () => {
     const ctx = makeContext({
-      activeView: 'guide', guideTransparent: true, advancedSearchOpen: true, subtitleDialogOpen: true, shortcutsOpen: true,
-      showSettingsPopup: true,
+      activeView: 'guide', guideTransparent: true, advancedSearchOpen: true, shortcutsOpen: true, showSettingsPopup: true,
     });
-    for (let step = 0; step < 6; step += 1) navigateView(ctx, 'back');
-    expect(ctx.log).toEqual([
-      'search:false', 'subtitles:false', 'shortcuts:false', 'settings:closed', 'view:none',
-    ]);
+    for (let step = 0; step < 5; step += 1) navigateView(ctx, 'back');
+    expect(ctx.log).toEqual(['search:false', 'shortcuts:false', 'settings:closed', 'view:none']);
     expect(ctx.guideTransparent).toBe(false);
   });
 });
