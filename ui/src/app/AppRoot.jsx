@@ -17,8 +17,7 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
-import { addToRecentChannels } from '../epg/recentChannels.js';
-import { getCurrentProgram } from '../epg/programs.js';
+import { addToRecentChannels } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
@@ -205,7 +204,6 @@ export default function AppRoot() {
 
   const player = usePlayerCore({
     onEndFile: (payload) => routerRef.current?.itemEnded(payload ?? {}),
-    addToRecentChannels,
   });
   const pip = usePipController(pipAspect);
   const popout = usePopoutController();
@@ -672,7 +670,6 @@ export default function AppRoot() {
           catchupInfo={player.catchupInfo}
           position={player.position}
           duration={player.duration}
-          getCurrentProgram={getCurrentProgram}
         />
       )}
       <TitleBar

@@ -1,7 +1,6 @@
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../settings/store.js';
 import { libraryAccess } from '../library/access/index.js';
-import { getCurrentProgram } from '../epg/programs.js';
 import ControlBar from '../player/controlBar/ControlBar.jsx';
 import PipBar from '../player/controlBar/PipBar.jsx';
 import { useTimeshift } from '../player/useTimeshift.js';
@@ -72,7 +71,6 @@ export default function PlayerControls({
       playerControlDesign={settings.playerControlDesign ?? 'clean'}
       guideTransparent={guideTransparent}
       dvr={libraryAccess}
-      getCurrentProgram={getCurrentProgram}
       onStop={player.handleStop}
       onCatchupSeek={player.handleCatchupSeek}
       onGoLive={() => router.playChannel(channel)}

@@ -20,21 +20,17 @@ function useDelayedVisibility(visible) {
   return shown;
 }
 
-/**
- * The channel's name, logo, quality and programme over the video (live
- * channels only); `getCurrentProgram(streamId)` reads the programme.
- */
+/** The channel's name, logo, quality and programme over the video (live channels only). */
 export default function ChannelOverlay({
   channel, visible, hideDescription = false, hideMetaBadge = false, hideLogo = false, hideTimer = false,
   overlayPosition = 'left', logoShape = 'square', isCatchup = false, catchupInfo = null, position = 0, duration = 0,
-  getCurrentProgram,
 }) {
   const { t } = useTranslation('player');
   const clockFormat = useEpgClockFormat();
   const [logoFailed, setLogoFailed] = useState(false);
   const [now, setNow] = useState(() => Date.now());
   const live = Boolean(channel) && channel.stream_id !== 'vod' && !String(channel.stream_id).startsWith('recording_');
-  const guideProgramme = useCurrentProgramme(live ? channel.stream_id : null, isCatchup, getCurrentProgram);
+  const guideProgramme = useCurrentProgramme(live ? channel.stream_id : null, isCatchup);
   const programmeShown = useDelayedVisibility(visible && live);
 
   useEffect(() => setLogoFailed(false), [channel?.stream_icon]);

@@ -1,7 +1,10 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import '../i18n/index.js';
+import { getCurrentProgram } from '../epg/index.js';
 import ChannelOverlay from './ChannelOverlay.jsx';
+
+vi.mock('../epg/index.js', async (importOriginal) => ({ ...await importOriginal(), getCurrentProgram: vi.fn(async () => null) }));
 
 const NOW = Date.UTC(2026, 0, 2, 20, 0);
 beforeEach(() => {
@@ -10,15 +13,16 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
+  vi.mocked(getCurrentProgram).mockReset();
 });
 
 describe('channel overlay', () => {
   it('shows the name at once and the programme block after 300 ms, counting down every second', async () => {
-    const getCurrentProgram = vi.fn(async () => ({
+    vi.mocked(getCurrentProgram).mockImplementation(async () => ({
       title: 'Evening News', subtitle: 'Headlines', description: 'The day in review.',
       start: new Date(NOW - 30 * 60000), end: new Date(NOW + 90 * 60000 + 30000),
     }));
-    render(<ChannelOverlay channel={{ stream_id: 's1', name: 'One', alias: 'News One' }} visible getCurrentProgram={getCurrentProgram} />);
+    render(<ChannelOverlay channel={{ stream_id: 's1', name: 'One', alias: 'News One' }} visible />);
     await act(async () => {});
     expect(screen.getByText('News One')).toBeTruthy();
     expect(screen.queryByText('Evening News')).toBeNull();

@@ -1,7 +1,8 @@
 // The neighbours the playback core calls, each reached where it lives: the
-// stream resolver, the failover groups, the source records, the metadata
-// module, the play-address resolver and the watch history (the last three
-// loaded when first needed). The recent-channels list is the host's.
+// stream resolver, the recent-channels list, the failover groups, the source
+// records, the metadata module, the play-address resolver and the watch
+// history (the last three loaded when first needed).
+import { addToRecentChannels } from '../epg/index.js';
 import { getFailoverCandidates, getFailoverPrimary } from '../failover/index.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { clearUserSubtitleChoice } from '../platform/subtitleChoice.js';
@@ -25,6 +26,7 @@ export async function resolveChannelUrl(sourceId, url, channel) {
 
 export const playbackServices = {
   resolvePlayUrl: resolveChannelUrl,
+  addToRecentChannels: (channel) => Promise.resolve().then(() => addToRecentChannels(channel)).catch(() => {}),
   getFailoverCandidates,
   getFailoverPrimary,
   getSource: async (sourceId) => (await window.storage?.getSource?.(sourceId))?.data ?? null,

@@ -1,7 +1,7 @@
 import { StrictMode } from 'react';
 import { I18nextProvider } from 'react-i18next';
 import i18n from '../../i18n/index.js';
-import { DataVersionProvider } from '../../epg/dataVersion.jsx';
+import { DataVersionProvider } from '../../epg/index.js';
 import AppRoot from '../AppRoot.jsx';
 import ErrorBoundary from './ErrorBoundary.jsx';
 import StartupGate from './StartupGate.jsx';

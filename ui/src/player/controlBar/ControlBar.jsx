@@ -38,8 +38,7 @@ function Button({ title, onClick, children, disabled, active, className = '' }) 
  * The strip of playback controls over the video. Presentational: the player
  * view hands it the playing item, the player's state and one callback per
  * action; it sets the speed and the HDR switch itself, opens quick record and
- * reports the playing channel to the recorder. `getCurrentProgram(streamId)`
- * reads the programme a live channel shows.
+ * reports the playing channel to the recorder.
  */
 export default function ControlBar({
   visible = true, channel = null, playing = false, muted = false, volume = 100, mpvReady = false,
@@ -51,7 +50,6 @@ export default function ControlBar({
   onNextEpisode, onSubtitles = nothing, onAudio = nothing, onToggleStats = nothing, onToggleFullscreen = nothing,
   onAspectRatio = nothing, onTogglePip = nothing, onToggleGuideTransparent = nothing, onReload, onSwitchStream,
   onOpenDvr, onOpenQueue, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
-  getCurrentProgram,
 }) {
   const { t } = useTranslation('player');
   const settings = useSettingsStore(useShallow((s) => ({
@@ -78,7 +76,7 @@ export default function ControlBar({
     Promise.resolve().then(() => bridge?.setProperty('speed', 1)).catch(() => {});
   }, [url, bridge]);
   useDvrReport(channel, playing, dvr?.updatePlayingStream ?? nothing);
-  const programme = useCurrentProgramme(isLive ? channel.stream_id : null, !isLive, getCurrentProgram);
+  const programme = useCurrentProgramme(isLive ? channel.stream_id : null, !isLive);
   const clock = useBarClock(Boolean(programme), now);
   const programmeState = programmeBarState(programme, clock);
 
