@@ -75,7 +75,8 @@ test('the keyboard alone drives the guide and never lands on a hidden control', 
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 2), {
       what: 'two guide rows', timeoutMs: 30_000,
     });
-    await app.waitFor(async () => (await focused(app)).streamId === 'e2e-src_1', { what: 'the focus on the first row' });
+    await app.waitFor(async () => (await focused(app)).streamId === 'e2e-src_1', { what: 'the focus on the first row' })
+      .catch(async (error) => { throw new Error(`${error.message}; focused: ${JSON.stringify(await focused(app))}`); });
 
     // The arrows page the hours.
     const start = await app.waitFor(() => firstHour(app), { what: 'the hour markers' });

@@ -21,7 +21,8 @@ import { addToRecentChannels } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
-  focusDefault, focusGuideRow, getRemoteTextField, isGuideRowFocused, restoreFocusSoon, restoreSurfaceFocus, textFieldHasFocus,
+  focusDefault, focusGuideRow, getRemoteTextField, guideRowsPending, isGuideRowFocused, restoreFocusSoon, restoreSurfaceFocus,
+  textFieldHasFocus,
 } from '../navigation/index.js';
 import { usePipController, usePopoutController } from '../popout/usePopout.js';
 import PlayerControls from './PlayerControls.jsx';
@@ -71,6 +72,7 @@ const guideRowFocus = {
   restoreSurfaceFocus: () => restoreSurfaceFocus(),
   isGuideRowFocused,
   focusGuideRow,
+  guideRowsPending,
   setDefaultFocus: () => focusDefault(),
 };
 

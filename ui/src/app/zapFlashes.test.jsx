@@ -99,6 +99,22 @@ describe('guide row focus', () => {
     expect(nav.setDefaultFocus).toHaveBeenCalledTimes(1);
   });
 
+  it('waits up to about 10 s while the guide has drawn nothing yet, then takes the default focus', () => {
+    let pending = true;
+    const nav = spatial({ guideRowsPending: () => pending });
+    focusGuideRowSoon(nav);
+    vi.advanceTimersByTime(60 + 70 * 100);
+    expect([nav.focusGuideRow.mock.calls.length, nav.setDefaultFocus.mock.calls.length]).toEqual([101, 0]);
+    vi.advanceTimersByTime(70 * 40);
+    expect(nav.setDefaultFocus).toHaveBeenCalledTimes(1);
+    // A guide that has drawn its empty state stops waiting at the usual twelve tries.
+    pending = false;
+    const empty = spatial({ guideRowsPending: () => pending });
+    focusGuideRowSoon(empty);
+    vi.advanceTimersByTime(60 + 12 * 70);
+    expect(empty.setDefaultFocus).toHaveBeenCalledTimes(1);
+  });
+
   it('stops once the row is there, and does nothing while something holds the focus', () => {
     let rendered = false;
     const nav = spatial({ focusGuideRow: vi.fn(() => rendered) });

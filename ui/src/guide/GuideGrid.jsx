@@ -174,7 +174,7 @@ export default function GuideGrid({
       <div className="guide-grid-body" ref={scrollRef}>
         {!threeColumn && <ChannelColumnResizer onResized={onColumnResized} />}
         {channels.length === 0 ? emptyState && (
-          <div className="guide-empty-state">
+          <div className="guide-empty-state" data-loading={emptyState.title === 'loadingChannels' ? '' : undefined}>
             <div className="guide-empty-title">{t(emptyState.title)}</div>
             {emptyState.hint && <div className="guide-empty-hint">{t(emptyState.hint)}</div>}
           </div>

@@ -26,3 +26,9 @@ export function focusGuideRow() {
   focusElement(row, reader);
   return true;
 }
+
+/**
+ * Whether the row to focus may still come: the guide shows no settled empty
+ * state. Its rows may be drawn but not yet reachable (the view still fading in).
+ */
+export const guideRowsPending = () => !document.querySelector('.guide-empty-state:not([data-loading])');

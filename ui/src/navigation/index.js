@@ -14,4 +14,4 @@ export { setJellyfinFrameFocus } from './jellyfin.js';
 export { setLastNavSource, lastNavFromPhone, itemKeyOf, navState, resetNavState } from './state.js';
 export { installNavigationListeners } from './listeners.js';
 export { NAV_FOCUSABLE_SELECTOR, NAV_OVERLAY_SELECTOR, NAV_SURFACES, NAV_SCROLL_CONTAINER_SELECTOR } from './selectors.js';
-export { textFieldHasFocus, isGuideRowFocused, focusGuideRow } from './guideRow.js';
+export { textFieldHasFocus, isGuideRowFocused, focusGuideRow, guideRowsPending } from './guideRow.js';
