@@ -2,7 +2,10 @@
 # the benchmarks.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
-CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(if $(CI),-DKEMRA_WERROR=ON,)
+# CI builds treat warnings as errors and carry no debug information, which
+# nobody reads there; `make run` and `make bench` keep it.
+CMAKE_FLAGS := -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+  $(if $(CI),-DKEMRA_WERROR=ON -DKEMRA_DEBUG_INFO=OFF,-DKEMRA_DEBUG_INFO=ON)
 
 .PHONY: deps build run test bench clean
 

@@ -19,3 +19,8 @@ pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 find_package(ZLIB REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(CURL REQUIRED)
+# Found here too, not only in the folders that use them, because the fuzz
+# smoke targets are made at the end of the top-level folder (KemraModule).
+find_package(simdjson REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+pkg_check_modules(UCHARDET REQUIRED IMPORTED_TARGET uchardet)

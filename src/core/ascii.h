@@ -17,4 +17,15 @@ inline std::string ascii_lower(std::string_view text)
     return lowered;
 }
 
+// `text` without the C locale's white space (space, \t, \n, \v, \f, \r) at
+// either end.
+inline std::string_view trim_ascii_space(std::string_view text)
+{
+    constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
+    auto first = text.find_first_not_of(WHITESPACE);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(WHITESPACE) - first + 1);
+}
+
 }

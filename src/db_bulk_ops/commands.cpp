@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "db_bulk_ops/decode.h"
+#include "db_bulk_ops/logger.h"
 #include "db_bulk_ops/writers.h"
 #include "dvr/dvr_state.h"
 
@@ -10,11 +11,6 @@ namespace kemra::db_bulk_ops {
 namespace {
 
 using shell::CommandContext;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::db_bulk_ops");
-}
 
 // One argument decoded by a record decoder, its failure in the bridge's
 // argument-error form.

@@ -1,5 +1,6 @@
 #include "core/log.h"
 #include "db/connection.h"
+#include "db_bulk_ops/logger.h"
 #include "db_bulk_ops/write_call.h"
 #include "db_bulk_ops/writers.h"
 
@@ -11,11 +12,6 @@ namespace kemra::db_bulk_ops {
 using detail::excluded;
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::db_bulk_ops");
-}
 
 const std::vector<std::string_view> CHANNEL_COLUMNS = { "stream_id", "source_id", "category_ids", "name",
     "channel_num", "is_favorite", "enabled", "stream_type", "stream_icon", "epg_channel_id", "added", "custom_sid",

@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "db_bulk_ops/logger.h"
 #include "db_bulk_ops/write_call.h"
 #include "db_bulk_ops/writers.h"
 
@@ -7,11 +8,6 @@ namespace kemra::db_bulk_ops {
 using detail::excluded;
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::db_bulk_ops");
-}
 
 const std::vector<std::string_view> MOVIE_COLUMNS = { "stream_id", "source_id", "category_ids", "name", "tmdb_id",
     "imdb_id", "added", "backdrop_path", "popularity", "match_attempted", "container_extension", "rating", "director",

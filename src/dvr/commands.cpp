@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "dvr/conflicts.h"
 #include "dvr/dvr_state.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
 #include "dvr/init.h"
@@ -19,11 +20,6 @@
 namespace kemra::dvr {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 // The phrase of a failed command and the underlying error's own message.
 Error failed(std::string_view phrase, const Error& error)

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "db/connection.h"
 #include "db/statement.h"
+#include "dvr/logger.h"
 #include "dvr/schema.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
@@ -14,11 +15,6 @@
 namespace kemra::dvr {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 // The journal mode is a property of the file; the other settings hold only on
 // the connection they run on.

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "dvr/cleanup/periodic_cleanup.h"
 #include "dvr/dvr_state.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/scheduler/scheduler.h"
 #include "dvr/tv_show_refresh.h"
@@ -13,11 +14,6 @@
 namespace kemra::dvr {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 // The daily TV-show refresh belongs to the TV-show module, which the
 // program's set-up hands in as a starter.

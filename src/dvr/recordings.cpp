@@ -8,7 +8,7 @@ namespace kemra::dvr {
 namespace {
 
 // In the order of the enumeration.
-constexpr store::StatusText<RecordingStatus> STATUSES[] = {
+constexpr store::StatusText<RecordingStatus> RECORDING_STATUSES[] = {
     { RecordingStatus::Recording, "recording", "Recording" },
     { RecordingStatus::Completed, "completed", "Completed" },
     { RecordingStatus::Failed, "failed", "Failed" },
@@ -57,17 +57,17 @@ Result<DvrChannel> read_channel(const db::RowReader& row)
 
 std::string_view recording_status_text(RecordingStatus status)
 {
-    return store::status_entry(STATUSES, status).text;
+    return store::status_entry(RECORDING_STATUSES, status).text;
 }
 
 std::string_view recording_status_name(RecordingStatus status)
 {
-    return store::status_entry(STATUSES, status).name;
+    return store::status_entry(RECORDING_STATUSES, status).name;
 }
 
 Result<RecordingStatus> parse_recording_status(std::string_view text)
 {
-    if (auto status = store::status_from_text(STATUSES, text))
+    if (auto status = store::status_from_text(RECORDING_STATUSES, text))
         return *status;
     return Error::format("Unknown recording status: {}", text);
 }

@@ -9,7 +9,7 @@ namespace kemra::dvr {
 namespace {
 
 // In the order of the enumeration.
-constexpr store::StatusText<ScheduleStatus> STATUSES[] = {
+constexpr store::StatusText<ScheduleStatus> SCHEDULE_STATUSES[] = {
     { ScheduleStatus::Scheduled, "scheduled", "Scheduled" },
     { ScheduleStatus::Recording, "recording", "Recording" },
     { ScheduleStatus::Completed, "completed", "Completed" },
@@ -107,17 +107,17 @@ Result<DvrSchedule> read_schedule(const db::RowReader& row)
 
 std::string_view schedule_status_text(ScheduleStatus status)
 {
-    return store::status_entry(STATUSES, status).text;
+    return store::status_entry(SCHEDULE_STATUSES, status).text;
 }
 
 std::string_view schedule_status_name(ScheduleStatus status)
 {
-    return store::status_entry(STATUSES, status).name;
+    return store::status_entry(SCHEDULE_STATUSES, status).name;
 }
 
 ScheduleStatus schedule_status_from_text(std::string_view text)
 {
-    return store::status_from_text(STATUSES, text).value_or(ScheduleStatus::Scheduled);
+    return store::status_from_text(SCHEDULE_STATUSES, text).value_or(ScheduleStatus::Scheduled);
 }
 
 Json schedule_to_json(const DvrSchedule& schedule)

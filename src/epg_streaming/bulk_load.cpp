@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "db/connection.h"
 #include "epg_streaming/epg_database.h"
+#include "epg_streaming/logger.h"
 
 #include <fmt/format.h>
 
@@ -20,11 +21,6 @@ constexpr const char* CREATE_INDEXES = "CREATE INDEX IF NOT EXISTS idx_programs_
                                        "CREATE INDEX IF NOT EXISTS idx_programs_time ON programs(start, end);"
                                        "CREATE INDEX IF NOT EXISTS idx_programs_source ON programs(source_id);"
                                        "CREATE INDEX IF NOT EXISTS idx_programs_title ON programs(title COLLATE NOCASE);";
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
 
 // Building an index sorts the whole table: with SQLite's defaults the sort
 // and its page cache grow with the table. A bounded cache and a file-backed

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "db/connection.h"
 #include "epg_streaming/guide_input.h"
+#include "epg_streaming/logger.h"
 #include "epg_streaming/multi_spool.h"
 
 #include <fmt/format.h>
@@ -15,14 +16,9 @@ constexpr int CACHE_BUSY_TIMEOUT_MS = 5'000;
 constexpr const char* CREATE_CHANNELS = "CREATE TABLE epg_channels (id TEXT PRIMARY KEY, display_name TEXT, icon_url TEXT)";
 constexpr const char* CREATE_PROGRAMS = "CREATE TABLE programs (id TEXT PRIMARY KEY, stream_id TEXT, title TEXT, "
                                         "subtitle TEXT, description TEXT, start TEXT, end TEXT)";
-constexpr const char* INSERT_CHANNEL = "INSERT OR REPLACE INTO epg_channels (id, display_name, icon_url) VALUES (?1, ?2, ?3)";
-constexpr const char* INSERT_PROGRAM = "INSERT OR REPLACE INTO programs (id, stream_id, title, subtitle, description, "
-                                       "start, end) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
+constexpr const char* INSERT_CACHE_CHANNEL = "INSERT OR REPLACE INTO epg_channels (id, display_name, icon_url) VALUES (?1, ?2, ?3)";
+constexpr const char* INSERT_CACHE_PROGRAM = "INSERT OR REPLACE INTO programs (id, stream_id, title, subtitle, description, "
+                                             "start, end) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 
 // A plain file name, never a URI; the page's readers open the same file, and
 // in WAL mode they keep reading the previous guide while this one is written.
@@ -91,8 +87,8 @@ Result<CacheParseOutcome> cache_epg_to_file(GuideDownload& download, CacheFileRe
     CacheParseOutcome outcome;
     MultiParseResult parsed;
     {
-        auto channel_insert = KEMRA_TRY(db::Statement::prepare(handle, INSERT_CHANNEL));
-        auto program_insert = KEMRA_TRY(db::Statement::prepare(handle, INSERT_PROGRAM));
+        auto channel_insert = KEMRA_TRY(db::Statement::prepare(handle, INSERT_CACHE_CHANNEL));
+        auto program_insert = KEMRA_TRY(db::Statement::prepare(handle, INSERT_CACHE_PROGRAM));
 
         MultiSourceSpool spool(request.spool_folder);
         ProgrammeObserver observer = [&](const ProgramView& program) {

@@ -8,6 +8,7 @@
 #include "epg_streaming/channel_mappings.h"
 #include "epg_streaming/guide_input.h"
 #include "epg_streaming/guide_replacement.h"
+#include "epg_streaming/logger.h"
 #include "epg_streaming/program_writer.h"
 #include "epg_streaming/timing_log.h"
 
@@ -18,11 +19,6 @@
 namespace kemra::epg_streaming {
 
 namespace {
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
 
 struct SourceWrite {
     std::uint64_t inserted = 0;

@@ -4,6 +4,7 @@
 #include "db/statement.h"
 #include "epg_streaming/epg_database.h"
 #include "core/unicode_text.h"
+#include "epg_streaming/logger.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -22,11 +23,6 @@ constexpr const char* SOURCE_CHANNELS = "SELECT stream_id, epg_channel_id, name,
 // load, so that no source costs a scan of the whole table ("+" keeps the
 // source index, when there is one, out of the plan).
 constexpr const char* LATEST_END = "SELECT COUNT(*), MAX(end) FROM programs WHERE stream_id = ?1 AND +source_id = ?2";
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
 
 bool blank(std::string_view text)
 {

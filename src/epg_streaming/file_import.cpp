@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "epg_streaming/channel_lookup.h"
 #include "epg_streaming/guide_replacement.h"
+#include "epg_streaming/logger.h"
 #include "epg_streaming/program_inserter.h"
 #include "epg_streaming/timing_log.h"
 #include "epg_streaming/xmltv_parser.h"
@@ -20,11 +21,6 @@ namespace kemra::epg_streaming {
 namespace {
 
 constexpr const char* READ_FAILED = "Failed to read EPG file";
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
 
 }
 

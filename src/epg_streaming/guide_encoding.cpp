@@ -2,6 +2,7 @@
 
 #include "core/ascii.h"
 #include "core/log.h"
+#include "epg_streaming/logger.h"
 #include "epg_streaming/xml_tokenizer.h"
 
 #include <algorithm>
@@ -13,16 +14,6 @@ namespace kemra::epg_streaming {
 namespace {
 
 constexpr std::size_t MAX_ENCODING_NAME = 64;
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
-
-bool is_xml_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // An encoding name as XML allows it: a letter, then letters, digits, ".", "_" and "-".
 bool is_encoding_name(std::string_view name)

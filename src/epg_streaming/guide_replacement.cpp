@@ -4,6 +4,7 @@
 #include "db/connection.h"
 #include "db/statement.h"
 #include "epg_streaming/epg_database.h"
+#include "epg_streaming/logger.h"
 
 #include <fmt/format.h>
 
@@ -52,12 +53,7 @@ constexpr const char* PIN_OVERRIDE = "INSERT INTO epg_channel_overrides (stream_
 constexpr const char* PLAIN_OVERRIDE
     = "INSERT OR IGNORE INTO epg_channel_overrides (stream_id, epg_channel_id) VALUES (?1, ?2)";
 
-constexpr std::string_view EMPTY_TEXT = "";
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
+constexpr std::string_view NO_ICON_URL = "";
 
 Result<std::uint64_t> replace_channels_once(
     const dvr::DvrDatabase& database, std::string_view source_id, const std::vector<ParsedChannel>& channels)
@@ -75,7 +71,7 @@ Result<std::uint64_t> replace_channels_once(
         for (const auto& channel : channels) {
             insert.bind(1, channel.id);
             insert.bind(2, channel.display_name);
-            insert.bind(3, channel.icon_url ? std::string_view(*channel.icon_url) : EMPTY_TEXT);
+            insert.bind(3, channel.icon_url ? std::string_view(*channel.icon_url) : NO_ICON_URL);
             insert.bind(4, source_id);
             auto done = insert.run();
             if (done)

@@ -7,6 +7,7 @@
 #include "epg_streaming/channel_mappings.h"
 #include "epg_streaming/guide_input.h"
 #include "epg_streaming/guide_replacement.h"
+#include "epg_streaming/logger.h"
 #include "epg_streaming/multi_spool.h"
 #include "epg_streaming/program_inserter.h"
 #include "epg_streaming/timing_log.h"
@@ -23,11 +24,6 @@ namespace kemra::epg_streaming {
 namespace {
 
 constexpr const char* MULTI_SOURCE_ID = "multi";
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
 
 struct Measures {
     std::uint64_t bytes_processed = 0;

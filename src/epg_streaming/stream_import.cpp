@@ -8,6 +8,7 @@
 #include "epg_streaming/guide_input.h"
 #include "epg_streaming/guide_replacement.h"
 #include "epg_streaming/gzip_source.h"
+#include "epg_streaming/logger.h"
 #include "epg_streaming/program_inserter.h"
 #include "epg_streaming/program_spool.h"
 #include "epg_streaming/timing_log.h"
@@ -22,11 +23,6 @@
 namespace kemra::epg_streaming {
 
 namespace {
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
 
 struct ParseOutcome {
     std::shared_ptr<ProgramSpool> spool;

@@ -4,6 +4,7 @@
 #include "core/redact.h"
 #include "core/rfc3339.h"
 #include "core/unicode_text.h"
+#include "epg_streaming/logger.h"
 #include "shell/app_handle.h"
 
 #include <fmt/format.h>
@@ -21,11 +22,6 @@ namespace kemra::epg_streaming {
 namespace {
 
 std::atomic<int> s_enabled_override { -1 };
-
-auto logger()
-{
-    return log::logger("kemra::epg_streaming");
-}
 
 std::shared_ptr<EpgTimingTotals> totals(shell::AppHandle& app)
 {

@@ -13,11 +13,6 @@ namespace kemra::epg_streaming {
 
 namespace {
 
-bool is_xml_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 std::string_view trim_xml(std::string_view text)
 {
     while (!text.empty() && is_xml_space(text.front()))

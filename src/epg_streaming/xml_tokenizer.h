@@ -9,6 +9,12 @@
 
 namespace kemra::epg_streaming {
 
+// XML's white space: space, tab, line feed and carriage return.
+inline bool is_xml_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 enum class XmlEventKind : std::uint8_t { Start, End, Empty, Text, CData, Eof, Error };
 
 // One event of the pull reader; its views stay valid until the next call of next().

@@ -15,15 +15,6 @@ namespace {
 
 constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
 
-std::string_view trim(std::string_view text)
-{
-    auto first = text.find_first_not_of(WHITESPACE);
-    if (first == std::string_view::npos)
-        return {};
-    auto last = text.find_last_not_of(WHITESPACE);
-    return text.substr(first, last - first + 1);
-}
-
 // Whole names (aliases included), each with its list forms ("-add",
 // "-append", "-set" ...).
 constexpr std::array REFUSED_NAMES {
@@ -56,7 +47,7 @@ constexpr std::string_view NAME_ENDS = "=/ \t\n\r\f\v";
 
 std::string_view strip_dashes(std::string_view text)
 {
-    return trim(text.substr(std::min(text.find_first_not_of('-'), text.size())));
+    return trim_ascii_space(text.substr(std::min(text.find_first_not_of('-'), text.size())));
 }
 
 // The option a text names, as the player would read it: lower case, without
@@ -64,7 +55,7 @@ std::string_view strip_dashes(std::string_view text)
 std::string option_name(std::string_view text)
 {
     text = text.substr(0, text.find('\0'));
-    std::string name = ascii_lower(strip_dashes(trim(text)));
+    std::string name = ascii_lower(strip_dashes(trim_ascii_space(text)));
     for (bool stripped = true; stripped;) {
         stripped = false;
         for (std::string_view path : OPTION_PATHS) {
@@ -110,7 +101,7 @@ bool names_refused_filter(std::string_view value)
 
 std::optional<OptionEntry> parse_option_entry(std::string_view entry)
 {
-    auto text = trim(entry);
+    auto text = trim_ascii_space(entry);
     if (text.empty() || text.front() == '#')
         return std::nullopt;
     auto dashes = text.find_first_not_of('-');
@@ -122,7 +113,7 @@ std::optional<OptionEntry> parse_option_entry(std::string_view entry)
         split = text.find(' ');
     if (split == std::string_view::npos)
         return OptionEntry { std::string(text), "yes" };
-    return OptionEntry { std::string(trim(text.substr(0, split))), std::string(trim(text.substr(split + 1))) };
+    return OptionEntry { std::string(trim_ascii_space(text.substr(0, split))), std::string(trim_ascii_space(text.substr(split + 1))) };
 }
 
 bool is_refused_option(std::string_view name)

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "mpv_core/arg_filter.h"
 #include "mpv_core/log_lines.h"
+#include "mpv_core/logger.h"
 #include "mpv_core/main_thread_call.h"
 #include "mpv_core/mpv_core_state.h"
 #include "mpv_core/mpv_handle.h"
@@ -30,11 +31,6 @@ using namespace std::chrono_literals;
 // How long a player operation waits for the main thread before going on
 // without it (a main loop that has stopped must not hang a command).
 constexpr auto MAIN_THREAD_LIMIT = 5s;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::mpv_core");
-}
 
 void emit_ready(shell::AppHandle& app, bool ready)
 {

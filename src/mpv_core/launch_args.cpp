@@ -1,7 +1,9 @@
 #include "mpv_core/launch_args.h"
 
+#include "core/ascii.h"
 #include "core/log.h"
 #include "mpv_core/decimal_text.h"
+#include "mpv_core/logger.h"
 #include "mpv_core/quality_profile.h"
 #include "settings/read_setting.h"
 #include "shell/app_handle.h"
@@ -23,11 +25,6 @@ constexpr std::string_view LIMITER = "lavfi=[alimiter=limit=0.97]";
 constexpr std::string_view HDR_TO_SDR[] = { "--tone-mapping=spline", "--gamut-mapping-mode=perceptual",
     "--hdr-compute-peak=yes", "--hdr-contrast-recovery=0.30", "--hdr-peak-percentile=99.995", "--dither-depth=auto",
     "--target-trc=bt.1886", "--target-prim=bt.709", "--target-colorspace-hint=yes" };
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::mpv_core");
-}
 
 // Value kinds: an unsigned integer is a JSON number without fraction or sign.
 std::optional<std::uint64_t> as_unsigned(const std::optional<Json>& value)
@@ -92,15 +89,6 @@ bool any_begins_with(const std::vector<std::string>& list, std::string_view pref
         [&](const std::string& entry) { return without_dashes(entry).starts_with(prefix); });
 }
 
-std::string_view trim(std::string_view text)
-{
-    constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
-    auto first = text.find_first_not_of(WHITESPACE);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(WHITESPACE) - first + 1);
-}
-
 std::string_view ass_override_mode(const std::optional<Json>& value)
 {
     auto text = as_text(value).value_or("yes");
@@ -135,7 +123,7 @@ void add_user_parameters(std::vector<std::string>& list, const SettingLookup& lo
     std::string_view text = params->get_ref<const std::string&>();
     while (true) {
         auto newline = text.find('\n');
-        auto line = trim(text.substr(0, newline));
+        auto line = trim_ascii_space(text.substr(0, newline));
         if (!line.empty() && line.front() != '#')
             kept.emplace_back(line);
         if (newline == std::string_view::npos)

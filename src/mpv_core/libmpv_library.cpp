@@ -22,7 +22,7 @@ struct Loaded {
 };
 
 template <typename Function>
-bool bind(const SharedLibrary& library, const char* name, Function& slot, std::string& error)
+bool bind_symbol(const SharedLibrary& library, const char* name, Function& slot, std::string& error)
 {
     if (library.bind(name, slot))
         return true;
@@ -41,24 +41,24 @@ Loaded open_library()
     auto& library = opened.value();
     LibMpv& t = loaded.table;
     std::string& e = loaded.error;
-    bool ok = bind(library, "mpv_client_api_version", t.client_api_version, e)
-        && bind(library, "mpv_create", t.create, e)
-        && bind(library, "mpv_initialize", t.initialize, e)
-        && bind(library, "mpv_terminate_destroy", t.terminate_destroy, e)
-        && bind(library, "mpv_free", t.free, e)
-        && bind(library, "mpv_free_node_contents", t.free_node_contents, e)
-        && bind(library, "mpv_set_property", t.set_property, e)
-        && bind(library, "mpv_set_property_string", t.set_property_string, e)
-        && bind(library, "mpv_get_property", t.get_property, e)
-        && bind(library, "mpv_command", t.command, e)
-        && bind(library, "mpv_request_log_messages", t.request_log_messages, e)
-        && bind(library, "mpv_wait_event", t.wait_event, e)
-        && bind(library, "mpv_wakeup", t.wakeup, e)
-        && bind(library, "mpv_render_context_create", t.render_context_create, e)
-        && bind(library, "mpv_render_context_set_update_callback", t.render_context_set_update_callback, e)
-        && bind(library, "mpv_render_context_update", t.render_context_update, e)
-        && bind(library, "mpv_render_context_render", t.render_context_render, e)
-        && bind(library, "mpv_render_context_free", t.render_context_free, e);
+    bool ok = bind_symbol(library, "mpv_client_api_version", t.client_api_version, e)
+        && bind_symbol(library, "mpv_create", t.create, e)
+        && bind_symbol(library, "mpv_initialize", t.initialize, e)
+        && bind_symbol(library, "mpv_terminate_destroy", t.terminate_destroy, e)
+        && bind_symbol(library, "mpv_free", t.free, e)
+        && bind_symbol(library, "mpv_free_node_contents", t.free_node_contents, e)
+        && bind_symbol(library, "mpv_set_property", t.set_property, e)
+        && bind_symbol(library, "mpv_set_property_string", t.set_property_string, e)
+        && bind_symbol(library, "mpv_get_property", t.get_property, e)
+        && bind_symbol(library, "mpv_command", t.command, e)
+        && bind_symbol(library, "mpv_request_log_messages", t.request_log_messages, e)
+        && bind_symbol(library, "mpv_wait_event", t.wait_event, e)
+        && bind_symbol(library, "mpv_wakeup", t.wakeup, e)
+        && bind_symbol(library, "mpv_render_context_create", t.render_context_create, e)
+        && bind_symbol(library, "mpv_render_context_set_update_callback", t.render_context_set_update_callback, e)
+        && bind_symbol(library, "mpv_render_context_update", t.render_context_update, e)
+        && bind_symbol(library, "mpv_render_context_render", t.render_context_render, e)
+        && bind_symbol(library, "mpv_render_context_free", t.render_context_free, e);
     if (!ok)
         loaded.table = {};
     // Never closed: the player cores and their threads live until the process ends.

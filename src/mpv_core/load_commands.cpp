@@ -3,6 +3,7 @@
 #include "mpv_core/engine_routing.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/launch_args.h"
+#include "mpv_core/logger.h"
 #include "mpv_core/mpv_handle.h"
 #include "core/redact.h"
 #include "mpv_core/sidecar_link.h"
@@ -26,11 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using shell::CommandContext;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::mpv_core");
-}
 
 Result<Json> init_mpv(CommandContext& ctx)
 {

@@ -45,14 +45,6 @@ std::string_view trim_start(std::string_view text)
     return text;
 }
 
-std::string_view trim(std::string_view text)
-{
-    text = trim_start(text);
-    while (!text.empty() && is_ascii_space(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool is_jellyfin_subtitle_address(std::string_view path)
 {
     auto lower = ascii_lower(path);
@@ -169,8 +161,8 @@ std::string clean_subtitle_text(std::string_view bytes)
         if (arrow != std::string_view::npos) {
             timing_seen = true;
             if (line.find("region:") != std::string_view::npos) {
-                auto settings = strip_region_settings(trim(line.substr(arrow + 3)));
-                out += fmt::format("{} --> {}\n", trim(line.substr(0, arrow)), fmt::join(settings, " "));
+                auto settings = strip_region_settings(trim_ascii_space(line.substr(arrow + 3)));
+                out += fmt::format("{} --> {}\n", trim_ascii_space(line.substr(0, arrow)), fmt::join(settings, " "));
                 continue;
             }
         }

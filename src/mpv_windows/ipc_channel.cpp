@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "mpv_core/player_events.h"
+#include "mpv_windows/logger.h"
 #include "mpv_windows/mpv_response.h"
 #include "mpv_windows/private_socket.h"
 #include "mpv_windows/sidecar_events.h"
@@ -21,11 +22,6 @@
 namespace kemra::mpv_windows {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::mpv_windows");
-}
 
 constexpr std::size_t READ_BUFFER_BYTES = 8 * 1024;
 constexpr std::string_view CONNECT_FAILED = "Failed to connect to named pipe: ";

@@ -4,6 +4,7 @@
 #include "core/redact.h"
 #include "mpv_core/main_thread_call.h"
 #include "mpv_windows/ipc_channel.h"
+#include "mpv_windows/logger.h"
 #include "mpv_windows/process_monitor.h"
 #include "mpv_windows/video_host.h"
 #include "mpv_windows/window_lookup.h"
@@ -24,11 +25,6 @@ namespace kemra::mpv_windows {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::mpv_windows");
-}
 
 std::string option_name(std::string_view option)
 {

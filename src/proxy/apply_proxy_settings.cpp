@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/redact.h"
 #include "platform/credential_vault.h"
+#include "proxy/logger.h"
 #include "proxy/proxy_config.h"
 #include "proxy/proxy_settings.h"
 #include "settings/read_setting.h"
@@ -11,11 +12,6 @@
 namespace kemra::proxy {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::proxy");
-}
 
 std::string read_password(shell::AppHandle& app, const std::optional<Json>& settings)
 {

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/random_hex.h"
 #include "core/redact.h"
+#include "proxy/logger.h"
 #include "proxy/relay_request.h"
 #include "proxy/socks5_client.h"
 
@@ -10,13 +11,8 @@ namespace kemra::proxy {
 
 namespace {
 
-constexpr std::size_t MAX_HEAD_BYTES = 64 * 1024;
+constexpr std::size_t MAX_HANDSHAKE_BYTES = 64 * 1024;
 constexpr auto HANDSHAKE_TIMEOUT = std::chrono::seconds(30);
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::proxy");
-}
 
 std::string status_answer(int status, std::string_view reason)
 {
@@ -55,9 +51,9 @@ void LoopbackRelay::serve(UniqueFd client, std::stop_token stop)
 {
     SocketWait wait { m_server->stop_fd(), HANDSHAKE_TIMEOUT };
     std::string data;
-    auto head_size = read_head(client.get(), data, MAX_HEAD_BYTES, wait);
+    auto head_size = read_head(client.get(), data, MAX_HANDSHAKE_BYTES, wait);
     if (!head_size) {
-        if (data.size() >= MAX_HEAD_BYTES)
+        if (data.size() >= MAX_HANDSHAKE_BYTES)
             (void)send_all(client.get(), status_answer(431, "Request Header Fields Too Large"), wait);
         return;
     }

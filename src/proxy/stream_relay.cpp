@@ -7,6 +7,7 @@
 #include "core/random_hex.h"
 #include "core/redact.h"
 #include "net/http_client.h"
+#include "proxy/logger.h"
 #include "proxy/proxy_config.h"
 #include "proxy/relay_request.h"
 #include "proxy/socket_io.h"
@@ -30,11 +31,6 @@ constexpr auto CONNECT_TIMEOUT = std::chrono::seconds(30);
 constexpr std::size_t TOKEN_BYTES = 16;
 // Playlists run to some kilobytes; a longer "playlist" is handed on unread.
 constexpr std::size_t MAX_PLAYLIST_BYTES = 4 * 1024 * 1024;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::proxy");
-}
 
 // An http(s) address cut where the relay cuts it.
 struct UrlParts {

@@ -4,15 +4,6 @@
 
 namespace kemra::sync_provider {
 
-namespace {
-
-bool is_json_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-}
-
 ListPieces::ListPieces(std::size_t window_bytes, ReadWindow read)
     : m_window_bytes(window_bytes)
     , m_read(std::move(read))

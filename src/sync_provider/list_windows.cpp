@@ -6,11 +6,6 @@ namespace kemra::sync_provider {
 
 namespace {
 
-bool is_json_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 std::size_t skip_space(std::string_view text, std::size_t at)
 {
     while (at < text.size() && is_json_space(text[at]))

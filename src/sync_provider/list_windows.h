@@ -6,6 +6,12 @@
 
 namespace kemra::sync_provider {
 
+// JSON's white space: space, tab, line feed and carriage return.
+inline bool is_json_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Where the next '"' or '\\' in `text` at or after `from` is, else text.size().
 std::size_t next_quote_or_backslash(std::string_view text, std::size_t from);
 

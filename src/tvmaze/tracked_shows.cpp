@@ -3,15 +3,11 @@
 #include "core/log.h"
 #include "dvr/recordings.h"
 #include "dvr/tv_shows.h"
+#include "tvmaze/logger.h"
 
 namespace kemra::tvmaze {
 
 namespace {
-
-auto logger()
-{
-    return log::logger("kemra::tvmaze");
-}
 
 std::string loggable_or_none(const std::optional<std::string>& text)
 {

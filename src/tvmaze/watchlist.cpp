@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "dvr/tv_shows.h"
 #include "shell/task_runtime.h"
+#include "tvmaze/logger.h"
 #include "tvmaze/tracked_shows.h"
 
 #include <algorithm>
@@ -11,11 +12,6 @@
 namespace kemra::tvmaze {
 
 namespace {
-
-auto logger()
-{
-    return log::logger("kemra::tvmaze");
-}
 
 // Reads 1 to `most` digits.
 std::optional<std::int64_t> digits(std::string_view& text, std::size_t most)

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/unicode_space.h"
 #include "platform/credential_vault.h"
+#include "web_server/logger.h"
 
 #include <simdjson.h>
 
@@ -19,11 +20,6 @@ namespace {
 
 // A token file is a few dozen bytes; anything far larger is not one.
 constexpr std::size_t LEGACY_FILE_LIMIT = 4096;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::web_server");
-}
 
 }
 

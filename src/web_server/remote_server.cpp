@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "web_server/bind_port.h"
+#include "web_server/logger.h"
 #include "web_server/server_task.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -27,11 +28,6 @@ constexpr auto BIND_RETRY = std::chrono::milliseconds(100);
 constexpr auto DRAIN_DEADLINE = std::chrono::seconds(2);
 constexpr auto DRAIN_POLL = std::chrono::milliseconds(25);
 constexpr auto AFTER_ABORT = std::chrono::milliseconds(150);
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::web_server");
-}
 
 tcp::endpoint any_address(std::uint16_t port)
 {

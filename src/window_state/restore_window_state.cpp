@@ -4,6 +4,7 @@
 #include "shell/app_handle.h"
 #include "shell/window_control.h"
 #include "window_state/geometry.h"
+#include "window_state/logger.h"
 #include "window_state/window_geometry.h"
 #include "window_state/window_state_file.h"
 #include "window_state/window_state_tracker.h"
@@ -13,11 +14,6 @@
 namespace kemra::window_state {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::window_state");
-}
 
 std::string monitor_text(shell::WindowControl& window)
 {

@@ -6,6 +6,7 @@
 #include "shell/store.h"
 #include "shell/window_control.h"
 #include "window_state/geometry.h"
+#include "window_state/logger.h"
 #include "window_state/window_geometry.h"
 #include "window_state/window_state_file.h"
 #include "window_state/window_state_tracker.h"
@@ -16,11 +17,6 @@ namespace {
 
 constexpr std::uint32_t FALLBACK_STARTUP_WIDTH = 1920;
 constexpr std::uint32_t FALLBACK_STARTUP_HEIGHT = 1080;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::window_state");
-}
 
 bool dont_save_size(shell::AppHandle& app)
 {

@@ -16,8 +16,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr std::int64_t T = CLOCK_START;
-
 Json request(std::int64_t start, std::int64_t end)
 {
     return Json { { "source_id", "src" }, { "channel_id", "ch" }, { "channel_name", "One" }, { "program_title", "News" },

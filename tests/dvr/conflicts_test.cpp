@@ -12,7 +12,6 @@ namespace {
 using Conflicts = StoreTest;
 KEMRA_BOTH_ORIGINS(Conflicts);
 
-constexpr std::int64_t T = CLOCK_START;
 constexpr std::int64_t PLANNED_END = T + 3600;
 
 void insert(const testing::TestDatabase& database, const std::string& source, std::int64_t start, std::int64_t end,

@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr std::int64_t T = CLOCK_START;
-
 class ReadyPage final : public shell::PageSink {
 public:
     const std::string& label() const override { return m_label; }

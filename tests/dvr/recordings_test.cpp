@@ -10,8 +10,6 @@ namespace {
 using Recordings = StoreTest;
 KEMRA_BOTH_ORIGINS(Recordings);
 
-constexpr std::int64_t T = CLOCK_START;
-
 NewRecording recording_at(std::string_view path)
 {
     return NewRecording { 7, path, "a.ts", "One", "News", T - 60, T + 1800 };

@@ -21,8 +21,6 @@ using ::testing::Not;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
-constexpr std::int64_t T = CLOCK_START;
-
 class SchedulerTest : public DvrFixture {
 protected:
     Scheduler& scheduler() { return *state->scheduler; }

@@ -12,8 +12,6 @@ namespace {
 using Schedules = StoreTest;
 KEMRA_BOTH_ORIGINS(Schedules);
 
-constexpr std::int64_t T = CLOCK_START;
-
 // A row written as the page or a past run left it; answers its id.
 // A programme of `length` seconds (0: no end) with an end padding of 300.
 std::int64_t insert_row(const testing::TestDatabase& database, std::int64_t start, const std::string& padding,

@@ -21,6 +21,8 @@ inline std::string origin_name(const ::testing::TestParamInfo<Origin>& info)
 }
 
 inline constexpr std::int64_t CLOCK_START = 1'700'000'000;
+// The time the tests write theirs from (T + 3600).
+inline constexpr std::int64_t T = CLOCK_START;
 
 // A store test runs on a real file of either origin with a clock it sets.
 class StoreTest : public ::testing::TestWithParam<Origin> {

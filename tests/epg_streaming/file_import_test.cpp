@@ -13,7 +13,7 @@
 namespace kemra::epg_streaming {
 namespace {
 
-std::string guide(std::size_t programmes)
+std::string one_channel_guide(std::size_t programmes)
 {
     std::string xml = "<?xml version=\"1.0\"?>\n<tv>\n<channel id=\"one.uk\"><display-name>One</display-name></channel>\n";
     for (std::size_t i = 0; i < programmes; ++i)
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(FileImport, PlainAndGzipFilesByTheirBytesNotTheirNames)
 {
-    const std::string xml = guide(5);
+    const std::string xml = one_channel_guide(5);
     const std::string gz = fakes::XmltvServer::gzip(xml);
     const std::pair<std::string, std::string> files[] = {
         { "plain.xml", xml },
@@ -109,7 +109,7 @@ TEST_F(FileImport, FilesWithoutAGuideNeverCostTheOldOne)
 
 TEST_F(FileImport, ATruncatedFileImportsWhatItHolds)
 {
-    std::string xml = guide(10);
+    std::string xml = one_channel_guide(10);
     auto cut = xml.substr(0, xml.find("<programme", xml.find("Show 6")) + 30);
     auto result = import(write("cut.xml", cut));
     ASSERT_TRUE(result) << result.error().message;
@@ -120,7 +120,7 @@ TEST_F(FileImport, ATruncatedFileImportsWhatItHolds)
 
 TEST_F(FileImport, TheSampledHandleIsTheOneParsed)
 {
-    auto path = write("guide.xml", guide(3));
+    auto path = write("guide.xml", one_channel_guide(3));
     auto sampled = sample_epg_file(path);
     ASSERT_TRUE(sampled) << sampled.error().message;
     std::filesystem::remove(path);

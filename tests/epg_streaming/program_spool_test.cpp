@@ -8,7 +8,7 @@
 namespace kemra::epg_streaming {
 namespace {
 
-ParsedProgram programme(int i, std::size_t description_bytes)
+ParsedProgram spooled_programme(int i, std::size_t description_bytes)
 {
     ParsedProgram p;
     p.stream_id = "stream" + std::to_string(i);
@@ -44,9 +44,9 @@ TEST(ProgramSpool, BatchesReadBackAsWrittenAcrossReadWindowsAndLongTexts)
     std::vector<ProgramBatch> written(3);
     for (int b = 0; b < 3; ++b) {
         for (int i = 0; i < 4000; ++i)
-            written[b].push_back(programme(i + b, static_cast<std::size_t>((i * 977) % 1500)));
-        written[b].push_back(programme(1, (1u << 20) + 7));
-        written[b].push_back(programme(2, 0));
+            written[b].push_back(spooled_programme(i + b, static_cast<std::size_t>((i * 977) % 1500)));
+        written[b].push_back(spooled_programme(1, (1u << 20) + 7));
+        written[b].push_back(spooled_programme(2, 0));
         ASSERT_TRUE(spool.append(written[b]));
     }
     ASSERT_TRUE(spool.append({}));

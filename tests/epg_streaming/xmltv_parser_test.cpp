@@ -48,7 +48,7 @@ Parsed parse(const std::string& xml, std::vector<ChannelMapping> mappings, bool 
     return out;
 }
 
-const std::string GUIDE = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+const std::string LATIN1_GUIDE = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
 <!DOCTYPE tv SYSTEM "xmltv.dtd" [ <!ENTITY bad "<programme>"> ]>
 <!-- a comment with -- dashes, <tags> & ampersands -->
 <tv generator-info-name="x">
@@ -83,7 +83,7 @@ TEST(XmltvParser, GuideFixtureAtEveryReadSize)
 {
     for (std::size_t max_read : { std::size_t { 1 }, std::size_t { 7 }, std::size_t { 4096 }, SIZE_MAX }) {
         SCOPED_TRACE(max_read);
-        auto parsed = parse(GUIDE,
+        auto parsed = parse(LATIN1_GUIDE,
             { { "bbc1.uk", "s-bbc", "BBC One" }, { "three.uk", "t3", "" }, { "three.uk", "t1", "" },
                 { "three.uk", "t2", "" } },
             false, max_read);

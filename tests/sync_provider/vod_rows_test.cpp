@@ -7,7 +7,7 @@
 namespace kemra::sync_provider {
 namespace {
 
-constexpr std::string_view NOW = "2026-01-02T03:04:05.250+00:00";
+constexpr std::string_view SYNC_TIME = "2026-01-02T03:04:05.250+00:00";
 
 class VodRowsTest : public ::testing::Test {
 protected:
@@ -31,7 +31,7 @@ protected:
     XtreamReader reader;
     std::string body;
     std::unordered_map<std::string, std::string> stored { { "S_8", "2020-01-01T00:00:00+00:00" } };
-    VodRowContext context { "S", "http://host:8080", "us er", "p@ss/w", &stored, NOW };
+    VodRowContext context { "S", "http://host:8080", "us er", "p@ss/w", &stored, SYNC_TIME };
 };
 
 TEST_F(VodRowsTest, MovieIdsAndPlayAddress)
@@ -92,9 +92,9 @@ TEST_F(VodRowsTest, AddedComesFromTheTitleTheStoredRowOrTheClock)
         { R"("stream_id": 7, "added": 1700000000)", "1700000000" },
         { R"("stream_id": 7, "added": "1700000000")", "1700000000" },
         { R"("stream_id": 7, "added": "yesterday")", "yesterday" },
-        { R"("stream_id": 7)", std::string(NOW) },
-        { R"("stream_id": 7, "added": null)", std::string(NOW) },
-        { R"("stream_id": 7, "added": true)", std::string(NOW) },
+        { R"("stream_id": 7)", std::string(SYNC_TIME) },
+        { R"("stream_id": 7, "added": null)", std::string(SYNC_TIME) },
+        { R"("stream_id": 7, "added": true)", std::string(SYNC_TIME) },
         // A title already stored keeps its date when the provider sends none.
         { R"("stream_id": 8)", "2020-01-01T00:00:00+00:00" },
         { R"("stream_id": 8, "added": 5)", "5" },
@@ -108,9 +108,9 @@ TEST_F(VodRowsTest, AddedComesFromTheTitleTheStoredRowOrTheClock)
         { R"("last_modified": 17)", "17" },
         { R"("added": null, "last_modified": "18")", "18" },
         { R"("added": "1", "last_modified": 17)", "1" },
-        { R"("added": true, "last_modified": 17)", std::string(NOW) },
-        { R"("last_modified": [1])", std::string(NOW) },
-        { "", std::string(NOW) },
+        { R"("added": true, "last_modified": 17)", std::string(SYNC_TIME) },
+        { R"("last_modified": [1])", std::string(SYNC_TIME) },
+        { "", std::string(SYNC_TIME) },
     };
     for (const auto& [members, added] : series_cases) {
         auto row = series(fmt::format(R"("series_id": 9, "name": "S"{}{})", members.empty() ? "" : ", ", members));

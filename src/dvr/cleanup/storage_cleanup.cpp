@@ -2,6 +2,7 @@
 #include "dvr/cleanup/cleanup_manager.h"
 #include "dvr/cleanup/contained_file.h"
 #include "dvr/cleanup/finished_recordings.h"
+#include "dvr/logger.h"
 #include "dvr/recordings.h"
 #include "dvr/settings.h"
 #include "dvr/thumbnail/thumbnail.h"
@@ -27,11 +28,6 @@ namespace fs = std::filesystem;
 constexpr std::int64_t DAY_SECS = 86'400;
 // Above this share of the volume in use, the oldest recordings go whatever the quota.
 constexpr double EMERGENCY_USED_PERCENT = 90.0;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 // A recording the user kept, or one that ended less than a day ago, is never deleted.
 bool is_protected(const FinishedRecording& recording, std::int64_t now)

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/unicode_text.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/convert_recording.h"
 #include "dvr/recorder/dvr_event.h"
 #include "dvr/recorder/recorder_shell.h"
@@ -12,11 +13,6 @@
 namespace kemra::dvr {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 FfmpegFinder finder_of(const AfterRecordingInputs& inputs)
 {

@@ -3,6 +3,7 @@
 #include "core/ascii.h"
 #include "core/log.h"
 #include "core/unicode_space.h"
+#include "dvr/logger.h"
 #include "dvr/recordings.h"
 #include "dvr/recorder/recorder_shell.h"
 #include "dvr/recorder/stream_url_mask.h"
@@ -19,11 +20,6 @@
 namespace kemra::dvr {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 bool is_http(std::string_view url)
 {

@@ -4,6 +4,7 @@
 #include "core/unicode_text.h"
 #include "dvr/dvr_state.h"
 #include "dvr/ffmpeg_child.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/command_line.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/recordings.h"
@@ -21,11 +22,6 @@ namespace kemra::dvr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 // The container FFmpeg is told to write, by the file's extension.
 const char* container_of(std::string_view format)
@@ -59,7 +55,7 @@ Result<fs::path> move_into_place(const DvrDatabase& database, const fs::path& in
     }
 }
 
-void remove_quietly(const fs::path& path)
+void discard_part(const fs::path& path)
 {
     std::error_code ignored;
     fs::remove(path, ignored);
@@ -102,19 +98,19 @@ Result<void> convert_recording_file(const ConversionContext& context, std::int64
     if (!run)
         return Error::format("Failed to spawn FFmpeg for conversion: {}", run.error().message);
     if (!run.value()) {
-        remove_quietly(part);
+        discard_part(part);
         return Error::format("FFmpeg conversion did not finish within {:.1f} s and was stopped",
             std::chrono::duration<double>(limit).count());
     }
     const auto& finished = *run.value();
     if (finished.exit.code != 0) {
-        remove_quietly(part);
+        discard_part(part);
         return Error::format("FFmpeg conversion exited with error: {}",
             finished.last_error_line.empty() ? std::string("unknown error") : finished.last_error_line);
     }
     auto placed = move_into_place(*context.db, input, format, part, output);
     if (!placed) {
-        remove_quietly(part);
+        discard_part(part);
         return placed.release_error();
     }
     output = placed.release_value();

@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "db/statement.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/command_line.h"
 #include "dvr/recorder/recorder_shell.h"
 #include "dvr/recorder/recordings_folder.h"
@@ -19,11 +20,6 @@
 namespace kemra::dvr {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 // Rows a previous process left in status recording: it ended while FFmpeg
 // ran, so whatever reached the file is all there is.

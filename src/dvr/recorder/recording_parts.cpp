@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/unique_fd.h"
 #include "dvr/ffmpeg_child.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/command_line.h"
 #include "dvr/recordings.h"
 
@@ -20,11 +21,6 @@ namespace kemra::dvr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 void remove_quietly(const fs::path& path)
 {

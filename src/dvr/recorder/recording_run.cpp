@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/after_recording.h"
 #include "dvr/recorder/command_line.h"
 #include "dvr/recorder/recorder_shell.h"
@@ -26,11 +27,6 @@ namespace kemra::dvr {
 namespace {
 
 using std::chrono::milliseconds;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 constexpr const char* FFMPEG_MISSING = "FFmpeg is not available. Please install FFmpeg to use recording functionality.";
 constexpr const char* CANCELLED = "Recording cancelled by user";

@@ -3,6 +3,7 @@
 #include "core/ascii.h"
 #include "core/log.h"
 #include "core/unicode_space.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/stream_url_mask.h"
 #include "net/http_client.h"
 
@@ -67,11 +68,6 @@ namespace {
 // The probe reads a playlist's first line at most; a server that ignores the
 // Range header still cannot send more than this.
 constexpr std::size_t PROBE_MAX_BODY_BYTES = 64 * 1024;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 std::string visible_ascii_lower(std::string_view value)
 {

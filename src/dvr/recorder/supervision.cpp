@@ -1,6 +1,7 @@
 #include "dvr/recorder/supervision.h"
 
 #include "core/log.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/recording_manager.h"
 #include "dvr/recorder/stream_url_mask.h"
 #include "dvr/recordings.h"
@@ -22,11 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 // 36,500 days: an open-ended recording has no end the loop would reach.
 constexpr std::int64_t OPEN_ENDED_SECONDS = 3'153'600'000;

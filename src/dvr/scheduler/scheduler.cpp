@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/rfc2822.h"
+#include "dvr/logger.h"
 #include "dvr/scheduler/recurrence.h"
 
 #include <algorithm>
@@ -13,15 +14,6 @@
 #include <thread>
 
 namespace kemra::dvr {
-
-namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
-
-}
 
 // What the job and every recording task hold: they outlive neither the
 // database nor the recorder, and never touch the Scheduler itself.

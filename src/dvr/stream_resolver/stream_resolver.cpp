@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/percent_encoding.h"
 #include "db/statement.h"
+#include "dvr/logger.h"
 #include "dvr/recorder/stream_url_mask.h"
 
 #include <fmt/format.h>
@@ -12,11 +13,6 @@
 namespace kemra::dvr {
 
 namespace {
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 std::vector<std::string_view> split_segments(std::string_view url)
 {

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/unicode_text.h"
 #include "dvr/ffmpeg_child.h"
+#include "dvr/logger.h"
 
 #include <fmt/format.h>
 
@@ -13,11 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int SEEK_OFFSET_SECS = 5;
-
-std::shared_ptr<spdlog::logger> logger()
-{
-    return log::logger("kemra::dvr");
-}
 
 Result<std::uintmax_t> file_length(const fs::path& path)
 {

@@ -84,12 +84,12 @@ TEST(RecordingParts, TheConcatListQuotesEveryPathAsAFileUrl)
 
 class JoinParts : public ::testing::Test {
 protected:
-    testing::TempDir dir { "kemra-parts" };
+    kemra::testing::TempDir dir { "kemra-parts" };
     fs::path recording = dir / "show.ts";
 
     RecordingPart written(const fs::path& path, const std::string& bytes, double seconds)
     {
-        testing::write_text(path, bytes);
+        kemra::testing::write_text(path, bytes);
         return { path, static_cast<std::int64_t>(bytes.size()), seconds, 0 };
     }
 
@@ -114,7 +114,7 @@ TEST_F(JoinParts, ALonePartWithDataBecomesTheRecordingAndEmptyPartsGo)
     EXPECT_EQ(joined.held[0].path, recording);
     EXPECT_EQ(joined.held[0].seconds, 4);
     EXPECT_EQ(files(), (std::vector<std::string> { "show.ts" }));
-    EXPECT_EQ(testing::read_text(recording), "data");
+    EXPECT_EQ(kemra::testing::read_text(recording), "data");
 }
 
 TEST_F(JoinParts, AFailedJoinKeepsEveryPartAndTheFirstAsTheRecording)
@@ -127,7 +127,7 @@ TEST_F(JoinParts, AFailedJoinKeepsEveryPartAndTheFirstAsTheRecording)
     ASSERT_EQ(joined.held.size(), 1U);
     EXPECT_EQ(joined.held[0].seconds, 3);
     EXPECT_EQ(files(), (std::vector<std::string> { "show.part2.ts", "show.ts", "tools" }));
-    EXPECT_EQ(testing::read_text(recording), "one");
+    EXPECT_EQ(kemra::testing::read_text(recording), "one");
 }
 
 TEST_F(JoinParts, RealPartsAreJoinedInOrderIntoOnePlayableFile)

@@ -8,7 +8,7 @@ namespace dravik {
 
 namespace {
 
-auto& log()
+auto& payload_log()
 {
     static auto logger = dravik_logger("dravik::channels");
     return *logger;
@@ -54,7 +54,7 @@ std::optional<CastError> own_broken_reply(const CastMessage& message, std::uint3
         if (named != value.value().end() && named->is_number_unsigned() && named->get<std::uint64_t>() == id)
             return error;
     }
-    log().debug("Skipped a message on {} that does not decode while waiting for reply {}: {}", message.namespace_, id,
+    payload_log().debug("Skipped a message on {} that does not decode while waiting for reply {}: {}", message.namespace_, id,
         error.text());
     return std::nullopt;
 }

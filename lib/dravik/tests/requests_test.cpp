@@ -1,6 +1,7 @@
 // What the receiver and media channels send, and how their reply waits end,
 // against a scripted link.
 #include "cast_channel.pb.h"
+#include "namespaces.h"
 #include "render.h"
 #include "scripted_stream.h"
 
@@ -16,10 +17,6 @@ namespace {
 
 using testing::frame_of;
 using testing::ScriptedStream;
-
-const std::string MEDIA(MEDIA_NAMESPACE);
-const std::string RECEIVER(RECEIVER_NAMESPACE);
-const std::string HEARTBEAT(HEARTBEAT_NAMESPACE);
 
 std::string frame(const std::string& ns, const std::string& payload)
 {

@@ -4,6 +4,7 @@
 #include "fakes/fake_cast_device.h"
 #include "fakes/loopback_listener.h"
 #include "fakes/socket_util.h"
+#include "namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,6 @@ using kemra::fakes::FakeCastFrame;
 using kemra::fakes::FakeCertificate;
 using kemra::fakes::fake_reply;
 using namespace std::chrono_literals;
-
-const std::string HEARTBEAT = "urn:x-cast:com.google.cast.tp.heartbeat";
-const std::string CONNECTION = "urn:x-cast:com.google.cast.tp.connection";
-const std::string RECEIVER = "urn:x-cast:com.google.cast.receiver";
 
 CastDeviceClient connect_to(const FakeCastDevice& device, std::optional<std::chrono::milliseconds> timeout = 50ms)
 {

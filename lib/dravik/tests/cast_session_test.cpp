@@ -4,6 +4,7 @@
 #include "dravik/device_client.h"
 
 #include "fakes/fake_cast_device.h"
+#include "namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@ using kemra::fakes::FakeCastFrame;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const std::string MEDIA(MEDIA_NAMESPACE);
-const std::string RECEIVER(RECEIVER_NAMESPACE);
 const std::string HLS = "http://127.0.0.1:8080/live/mono.m3u8";
 
 // The device side of a default media receiver.

@@ -15,7 +15,7 @@ namespace dravik {
 
 namespace {
 
-auto& log()
+auto& client_log()
 {
     static auto logger = dravik_logger("dravik");
     return *logger;
@@ -61,7 +61,7 @@ Result<CastDeviceClient> cast_device_connect_unverified(std::string_view host_te
     std::optional<std::chrono::milliseconds> read_timeout, const ConnectOptions& options)
 {
     std::string host(host_text);
-    log().debug("Establishing non-verified connection with cast device at {}:{}\u2026", host, port);
+    client_log().debug("Establishing non-verified connection with cast device at {}:{}\u2026", host, port);
     if (host.find('\0') != std::string::npos)
         return CastError::io(IoError::custom(IoKind::InvalidInput, "host text holds a NUL byte"));
     kemra::UniqueFd socket = DRAVIK_TRY(connect_tcp(host, port));
@@ -80,7 +80,7 @@ Result<CastDeviceClient> cast_device_connect_unverified(std::string_view host_te
             return CastError::io(std::move(*error));
     }
     std::string key = stream->peer_key_sha256();
-    log().debug("Connection with {}:{} successfully established.", host, port);
+    client_log().debug("Connection with {}:{} successfully established.", host, port);
     CastDeviceClient client = cast_device_new(std::move(stream), options.message_manager);
     client.peer_key_sha256 = std::move(key);
     return client;

@@ -9,7 +9,7 @@ namespace dravik {
 
 namespace {
 
-auto& log()
+auto& manager_log()
 {
     static auto logger = dravik_logger("dravik::message_manager");
     return *logger;
@@ -40,16 +40,16 @@ Result<void> MessageManager::send_cast_message(const CastMessage& message)
     // it can, and nothing can come between its two parts.
     if (auto error = m_stream->write_all(m_send_buffer))
         return CastError::io(std::move(*error));
-    if (log().should_log(spdlog::level::debug))
-        log().debug("Message sent: {}", cast_message_text(envelope));
+    if (manager_log().should_log(spdlog::level::debug))
+        manager_log().debug("Message sent: {}", cast_message_text(envelope));
     return {};
 }
 
 Result<CastMessage> MessageManager::read_locked()
 {
     pb::CastMessage* envelope = DRAVIK_TRY(m_reader.read_envelope(*m_stream));
-    if (log().should_log(spdlog::level::debug))
-        log().debug("Message received: {}", cast_message_text(*envelope));
+    if (manager_log().should_log(spdlog::level::debug))
+        manager_log().debug("Message received: {}", cast_message_text(*envelope));
     return from_envelope(std::move(*envelope));
 }
 
@@ -108,7 +108,7 @@ Result<CastMessage> MessageManager::read_reply_candidate(std::chrono::steady_clo
         // The frame was read whole, so the next one starts where it ended; a
         // stray broken frame is no reason to fail the request in flight.
         if (!message && message.error().variant() == CastError::Variant::Protobuf) {
-            log().debug("Skipped a frame that does not decode while waiting for a reply: {}", message.error().text());
+            manager_log().debug("Skipped a frame that does not decode while waiting for a reply: {}", message.error().text());
             continue;
         }
         return message;
@@ -119,7 +119,7 @@ void MessageManager::put_aside(CastMessage message)
 {
     std::lock_guard lock(m_queue_mutex);
     if (m_queue.size() >= m_options.queue_limit && !m_queue.empty()) {
-        log().debug("Queue of unclaimed messages is full ({}); dropping the oldest, on {}", m_queue.size(),
+        manager_log().debug("Queue of unclaimed messages is full ({}); dropping the oldest, on {}", m_queue.size(),
             m_queue.front().namespace_);
         m_queue.pop_front();
     }

@@ -9,7 +9,7 @@ namespace dravik {
 
 namespace {
 
-auto& log()
+auto& receiver_log()
 {
     static auto logger = dravik_logger("dravik::channels::receiver");
     return *logger;
@@ -25,7 +25,7 @@ const std::string& reason_or_unknown(const std::optional<std::string>& reason)
 }
 
 // Decodes a receiver message for a reply test: none for another namespace.
-std::optional<Result<ReceiverMessage>> decoded(const CastMessage& message)
+std::optional<Result<ReceiverMessage>> decoded_receiver_message(const CastMessage& message)
 {
     if (message.namespace_ != RECEIVER_NAMESPACE)
         return std::nullopt;
@@ -38,7 +38,7 @@ Test<T> status_for(std::uint32_t id, std::function<T(ReceiverStatus&&)> answer,
     bool invalid_request_refuses = false)
 {
     return [=](const CastMessage& message) -> ReplyVerdict<T> {
-        auto parsed = decoded(message);
+        auto parsed = decoded_receiver_message(message);
         if (!parsed)
             return NotTheAnswer {};
         if (!*parsed) {
@@ -102,7 +102,7 @@ Result<Application> ReceiverChannel::receiver_launch_app(const ReceiverApp& app)
     writer.begin_object().key("requestId").u32(id).key("type").text("LAUNCH").key("appId").text(app_id).end_object();
 
     Test<Application> test = [id, app_id](const CastMessage& message) -> ReplyVerdict<Application> {
-        auto parsed = decoded(message);
+        auto parsed = decoded_receiver_message(message);
         if (!parsed)
             return NotTheAnswer {};
         if (!*parsed) {
@@ -118,7 +118,7 @@ Result<Application> ReceiverChannel::receiver_launch_app(const ReceiverApp& app)
             return NotTheAnswer {};
         if (status->applications.empty()) {
             if (status->request_id == id)
-                log().debug("Receiver status for launch request {} did not include applications yet.", id);
+                receiver_log().debug("Receiver status for launch request {} did not include applications yet.", id);
             return NotTheAnswer {};
         }
         // A status that lists the application ends the wait whatever request
