@@ -28,8 +28,8 @@ function kindOf(folder) {
   return 'feature';
 }
 
-function resolveTarget(fromFile, spec) {
-  const base = path.resolve(path.dirname(fromFile), spec.replace(/\?.*$/, ''));
+function resolveTarget(fromFile, specifier) {
+  const base = path.resolve(path.dirname(fromFile), specifier.replace(/\?.*$/, ''));
   for (const candidate of [base, `${base}.js`, `${base}.jsx`, path.join(base, 'index.js')]) {
     try {
       if (fs.statSync(candidate).isFile()) return candidate;
@@ -95,9 +95,9 @@ const layers = {
     if (!root) return {};
     const fromRel = path.relative(root, filename).split(path.sep).join('/');
     if (isTestSupport(fromRel)) return {};
-    const check = (node, spec) => {
-      if (typeof spec !== 'string' || !spec.startsWith('.')) return;
-      const toRel = path.relative(root, resolveTarget(filename, spec)).split(path.sep).join('/');
+    const check = (node, specifier) => {
+      if (typeof specifier !== 'string' || !specifier.startsWith('.')) return;
+      const toRel = path.relative(root, resolveTarget(filename, specifier)).split(path.sep).join('/');
       let problem = problemOf(fromRel, toRel);
       const [from, to] = [fromRel.split('/')[0], toRel.split('/')[0]];
       if (!problem && from !== to && kindOf(from) === 'feature' && kindOf(to) === 'feature'
