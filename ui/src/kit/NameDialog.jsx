@@ -1,9 +1,12 @@
 import { useState } from 'react';
 
 /** Asks for a name: `onSave(name)` with the trimmed name; Save is offered only for a non-empty one. */
-export default function NameDialog({ title, message, initial = '', saveLabel, cancelLabel, onSave, onCancel }) {
+export default function NameDialog({
+  title, message, initial = '', placeholder, saveLabel, cancelLabel, onSave, onCancel,
+}) {
   const [name, setName] = useState(initial);
   const trimmed = name.trim();
+  const savable = Boolean(trimmed);
   return (
     <div className="modal-backdrop confirm-backdrop" role="presentation" onMouseDown={onCancel}>
       <div className="modal confirm-dialog" role="dialog" aria-modal="true" aria-labelledby="name-dialog-title" onMouseDown={(event) => event.stopPropagation()}>
@@ -14,16 +17,17 @@ export default function NameDialog({ title, message, initial = '', saveLabel, ca
           className="settings-text-input"
           type="text"
           value={name}
+          placeholder={placeholder}
           autoFocus
           onChange={(event) => setName(event.target.value)}
           onKeyDown={(event) => {
-            if (event.key === 'Enter' && trimmed) onSave(trimmed);
+            if (event.key === 'Enter' && savable) onSave(trimmed);
             if (event.key === 'Escape') onCancel();
           }}
         />
         <div className="confirm-buttons">
           <button type="button" className="btn-secondary" onClick={onCancel}>{cancelLabel}</button>
-          <button type="button" className="btn-primary" disabled={!trimmed} onClick={() => onSave(trimmed)}>{saveLabel}</button>
+          <button type="button" className="btn-primary" disabled={!savable} onClick={() => onSave(trimmed)}>{saveLabel}</button>
         </div>
       </div>
     </div>

@@ -1,0 +1,8 @@
+// The live-TV feature's door: the category strip and the pieces other features reuse.
+export { default as SourceMenu } from './menus/SourceMenu.jsx';
+export { default as PlaylistMenu } from './menus/PlaylistMenu.jsx';
+export { default as CategoryMenu } from './menus/CategoryMenu.jsx';
+export { default as FolderMenu } from './menus/FolderMenu.jsx';
+export { default as FavoritesMenu } from './menus/FavoritesMenu.jsx';
+export { default as RecentMenu } from './menus/RecentMenu.jsx';
+export { default as CustomGroupMenu } from './menus/CustomGroupMenu.jsx';
