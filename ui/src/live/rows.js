@@ -5,15 +5,14 @@
 // and hands everything in.
 
 import i18n from '../i18n/index.js';
-import { SORT_OVERRIDES_KEY } from '../library/access/playlists.js';
+import { OWNER_ORDER_PREF, SORT_OVERRIDES_KEY } from '../library/access/playlists.js';
 
-export { SORT_OVERRIDES_KEY };
+export { OWNER_ORDER_PREF, SORT_OVERRIDES_KEY };
 
 export const PINNED_CATEGORIES_KEY = 'kemra:pinnedCategories';
 export const PINNED_FOLDERS_KEY = 'kemra:pinnedFolders';
 export const EXPANDED_SOURCES_KEY = 'kemra:expandedSources';
 export const EXPANDED_PLAYLISTS_KEY = 'kemra:expandedPlaylists';
-export const OWNER_ORDER_PREF = 'sidebar_sources_order';
 
 const PLAYLIST_PREFIX = 'playlist:';
 const LINK_PREFIX = 'link:';
