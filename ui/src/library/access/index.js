@@ -3,6 +3,7 @@
 
 import { db } from '../libraryDb.js';
 import { createContext } from './context.js';
+import { createCustomGroups } from './customGroups.js';
 import { createDvr } from './dvr.js';
 import { createHistory } from './history.js';
 import { createMaintenance } from './maintenance.js';
@@ -24,6 +25,7 @@ export function createLibraryAccess(database, options = {}) {
     ...createWatchlist(ctx),
     ...createHistory(ctx),
     ...createPlaylists(ctx),
+    ...createCustomGroups(ctx),
   };
   // The names other parts of the page know these functions by.
   Object.assign(access, {

@@ -4,10 +4,13 @@
 // owners whose categories the user ordered by hand.
 
 import { chunk, placeholders } from '../sqlText.js';
-import { emptyAsNull } from './caseUpdate.js';
+import { CATEGORY_BATCH, emptyAsNull } from './caseUpdate.js';
 
 export const SORT_OVERRIDES_KEY = 'kemra:customizedCategorySortOrders';
 export const SORT_OVERRIDES_EVENT = 'kemra:category-sort-overrides-changed';
+/** The `prefs` key of the sidebar's owner order: source ids and "playlist:" + playlist id. */
+export const OWNER_ORDER_PREF = 'sidebar_sources_order';
+const PLAYLIST_OWNER_PREFIX = 'playlist:';
 
 const CHANNEL_ROW_COLUMNS = 5;
 const ROWS_PER_INSERT = Math.floor(900 / CHANNEL_ROW_COLUMNS);
@@ -96,6 +99,15 @@ export function createPlaylists(ctx) {
     } catch {
       return [];
     }
+  }
+
+  function setCategoryOrderCustomized(ownerId, customized) {
+    const list = readSortOverrides();
+    const present = list.includes(ownerId);
+    if (Boolean(customized) === present) return;
+    const next = customized ? [...list, ownerId] : list.filter((id) => id !== ownerId);
+    ctx.storage?.setItem(SORT_OVERRIDES_KEY, JSON.stringify(next));
+    ctx.events?.dispatchEvent(new CustomEvent(SORT_OVERRIDES_EVENT, { detail: { ids: next } }));
   }
 
   return {
@@ -294,13 +306,51 @@ export function createPlaylists(ctx) {
       return readSortOverrides().includes(ownerId);
     },
 
-    setCategoryOrderCustomized(ownerId, customized) {
-      const list = readSortOverrides();
-      const present = list.includes(ownerId);
-      if (Boolean(customized) === present) return;
-      const next = customized ? [...list, ownerId] : list.filter((id) => id !== ownerId);
-      ctx.storage?.setItem(SORT_OVERRIDES_KEY, JSON.stringify(next));
-      ctx.events?.dispatchEvent(new CustomEvent(SORT_OVERRIDES_EVENT, { detail: { ids: next } }));
+    setCategoryOrderCustomized,
+
+    /**
+     * The sidebar's owner order: stored as it is, and each custom playlist
+     * takes its place among the playlists as its own order.
+     */
+    saveSidebarOwnerOrder(ownerIds) {
+      const ids = [...(ownerIds ?? [])];
+      const playlistIds = ids
+        .filter((id) => typeof id === 'string' && id.startsWith(PLAYLIST_OWNER_PREFIX))
+        .map((id) => id.slice(PLAYLIST_OWNER_PREFIX.length));
+      return unit(async (announce) => {
+        await db.execute('INSERT OR REPLACE INTO prefs (key, value) VALUES (?, ?)', [OWNER_ORDER_PREF, JSON.stringify(ids)]);
+        announce('prefs', 'update');
+        if (playlistIds.length === 0) return;
+        await ctx.runBatch(PLAYLIST_ORDER, positions(playlistIds));
+        announce('custom_playlists', 'update');
+      });
+    },
+
+    /**
+     * One owner's categories and links in their new order, each taking its
+     * index. Only the order (and a category's folder) is written, so a
+     * rename made since the list was read stays. Once stored, the owner
+     * keeps this order even when alphabetical order is chosen.
+     */
+    async saveManualCategoryOrder(ownerId, items) {
+      const list = [...(items ?? [])];
+      const native = [];
+      const links = [];
+      list.forEach((item, index) => {
+        if (item.kind === 'link') links.push({ id: Number(item.linkId), order: index });
+        else native.push({ categoryId: item.categoryId, displayOrder: index, folderId: item.folderId });
+      });
+      await unit(async (announce) => {
+        if (native.length > 0) {
+          await ctx.runBatch(CATEGORY_BATCH, native);
+          announce('categories', 'update');
+        }
+        for (const { id, order } of links) {
+          await db.execute('UPDATE playlist_category_links SET display_order = ? WHERE id = ?', [order, id]);
+        }
+        if (links.length > 0) announce('playlist_category_links', 'update');
+      });
+      setCategoryOrderCustomized(ownerId, true);
     },
   };
 }

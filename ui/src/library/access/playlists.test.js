@@ -160,3 +160,94 @@ describe('category sort overrides', () => {
     localStorage.clear();
   });
 });
+
+describe('sidebar order', () => {
+  const memoryStorage = () => {
+    const items = new Map();
+    return { getItem: (key) => items.get(key) ?? null, setItem: (key, value) => items.set(key, String(value)) };
+  };
+
+  async function sidebarLibrary() {
+    const storage = memoryStorage();
+    const events = new EventTarget();
+    const marked = [];
+    events.addEventListener('kemra:category-sort-overrides-changed', (e) => marked.push(e.detail.ids));
+    const opened = await openAccess({ storage, events });
+    opened.file.exec(`INSERT INTO categories (category_id, source_id, category_name, display_order, folder_id) VALUES
+      ('c1', 's1', 'News', 0, 'f1'), ('c2', 's1', 'Sport', 1, NULL)`);
+    const link = await opened.access.addCategoryToPlaylist('s1', 's2', 'd1');
+    const first = await opened.access.createPlaylist('Mine');
+    const second = await opened.access.createPlaylist('Family');
+    opened.events.length = 0;
+    return { ...opened, storage, marked, link, first, second };
+  }
+
+  const manualOrder = (link) => [
+    { kind: 'link', linkId: link },
+    { kind: 'native', categoryId: 'c2', folderId: null },
+    { kind: 'native', categoryId: 'c1', folderId: 'f1' },
+  ];
+
+  it('stores a manual order as display orders, keeps a rename made since the list was read, then marks the owner', async () => {
+    const { access, file, events, storage, marked, link } = await sidebarLibrary();
+    const items = manualOrder(link);
+    await access.updateCategoryAlias('c1', 'Headlines');
+    await access.renameCategoryLink(link, 'Cinema');
+    events.length = 0;
+
+    await access.saveManualCategoryOrder('s1', items);
+    expect(rows(file, 'SELECT category_id, alias, display_order, folder_id FROM categories ORDER BY 1')).toEqual([
+      { category_id: 'c1', alias: 'Headlines', display_order: 2, folder_id: 'f1' },
+      { category_id: 'c2', alias: null, display_order: 1, folder_id: null },
+    ]);
+    expect(rows(file, 'SELECT custom_name, display_order FROM playlist_category_links')).toEqual([
+      { custom_name: 'Cinema', display_order: 0 },
+    ]);
+    expect(events).toEqual(['categories:update', 'playlist_category_links:update']);
+    expect(JSON.parse(storage.getItem('kemra:customizedCategorySortOrders'))).toEqual(['s1']);
+    expect(marked).toEqual([['s1']]);
+  });
+
+  it('stores the owner order and gives the playlists their places among themselves', async () => {
+    const { access, file, events, first, second } = await sidebarLibrary();
+    const order = [`playlist:${second}`, 's1', `playlist:${first}`];
+    await access.saveSidebarOwnerOrder(order);
+    expect(rows(file, "SELECT value FROM prefs WHERE key = 'sidebar_sources_order'")).toEqual([
+      { value: JSON.stringify(order) },
+    ]);
+    expect(rows(file, 'SELECT playlist_id, display_order FROM custom_playlists ORDER BY display_order')).toEqual([
+      { playlist_id: second, display_order: 0 },
+      { playlist_id: first, display_order: 1 },
+    ]);
+    expect(events).toEqual(['prefs:update', 'custom_playlists:update']);
+  });
+
+  const orders = (file) =>
+    rows(
+      file,
+      `SELECT 'c' AS t, category_id AS id, display_order FROM categories
+       UNION ALL SELECT 'l', id, display_order FROM playlist_category_links
+       UNION ALL SELECT 'p', playlist_id, display_order FROM custom_playlists
+       UNION ALL SELECT 'k', key, value FROM prefs WHERE key = 'sidebar_sources_order' ORDER BY 1, 2`,
+    );
+
+  it.each([
+    ['a manual order', 'playlist_category_links', (access, { link }) => access.saveManualCategoryOrder('s1', manualOrder(link))],
+    [
+      'the owner order',
+      'custom_playlists',
+      (access, { first, second }) => access.saveSidebarOwnerOrder(['s1', `playlist:${second}`, `playlist:${first}`]),
+    ],
+  ])('%s failing at its last write leaves everything as it was', async (_, refusing, save) => {
+    const library = await sidebarLibrary();
+    const { access, file, events, storage, marked } = library;
+    const before = orders(file);
+    file.exec(`CREATE TRIGGER refuse BEFORE UPDATE ON ${refusing} BEGIN SELECT RAISE(ABORT, 'refused'); END;`);
+
+    await expect(save(access, library)).rejects.toMatch(/refused/);
+    expect(orders(file)).toEqual(before);
+    expect(events).toEqual([]);
+    expect(storage.getItem('kemra:customizedCategorySortOrders')).toBe(null);
+    expect(marked).toEqual([]);
+  });
+});
