@@ -6,3 +6,8 @@ export { default as FolderMenu } from './menus/FolderMenu.jsx';
 export { default as FavoritesMenu } from './menus/FavoritesMenu.jsx';
 export { default as RecentMenu } from './menus/RecentMenu.jsx';
 export { default as CustomGroupMenu } from './menus/CustomGroupMenu.jsx';
+export { default as ChannelPickerTree } from './ChannelPickerTree.jsx';
+export { default as CustomGroupManager } from './CustomGroupManager.jsx';
+export { default as CreateCustomOptionDialog } from './CreateCustomOptionDialog.jsx';
+export { default as FavoritesManager } from './FavoritesManager.jsx';
+export { orderFavorites } from './favoritesOrder.js';
