@@ -26,19 +26,26 @@ function moved(list, from, to) {
   return next;
 }
 
-// The group's name in the header, edited in place.
+// The group's name in the header, edited in place. Enter or leaving the field
+// stores a changed name once; Escape leaves it as it was.
 function GroupName({ name, onRename }) {
   const { t } = useTranslation('customGroup');
   const [draft, setDraft] = useState(null);
-  const commit = () => {
+  const editing = useRef(false);
+  const start = () => {
+    editing.current = true;
+    setDraft(name);
+  };
+  const finish = (store) => {
+    if (!editing.current) return;
+    editing.current = false;
     const trimmed = (draft ?? '').trim();
     setDraft(null);
-    if (trimmed && trimmed !== name) onRename(trimmed);
+    if (store && trimmed && trimmed !== name) onRename(trimmed);
   };
   if (draft === null) {
     return (
-      <button type="button" className="group-name" title={t('renameGroup')} aria-label={t('renameGroup')}
-        onClick={() => setDraft(name)}>
+      <button type="button" className="group-name" title={t('renameGroup')} aria-label={t('renameGroup')} onClick={start}>
         <span className="group-name-text">{name}</span>
         <span className="group-name-pencil" aria-hidden="true">✎</span>
       </button>
@@ -52,12 +59,12 @@ function GroupName({ name, onRename }) {
       aria-label={t('renameGroup')}
       autoFocus
       onChange={(event) => setDraft(event.target.value)}
-      onBlur={commit}
+      onBlur={() => finish(true)}
       onKeyDown={(event) => {
-        if (event.key === 'Enter') commit();
+        if (event.key === 'Enter') finish(true);
         if (event.key === 'Escape') {
           event.preventDefault();
-          setDraft(null);
+          finish(false);
         }
       }}
     />
