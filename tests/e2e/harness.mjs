@@ -173,6 +173,32 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
       ]);
     };
 
+    // A real drag from the middle of one element to the middle of another while
+    // `key` (a WebDriver key value, e.g. '\uE009' for Control; null for none)
+    // is held: the key and the pointer are two input sources of one request.
+    const dragWithKey = async (key, fromSelector, toSelector) => {
+      const from = { 'element-6066-11e4-a52e-4f735466cecf': await findElement(fromSelector) };
+      const to = { 'element-6066-11e4-a52e-4f735466cecf': await findElement(toSelector) };
+      const pointer = [
+        { type: 'pointerMove', origin: from, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', origin: from, x: 0, y: 8, duration: 100 },
+        { type: 'pointerMove', origin: to, x: 0, y: 0, duration: 300 },
+        { type: 'pointerMove', origin: to, x: 0, y: 2, duration: 100 },
+        { type: 'pointerUp', button: 0 },
+        { type: 'pause', duration: 0 },
+      ];
+      const keys = key
+        ? [{ type: 'keyDown', value: key }, ...pointer.slice(1, -1).map(() => ({ type: 'pause', duration: 0 })), { type: 'keyUp', value: key }]
+        : pointer.map(() => ({ type: 'pause', duration: 0 }));
+      await request(base, 'POST', `${sessionPath}/actions`, {
+        actions: [
+          { type: 'key', id: 'keyboard', actions: keys },
+          { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: pointer },
+        ],
+      });
+    };
+
     // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
     const cssValue = async (selector, property) => {
       const element = await findElement(selector);
@@ -206,7 +232,8 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
     };
 
     return {
-      execute, click, clickAt, moveMouse, contextClick, type, cssValue, pressKey, pressChord, screenshot, close, home, xdg, driverLog,
+      execute, click, clickAt, moveMouse, contextClick, dragWithKey, type, cssValue, pressKey, pressChord, screenshot, close, home, xdg,
+      driverLog,
       waitFor,
     };
   } catch (error) {

@@ -17,7 +17,7 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
-import { addToRecentChannels } from '../epg/index.js';
+import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
@@ -178,7 +178,8 @@ export default function AppRoot() {
   const { t } = useTranslation(['nav', 'player']);
   const settings = useSettingsStore(useShallow(pickDrawnSettings));
   const ui = useUIStore(useShallow(pickDrawnUi));
-  const [categoryId, setCategoryId] = useState(null);
+  // The live-TV selection (null: all channels), remembered across restarts.
+  const { categoryId, setCategoryId } = useSelectedCategory();
   const [guideTransparent, setGuideTransparent] = useState(false);
   const [shortcutsOpen, setShortcutsOpen] = useState(false);
   const [sourceView, setSourceView] = useState(null);

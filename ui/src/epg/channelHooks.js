@@ -32,26 +32,27 @@ export function useChannels(categoryId, sortOrder = 'alphabetical', { skip = fal
   return skip ? NONE : list;
 }
 
+// "All channels" is remembered too, so a restart does not fall back to the category chosen before it.
+const ALL_CHANNELS = '__all__';
+
 /** The remembered live-TV selection: the default category setting, else the stored "lastCategory". */
 export function useSelectedCategory() {
   const defaultCategory = useSettingsStore((state) => state.defaultCategory);
   const fixed = defaultCategory && defaultCategory !== '__last__';
-  const [categoryId, setCategory] = useState(fixed ? (defaultCategory === '__all__' ? null : defaultCategory) : null);
+  const [categoryId, setCategory] = useState(fixed ? (defaultCategory === ALL_CHANNELS ? null : defaultCategory) : null);
   const [loading, setLoading] = useState(!fixed);
   useEffect(() => {
     if (fixed) return undefined;
     let cancelled = false;
     libraryAccess.getLastCategory()
-      .then((value) => { if (!cancelled && value) setCategory(String(value)); })
+      .then((value) => { if (!cancelled && value && value !== ALL_CHANNELS) setCategory(String(value)); })
       .catch(() => {})
       .finally(() => { if (!cancelled) setLoading(false); });
     return () => { cancelled = true; };
   }, [fixed]);
   const setCategoryId = useCallback((id) => {
     setCategory(id ?? null);
-    if (id) {
-      Promise.resolve().then(() => libraryAccess.setLastCategory(String(id))).catch(() => {});
-    }
+    Promise.resolve().then(() => libraryAccess.setLastCategory(id ? String(id) : ALL_CHANNELS)).catch(() => {});
   }, []);
   return { categoryId, setCategoryId, loading };
 }

@@ -92,6 +92,34 @@ describe('override rows', () => {
       ]);
   });
 
+  it('keeps a guide mapping written on another connection between the logo save\'s read and write', async () => {
+    await insert('epg_channel_overrides', { stream_id: 'a', logo_background: 'dark', timeshift_hours: 2 });
+    const other = file.connect();
+    let edit = null;
+    const racing = createEpgStore({
+      db: {
+        execute: (sql, values) => db.execute(sql, values),
+        transaction: (...args) => db.transaction(...args),
+        epgChannelOverrides: db.epgChannelOverrides,
+        async query(sql, values) {
+          const rows = await db.query(sql, values);
+          if (!edit && sql.includes('FROM epg_channel_overrides')) {
+            edit = other.execute("UPDATE epg_channel_overrides SET epg_channel_id = 'bbc.uk' WHERE stream_id = 'a'");
+            // The edit lands now unless a held write lock makes it wait.
+            await Promise.race([edit, new Promise((resolve) => { setTimeout(resolve, 0); })]);
+          }
+          return rows;
+        },
+      },
+      now: () => NOW,
+      globalEpgLinks: () => [],
+    });
+    await racing.saveLogoOverrides([{ streamId: 'a', logoPadding: 'none' }]);
+    await edit;
+    expect(rowsOf("SELECT epg_channel_id, logo_background, logo_padding, timeshift_hours FROM epg_channel_overrides WHERE stream_id = 'a'"))
+      .toEqual([{ epg_channel_id: 'bbc.uk', logo_background: 'dark', logo_padding: 'none', timeshift_hours: 2 }]);
+  });
+
   it('releases pins by stream, source and feed', async () => {
     for (const id of ['a', 'b', 'c']) await insert('epg_channel_overrides', { stream_id: id, epg_source_id: id === 'c' ? 's2' : 'global_epg_L1' });
     expect(await store.countSourceFeedPins('s1')).toBe(3);

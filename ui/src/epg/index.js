@@ -30,3 +30,4 @@ export { useToastStore } from '../uiState/toasts.js';
 export { readSources } from './sources.js';
 export { useChannelEditorOnRightClick } from './editor/useChannelEditorOnRightClick.jsx';
 export { clearFeedPins, notifyPinsReleased } from './feedPins.js';
+export { default as CategoryLogoEditor } from './logoEditor/CategoryLogoEditor.jsx';

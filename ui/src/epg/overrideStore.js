@@ -88,43 +88,57 @@ export function createOverrideStore(ctx) {
     ctx.notify('channels', 'update');
   }
 
-  /** Logo background and padding of many streams; rows left with nothing are deleted. */
+  /**
+   * Logo background and padding of many streams; rows left with nothing are
+   * deleted. The read and the writes are one immediate transaction, so a
+   * guide edit made meanwhile on another connection waits and is not
+   * overwritten with what was read before it. Only the logo columns are
+   * written: whatever else a row holds stays as it is.
+   */
   async function saveLogoOverrides(changes) {
     const list = (changes ?? []).filter((change) => change?.streamId);
     if (list.length === 0) return;
     const ids = [...new Set(list.map((change) => change.streamId))];
-    const stored = new Map();
-    for (const piece of chunk(ids, 400)) {
-      const rows = await ctx.query(`SELECT * FROM epg_channel_overrides WHERE stream_id IN (${marks(piece.length)})`, piece);
-      for (const row of rows) stored.set(row.stream_id, row);
-    }
-    const deletes = [];
-    const puts = new Map();
-    for (const change of list) {
-      const row = puts.get(change.streamId) ?? stored.get(change.streamId) ?? null;
-      const background = 'logoBackground' in change
-        ? (change.logoBackground === 'auto' ? null : change.logoBackground ?? null) : row?.logo_background ?? null;
-      const padding = 'logoPadding' in change ? change.logoPadding ?? null : row?.logo_padding ?? null;
-      const carriesMore = row && (!blank(row.epg_channel_id) || !blank(row.stream_icon) || !blank(row.epg_source_id)
-        || truthy(row.match_by_alias) || (Number(row.timeshift_hours) || 0) !== 0);
-      if (blank(background) && blank(padding) && !carriesMore) {
-        puts.delete(change.streamId);
-        if (stored.has(change.streamId)) deletes.push(change.streamId);
-        continue;
+    await ctx.atomically(async (announce) => {
+      const stored = new Map();
+      for (const piece of chunk(ids, 400)) {
+        const rows = await ctx.query(`SELECT * FROM epg_channel_overrides WHERE stream_id IN (${marks(piece.length)})`, piece);
+        for (const row of rows) stored.set(row.stream_id, row);
       }
-      puts.set(change.streamId, {
-        ...(row ?? { stream_id: change.streamId }),
-        logo_background: background,
-        logo_padding: padding,
-        timeshift_hours: row?.timeshift_hours ?? 0,
-      });
-    }
-    if (deletes.length) await ctx.db.epgChannelOverrides.bulkDelete(deletes);
-    if (puts.size) {
-      await ctx.db.epgChannelOverrides.bulkPut([...puts.values()].map((row) => Object.fromEntries(
-        OVERRIDE_COLUMNS.map((column) => [column, row[column] ?? null]))));
-    }
-    ctx.notify('channels', 'update');
+      const deletes = new Set();
+      const puts = new Map();
+      for (const change of list) {
+        const row = stored.get(change.streamId) ?? null;
+        const last = puts.get(change.streamId);
+        const background = 'logoBackground' in change
+          ? (change.logoBackground === 'auto' ? null : change.logoBackground ?? null)
+          : last?.background ?? row?.logo_background ?? null;
+        const padding = 'logoPadding' in change ? change.logoPadding ?? null : last?.padding ?? row?.logo_padding ?? null;
+        const carriesMore = row && (!blank(row.epg_channel_id) || !blank(row.stream_icon) || !blank(row.epg_source_id)
+          || truthy(row.match_by_alias) || (Number(row.timeshift_hours) || 0) !== 0);
+        if (blank(background) && blank(padding) && !carriesMore) {
+          puts.delete(change.streamId);
+          if (row) deletes.add(change.streamId);
+          continue;
+        }
+        deletes.delete(change.streamId);
+        puts.set(change.streamId, { background, padding });
+      }
+      for (const piece of chunk([...deletes], STREAMS_PER_DELETE)) {
+        await ctx.execute(`DELETE FROM epg_channel_overrides WHERE stream_id IN (${marks(piece.length)})`, piece);
+      }
+      for (const piece of chunk([...puts], ROWS_PER_INSERT)) {
+        await ctx.execute([
+          'INSERT INTO epg_channel_overrides (stream_id, logo_background, logo_padding, timeshift_hours)',
+          `VALUES ${piece.map(() => '(?, ?, ?, 0)').join(', ')}`,
+          'ON CONFLICT(stream_id) DO UPDATE SET logo_background = excluded.logo_background,',
+          'logo_padding = excluded.logo_padding, timeshift_hours = COALESCE(timeshift_hours, 0)',
+        ].join('\n'), piece.flatMap(([streamId, { background, padding }]) => [streamId, background, padding]));
+      }
+      if (deletes.size) announce('epg_channel_overrides', 'delete');
+      if (puts.size) announce('epg_channel_overrides', 'update');
+      announce('channels', 'update');
+    });
   }
 
   /** The stream's programmes within `days` of now, overrides and shifts applied, with its custom ones. */

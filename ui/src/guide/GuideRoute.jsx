@@ -1,17 +1,15 @@
 import { useCallback } from 'react';
 import { useSettingsStore } from '../settings/store.js';
-import { useSelectedCategory } from '../epg/index.js';
 import { resolvePlayUrl, buildCatchupRequest } from '../sources/index.js';
 import GuideView from './GuideView.jsx';
 
 /**
- * The guide as the app root hosts it: the root's selection (else the
- * remembered category), its playback state and actions. Until the full player
+ * The guide as the app root hosts it: the root's selection, its playback
+ * state and actions. Until the full player
  * core plays catch-up itself, the archive URL is resolved here and played as
  * the channel.
  */
 export default function GuideRoute({ player = {}, categoryId, onPlayChannel, ...rest }) {
-  const remembered = useSelectedCategory();
   const playCatchup = useCallback(async (channel, title, startMs, durationMinutes, description) => {
     if (player.handlePlayCatchup) return player.handlePlayCatchup(channel, title, startMs, durationMinutes, description);
     const settings = useSettingsStore.getState();
@@ -30,7 +28,7 @@ export default function GuideRoute({ player = {}, categoryId, onPlayChannel, ...
   return (
     <GuideView
       {...rest}
-      categoryId={categoryId ?? remembered.categoryId}
+      categoryId={categoryId}
       playback={player}
       onPlayChannel={onPlayChannel ?? player.handlePlayChannel}
       onPlayCatchup={playCatchup}

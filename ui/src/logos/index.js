@@ -1,2 +1,3 @@
 // The logos feature's door: what other features may use.
 export { default as ChannelLogo } from './ChannelLogo.jsx';
+export { normalizeLogoPadding } from './logoTile.js';

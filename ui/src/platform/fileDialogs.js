@@ -24,7 +24,12 @@ async function openOne(filter) {
 }
 
 export const saveJsonFile = (content, defaultPath) => saveText(content, defaultPath, JSON_FILTER);
-export const saveM3UFile = (content, name) => saveText(content, `${name}.m3u`, M3U_FILTER);
+// A playlist's name becomes a file name: a separator or control character in it
+// would name another folder or an unusable file.
+// eslint-disable-next-line no-control-regex
+const fileNameOf = (name) => String(name ?? '').replace(/[/\\\u0000-\u001f\u007f]/g, '_');
+
+export const saveM3UFile = (content, name) => saveText(content, `${fileNameOf(name)}.m3u`, M3U_FILTER);
 export const saveCsvFile = (content, name) => saveText(content, `${name}.csv`, CSV_FILTER);
 
 export async function openJsonFile() {

@@ -22,5 +22,7 @@ describe('file dialogs', () => {
     expect(shell.callsOf('plugin:dialog|save')[0]).toMatchObject({
       defaultPath: 'Favourites.m3u', filters: [{ name: 'M3U Playlist', extensions: ['m3u', 'm3u8'] }],
     });
+    await saveM3UFile('#EXTM3U', '../News/Sport\\UK\u0007\n');
+    expect(shell.callsOf('plugin:dialog|save')[1].defaultPath).toBe('.._News_Sport_UK__.m3u');
   });
 });
