@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import VirtualList from '../kit/VirtualList.jsx';
 import { useSettingsStore } from '../settings/index.js';
-import ChannelLogo from './ChannelLogo.jsx';
+import { ChannelLogo } from '../logos/index.js';
 import {
   SEARCH_MIN_LENGTH, defaultServices, groupBySource, loadCategoryChannels, loadSourceTree, searchSourceChannels,
 } from './channelData.js';
@@ -142,7 +142,7 @@ export default function ChannelPickerTree({ isMember, onPick, ns = 'customGroup'
     return (
       <button type="button" className={`picker-row picker-channel depth-${row.depth}${member ? ' is-member' : ''}`}
         data-stream-id={row.channel.stream_id} onClick={() => onPick?.(row.channel)}>
-        <ChannelLogo src={row.channel.stream_icon} />
+        <ChannelLogo src={row.channel.stream_icon} name={row.channel.alias || row.channel.name} className="live-dialog-logo" />
         <span className="picker-label">{name}</span>
         <span className="picker-mark" aria-hidden="true">{member ? '✓' : '+'}</span>
       </button>
