@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import VirtualList from '../kit/VirtualList.jsx';
 import { useSettingsStore } from '../settings/index.js';
-import ChannelLogo from './ChannelLogo.jsx';
+import { ChannelLogo } from '../logos/index.js';
 import {
   SEARCH_MIN_LENGTH, defaultServices, groupBySource, loadCategoryChannels, loadSourceTree, searchSourceChannels,
 } from './channelData.js';
@@ -54,6 +54,8 @@ function resultRows(groups) {
  */
 export default function ChannelPickerTree({ isMember, onPick, ns = 'customGroup', services = defaultServices }) {
   const { t } = useTranslation(ns);
+  // The keys are looked up in whichever namespace the caller names.
+  const tr = (key, values) => t(key, values);
   const maxResults = useSettingsStore((s) => s.maxSearchResults);
   const [sources, setSources] = useState(null);
   const [openSources, setOpenSources] = useState(() => new Set());
@@ -101,12 +103,12 @@ export default function ChannelPickerTree({ isMember, onPick, ns = 'customGroup'
 
   let rows = [];
   let note = null;
-  if (sources === null) note = t('loadingSources');
+  if (sources === null) note = tr('loadingSources');
   else if (searching) {
-    if (search.rows === null || search.query !== query) note = t('searching');
-    else if (search.rows.length === 0) note = t('noResults', { query });
+    if (search.rows === null || search.query !== query) note = tr('searching');
+    else if (search.rows.length === 0) note = tr('noResults', { query });
     else rows = resultRows(groupBySource(search.rows, sources));
-  } else if (sources.length === 0) note = t('noChannels');
+  } else if (sources.length === 0) note = tr('noChannels');
   else rows = treeRows(sources, openSources, openCategories, channelsOf);
 
   const renderRow = (row) => {
@@ -130,17 +132,17 @@ export default function ChannelPickerTree({ isMember, onPick, ns = 'customGroup'
       );
     }
     if (row.kind === 'group') {
-      return <div className="picker-row picker-group">{row.name ?? t('unknownSource')}</div>;
+      return <div className="picker-row picker-group">{row.name ?? tr('unknownSource')}</div>;
     }
     if (row.kind === 'note') {
-      return <div className="picker-row picker-note">{row.text ? t(row.text) : '…'}</div>;
+      return <div className="picker-row picker-note">{row.text ? tr(row.text) : '…'}</div>;
     }
     const member = Boolean(isMember?.(row.channel.stream_id));
     const name = shownName(row.channel);
     return (
       <button type="button" className={`picker-row picker-channel depth-${row.depth}${member ? ' is-member' : ''}`}
         data-stream-id={row.channel.stream_id} onClick={() => onPick?.(row.channel)}>
-        <ChannelLogo src={row.channel.stream_icon} />
+        <ChannelLogo src={row.channel.stream_icon} name={row.channel.alias || row.channel.name} className="live-dialog-logo" />
         <span className="picker-label">{name}</span>
         <span className="picker-mark" aria-hidden="true">{member ? '✓' : '+'}</span>
       </button>
@@ -153,8 +155,8 @@ export default function ChannelPickerTree({ isMember, onPick, ns = 'customGroup'
         className="picker-search"
         type="search"
         value={text}
-        placeholder={t('searchPlaceholder')}
-        aria-label={t('searchPlaceholder')}
+        placeholder={tr('searchPlaceholder')}
+        aria-label={tr('searchPlaceholder')}
         onChange={(event) => setText(event.target.value)}
         onKeyDown={(event) => {
           // Escape empties the search first; an empty one leaves Escape to the dialog.

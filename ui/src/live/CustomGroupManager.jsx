@@ -5,8 +5,8 @@ import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable'
 import { Toggle } from '../kit/controls.jsx';
 import { libraryAccess } from '../library/access/index.js';
 import { logToShell } from '../platform/debug.js';
-import { SortableRow, useRowSensors } from '../sourceSettings/index.js';
-import ChannelLogo from './ChannelLogo.jsx';
+import SortableRow, { useRowSensors } from '../kit/SortableRow.jsx';
+import { ChannelLogo } from '../logos/index.js';
 import ChannelPickerTree from './ChannelPickerTree.jsx';
 import {
   defaultServices, firstCategoryId, loadCategoryNames, loadGroupChannels, readAllSources, sourceCategoryLine,
@@ -26,19 +26,26 @@ function moved(list, from, to) {
   return next;
 }
 
-// The group's name in the header, edited in place.
+// The group's name in the header, edited in place. Enter or leaving the field
+// stores a changed name once; Escape leaves it as it was.
 function GroupName({ name, onRename }) {
   const { t } = useTranslation('customGroup');
   const [draft, setDraft] = useState(null);
-  const commit = () => {
+  const editing = useRef(false);
+  const start = () => {
+    editing.current = true;
+    setDraft(name);
+  };
+  const finish = (store) => {
+    if (!editing.current) return;
+    editing.current = false;
     const trimmed = (draft ?? '').trim();
     setDraft(null);
-    if (trimmed && trimmed !== name) onRename(trimmed);
+    if (store && trimmed && trimmed !== name) onRename(trimmed);
   };
   if (draft === null) {
     return (
-      <button type="button" className="group-name" title={t('renameGroup')} aria-label={t('renameGroup')}
-        onClick={() => setDraft(name)}>
+      <button type="button" className="group-name" title={t('renameGroup')} aria-label={t('renameGroup')} onClick={start}>
         <span className="group-name-text">{name}</span>
         <span className="group-name-pencil" aria-hidden="true">✎</span>
       </button>
@@ -52,12 +59,12 @@ function GroupName({ name, onRename }) {
       aria-label={t('renameGroup')}
       autoFocus
       onChange={(event) => setDraft(event.target.value)}
-      onBlur={commit}
+      onBlur={() => finish(true)}
       onKeyDown={(event) => {
-        if (event.key === 'Enter') commit();
+        if (event.key === 'Enter') finish(true);
         if (event.key === 'Escape') {
           event.preventDefault();
-          setDraft(null);
+          finish(false);
         }
       }}
     />
@@ -200,7 +207,7 @@ export default function CustomGroupManager({
                       {list.map((channel, index) => (
                         <SortableRow key={idOf(channel)} id={idOf(channel)} className="live-dialog-row" data-stream-id={idOf(channel)}>
                           <span className="live-dialog-grip" aria-hidden="true">⋮⋮</span>
-                          <ChannelLogo src={channel.stream_icon} />
+                          <ChannelLogo src={channel.stream_icon} name={channel.alias || channel.name} className="live-dialog-logo" />
                           <span className="live-dialog-names">
                             <span className="live-dialog-name">{shownName(channel)}</span>
                             {showSource && (

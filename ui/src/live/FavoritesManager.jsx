@@ -5,8 +5,8 @@ import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable'
 import MessageDialog from '../kit/MessageDialog.jsx';
 import { libraryAccess } from '../library/access/index.js';
 import { logToShell } from '../platform/debug.js';
-import { SortableRow, useRowSensors } from '../sourceSettings/index.js';
-import ChannelLogo from './ChannelLogo.jsx';
+import SortableRow, { useRowSensors } from '../kit/SortableRow.jsx';
+import { ChannelLogo } from '../logos/index.js';
 import { defaultServices, loadFavoriteChannels } from './channelData.js';
 import { orderFavorites } from './favoritesOrder.js';
 import { shownName, sortChannelsAZ } from './sortAZ.js';
@@ -101,7 +101,7 @@ export default function FavoritesManager({
             {list.map((channel) => (
               <SortableRow key={idOf(channel)} id={idOf(channel)} className="live-dialog-row" data-stream-id={idOf(channel)}>
                 <span className="live-dialog-grip" aria-hidden="true">⋮⋮</span>
-                <ChannelLogo src={channel.stream_icon} />
+                <ChannelLogo src={channel.stream_icon} name={channel.alias || channel.name} className="live-dialog-logo" />
                 <span className="live-dialog-names">
                   <span className="live-dialog-name">{shownName(channel)}</span>
                 </span>

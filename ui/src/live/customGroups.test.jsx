@@ -66,6 +66,26 @@ describe('the custom group manager', { timeout: 60_000 }, () => {
     await waitFor(() => expect(inGroup(container)).toEqual(shown));
     await waitFor(() => expect(stored(file)).toEqual(kept));
   });
+
+  it.each([
+    ['Enter stores the trimmed name', '  Films  ', 'Enter', 'Films'],
+    ['Escape keeps the stored name and leaves the dialog open', 'Films', 'Escape', 'Mine'],
+    ['an unchanged name is not written', ' Mine ', 'Enter', 'Mine'],
+  ])('renaming in place: %s', async (_, typed, key, expected) => {
+    const onClose = vi.fn();
+    const opened = await openDialogLibrary();
+    await opened.access.createCustomGroup('Mine');
+    const access = { ...opened.access, renameCustomGroup: vi.fn(opened.access.renameCustomGroup) };
+    render(<CustomGroupManager groupId="id-1" groupName="Mine" onClose={onClose} access={access} services={opened.services} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Rename group' }));
+    const field = screen.getByRole('textbox', { name: 'Rename group' });
+    fireEvent.change(field, { target: { value: typed } });
+    fireEvent.keyDown(field, { key });
+    expect(screen.getByRole('button', { name: 'Rename group' }).textContent).toContain(expected);
+    expect(access.renameCustomGroup).toHaveBeenCalledTimes(expected === 'Mine' ? 0 : 1);
+    await waitFor(() => expect(rows(opened.file, 'SELECT name FROM custom_groups')).toEqual([{ name: expected }]));
+    expect(onClose).not.toHaveBeenCalled();
+  });
 });
 
 describe('A-Z order and the source line', () => {

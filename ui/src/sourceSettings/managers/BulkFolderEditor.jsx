@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DndContext, closestCenter } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
-import SortableRow, { useRowSensors } from './SortableRow.jsx';
+import SortableRow, { useRowSensors } from '../../kit/SortableRow.jsx';
 import { containsIgnoringCase } from './sorting.js';
 
 /**

@@ -13,7 +13,7 @@ import { DndContext, closestCenter } from '@dnd-kit/core';
 import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import EditableName from './EditableName.jsx';
-import SortableRow, { useRowSensors } from './SortableRow.jsx';
+import SortableRow, { useRowSensors } from '../../kit/SortableRow.jsx';
 import FolderDialogs from './FolderDialogs.jsx';
 import MoveButtons from './MoveButtons.jsx';
 import {

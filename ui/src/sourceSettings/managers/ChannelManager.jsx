@@ -8,7 +8,7 @@ import { logToShell } from '../../platform/debug.js';
 import { DndContext, closestCenter } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import EditableName from './EditableName.jsx';
-import SortableRow, { useRowSensors } from './SortableRow.jsx';
+import SortableRow, { useRowSensors } from '../../kit/SortableRow.jsx';
 import MoveButtons from './MoveButtons.jsx';
 import { addFilterWord, buildChannelEntries, channelLabel, shownChannels } from './channelList.js';
 import { committedName, moveTo, renumber, sortByName, swapWithShownNeighbour } from './sorting.js';
