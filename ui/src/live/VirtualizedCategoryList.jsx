@@ -56,6 +56,9 @@ export default function VirtualizedCategoryList({
     [rows, scrollOffset, measured],
   );
   const stuck = useMemo(() => new Set(pins.map((pin) => pin.row.key)), [pins]);
+  // The stuck stack is backed from the top of the scroll area to its lowest row, gaps included.
+  const stackBottom = pins.reduce((bottom, pin) => Math.max(bottom,
+    pin.top + (measured.get(pin.row.key)?.size ?? estimateRowHeight(pin.row))), 0);
 
   // The selection's row is brought into view when it changes and when the
   // strip shows again; a row not listed yet (its owner closed) is looked for
@@ -94,8 +97,10 @@ export default function VirtualizedCategoryList({
     <>
       {pins.length > 0 && (
         <div className="sidebar-sticky-overlay">
+          <div className="sidebar-sticky-backdrop" style={{ height: `calc(${stackBottom}px + var(--sidebar-tree-padding-top))` }} />
           {pins.map((pin) => (
-            <div key={pin.row.key} className="sidebar-sticky-pin" style={{ top: `${pin.top}px`, zIndex: pin.zIndex }}>
+            <div key={pin.row.key} className="sidebar-sticky-pin"
+              style={{ top: `calc(${pin.top}px + var(--sidebar-tree-padding-top))`, zIndex: pin.zIndex }}>
               {drawRow(pin.row)}
             </div>
           ))}
