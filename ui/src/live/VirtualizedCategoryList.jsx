@@ -3,6 +3,7 @@ import VirtualList from '../kit/VirtualList.jsx';
 import SidebarRow from './SidebarRow.jsx';
 import { computeStickyPins, estimateRowHeight } from './rows.js';
 import { rowShowsSelection } from './selection.js';
+import { useRevealSelection } from './useRevealSelection.js';
 
 const OVERSCAN = 8;
 const MEASURE_SLACK_PX = 0.5;
@@ -60,26 +61,11 @@ export default function VirtualizedCategoryList({
   const stackBottom = pins.reduce((bottom, pin) => Math.max(bottom,
     pin.top + (measured.get(pin.row.key)?.size ?? estimateRowHeight(pin.row))), 0);
 
-  // The selection's row is brought into view when it changes and when the
-  // strip shows again; a row not listed yet (its owner closed) is looked for
-  // again with the next rows.
-  const pending = useRef(true);
-  const shownSelection = useRef(selection);
-  useEffect(() => {
-    if (shownSelection.current !== selection) {
-      shownSelection.current = selection;
-      pending.current = true;
-    }
-    if (!visible) {
-      pending.current = true;
-      return;
-    }
-    if (!pending.current) return;
-    const index = rows.findIndex((row) => rowShowsSelection(row, selection));
-    if (index < 0) return;
-    pending.current = false;
-    listRef.current?.scrollToIndex({ index, align: 'auto' });
-  }, [rows, selection, visible]);
+  useRevealSelection(rows, selection, visible, (index) => {
+    if (!listRef.current) return false;
+    listRef.current.scrollToIndex({ index, align: 'auto' });
+    return true;
+  });
 
   const drawRow = (row, extra) => (
     <SidebarRow
