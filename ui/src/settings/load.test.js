@@ -86,6 +86,15 @@ describe('loading the settings', () => {
     expect(state.maxSearchResults).toBe(expected);
   });
 
+  it('keeps a hand-edited transparent guide in range', async () => {
+    const { state } = await boot({
+      settings: { transparentGuideHeight: '150', transparentGuideOverlayOpacity: -20, transparentGuideSidebarOpacity: 'dim' },
+    });
+    expect(state).toMatchObject({ transparentGuideHeight: 100, transparentGuideOverlayOpacity: 0, transparentGuideSidebarOpacity: 55 });
+    const low = await boot({ settings: { transparentGuideHeight: 10, transparentGuideSidebarOpacity: 120 } });
+    expect(low.state).toMatchObject({ transparentGuideHeight: 25, transparentGuideSidebarOpacity: 100 });
+  });
+
   it('switches to the stored language and takes credentials from the vault', async () => {
     const { state, i18n, shell } = await boot({
       settings: { language: 'fr', tmdbApiKey: 'plain-key', subtitleSettings: { openSubtitlesPassword: 'pw' } },
