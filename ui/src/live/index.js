@@ -17,3 +17,12 @@ export {
   compareCategories, compareLinks, compareFolders, isAlphabeticalFor, readStoredStringList, parseCategoryIds,
   PINNED_CATEGORIES_KEY, PINNED_FOLDERS_KEY, OWNER_ORDER_PREF,
 } from './rows.js';
+// The LiveTV page of the settings and its sections.
+export { default as LiveTvSettings } from './settings/LiveTvSettings.jsx';
+export { default as ChannelsSettingsSection } from './settings/ChannelsSettingsSection.jsx';
+export { default as DefaultCategoryPicker } from './settings/DefaultCategoryPicker.jsx';
+export { defaultCategoryLabel } from './settings/defaultCategory.js';
+export { default as LiveViewSettings } from './settings/LiveViewSettings.jsx';
+export { default as WidgetSettings } from './settings/WidgetSettings.jsx';
+export { LOGO_SETTING_KEYS } from './settings/LiveTvSettings.jsx';
+export { handlerName as liveTvHandlerName } from './settings/handlerName.js';
