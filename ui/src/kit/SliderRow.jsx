@@ -12,10 +12,10 @@ export default function SliderRow({
   const inputId = id ?? generated;
   return (
     <div className="theme-slider slider-row">
-      <label className="theme-field-label" htmlFor={inputId}>
-        <span>{label}</span>
-        <output htmlFor={inputId}>{display ?? value}</output>
-      </label>
+      <div className="theme-field-label">
+        <label htmlFor={inputId}>{label}</label>
+        <output>{display ?? value}</output>
+      </div>
       {hint && <small className="theme-hint">{hint}</small>}
       <input
         id={inputId}
