@@ -70,7 +70,7 @@ function PickerWindow({ current, grouped, customGroups, sourceNames, onClose, on
         </header>
         <input
           type="text"
-          className="settings-text-input default-category-search"
+          className="default-category-search"
           value={query}
           placeholder={t('livetv.defaultCategory.search')}
           aria-label={t('livetv.defaultCategory.search')}

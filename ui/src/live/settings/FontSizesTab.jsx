@@ -52,8 +52,8 @@ export default function FontSizesTab(props) {
               onChange={change(key)}
             />
             <p className={`livetv-font-sample${key === 'sourceFontSize' ? ' is-source' : ''}`} style={{ fontSize: `${size}px` }}>
-              {t('livetv.fonts.preview')}
-              <span>{t(`livetv.fonts.${sample}`)}</span>
+              <span className="livetv-font-sample-label">{t('livetv.fonts.preview')}</span>
+              <span className="livetv-font-sample-text">{t(`livetv.fonts.${sample}`)}</span>
             </p>
           </div>
         );

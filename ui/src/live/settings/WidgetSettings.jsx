@@ -37,7 +37,7 @@ function ScaleGroup({ scaleKey, opacityKey, defaults, texts, props }) {
       />
       <div className="theme-field">
         <span className="theme-field-label">{t('livetv.widgets.presets')}</span>
-        <div className="pill-tabs livetv-presets">
+        <div className="pill-tabs">
           {PRESETS.map((preset) => (
             <button
               key={preset}
