@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '../../settings/store.js';
-import SourcesTab from '../../sourceSettings/SourcesTab.jsx';
+import SourcesScreen from '../../sourceSettings/SourcesScreen.jsx';
 import SecurityTab from '../../sourceSettings/SecurityTab.jsx';
 import DebugTab from '../../sourceSettings/DebugTab.jsx';
 import UiTab from '../../appearance/UiTab.jsx';
@@ -14,7 +14,9 @@ import {
 } from './hostedTabs.jsx';
 
 const SCREENS = {
-  sources: ({ editSourceId, sourceDraft }) => <SourcesTab editSourceId={editSourceId} draft={sourceDraft} />,
+  sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
+    <SourcesScreen initialSubTab={initialSubTab} editSourceId={editSourceId} draft={sourceDraft} />
+  ),
   livetv: () => <LiveTvTab />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
