@@ -22,3 +22,4 @@ export const {
   syncStalkerEpg, syncStalkerShortEpg, clearChannelSyncCache, syncStalkerCategory, syncSeriesEpisodes,
   storeStalkerServerSearchHits, applyGlobalEpgToSource, syncAllStaleGlobalEpgLinks, syncGlobalEpgLinkStandalone,
 } = syncEngine;
+export const { clearEpgCacheOnly } = syncEngine;

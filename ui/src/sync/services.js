@@ -4,6 +4,7 @@
 
 import { createSyncContext } from './context.js';
 import { createSyncEngine } from './engine.js';
+import { clearEpgCacheOnly } from './epgImport.js';
 import { createGlobalEpgLinks } from './globalLinks.js';
 import { createStalkerCatalogue } from './stalkerCatalogue.js';
 import { createStalkerGuide } from './stalkerGuide.js';
@@ -19,5 +20,6 @@ export function createSyncServices(ctx = createSyncContext()) {
     syncStalkerEpg: stalkerGuide.syncStalkerEpg,
     syncAllStaleGlobalEpgLinks: links.syncAllStaleGlobalEpgLinks,
   });
-  return { ...engine, ...vod, ...stalkerGuide, ...stalkerCatalogue, ...links };
+  const guideCache = { clearEpgCacheOnly: () => clearEpgCacheOnly(ctx) };
+  return { ...engine, ...vod, ...stalkerGuide, ...stalkerCatalogue, ...links, ...guideCache };
 }
