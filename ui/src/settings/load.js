@@ -7,7 +7,7 @@ import {
   DEFAULT_SUBTITLE_SETTINGS, RUNTIME_KEYS, SETTINGS_DEFAULTS, SETTING_KEYS, TIMESHIFT_DEFAULT_BYTES, copyOf, defaultOf,
 } from './defaults.js';
 import {
-  clampMaxSearchResults, clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, isPlainObject,
+  clampMaxSearchResults, clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, cleanUserAgent, isPlainObject,
   loadPhoneRemoteConfig, normalizeStoredSettings,
 } from './normalize.js';
 import { persistSettings } from './persist.js';
@@ -79,6 +79,8 @@ function loadedValue(key, copy, preload) {
       return absent(value) ? defaultOf(key) : clampStalkerVodPageConcurrency(value);
     case 'stalkerCategoryCacheMinutes':
       return absent(value) ? defaultOf(key) : clampStalkerCategoryCacheMinutes(value);
+    case 'globalLiveTvUserAgent':
+      return cleanUserAgent(value);
     case 'favoritesMode':
       return ['global', 'perSource', 'both'].includes(value) ? value : 'global';
     case 'channelFontSize':

@@ -8,7 +8,7 @@ import {
 } from './defaults.js';
 import { initialSettings } from './initialState.js';
 import {
-  clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, mergePhoneRemoteConfig,
+  clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, cleanUserAgent, mergePhoneRemoteConfig,
 } from './normalize.js';
 import { persistSettings } from './persist.js';
 
@@ -138,6 +138,13 @@ function compositeSetters(set, get) {
     },
     setStalkerCategoryCacheMinutes(value) {
       setAndWrite({ stalkerCategoryCacheMinutes: clampStalkerCategoryCacheMinutes(value) });
+    },
+    setGlobalLiveTvUserAgent(value) {
+      setAndWrite({ globalLiveTvUserAgent: cleanUserAgent(value) });
+    },
+    // The automatic refresh reads both intervals together, so they are written in one go.
+    setRefreshHours({ vodRefreshHours, epgRefreshHours }) {
+      setAndWrite({ vodRefreshHours, epgRefreshHours });
     },
     setSubtitleSettings(partial) {
       setAndWrite({ subtitleSettings: { ...get().subtitleSettings, ...partial } }, true);

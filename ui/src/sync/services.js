@@ -21,13 +21,9 @@ export function createSyncServices(ctx = createSyncContext()) {
     syncStalkerEpg: stalkerGuide.syncStalkerEpg,
     syncAllStaleGlobalEpgLinks: links.syncAllStaleGlobalEpgLinks,
   });
-  return {
-    ...engine,
-    ...vod,
-    ...stalkerGuide,
-    ...stalkerCatalogue,
-    ...links,
+  const guideCache = {
     cleanupGlobalEpgCache: (linkId) => cleanupGlobalEpgCache(ctx, linkId),
     clearEpgCacheOnly: () => clearEpgCacheOnly(ctx),
   };
+  return { ...engine, ...vod, ...stalkerGuide, ...stalkerCatalogue, ...links, ...guideCache };
 }
