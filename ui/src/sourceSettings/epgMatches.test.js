@@ -61,13 +61,13 @@ describe('the cache file of a link', () => {
       CREATE TABLE programs (id TEXT PRIMARY KEY, stream_id TEXT, title TEXT, subtitle TEXT, description TEXT, start TEXT, end TEXT);
       INSERT INTO epg_channels VALUES ('zeta.tv', 'zeta', NULL), ('alpha.tv', 'Alpha', 'http://logo.test/a.png'), ('bare.tv', '', NULL);
       INSERT INTO programs VALUES ('p2', 'alpha.tv', 'Second', NULL, NULL, '2024-05-01T19:00:00Z', '2024-05-01T20:00:00Z'),
-        ('p1', 'alpha.tv', 'First', 'Part 1', NULL, '2024-05-01T18:00:00Z', '2024-05-01T19:00:00Z');
+        ('p1', 'alpha.tv', 'First', 'Episode 1', NULL, '2024-05-01T18:00:00Z', '2024-05-01T19:00:00Z');
     `);
     const opened = [];
     const reader = createMatchesReader({ query: () => { throw new Error('not the library'); }, openSql: async (connection) => { opened.push(connection); return cache.connect(); } });
     const rows = await reader.cacheChannels('L1');
     expect(rows.map((row) => [row.name, row.guideId])).toEqual([['Alpha', 'alpha.tv'], ['bare.tv', 'bare.tv'], ['zeta', 'zeta.tv']]);
-    expect((await reader.programs(rows[0], 'L1')).map((p) => [p.title, p.subtitle])).toEqual([['First', 'Part 1'], ['Second', null]]);
+    expect((await reader.programs(rows[0], 'L1')).map((p) => [p.title, p.subtitle])).toEqual([['First', 'Episode 1'], ['Second', null]]);
     expect(opened).toEqual(['sqlite:epg_cache_L1.db', 'sqlite:epg_cache_L1.db']);
     await expect(reader.cacheChannels('../kemra')).rejects.toThrow(/Invalid EPG link id/);
   });
