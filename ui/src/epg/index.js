@@ -31,3 +31,4 @@ export { readSources } from './sources.js';
 export { useChannelEditorOnRightClick } from './editor/useChannelEditorOnRightClick.jsx';
 export { clearFeedPins, notifyPinsReleased } from './feedPins.js';
 export { default as CategoryLogoEditor } from './logoEditor/CategoryLogoEditor.jsx';
+export { default as EpgEditorModal } from './editor/EpgEditorModal.jsx';

@@ -11,3 +11,4 @@ export { default as CustomGroupManager } from './CustomGroupManager.jsx';
 export { default as CreateCustomOptionDialog } from './CreateCustomOptionDialog.jsx';
 export { default as FavoritesManager } from './FavoritesManager.jsx';
 export { orderFavorites } from './favoritesOrder.js';
+export { default as CategorySidebar } from './CategorySidebar.jsx';
