@@ -272,7 +272,27 @@ const treeExtent = `async (areaSelector) => {
   return { rowHeight: row?.getBoundingClientRect().height || 38, height: area.scrollHeight, view: area.clientHeight };
 }`;
 
+// Sources start closed; the last closed header drawn is opened until the
+// tree is tall enough, so the headers above it stay where they were drawn.
+const openSources = `async (areaSelector, rowsWanted) => {
+  const area = document.querySelector(areaSelector);
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  area.scrollTop = 0;
+  await frame();
+  for (let i = 0; i < 100; i += 1) {
+    const row = area.querySelector('.sidebar-row--category');
+    if (row && area.scrollHeight - area.clientHeight >= rowsWanted * row.getBoundingClientRect().height) return true;
+    const closed = [...area.querySelectorAll('.sidebar-row--source .category-source-header[aria-expanded="false"]')];
+    if (closed.length === 0) return false;
+    closed[closed.length - 1].click();
+    await frame();
+    await frame();
+  }
+  return false;
+}`;
+
 async function steadyScroll(app) {
+  await app.execute(openSources, AREA, SCROLL_ROWS);
   const idle = [];
   for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, AREA, 60, 0, 0)).frames);
   const extent = await app.execute(treeExtent, AREA);
@@ -290,13 +310,17 @@ async function steadyScroll(app) {
   return { idle, frames, work };
 }
 
-// The strip open in the guide: the guide first, then the strip beside it.
+// The strip open in the guide: "g" opens the guide, with the strip unless
+// it was hidden last time; "c" shows it then.
+const stripShown = `async (strip) => Boolean(document.querySelector(strip + '.visible .sidebar-row'))`;
 async function openStripInGuide(app) {
   await app.pressKey('g');
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), { what: 'the guide' });
-  await app.execute(async () => window.__kemraAutomation.appRoot.showCategories?.(true) ?? false);
-  await app.waitFor(() => app.execute(`async () => Boolean(document.querySelector('${STRIP}.visible ${'.sidebar-row'}'))`),
-    { what: 'the category strip', timeoutMs: 60_000 });
+  const shown = await app.waitFor(() => app.execute(stripShown, STRIP), { what: 'the category strip', timeoutMs: 10_000 })
+    .catch(() => false);
+  if (shown) return;
+  await app.pressKey('c');
+  await app.waitFor(() => app.execute(stripShown, STRIP), { what: 'the category strip', timeoutMs: 60_000 });
 }
 
 const viewer = minimalWebview(binary);
