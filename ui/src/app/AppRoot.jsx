@@ -17,6 +17,7 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
+import { CategorySidebar } from '../live/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
@@ -31,7 +32,7 @@ import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
 import { useAppRootSettings } from './appRootSettings.js';
 import { SettingsPopup } from './settingsPanel/index.js';
-import { navigateView, runAction, liveTv, toggleView } from './navigation.js';
+import { navigateView, runAction, liveTv, showCategories, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
@@ -222,6 +223,9 @@ export default function AppRoot() {
   const { setPendingSettingsSubTab } = view;
   const consumeSettingsSubTab = useCallback(() => setPendingSettingsSubTab(null), [setPendingSettingsSubTab]);
   const { activeView, categoriesOpen, showSettingsPopup } = view;
+  // The category strip comes with the live-TV view the first time it opens and then stays, hidden or shown.
+  const [stripMounted, setStripMounted] = useState(false);
+  if (activeView === 'guide' && !stripMounted) setStripMounted(true);
 
   // Unsaved Nuvio home layout changes are asked about before `proceed` runs.
   const askAboutNuvioLayout = useCallback((proceed) => {
@@ -383,6 +387,11 @@ export default function AppRoot() {
     openSettings: () => {
       view.setSettingsTab('sources');
       view.setEditSourceId(null);
+      view.setShowSettingsPopup(true);
+    },
+    editSource: (sourceId) => {
+      view.setSettingsTab('sources');
+      view.setEditSourceId(sourceId);
       view.setShowSettingsPopup(true);
     },
     closeSettings: () => {
@@ -763,6 +772,17 @@ export default function AppRoot() {
           </ViewTransition>
         );
       })}
+      {stripMounted && (
+        <CategorySidebar
+          selectedCategoryId={categoryId}
+          onSelectCategory={view.handleSelectCategory}
+          visible={activeView === 'guide' && categoriesOpen}
+          isLiveTV={activeView === 'guide'}
+          onClose={() => showCategories(ctxRef.current, false)}
+          onShow={() => showCategories(ctxRef.current, true)}
+          onEditSource={ctx.editSource}
+        />
+      )}
       {showSettingsPopup && (
         <SettingsPopup
           initialTab={view.settingsTab}

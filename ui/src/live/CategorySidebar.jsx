@@ -176,7 +176,8 @@ export default function CategorySidebar({
 
   const { resizing, handleProps } = useStripWidth();
   const autoHideOn = settings.autohide && isLiveTV;
-  const autoHide = useAutoHide({ enabled: autoHideOn, visible, selection, onClose });
+  // A menu or dialog of the strip lies outside it: moving onto one does not hide the strip.
+  const autoHide = useAutoHide({ enabled: autoHideOn && !menu && !dialog, visible, selection, onClose });
   const reveal = useEdgeReveal(!visible && isLiveTV && !settings.autohide);
   const hotkeyHeld = useDragHotkey(dragHotkey);
 

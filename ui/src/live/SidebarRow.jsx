@@ -107,7 +107,7 @@ const rowClass = (row, extra) => classes(
 // A row that can be picked up and dropped on: a pointer drag starts after 5 px
 // while dragging is allowed; in the plain list the row itself also takes keys.
 function DraggableRow({ row, selected, actions, dragEnabled, mark, dragging, style, plain }) {
-  const { setNodeRef: setDropRef } = useDroppable({ id: row.key, disabled: !dragEnabled && !dragging });
+  const { setNodeRef: setDropRef } = useDroppable({ id: row.key, disabled: !dragEnabled });
   const { setNodeRef: setDragRef, listeners, attributes } = useDraggable({ id: row.key, disabled: !dragEnabled });
   const setRef = (node) => {
     setDropRef(node);
