@@ -104,12 +104,12 @@ async function readsAtOpen(app, file) {
   console.log(`strip reads at open (${result.statements.length} statements; ${result.categories} categories of ` +
     `${result.sources} sources, ${result.playlists} playlists, ${result.links} links, ${result.folders} folders): ` +
     `page median ${ms(page)}, sqlite3 median ${ms(floor)} (floor), ratio ${(page / floor).toFixed(2)} (goal: ratio <= 1.5)`);
-  // The heaviest statements, each alone, so a miss can be traced.
+  // The page's slowest statements, each alone, so a miss can be traced.
   const each = result.statements.map((statement, i) => ({
     text: statement.sql.replace(/\s+/g, ' ').slice(0, 60),
     page: quantile(result.alone[i], 0.5),
     cli: quantile(cliWindowReads(file, statement.sql, statement.params, READ_ROUNDS), 0.5),
-  })).sort((a, b) => b.cli - a.cli).slice(0, 3);
+  })).sort((a, b) => b.page - a.page).slice(0, 3);
   for (const { text, page: alone, cli: direct } of each) {
     console.log(`  ${text}...: page alone ${ms(alone)}, sqlite3 ${ms(direct)}`);
   }
@@ -362,6 +362,6 @@ const bare = await bareRowTimes(viewer, page);
 const settled = quantile(typed.settled, 0.5);
 const floor = quantile(bare.times.slice(1), 0.5);
 console.log(`typed letter in the strip's search (tree of ${typed.rows.before} drawn rows to ${typed.rows.after}): ` +
-  `page until the tree settled median ${ms(settled)}, p95 ${ms(quantile(typed.settled, 0.95))} ` +
+  `page until the tree settled median ${ms(settled)}, p95 ${ms(quantile(typed.settled, 0.95))}, first ${ms(typed.settled[0])} ` +
   `(next frame at ${ms(quantile(typed.frames, 0.5))}); bare page putting the same ${bare.rows} rows back median ` +
   `${ms(floor)} (floor), ratio ${(settled / floor).toFixed(2)} (goal: ratio <= 1.5)`);
