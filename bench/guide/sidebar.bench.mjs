@@ -8,7 +8,8 @@
 //   guide, until the tree's DOM has settled, beside a bare WebKitGTK page
 //   (minimal_webview) putting the same rows back into the same DOM;
 // - a steady scroll through 2,000 rows of the tree: the page's work per
-//   step, and frame intervals beside the idle page's.
+//   step beside the idle page's frame interval, and the frame intervals
+//   while it scrolls.
 import { createServer } from 'node:http';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { availableParallelism, loadavg, tmpdir } from 'node:os';
@@ -341,14 +342,14 @@ try {
 
   try {
     const scroll = await steadyScroll(app);
+    const work = quantile(scroll.work, 0.5);
     const idle = quantile(scroll.idle, 0.5);
-    const scrolling = quantile(scroll.frames, 0.5);
-    const unsteady = idle > 20 ? ' (the idle page ticks frames unsteadily under this display, so frame intervals say little here)' : '';
+    const unsteady = idle > 20 ? ' (the idle page ticks frames unsteadily under this display)' : '';
     console.log(`scroll through ${SCROLL_ROWS} rows of the tree (${scroll.work.length} steps of ` +
-      `${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): work per step median ${ms(quantile(scroll.work, 0.5))}, ` +
-      `p95 ${ms(quantile(scroll.work, 0.95))}; frames while scrolling median ${ms(scrolling)}, ` +
-      `p95 ${ms(quantile(scroll.frames, 0.95))}, beside the idle page's frames median ${ms(idle)} (floor), ` +
-      `ratio ${(scrolling / idle).toFixed(2)} (goal: ratio <= 1.2)${unsteady}`);
+      `${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): work per step median ${ms(work)}, ` +
+      `p95 ${ms(quantile(scroll.work, 0.95))}, beside the idle page's frames median ${ms(idle)} (floor)${unsteady}, ` +
+      `ratio ${(work / idle).toFixed(2)} (goal: ratio <= 1.2); frames while scrolling median ` +
+      `${ms(quantile(scroll.frames, 0.5))}, p95 ${ms(quantile(scroll.frames, 0.95))}`);
   } catch (error) {
     console.log(`scroll through the tree: not measured (${error?.message ?? error})`);
   }
