@@ -25,7 +25,7 @@ if (!binary) {
   process.exit(2);
 }
 
-const READ_ROUNDS = 15;
+const READ_ROUNDS = 25;
 const KEY_ROUNDS = 15;
 const BARE_SAMPLES = 15;
 const BARE_PER_SAMPLE = 20;
