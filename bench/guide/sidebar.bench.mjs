@@ -26,6 +26,7 @@ if (!binary) {
 }
 
 const READ_ROUNDS = 25;
+const READ_BLOCK = 5;
 const KEY_ROUNDS = 15;
 const BARE_SAMPLES = 15;
 const BARE_PER_SAMPLE = 20;
@@ -43,9 +44,9 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;
 
 // Every statement the strip's data hook runs when it mounts, all at once as
-// the hook's reads start together; the first round records them (with their
-// values) for the sqlite3 run, each statement is also timed alone.
-const stripReads = `async (rounds) => {
+// the hook's reads start together; a first round records them (with their
+// values) for the sqlite3 run; with `alone` each statement is timed alone too.
+const stripReads = `async (rounds, timeAlone) => {
   const live = await window.__kemraAutomation.live();
   const { loadCategoriesBySource } = await window.__kemraAutomation.epgCategories();
   const { db, createLibraryAccess } = await window.__kemraAutomation.library();
@@ -82,7 +83,7 @@ const stripReads = `async (rounds) => {
     times.push(performance.now() - started);
   }
   const alone = statements.map(() => []);
-  for (let r = 0; r < rounds; r += 1) {
+  for (let r = 0; r < (timeAlone ? rounds : 0); r += 1) {
     for (const [i, { sql, params }] of statements.entries()) {
       const started = performance.now();
       await db.query(sql, params);
@@ -98,9 +99,16 @@ const stripReads = `async (rounds) => {
 }`;
 
 async function readsAtOpen(app, file) {
-  const result = await app.execute(stripReads, READ_ROUNDS);
-  const cli = cliStatementSetReads(file, result.statements, READ_ROUNDS);
-  const page = quantile(result.times, 0.5);
+  // The page's rounds and the sqlite3 tool's are taken in turns, a few at a
+  // time, so a change in the machine's load meets both alike.
+  const result = await app.execute(stripReads, READ_BLOCK, true);
+  const times = [...result.times];
+  const cli = cliStatementSetReads(file, result.statements, READ_BLOCK);
+  for (let done = READ_BLOCK; done < READ_ROUNDS; done += READ_BLOCK) {
+    times.push(...(await app.execute(stripReads, READ_BLOCK, false)).times);
+    cli.push(...cliStatementSetReads(file, result.statements, READ_BLOCK));
+  }
+  const page = quantile(times, 0.5);
   const floor = quantile(cli, 0.5);
   console.log(`strip reads at open (${result.statements.length} statements; ${result.categories} categories of ` +
     `${result.sources} sources, ${result.playlists} playlists, ${result.links} links, ${result.folders} folders): ` +
@@ -109,7 +117,7 @@ async function readsAtOpen(app, file) {
   const each = result.statements.map((statement, i) => ({
     text: statement.sql.replace(/\s+/g, ' ').slice(0, 60),
     page: quantile(result.alone[i], 0.5),
-    cli: quantile(cliWindowReads(file, statement.sql, statement.params, READ_ROUNDS), 0.5),
+    cli: quantile(cliWindowReads(file, statement.sql, statement.params, READ_BLOCK), 0.5),
   })).sort((a, b) => b.page - a.page).slice(0, 3);
   for (const { text, page: alone, cli: direct } of each) {
     console.log(`  ${text}...: page alone ${ms(alone)}, sqlite3 ${ms(direct)}`);
