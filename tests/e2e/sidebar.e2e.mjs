@@ -65,8 +65,9 @@ function typeInto(selector, value) {
   return Promise.resolve(true);
 }
 
+// Clicks the first match whose text ends with `text` (an icon may come before it).
 function clickText(selector, text) {
-  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.trim() === text);
+  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.trim().endsWith(text));
   if (!found) return Promise.resolve(false);
   found.click();
   return Promise.resolve(true);
@@ -74,17 +75,22 @@ function clickText(selector, text) {
 
 const rowOf = (key) => `.category-strip [data-row-key="${key}"]`;
 
+// Opens the guide with its strip and the sources' trees (they start collapsed).
 async function openStrip(app) {
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), { what: 'the title bar' });
   await app.pressKey('g');
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.category-strip.visible'))), {
-    what: 'the category strip', timeoutMs: 30_000,
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.category-strip.visible [data-row-key="beta"]'))), {
+    what: 'the category strip with its sources', timeoutMs: 30_000,
   });
+  for (const source of ['beta', 'alpha']) {
+    await app.click(`${rowOf(source)} .category-source-header`);
+  }
 }
 
 test('the category strip picks, orders, pins, renames, groups and edits logos', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
-  const prepare = withSettingsFile({ settings: { collapseSourceCategoriesOnStartup: false, autoRefreshEnabled: false }, sources: SOURCES });
+  // No automatic refresh: the sources' addresses lead nowhere.
+  const prepare = withSettingsFile({ settings: { epgRefreshHours: 0, vodRefreshHours: 0 }, sources: SOURCES });
   let app = await startKemra({ binary, prepare, keepHome: true });
   const sql = (operation, query, values = []) => app.execute(`async () => {
     const post = ${post.toString()};
@@ -110,11 +116,11 @@ test('the category strip picks, orders, pins, renames, groups and edits logos', 
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 3), {
       what: 'the three News channels in the guide', timeoutMs: 30_000,
     });
-    await app.click(`${rowOf('beta:b-docs')} .category-item`);
+    await app.click(`${rowOf('alpha:a-sport')} .category-item`);
     await app.waitFor(() => app.execute(async () => {
       const names = [...document.querySelectorAll('.guide-channel-row')].map((row) => row.textContent);
-      return names.length === 2 && names.every((name) => name.includes('Docs'));
-    }), { what: 'the two Documentaries channels in the guide', timeoutMs: 30_000 });
+      return names.length === 2 && names.every((name) => name.includes('Sport'));
+    }), { what: 'the two Sport channels in the guide', timeoutMs: 30_000 });
 
     // A Ctrl-drag puts Sport above News.
     assert.deepEqual(await alphaOrder(), ['alpha:a-news', 'alpha:a-sport', 'alpha:a-extra01']);
@@ -122,57 +128,60 @@ test('the category strip picks, orders, pins, renames, groups and edits logos', 
     await app.waitFor(async () => (await alphaOrder())[0] === 'alpha:a-sport', { what: 'Sport above News' });
 
     // Rename writes the alias.
-    await app.contextClick(`${rowOf('beta:b-music')} .category-item`);
+    await app.contextClick(`${rowOf('alpha:a-news')} .category-item`);
     assert.ok(await inPage(clickText, '.context-menu button', 'Rename category'), 'the rename entry');
-    await inPage(typeInto, '#name-dialog-input', 'Music & Radio');
+    await inPage(typeInto, '#name-dialog-input', 'News & Weather');
     assert.ok(await inPage(clickText, '.confirm-dialog button', 'Rename'));
-    await app.waitFor(async () => (await sql('select', "SELECT alias FROM categories WHERE category_id = 'b-music'"))[0]?.alias === 'Music & Radio',
+    await app.waitFor(async () => (await sql('select', "SELECT alias FROM categories WHERE category_id = 'a-news'"))[0]?.alias === 'News & Weather',
       { what: 'the alias in kemra.db' });
 
     // Pin the last extra category, scroll the tree, and it stays stuck at the top with its source header.
-    await app.contextClick(`${rowOf('alpha:a-extra30')} .category-item`);
-    await keep('sidebar-category-menu');
-    assert.ok(await inPage(clickText, '.context-menu button', 'Pin to top'), 'the pin entry');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.category-strip [data-row-key="alpha:a-extra30"] .category-item.pinned'))),
-      { what: 'the pinned row' });
-    await app.execute(async () => {
+    const scrollTree = (top) => app.execute(`async () => {
       const area = document.querySelector('.category-strip-scrollable');
-      area.scrollTop = 400;
+      area.scrollTop = ${top};
       area.dispatchEvent(new Event('scroll'));
       return true;
-    });
+    }`);
+    await scrollTree(100_000);
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.category-strip [data-row-key="alpha:a-extra30"]'))),
+      { what: 'the last extra row in view' });
+    await app.contextClick(`${rowOf('alpha:a-extra30')} .category-item`);
+    await keep('sidebar-category-menu.png');
+    assert.ok(await inPage(clickText, '.context-menu button', 'Pin to top'), 'the pin entry');
+    await scrollTree(0);
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.category-strip [data-row-key="alpha:a-extra30"] .category-item.pinned'))),
+      { what: 'the pinned row first under its source' });
+    await scrollTree(400);
     await app.waitFor(() => app.execute(async () => {
       const area = document.querySelector('.category-strip-scrollable').getBoundingClientRect();
       const pinned = [...document.querySelectorAll('.category-strip [data-row-key="alpha:a-extra30"]')]
         .map((node) => node.getBoundingClientRect()).find((rect) => rect.height > 0);
       return Boolean(pinned) && pinned.top >= area.top && pinned.top < area.top + 120;
     }), { what: 'the pinned row stuck at the top of the scrolled tree' });
-    await keep('sidebar-stuck-pin');
-    await app.execute(async () => {
-      const area = document.querySelector('.category-strip-scrollable');
-      area.scrollTop = 0;
-      area.dispatchEvent(new Event('scroll'));
-      return true;
-    });
+    await keep('sidebar-stuck-pin.png');
+    await scrollTree(0);
 
     // A new custom group, filled with two channels in its manager.
     await app.click('.category-strip-header button[title="Create Custom Group / Playlist"]');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.create-custom-option input'))), { what: 'the create dialog' });
-    await inPage(typeInto, '.create-custom-option input', 'Evening');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.create-option input'))), { what: 'the create dialog' });
+    await inPage(typeInto, '.create-option input', 'Evening');
     await app.pressKey('\uE007');
     await app.waitFor(async () => (await sql('select', "SELECT name FROM custom_groups WHERE name = 'Evening'")).length === 1,
       { what: 'the new group in kemra.db' });
-    await app.waitFor(() => inPage(clickText, '.category-strip-top .category-item', 'Evening').then(() => true), { what: 'the group entry' });
-    await app.contextClick('.category-strip-top .category-item[data-group-id]');
+    await app.waitFor(() => app.execute(async () => document.querySelector('.category-strip-top .category-item:last-child')?.textContent.includes('Evening')),
+      { what: 'the group entry' });
+    await app.contextClick('.category-strip-top .category-item:last-child');
     assert.ok(await inPage(clickText, '.context-menu button', 'Manage'), 'the manage entry');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.channel-picker-tree'))), { what: 'the group manager' });
-    await inPage(typeInto, '.channel-picker-tree input', 'News');
-    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.channel-picker-tree [data-stream-id]').length >= 2),
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.group-manager .channel-picker'))), { what: 'the group manager' });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.group-manager .picker-source'))), { what: 'the picker tree' });
+    await app.type('.group-manager .picker-search', 'News');
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.group-manager .picker-channel').length >= 2),
       { what: 'search results in the picker', timeoutMs: 20_000 });
-    for (const id of ['alpha_n0', 'alpha_n1']) await app.click(`.channel-picker-tree [data-stream-id="${id}"]`);
+    for (const id of ['alpha_n0', 'alpha_n1']) await app.click(`.group-manager .picker-channel[data-stream-id="${id}"]`);
     await app.waitFor(async () => Number((await sql('select', `SELECT COUNT(*) AS n FROM custom_group_channels g
       JOIN custom_groups c ON c.group_id = g.group_id WHERE c.name = 'Evening'`))[0]?.n) === 2, { what: 'two channels in the group' });
-    await app.pressKey('\uE00C');
+    await app.click('.group-manager .live-dialog-close');
+    await app.waitFor(() => app.execute(async () => !document.querySelector('.group-manager')), { what: 'the group manager closed' });
     await app.waitFor(() => app.execute(async () => {
       const entry = [...document.querySelectorAll('.category-strip-top .category-item')].find((node) => node.textContent.includes('Evening'));
       return entry?.querySelector('.category-count')?.textContent === '2';
@@ -180,19 +189,22 @@ test('the category strip picks, orders, pins, renames, groups and edits logos', 
 
     // The logo editor writes override rows.
     await app.contextClick(`${rowOf('alpha:a-news')} .category-item`);
-    assert.ok(await inPage(clickText, '.context-menu button', '🖼️Logo editor') || await inPage(clickText, '.context-menu button', 'Logo editor'));
-    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.logo-editor [data-stream-id]').length === 3), {
+    assert.ok(await inPage(clickText, '.context-menu button', 'Logo editor'), 'the logo editor entry');
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.logo-editor-modal .logo-editor-tile').length === 3), {
       what: 'the three News tiles',
     });
     await app.execute(async () => {
-      const button = [...document.querySelectorAll('.logo-editor button')].find((node) => node.textContent.includes('Light'));
+      const button = [...document.querySelectorAll('.logo-editor-modal .logo-editor-bulk button, .logo-editor-modal button')].find((node) => node.textContent.trim() === '☀️ Light');
       button.click();
       return true;
     });
-    await keep('sidebar-logo-editor');
-    assert.ok(await inPage(clickText, '.logo-editor button', '💾Save Changes') || await inPage(clickText, '.logo-editor button', 'Save Changes'));
+    await keep('sidebar-logo-editor.png');
+    assert.ok(await inPage(clickText, '.logo-editor-modal button', 'Save Changes'), 'the save button');
     await app.waitFor(async () => (await sql('select', "SELECT COUNT(*) AS n FROM epg_channel_overrides WHERE logo_background = 'light'"))[0]?.n === 3,
       { what: 'three override rows' });
+  } catch (error) {
+    await keep('sidebar-failure.png').catch(() => {});
+    throw error;
   } finally {
     await app.close();
   }
@@ -202,7 +214,11 @@ test('the category strip picks, orders, pins, renames, groups and edits logos', 
   app = await startKemra({ binary, reuse: first });
   try {
     await openStrip(app);
-    await app.waitFor(async () => (await alphaOrder())[0] === 'alpha:a-sport', { what: 'Sport above News after the restart', timeoutMs: 30_000 });
+    // The pinned category leads; Sport still stands above News.
+    await app.waitFor(async () => {
+      const order = await alphaOrder();
+      return order[0] === 'alpha:a-extra30' && order[1] === 'alpha:a-sport' && order[2] === 'alpha:a-news';
+    }, { what: 'the pin, then Sport above News after the restart', timeoutMs: 30_000 });
   } finally {
     await app.close();
     removeHome(first.home);

@@ -2,6 +2,7 @@ import { useEffect, useMemo, useRef } from 'react';
 import SidebarRow from './SidebarRow.jsx';
 import { estimateRowHeight, plainStickyTops } from './rows.js';
 import { rowShowsSelection } from './selection.js';
+import { useRevealSelection } from './useRevealSelection.js';
 
 const HEADER_STICKY = { position: 'sticky', top: 0, zIndex: 100 };
 const isHeader = (row) => row.type === 'source' || row.type === 'playlist';
@@ -80,25 +81,13 @@ export default function PlainCategoryList({
   }, [stickyTops]);
   const blocks = useMemo(() => blocksOf(rows), [rows]);
 
-  const pending = useRef(true);
-  const shownSelection = useRef(selection);
-  useEffect(() => {
-    if (shownSelection.current !== selection) {
-      shownSelection.current = selection;
-      pending.current = true;
-    }
-    if (!visible) {
-      pending.current = true;
-      return;
-    }
+  useRevealSelection(rows, selection, visible, (index) => {
     const area = scrollRef.current;
-    if (!pending.current || !area) return;
-    const index = rows.findIndex((row) => rowShowsSelection(row, selection));
-    const element = index < 0 ? null : rowElement(area, rows[index].key);
-    if (!element) return;
-    pending.current = false;
+    const element = area ? rowElement(area, rows[index].key) : null;
+    if (!element) return false;
     scrollBelowStuck(area, element, stuckHeightAbove(rows, index, stickyTops));
-  }, [rows, selection, visible, scrollRef, stickyTops]);
+    return true;
+  });
 
   useEffect(() => {
     const area = scrollRef.current;

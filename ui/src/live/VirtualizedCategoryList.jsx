@@ -3,6 +3,7 @@ import VirtualList from '../kit/VirtualList.jsx';
 import SidebarRow from './SidebarRow.jsx';
 import { computeStickyPins, estimateRowHeight } from './rows.js';
 import { rowShowsSelection } from './selection.js';
+import { useRevealSelection } from './useRevealSelection.js';
 
 const OVERSCAN = 8;
 const MEASURE_SLACK_PX = 0.5;
@@ -56,27 +57,15 @@ export default function VirtualizedCategoryList({
     [rows, scrollOffset, measured],
   );
   const stuck = useMemo(() => new Set(pins.map((pin) => pin.row.key)), [pins]);
+  // The stuck stack is backed from the top of the scroll area to its lowest row, gaps included.
+  const stackBottom = pins.reduce((bottom, pin) => Math.max(bottom,
+    pin.top + (measured.get(pin.row.key)?.size ?? estimateRowHeight(pin.row))), 0);
 
-  // The selection's row is brought into view when it changes and when the
-  // strip shows again; a row not listed yet (its owner closed) is looked for
-  // again with the next rows.
-  const pending = useRef(true);
-  const shownSelection = useRef(selection);
-  useEffect(() => {
-    if (shownSelection.current !== selection) {
-      shownSelection.current = selection;
-      pending.current = true;
-    }
-    if (!visible) {
-      pending.current = true;
-      return;
-    }
-    if (!pending.current) return;
-    const index = rows.findIndex((row) => rowShowsSelection(row, selection));
-    if (index < 0) return;
-    pending.current = false;
-    listRef.current?.scrollToIndex({ index, align: 'auto' });
-  }, [rows, selection, visible]);
+  useRevealSelection(rows, selection, visible, (index) => {
+    if (!listRef.current) return false;
+    listRef.current.scrollToIndex({ index, align: 'auto' });
+    return true;
+  });
 
   const drawRow = (row, extra) => (
     <SidebarRow
@@ -94,8 +83,10 @@ export default function VirtualizedCategoryList({
     <>
       {pins.length > 0 && (
         <div className="sidebar-sticky-overlay">
+          <div className="sidebar-sticky-backdrop" style={{ height: `calc(${stackBottom}px + var(--sidebar-tree-padding-top))` }} />
           {pins.map((pin) => (
-            <div key={pin.row.key} className="sidebar-sticky-pin" style={{ top: `${pin.top}px`, zIndex: pin.zIndex }}>
+            <div key={pin.row.key} className="sidebar-sticky-pin"
+              style={{ top: `calc(${pin.top}px + var(--sidebar-tree-padding-top))`, zIndex: pin.zIndex }}>
               {drawRow(pin.row)}
             </div>
           ))}

@@ -12,3 +12,8 @@ export { default as CreateCustomOptionDialog } from './CreateCustomOptionDialog.
 export { default as FavoritesManager } from './FavoritesManager.jsx';
 export { orderFavorites } from './favoritesOrder.js';
 export { default as CategorySidebar } from './CategorySidebar.jsx';
+// The sidebar's order of owners and categories, which other lists of them follow.
+export {
+  compareCategories, compareLinks, compareFolders, isAlphabeticalFor, readStoredStringList, parseCategoryIds,
+  PINNED_CATEGORIES_KEY, PINNED_FOLDERS_KEY, OWNER_ORDER_PREF,
+} from './rows.js';

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ChannelLogo } from '../../logos/index.js';
 import { effectiveCustomName } from './useChannelForm.js';
+import SegmentSwitch from './SegmentSwitch.jsx';
 
 const OFFSET_PRESETS = [-2, -1, 0, 1, 2];
 const BACKGROUNDS = ['auto', 'light', 'dark'];
@@ -19,25 +20,6 @@ function Card({ title, description, badge, children, className = '' }) {
       </header>
       {children}
     </section>
-  );
-}
-
-function Switch({ options, value, onChange, label }) {
-  return (
-    <div className="epg-editor-switch" role="group">
-      {options.map((option) => (
-        <button
-          key={String(option.value)}
-          type="button"
-          className={option.value === value ? 'active' : ''}
-          title={option.title}
-          aria-pressed={option.value === value}
-          onClick={() => onChange(option.value)}
-        >
-          {label(option)}
-        </button>
-      ))}
-    </div>
   );
 }
 
@@ -126,11 +108,10 @@ export default function ChannelTab({
               </button>
             </div>
             {custom && (
-              <Switch
-                options={[{ value: false }, { value: true }]}
+              <SegmentSwitch
+                options={[{ value: false, label: t('editor.providerName') }, { value: true, label: t('editor.myName') }]}
                 value={form.matchByAlias}
                 onChange={(value) => setField('matchByAlias', value)}
-                label={(option) => t(option.value ? 'editor.myName' : 'editor.providerName')}
               />
             )}
             <small>{nameHint}</small>
@@ -144,17 +125,19 @@ export default function ChannelTab({
             <ChannelLogo src={form.logoUrl} name={providerName} className="channel-logo" placeholderClass="channel-logo-tile" />
           </div>
           <div className="epg-editor-logo-controls">
-            <Switch
-              options={BACKGROUNDS.map((value) => ({ value, title: t(`editor.logo.${value}Title`) }))}
+            <SegmentSwitch
+              options={BACKGROUNDS.map((value) => ({
+                value, title: t(`editor.logo.${value}Title`), label: value === 'auto' ? defaultLabel : t(`editor.logo.${value}`),
+              }))}
               value={form.logoBackground}
               onChange={(value) => setField('logoBackground', value)}
-              label={(option) => (option.value === 'auto' ? defaultLabel : t(`editor.logo.${option.value}`))}
             />
-            <Switch
-              options={PADDINGS.map((value) => ({ value, title: t(`editor.logo.padding.${value ?? 'global'}Title`) }))}
+            <SegmentSwitch
+              options={PADDINGS.map((value) => ({
+                value, title: t(`editor.logo.padding.${value ?? 'global'}Title`), label: t(`editor.logo.padding.${value ?? 'global'}`),
+              }))}
               value={form.logoPadding}
               onChange={(value) => setField('logoPadding', value)}
-              label={(option) => t(`editor.logo.padding.${option.value ?? 'global'}`)}
             />
           </div>
         </div>

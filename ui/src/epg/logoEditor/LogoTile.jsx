@@ -1,34 +1,13 @@
 import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ChannelLogo } from '../../logos/index.js';
+import SegmentSwitch from '../editor/SegmentSwitch.jsx';
 
 export const BACKGROUNDS = ['auto', 'light', 'dark'];
 export const PADDINGS = [null, 'default', 'none'];
 export const PADDING_MARKS = { global: '✨', default: '📐', none: '🖼️' };
 export const paddingKey = (value) => value ?? 'global';
 
-function Switch({ options, value, onPick }) {
-  return (
-    <div className="epg-editor-switch logo-editor-switch" role="group">
-      {options.map((option) => (
-        <button
-          key={String(option.value)}
-          type="button"
-          className={option.value === value ? 'active' : ''}
-          title={option.title}
-          aria-pressed={option.value === value}
-          onClick={(event) => {
-            event.stopPropagation();
-            onPick(option.value);
-          }}
-        >
-          {option.mark && <span aria-hidden="true">{`${option.mark} `}</span>}
-          {option.label}
-        </button>
-      ))}
-    </div>
-  );
-}
 
 /** One channel's tile: selection, logo preview, status and its own background and padding switches. */
 function LogoTile({ channel, background, padding, selected, onToggle, onBackground, onPadding }) {
@@ -60,14 +39,16 @@ function LogoTile({ channel, background, padding, selected, onToggle, onBackgrou
         {t(`status.${background === 'light' || background === 'dark' ? background : 'auto'}`)}
         {padding === 'none' && t('status.noPad')}
       </span>
-      <Switch
+      <SegmentSwitch
+        className="logo-editor-switch"
         value={background}
-        onPick={(value) => onBackground(id, value)}
+        onChange={(value) => onBackground(id, value)}
         options={BACKGROUNDS.map((value) => ({ value, label: t(`background.${value}`), title: t(`background.${value}Title`) }))}
       />
-      <Switch
+      <SegmentSwitch
+        className="logo-editor-switch"
         value={padding}
-        onPick={(value) => onPadding(id, value)}
+        onChange={(value) => onPadding(id, value)}
         options={PADDINGS.map((value) => ({
           value,
           mark: PADDING_MARKS[paddingKey(value)],
