@@ -48,8 +48,7 @@ const fillStep = `async (step, channels, guided, perChannel, now) => {
 // each (2,000, over the extra sources' categories, every tenth with a name of
 // its own); 200 folders, five per extra source and five per playlist, holding
 // every tenth category and every fifth link.
-export const OWNER_SOURCES = 20;
-export const OWNER_PLAYLISTS = 20;
+const OWNER_SOURCES = 20;
 const ownerSource = (i) => `s${String(i).padStart(2, '0')}`;
 
 const ownerSteps = `async (step, now) => {
