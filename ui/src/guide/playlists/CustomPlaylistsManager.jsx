@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { DndContext, closestCenter } from '@dnd-kit/core';
@@ -10,7 +10,6 @@ import { logToShell } from '../../platform/debug.js';
 import { errorMessage } from '../../text/redact.js';
 import { mapBackendError } from '../../i18n/mapBackendError.js';
 import SortableRow, { useRowSensors } from '../../kit/SortableRow.jsx';
-import NameDialog from '../../kit/NameDialog.jsx';
 import ConfirmDialog from '../../kit/ConfirmDialog.jsx';
 import MessageDialog from '../../kit/MessageDialog.jsx';
 import { LineIcon } from '../../kit/icons.jsx';
@@ -33,10 +32,63 @@ export const defaultServices = {
   syncSource: (source) => syncSource(source),
 };
 
+// An inline field takes the focus a moment after it appears, once the row or
+// toolbar it replaces has settled.
+const FIELD_FOCUS_DELAY_MS = 50;
+
+function useDelayedFocus(ref, active, selectText = false) {
+  useEffect(() => {
+    if (!active) return undefined;
+    const timer = setTimeout(() => {
+      ref.current?.focus();
+      if (selectText) ref.current?.select();
+    }, FIELD_FOCUS_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [ref, active, selectText]);
+}
+
 const warn = (what) => (error) => logToShell(`[PlaylistsManager] ${what} failed:`, errorMessage(error));
+
+/** The name field a playlist row turns into: Enter or leaving it saves, Escape cancels; either way it ends once. */
+function RenameField({ entry, onDone }) {
+  const { t } = useTranslation('playlist');
+  const [name, setName] = useState(entry.name);
+  const field = useRef(null);
+  const ended = useRef(false);
+  useDelayedFocus(field, true, true);
+  const end = (save) => {
+    if (ended.current) return;
+    ended.current = true;
+    onDone(save ? name.trim() : '');
+  };
+  return (
+    <>
+      <span className="playlists-manager-names">
+        <input
+          ref={field}
+          className="playlists-manager-field"
+          type="text"
+          value={name}
+          aria-label={t('manager.rename')}
+          onChange={(event) => setName(event.target.value)}
+          onBlur={() => end(true)}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter') end(true);
+            if (event.key === 'Escape') end(false);
+          }}
+        />
+      </span>
+      <span className="playlists-manager-actions">
+        <button type="button" className="playlists-manager-action" onClick={() => end(true)}>✓</button>
+      </span>
+    </>
+  );
+}
 
 function EntryRow({ entry, marker, reverting, onEditContents, onExport, onRename, onDelete, onRevert }) {
   const { t } = useTranslation('playlist');
+  const [renaming, setRenaming] = useState(false);
+  const [confirmingDelete, setConfirmingDelete] = useState(false);
   const isSource = entry.kind === 'source';
   const added = entry.links > 0 || entry.channels > 0;
   const counts = isSource
@@ -45,55 +97,123 @@ function EntryRow({ entry, marker, reverting, onEditContents, onExport, onRename
   const classes = ['playlists-manager-row', `is-${entry.kind}`];
   if (marker) classes.push(`drop-${marker}`);
   const content = onEditContents ? () => onEditContents(entry) : undefined;
+  const renamed = (name) => {
+    setRenaming(false);
+    if (name && name !== entry.name) onRename(entry, name);
+  };
   return (
-    <SortableRow id={entry.id} className={classes.join(' ')} data-entry-id={entry.id}>
+    // A row being renamed holds still, so selecting its text never drags it.
+    <SortableRow id={entry.id} disabled={renaming} className={classes.join(' ')} data-entry-id={entry.id}>
       <span className="playlists-manager-grip" aria-hidden="true">⋮⋮</span>
       <span className="playlists-manager-owner" aria-hidden="true"><LineIcon d={ICONS[entry.kind]} size={18} /></span>
-      <span className="playlists-manager-names">
-        {content && !isSource
-          ? <button type="button" className="playlists-manager-name is-link" onClick={content}>{entry.name}</button>
-          : <span className="playlists-manager-name">{entry.name}</span>}
-        <span className={`playlists-manager-badge${isSource && !added ? ' is-plain' : ''}`}>
-          {isSource && !added ? t('manager.mediaSource') : counts}
-        </span>
-      </span>
-      <span className="playlists-manager-actions">
-        {content && (
-          <button type="button" className="playlists-manager-action" title={t('manager.contentTip')} onClick={content}>
-            {t('manager.content')}
-          </button>
-        )}
-        {isSource && (
-          <button type="button" className="playlists-manager-action" title={t('manager.revertTip')}
-            disabled={reverting !== null} onClick={() => onRevert(entry)}>
-            {reverting === entry.id ? t('manager.reverting') : t('manager.revert')}
-          </button>
-        )}
-        {!isSource && (
-          <button type="button" className="playlists-manager-action" onClick={() => onRename(entry)}>
-            {t('manager.rename')}
-          </button>
-        )}
-        {onExport && entry.type !== 'stalker' && (
-          <button type="button" className="playlists-manager-action" title={t('manager.exportTip')} onClick={() => onExport(entry)}>
-            {t('manager.export')}
-          </button>
-        )}
-        {!isSource && (
-          <button type="button" className="playlists-manager-action is-danger" title={t('manager.delete')}
-            aria-label={t('manager.delete')} onClick={() => onDelete(entry)}>
-            <LineIcon d={ICONS.trash} size={15} />
-          </button>
-        )}
-      </span>
+      {renaming ? <RenameField entry={entry} onDone={renamed} /> : (
+        <>
+          <span className="playlists-manager-names">
+            {content && !isSource
+              ? <button type="button" className="playlists-manager-name is-link" onClick={content}>{entry.name}</button>
+              : <span className="playlists-manager-name">{entry.name}</span>}
+            <span className={`playlists-manager-badge${isSource && !added ? ' is-plain' : ''}`}>
+              {isSource && !added ? t('manager.mediaSource') : counts}
+            </span>
+          </span>
+          <span className="playlists-manager-actions">
+            {content && (
+              <button type="button" className="playlists-manager-action" title={t('manager.contentTip')} onClick={content}>
+                {t('manager.content')}
+              </button>
+            )}
+            {isSource && (
+              <button type="button" className="playlists-manager-action" title={t('manager.revertTip')}
+                disabled={reverting !== null} onClick={() => onRevert(entry)}>
+                {reverting === entry.id ? t('manager.reverting') : t('manager.revert')}
+              </button>
+            )}
+            {!isSource && (
+              <button type="button" className="playlists-manager-action" onClick={() => setRenaming(true)}>
+                {t('manager.rename')}
+              </button>
+            )}
+            {onExport && entry.type !== 'stalker' && (
+              <button type="button" className="playlists-manager-action" title={t('manager.exportTip')} onClick={() => onExport(entry)}>
+                {t('manager.export')}
+              </button>
+            )}
+            {!isSource && !confirmingDelete && (
+              <button type="button" className="playlists-manager-action is-danger" title={t('manager.delete')}
+                aria-label={t('manager.delete')} onClick={() => setConfirmingDelete(true)}>
+                <LineIcon d={ICONS.trash} size={15} />
+              </button>
+            )}
+            {!isSource && confirmingDelete && (
+              <>
+                <button type="button" className="playlists-manager-action is-danger" title={t('manager.confirmDelete')}
+                  aria-label={t('manager.confirmDelete')}
+                  onClick={() => { setConfirmingDelete(false); onDelete(entry); }}>
+                  ✓
+                </button>
+                <button type="button" className="playlists-manager-action" title={t('manager.cancel')}
+                  aria-label={t('manager.cancel')} onClick={() => setConfirmingDelete(false)}>
+                  ✕
+                </button>
+              </>
+            )}
+          </span>
+        </>
+      )}
     </SortableRow>
+  );
+}
+
+/** The toolbar's create control: a button that turns into a name field with Create and Cancel. */
+function CreateControl({ onCreate }) {
+  const { t } = useTranslation('playlist');
+  const [open, setOpen] = useState(false);
+  const [name, setName] = useState('');
+  const field = useRef(null);
+  useDelayedFocus(field, open);
+  const close = () => {
+    setOpen(false);
+    setName('');
+  };
+  const create = () => {
+    const trimmed = name.trim();
+    if (!trimmed) return;
+    close();
+    onCreate(trimmed);
+  };
+  if (!open) {
+    return (
+      <button type="button" className="btn-primary playlists-manager-create" onClick={() => setOpen(true)}>
+        <span aria-hidden="true">+</span> {t('manager.create')}
+      </button>
+    );
+  }
+  return (
+    <>
+      <input
+        ref={field}
+        className="playlists-manager-field"
+        type="text"
+        value={name}
+        placeholder={t('manager.namePlaceholder')}
+        aria-label={t('manager.namePlaceholder')}
+        onChange={(event) => setName(event.target.value)}
+        onBlur={() => { if (!name.trim()) close(); }}
+        onKeyDown={(event) => {
+          if (event.key === 'Enter') create();
+          if (event.key === 'Escape') close();
+        }}
+      />
+      <button type="button" className="btn-primary playlists-manager-create" onClick={create}>{t('manager.createConfirm')}</button>
+      <button type="button" className="btn-secondary playlists-manager-create" onClick={close}>{t('manager.cancel')}</button>
+    </>
   );
 }
 
 /**
  * The user's enabled sources and custom playlists in the sidebar's order:
- * creating, renaming and deleting playlists, dragging to set the sidebar
- * order, and taking a source's own additions back. `onEditContents(entry)`
+ * creating, renaming and deleting playlists in place, dragging to set the
+ * sidebar order, and taking a source's own additions back (asked first). `onEditContents(entry)`
  * and `onExport(entry)` add their buttons when given; a Stalker source is
  * never exported.
  */
@@ -131,20 +251,16 @@ export default function CustomPlaylistsManager({
   };
 
   const create = (name) => {
-    setDialog(null);
     access.createPlaylist(name)
       .then((playlistId) => onEditContents?.({ id: `playlist:${playlistId}`, kind: 'playlist', ownerId: playlistId, name }))
       .catch(warn('Creating a playlist'));
   };
 
   const rename = (entry, name) => {
-    setDialog(null);
-    if (name === entry.name) return;
     Promise.resolve(access.renamePlaylist(entry.ownerId, name)).catch(warn('Renaming a playlist'));
   };
 
   const remove = (entry) => {
-    setDialog(null);
     access.deletePlaylist(entry.ownerId).catch(warn('Deleting a playlist'));
   };
 
@@ -186,8 +302,8 @@ export default function CustomPlaylistsManager({
                 reverting={reverting}
                 onEditContents={onEditContents}
                 onExport={onExport}
-                onRename={(row) => setDialog({ kind: 'rename', entry: row })}
-                onDelete={(row) => setDialog({ kind: 'delete', entry: row })}
+                onRename={rename}
+                onDelete={remove}
                 onRevert={(row) => setDialog({ kind: 'revert', entry: row })}
               />
             ))}
@@ -199,24 +315,7 @@ export default function CustomPlaylistsManager({
 
   const closeDialog = () => setDialog(null);
   let overlay = null;
-  if (dialog?.kind === 'create') {
-    overlay = (
-      <NameDialog title={t('manager.create')} placeholder={t('manager.namePlaceholder')} saveLabel={t('manager.createConfirm')}
-        cancelLabel={t('manager.cancel')} onSave={create} onCancel={closeDialog} />
-    );
-  } else if (dialog?.kind === 'rename') {
-    overlay = (
-      <NameDialog title={t('manager.renameTitle')} initial={dialog.entry.name} placeholder={t('manager.namePlaceholder')}
-        saveLabel={t('manager.save')} cancelLabel={t('manager.cancel')}
-        onSave={(name) => rename(dialog.entry, name)} onCancel={closeDialog} />
-    );
-  } else if (dialog?.kind === 'delete') {
-    overlay = (
-      <ConfirmDialog title={t('manager.deleteTitle')} message={t('manager.deleteQuestion', { name: dialog.entry.name })}
-        confirmLabel={t('manager.delete')} cancelLabel={t('manager.cancel')}
-        onConfirm={() => remove(dialog.entry)} onCancel={closeDialog} />
-    );
-  } else if (dialog?.kind === 'revert') {
+  if (dialog?.kind === 'revert') {
     overlay = (
       <ConfirmDialog title={t('manager.revertTitle')} message={t('manager.revertQuestion', { name: dialog.entry.name })}
         confirmLabel={t('manager.revert')} cancelLabel={t('manager.cancel')}
@@ -241,9 +340,7 @@ export default function CustomPlaylistsManager({
             <button type="button" className="playlists-manager-close" aria-label={t('manager.close')} onClick={onClose}>✕</button>
           </header>
           <div className="playlists-manager-toolbar">
-            <button type="button" className="btn-primary playlists-manager-create" onClick={() => setDialog({ kind: 'create' })}>
-              <span aria-hidden="true">+</span> {t('manager.create')}
-            </button>
+            <CreateControl onCreate={create} />
           </div>
           <div className="playlists-manager-body">{body}</div>
           <footer className="playlists-manager-foot">

@@ -5,7 +5,10 @@ import { countOf, openAccess, rows } from '../../library/access/testing.js';
 import CustomPlaylistsManager from './CustomPlaylistsManager.jsx';
 import { buildEntries, dropSide, moveEntry, orderEntries } from './entries.js';
 
-afterEach(cleanup);
+afterEach(() => {
+  vi.useRealTimers();
+  cleanup();
+});
 
 const SOURCES = [
   { id: 's1', name: 'Provider One', type: 'xtream' },
@@ -77,7 +80,10 @@ describe('the custom playlists manager', { timeout: 60_000 }, () => {
     expect(rowOf('Mine').getByText('1 category link(s) · 2 individual channel(s)')).toBeTruthy();
   });
 
-  it('lists a playlist created while the stored order lacks it after every listed entry', async () => {
+  it.each([
+    ['Enter', () => fireEvent.keyDown(screen.getByPlaceholderText('Playlist name…'), { key: 'Enter' })],
+    ['the Create button', () => fireEvent.click(screen.getByRole('button', { name: 'Create' }))],
+  ])('creates by %s, listing a playlist the stored order lacks after every listed entry', async (_, submit) => {
     const onEditContents = vi.fn();
     const opened = await openAccess();
     await opened.access.createPlaylist('Mine');
@@ -88,10 +94,19 @@ describe('the custom playlists manager', { timeout: 60_000 }, () => {
     );
     await waitFor(() => expect(namesShown(container)).toEqual(['Mine', 'Lists', 'Portal', 'Provider One']));
 
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     fireEvent.click(screen.getByRole('button', { name: /Create New Playlist/ }));
     const field = screen.getByPlaceholderText('Playlist name…');
+    act(() => vi.advanceTimersByTime(49));
+    expect(document.activeElement).not.toBe(field);
+    act(() => vi.advanceTimersByTime(1));
+    expect(document.activeElement).toBe(field);
+    vi.useRealTimers();
+
     fireEvent.change(field, { target: { value: '  Aardvark  ' } });
-    fireEvent.keyDown(field, { key: 'Enter' });
+    submit();
+    expect(screen.queryByPlaceholderText('Playlist name…')).toBeNull();
+    expect(screen.getByRole('button', { name: /Create New Playlist/ })).toBeTruthy();
 
     await waitFor(() => expect(namesShown(container)).toEqual(['Mine', 'Lists', 'Portal', 'Provider One', 'Aardvark']));
     expect(rows(opened.file, "SELECT name, display_order FROM custom_playlists WHERE playlist_id = 'id-2'"))
@@ -99,18 +114,60 @@ describe('the custom playlists manager', { timeout: 60_000 }, () => {
     expect(onEditContents).toHaveBeenCalledWith(expect.objectContaining({ ownerId: 'id-2', name: 'Aardvark' }));
   });
 
-  it('renames a playlist with the trimmed name, and deletes one with its links and channels', async () => {
+  it.each([
+    ['Escape cancels', 'Films', (field) => fireEvent.keyDown(field, { key: 'Escape' }), false],
+    ['leaving it empty cancels', '   ', (field) => fireEvent.blur(field), false],
+    ['leaving it with a name keeps it open', 'Films', (field) => fireEvent.blur(field), true],
+    ['Enter with no name keeps it open', '   ', (field) => fireEvent.keyDown(field, { key: 'Enter' }), true],
+  ])('the create field: %s', async (_, typed, leave, stays) => {
+    const { file } = await openManager();
+    fireEvent.click(screen.getByRole('button', { name: /Create New Playlist/ }));
+    const field = screen.getByPlaceholderText('Playlist name…');
+    fireEvent.change(field, { target: { value: typed } });
+    leave(field);
+    expect(Boolean(screen.queryByPlaceholderText('Playlist name…'))).toBe(stays);
+    expect(Boolean(screen.queryByRole('button', { name: /Create New Playlist/ }))).toBe(!stays);
+    expect(countOf(file, 'custom_playlists')).toBe(2);
+  });
+
+  it.each([
+    ['leaving the field saves the trimmed name', ' Kids ', (field) => fireEvent.blur(field), 'Kids'],
+    ['Enter saves the trimmed name', ' Kids ', (field) => fireEvent.keyDown(field, { key: 'Enter' }), 'Kids'],
+    ['✓ saves the trimmed name', ' Kids ', () => fireEvent.click(screen.getByRole('button', { name: '✓' })), 'Kids'],
+    ['Escape keeps the name', 'Kids', (field) => fireEvent.keyDown(field, { key: 'Escape' }), 'Family'],
+    ['leaving it empty keeps the name', '  ', (field) => fireEvent.blur(field), 'Family'],
+  ])('renaming in the row: %s', async (_, typed, finish, expected) => {
     const { file, container } = await openManager();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     fireEvent.click(rowOf('Family').getByRole('button', { name: 'Rename' }));
-    fireEvent.change(screen.getByDisplayValue('Family'), { target: { value: ' Kids ' } });
-    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
-    await waitFor(() => expect(namesShown(container)).toEqual(['Provider One', 'Portal', 'Lists', 'Mine', 'Kids']));
+    const field = screen.getByRole('textbox', { name: 'Rename' });
+    expect(field.value).toBe('Family');
+    act(() => vi.advanceTimersByTime(50));
+    expect(document.activeElement).toBe(field);
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, 6]);
+    vi.useRealTimers();
+
+    fireEvent.change(field, { target: { value: typed } });
+    finish(field);
+    expect(screen.queryByRole('textbox', { name: 'Rename' })).toBeNull();
+    await waitFor(() => expect(namesShown(container)).toEqual(['Provider One', 'Portal', 'Lists', 'Mine', expected]));
+    expect(rows(file, "SELECT name FROM custom_playlists WHERE playlist_id = 'id-2'")).toEqual([{ name: expected }]);
+  });
+
+  it('deletes a playlist with its links and channels only once ✓ confirms it', async () => {
+    const { file, container } = await openManager();
+    fireEvent.click(rowOf('Mine').getByRole('button', { name: 'Delete' }));
+    expect(rowOf('Mine').queryByRole('button', { name: 'Delete' })).toBeNull();
+    fireEvent.click(rowOf('Mine').getByRole('button', { name: 'Cancel' }));
+    expect(rowOf('Mine').queryByRole('button', { name: 'Confirm delete' })).toBeNull();
+    expect(countOf(file, 'custom_playlists')).toBe(2);
 
     fireEvent.click(rowOf('Mine').getByRole('button', { name: 'Delete' }));
-    expect(screen.getByRole('alertdialog').textContent).toContain('"Mine"');
-    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+    const confirm = rowOf('Mine').getByRole('button', { name: 'Confirm delete' });
+    expect([confirm.textContent.trim(), confirm.title]).toEqual(['✓', 'Confirm delete']);
+    fireEvent.click(confirm);
 
-    await waitFor(() => expect(namesShown(container)).toEqual(['Provider One', 'Portal', 'Lists', 'Kids']));
+    await waitFor(() => expect(namesShown(container)).toEqual(['Provider One', 'Portal', 'Lists', 'Family']));
     const owners = (table) => rows(file, `SELECT DISTINCT playlist_id FROM ${table} ORDER BY playlist_id`).map((row) => row.playlist_id);
     expect(owners('playlist_category_links')).toEqual(['id-2', 's1']);
     expect(owners('playlist_individual_channels')).toEqual(['id-2', 's1']);
