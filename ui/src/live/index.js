@@ -17,3 +17,4 @@ export {
   compareCategories, compareLinks, compareFolders, isAlphabeticalFor, readStoredStringList, parseCategoryIds,
   PINNED_CATEGORIES_KEY, PINNED_FOLDERS_KEY, OWNER_ORDER_PREF,
 } from './rows.js';
+export { loadOwnerOrder } from './sidebarData.js';
