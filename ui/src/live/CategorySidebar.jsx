@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { clearRecentChannels } from '../epg/index.js';
+import { clearRecentChannels, formsMatch, nameForms, searchWords } from '../epg/index.js';
 import { libraryAccess } from '../library/access/index.js';
 import { SORT_OVERRIDES_EVENT } from '../library/access/playlists.js';
 import { useShallow } from 'zustand/react/shallow';
@@ -16,7 +16,6 @@ import { buildSidebarRows } from './rows.js';
 import { revealTargets } from './selection.js';
 import { createSidebarActions } from './sidebarActions.js';
 import { planDrop } from './sidebarDrag.js';
-import { formsMatch, nameForms, searchWords } from './stripSearch.js';
 import StripIcon from './stripIcons.jsx';
 import { StripVisibleContext } from './stripContext.js';
 import { useAutoHide, useDragHotkey, useEdgeReveal, useStripWidth } from './stripBehaviour.js';
