@@ -2,8 +2,9 @@
 // 100,000 channels of source "b" (one category of 10,000, one of 2,000, the
 // rest in categories of 2,000) and 500,000 programmes over 14 days; smaller
 // counts fill the same categories in order (2,000 channels are all in the
-// first). And the helpers that time a statement in the sqlite3 tool on the
-// same file.
+// first). With `owners` the category strip's owners come on top (see
+// ownerSteps). And the helpers that time statements in the sqlite3 tool on
+// the same file.
 import { spawnSync } from 'node:child_process';
 import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 
@@ -40,21 +41,86 @@ const fillStep = `async (step, channels, guided, perChannel, now) => {
   return true;
 }`;
 
+// The category strip's owners: 20 more sources "s01".."s20" of 250
+// categories each (5,000 in all; names cycle through eight words, so one
+// typed letter keeps some and drops others) with 10 channels each in their
+// first categories; 20 custom playlists "p01".."p20" of 100 category links
+// each (2,000, over the extra sources' categories, every tenth with a name of
+// its own); 200 folders, five per extra source and five per playlist, holding
+// every tenth category and every fifth link.
+const OWNER_SOURCES = 20;
+const ownerSource = (i) => `s${String(i).padStart(2, '0')}`;
+
+const ownerSteps = `async (step, now) => {
+  const { db } = await window.__kemraAutomation.library();
+  const series = (n) => 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ' + n + ') ';
+  const words = "CASE (i - 1) % 8 WHEN 0 THEN 'News' WHEN 1 THEN 'Sports' WHEN 2 THEN 'Movies' WHEN 3 THEN 'Kids' " +
+    "WHEN 4 THEN 'Music' WHEN 5 THEN 'Documentaries' WHEN 6 THEN 'Series' ELSE 'Local' END";
+  // Category i (1..5,000): source (i - 1) / 250 + 1, place (i - 1) % 250 + 1 in it.
+  const source = "printf('s%02d', (i - 1) / 250 + 1)";
+  const category = "printf('s%02d-c%03d', (i - 1) / 250 + 1, (i - 1) % 250 + 1)";
+  const steps = {
+    ownerCategories: () => db.execute(series(5000) +
+      'INSERT INTO categories (category_id, source_id, category_name, display_order, folder_id) ' +
+      'SELECT ' + category + ', ' + source + ", " + words + " || ' ' || printf('%04d', i), (i - 1) % 250 + 1, " +
+      "CASE WHEN (i - 1) % 10 = 9 THEN printf('f-s%02d-%d', (i - 1) / 250 + 1, ((i - 1) % 250 / 10) % 5 + 1) END FROM n"),
+    // Channel i (1..200): source (i - 1) / 10 + 1, in that source's category (i - 1) % 10 + 1.
+    ownerChannels: async () => {
+      await db.execute(series(200) + 'INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, live, provider_order) ' +
+        "SELECT printf('s%02d_%d', (i - 1) / 10 + 1, (i - 1) % 10 + 1), printf('s%02d', (i - 1) / 10 + 1), " +
+        "json_array(printf('s%02d-c%03d', (i - 1) / 10 + 1, (i - 1) % 10 + 1)), 'Owner channel ' || printf('%03d', i), 1, 1, i FROM n");
+      await db.execute("INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) " +
+        "SELECT stream_id, source_id, json_extract(category_ids, '$[0]') FROM channels WHERE source_id != 'b'");
+    },
+    playlists: () => db.execute(series(20) + 'INSERT INTO custom_playlists (playlist_id, name, display_order, created_at) ' +
+      "SELECT printf('p%02d', i), 'Playlist ' || printf('%02d', i), i, ? FROM n", [now]),
+    // Link i (1..2,000): playlist (i - 1) / 100 + 1, to category (i * 37) % 5,000 + 1 of the extra sources.
+    playlistLinks: () => db.execute('WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000), ' +
+      'l(i, k) AS (SELECT i, (i * 37) % 5000 + 1 FROM n) ' +
+      'INSERT INTO playlist_category_links (playlist_id, source_id, category_id, custom_name, display_order, added_at, folder_id) ' +
+      "SELECT printf('p%02d', (i - 1) / 100 + 1), printf('s%02d', (k - 1) / 250 + 1), printf('s%02d-c%03d', (k - 1) / 250 + 1, (k - 1) % 250 + 1), " +
+      "CASE WHEN i % 10 = 0 THEN 'Linked ' || printf('%04d', i) END, (i - 1) % 100, ?, " +
+      "CASE WHEN i % 5 = 0 THEN printf('f-p%02d-%d', (i - 1) / 100 + 1, ((i - 1) % 100 / 5) % 5 + 1) END FROM l", [now]),
+    // Folders 1..100 belong to the extra sources, 101..200 to the playlists.
+    folders: async () => {
+      await db.execute(series(200) + 'INSERT INTO category_folders (folder_id, playlist_id, name, display_order, created_at) ' +
+        "SELECT CASE WHEN i <= 100 THEN printf('f-s%02d-%d', (i - 1) / 5 + 1, (i - 1) % 5 + 1) " +
+        "ELSE printf('f-p%02d-%d', (i - 101) / 5 + 1, (i - 101) % 5 + 1) END, " +
+        "CASE WHEN i <= 100 THEN printf('s%02d', (i - 1) / 5 + 1) ELSE printf('p%02d', (i - 101) / 5 + 1) END, " +
+        "'Folder ' || printf('%03d', i), (i - 1) % 5, ? FROM n", [now]);
+      await db.checkpoint('TRUNCATE');
+    },
+  };
+  await steps[step]();
+  return true;
+}`;
+
 /**
  * Starts the program with the channels' source "b" enabled (so the guide lists
- * them), fills its library (see the file's head) and answers the app.
+ * them), fills its library (see the file's head) and answers the app. With
+ * `owners` the extra sources are in the settings file's source list too,
+ * enabled, and the strip's owners are added (see ownerSteps).
  */
-export async function startOnBigLibrary(binary, { channels = 100_000, guided = 10_000, perChannel = 50, now = Date.now() } = {}) {
+export async function startOnBigLibrary(binary, {
+  channels = 100_000, guided = 10_000, perChannel = 50, now = Date.now(), owners = false,
+} = {}) {
+  const source = (id, name) => ({ id, name, type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true });
+  const extra = owners
+    ? Array.from({ length: OWNER_SOURCES }, (_, i) => source(ownerSource(i + 1), `Source ${String(i + 1).padStart(2, '0')}`))
+    : [];
   const app = await startKemra({
     binary,
-    prepare: withSettingsFile({
-      settings: {}, sources: [{ id: 'b', name: 'Bench', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true }],
-    }),
+    prepare: withSettingsFile({ settings: {}, sources: [source('b', 'Bench'), ...extra] }),
   });
   try {
     await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
     for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
       await app.execute(fillStep, step, channels, guided, perChannel, now);
+    }
+    if (owners) {
+      for (const step of ['ownerCategories', 'ownerChannels', 'playlists', 'playlistLinks', 'folders']) {
+        await app.execute(ownerSteps, step, now);
+      }
     }
     return app;
   } catch (error) {
@@ -72,13 +138,32 @@ function literal(value) {
   return typeof value === 'number' ? String(value) : `'${String(value).replaceAll("'", "''")}'`;
 }
 
-/** Times of the statement in one sqlite3 run (".timer on", wall clock), in ms. */
-export function cliWindowReads(file, sql, values, rounds) {
+const withValues = (sql, values) => {
   let next = 0;
-  const text = sql.replace(/\?/g, () => literal(values[next++]));
-  const script = ['.timer on', ...Array.from({ length: rounds }, () => `${text};`)].join('\n');
-  const run = spawnSync('sqlite3', ['-batch', '-readonly', file], { input: script, encoding: 'utf8' });
+  return sql.replace(/\?/g, () => literal(values[next++]));
+};
+
+function cliTimes(file, texts) {
+  const script = ['.timer on', ...texts.map((text) => `${text};`)].join('\n');
+  const run = spawnSync('sqlite3', ['-batch', '-readonly', file], { input: script, encoding: 'utf8', maxBuffer: 1 << 30 });
   if (run.status !== 0) throw new Error(`sqlite3 failed: ${run.stderr}`);
   return [...run.stdout.matchAll(/Run Time: real ([\d.]+)/g)].map((m) => Number(m[1]) * 1000);
+}
+
+/** Times of the statement in one sqlite3 run (".timer on", wall clock), in ms. */
+export function cliWindowReads(file, sql, values, rounds) {
+  const text = withValues(sql, values);
+  return cliTimes(file, Array.from({ length: rounds }, () => text));
+}
+
+/**
+ * Times of a set of statements ([{ sql, params }]) run one after another in
+ * one sqlite3 run, `rounds` times: per round the sum of its statements, in ms.
+ */
+export function cliStatementSetReads(file, statements, rounds) {
+  const texts = statements.map(({ sql, params }) => withValues(sql, params ?? []));
+  const times = cliTimes(file, Array.from({ length: rounds }, () => texts).flat());
+  if (times.length !== texts.length * rounds) throw new Error(`sqlite3 timed ${times.length} of ${texts.length * rounds} statements`);
+  return Array.from({ length: rounds }, (_, r) => times.slice(r * texts.length, (r + 1) * texts.length).reduce((a, b) => a + b, 0));
 }
 

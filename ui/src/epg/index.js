@@ -12,7 +12,7 @@ export { useChannels, useSelectedCategory } from './channelHooks.js';
 export { loadChannels, sortChannels } from './channels.js';
 export { parseCategoryIdList, stripFilterWords, applyFilterWords, applyCategoryFilterWords } from './filterWords.js';
 export {
-  matchesSearch, normalizeSearchText, transliterateCyrillic, transliterateLatin, searchTermVariants, buildLikeCondition,
+  matchesSearch, nameForms, searchWords, formsMatch, normalizeSearchText, transliterateCyrillic, transliterateLatin, searchTermVariants, buildLikeCondition,
 } from './search.js';
 export { resolveSearchScope } from './searchScope.js';
 export { searchChannels, searchPrograms } from './librarySearch.js';

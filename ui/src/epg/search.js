@@ -44,22 +44,38 @@ export function transliterateLatin(text) {
   }).join('');
 }
 
+/** The spellings a text is searched in; null for an empty text, which nothing matches. */
+export function nameForms(text) {
+  if (!text) return null;
+  const n = normalizeSearchText(text);
+  return { n, nc: transliterateCyrillic(n), nl: transliterateLatin(n) };
+}
+
+/** The words of a query with their spellings; null for a blank query, which everything matches. */
+export function searchWords(query) {
+  const trimmed = String(query ?? '').trim();
+  if (!trimmed) return null;
+  return trimmed.split(/\s+/).map((word) => {
+    const q = normalizeSearchText(word);
+    return { q, qc: transliterateCyrillic(q), ql: transliterateLatin(q) };
+  });
+}
+
+/**
+ * Whether a text (its nameForms) holds every word of a query (its searchWords).
+ * A list searched on every keystroke keeps its texts' forms and folds only the query.
+ */
+export function formsMatch(forms, words) {
+  if (!words) return true;
+  if (!forms) return false;
+  const { n, nc, nl } = forms;
+  return words.every(({ q, qc, ql }) => n.includes(q) || nc.includes(q) || nl.includes(q)
+    || n.includes(qc) || nc.includes(qc) || n.includes(ql) || nl.includes(ql));
+}
+
 /** Whether every word of the query is found in the text, across accents and Cyrillic/Latin spellings. */
 export function matchesSearch(text, query) {
-  const trimmed = String(query ?? '').trim();
-  if (!trimmed) return true;
-  if (!text) return false;
-  const n = normalizeSearchText(text);
-  const nc = transliterateCyrillic(n);
-  const nl = transliterateLatin(n);
-  return trimmed.split(/\s+/).every((word) => {
-    const q = normalizeSearchText(word);
-    if (n.includes(q) || nc.includes(q) || nl.includes(q)) return true;
-    const qc = transliterateCyrillic(q);
-    if (n.includes(qc) || nc.includes(qc)) return true;
-    const ql = transliterateLatin(q);
-    return n.includes(ql) || nl.includes(ql);
-  });
+  return formsMatch(nameForms(text), searchWords(query));
 }
 
 const CYRILLIC = /[\u0400-\u04ff]/;

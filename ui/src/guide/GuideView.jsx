@@ -22,6 +22,8 @@ import { useShortGuideSources, useStalkerShortGuide } from './useStalkerShortGui
 import { usePreviewControls } from './usePreviewControls.js';
 import { OverlayControls, useTimeshift, seekWindow } from '../player/index.js';
 import { useGuideGeometry } from './useGuideGeometry.js';
+import CustomPlaylistsManager from './playlists/CustomPlaylistsManager.jsx';
+import { useCustomPlaylistsManagerRequest } from './playlists/opener.js';
 import { programProgress, selectedProgram } from './selectedProgram.js';
 import {
   DEFAULT_PREVIEW_WIDTH, dragHeight, dragWidth, PREVIEW_HEIGHT_KEY, PREVIEW_WIDTH_KEY, readPreviewHeight,
@@ -155,6 +157,7 @@ export default function GuideView({
     return catchupOnly ? list.filter(hasArchive) : list;
   }, [textFiltered, resolution, qualityLabels, catchupOnly]);
   const channelEditor = useChannelEditorOnRightClick(panelRef, channels);
+  const playlistsManager = useCustomPlaylistsManagerRequest();
   useEffect(() => { onShownChannels?.(channels); }, [channels, onShownChannels]);
 
   // Selection: follows the highlighted, else the playing channel; clicks set it.
@@ -509,6 +512,7 @@ export default function GuideView({
         onCloseTransparent={onToggleTransparent}
       />
       {channelEditor}
+      {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}
     </div>
   );
 }

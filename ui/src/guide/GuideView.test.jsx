@@ -9,6 +9,7 @@ import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { DataVersionProvider } from '../epg/dataVersion.jsx';
 import GuideView from './GuideView.jsx';
+import { openCustomPlaylistsManager } from './playlists/opener.js';
 import { PRESETS } from '../theme/styles/presetRules.js';
 import { colourStops, hexChannels, luminanceContrast, parseColour, relativeLuminance } from '../theme/colour.js';
 import { readFileSync } from 'node:fs';
@@ -188,6 +189,16 @@ describe('GuideView modes and tools', { timeout: 60_000 }, () => {
   afterEach(() => {
     useUIStore.setState({ epgThreeColumn: false, epgView: 'traditional', channelSortOrder: 'provider' });
     useSettingsStore.setState({ epgResolutionFilterEnabled: true });
+  });
+
+  it('shows the custom playlists manager when asked through its window event, until it is closed', async () => {
+    renderGuide();
+    expect(screen.queryByText('Custom Playlists')).toBeNull();
+    act(() => openCustomPlaylistsManager());
+    const manager = await screen.findByRole('dialog', { name: /Custom Playlists/ });
+    await waitFor(() => expect(within(manager).getByText('Loopback')).toBeTruthy(), SLOW);
+    fireEvent.click(within(manager).getByRole('button', { name: 'Done' }));
+    expect(screen.queryByText('Custom Playlists')).toBeNull();
   });
 
   it('keeps only channels whose probed label matches the resolution, and resets when the filter is switched off', async () => {

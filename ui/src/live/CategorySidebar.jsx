@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { clearRecentChannels, matchesSearch } from '../epg/index.js';
+import { clearRecentChannels, formsMatch, nameForms, searchWords } from '../epg/index.js';
 import { libraryAccess } from '../library/access/index.js';
 import { SORT_OVERRIDES_EVENT } from '../library/access/playlists.js';
 import { useShallow } from 'zustand/react/shallow';
@@ -25,11 +25,19 @@ import './sidebar.css';
 
 const label = (category) => String(category.alias || category.category_name || '');
 
-/** The groups with only the categories the search matches; groups left empty go. */
-function searchedGroups(groups, searchText) {
-  if (!searchText.trim()) return groups;
+/**
+ * The groups with only the categories the search matches; groups left empty
+ * go. `forms` keeps each category's name spellings once worked out.
+ */
+function searchedGroups(groups, searchText, forms) {
+  const words = searchWords(searchText);
+  if (!words) return groups;
+  const formsOf = (category) => {
+    if (!forms.has(category)) forms.set(category, nameForms(label(category)));
+    return forms.get(category);
+  };
   return groups
-    .map((group) => ({ ...group, categories: group.categories.filter((category) => matchesSearch(label(category), searchText)) }))
+    .map((group) => ({ ...group, categories: group.categories.filter((category) => formsMatch(formsOf(category), words)) }))
     .filter((group) => group.categories.length > 0);
 }
 
@@ -99,7 +107,9 @@ export default function CategorySidebar({
     addSources(sourceIds, settings.collapseOnStartup);
   }, [sourceIds, settings.collapseOnStartup, addSources]);
 
-  const groups = useMemo(() => searchedGroups(data.groups, searchText), [data.groups, searchText]);
+  // Name spellings are kept by category object: a list read afresh is worked out afresh, on its first search.
+  const [nameFormsCache] = useState(() => new WeakMap());
+  const groups = useMemo(() => searchedGroups(data.groups, searchText, nameFormsCache), [data.groups, searchText, nameFormsCache]);
   const {
     playlists, links, folders, categoryNames, individualCounts, manualCounts, sourceNames, favoriteCounts, ownerOrder,
   } = data;

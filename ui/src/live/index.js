@@ -17,6 +17,7 @@ export {
   compareCategories, compareLinks, compareFolders, isAlphabeticalFor, readStoredStringList, parseCategoryIds,
   PINNED_CATEGORIES_KEY, PINNED_FOLDERS_KEY, OWNER_ORDER_PREF,
 } from './rows.js';
+export { loadOwnerOrder } from './sidebarData.js';
 // The LiveTV page of the settings and its sections.
 export { default as LiveTvSettings } from './settings/LiveTvSettings.jsx';
 export { default as ChannelsSettingsSection } from './settings/ChannelsSettingsSection.jsx';

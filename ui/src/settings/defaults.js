@@ -309,6 +309,10 @@ const KEYS = {
   globalLiveTvUserAgent: [''],
   stalkerVodPageConcurrency: [4],
   stalkerCategoryCacheMinutes: [5],
+  vodRefreshHours: [24],
+  epgRefreshHours: [6],
+  // How many sources sync at once; 0 syncs them all together.
+  epgSyncConcurrency: [0],
 
   // Diagnostics
   logRetentionDays: [7],

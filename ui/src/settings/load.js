@@ -8,7 +8,7 @@ import {
 } from './defaults.js';
 import {
   clampMaxSearchResults, clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, clampTransparentGuideHeight,
-  clampTransparentGuideOpacity, isPlainObject, loadPhoneRemoteConfig, normalizeStoredSettings,
+  clampTransparentGuideOpacity, cleanUserAgent, isPlainObject, loadPhoneRemoteConfig, normalizeStoredSettings,
 } from './normalize.js';
 import { persistSettings } from './persist.js';
 import { useSettingsStore } from './store.js';
@@ -79,6 +79,8 @@ function loadedValue(key, copy, preload) {
       return absent(value) ? defaultOf(key) : clampStalkerVodPageConcurrency(value);
     case 'stalkerCategoryCacheMinutes':
       return absent(value) ? defaultOf(key) : clampStalkerCategoryCacheMinutes(value);
+    case 'globalLiveTvUserAgent':
+      return cleanUserAgent(value);
     // A hand-edited file may hold any number.
     case 'transparentGuideHeight':
       return absent(value) ? defaultOf(key) : clampTransparentGuideHeight(value);

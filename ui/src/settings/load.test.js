@@ -95,6 +95,15 @@ describe('loading the settings', () => {
     expect(low.state).toMatchObject({ transparentGuideHeight: 25, transparentGuideSidebarOpacity: 100 });
   });
 
+  it.each([
+    ['Agent/1\r\nX-Injected: yes', 'Agent/1X-Injected: yes'],
+    ['Agent/2\u0000\u001b', 'Agent/2'],
+    [['Agent/3'], ''],
+  ])('loads the global user agent %j as %j', async (stored, expected) => {
+    const { state } = await boot({ settings: { globalLiveTvUserAgent: stored } });
+    expect(state.globalLiveTvUserAgent).toBe(expected);
+  });
+
   it('switches to the stored language and takes credentials from the vault', async () => {
     const { state, i18n, shell } = await boot({
       settings: { language: 'fr', tmdbApiKey: 'plain-key', subtitleSettings: { openSubtitlesPassword: 'pw' } },

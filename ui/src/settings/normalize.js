@@ -23,7 +23,7 @@ export const NUMBER_KEYS = [
   'epgTitleFontSize', 'epgBodyFontSize', 'epgProgramFontSize', 'uiScale', 'transparentGuideHeight',
   'transparentGuideOverlayOpacity', 'transparentGuideSidebarOpacity', 'stremioBadgeSize', 'nuvioBadgeSize',
   'controllerDeadzone', 'remoteControlPort', 'controllerRepeatDelayMs', 'controllerRepeatIntervalMs',
-  'stalkerVodPageConcurrency', 'stalkerCategoryCacheMinutes',
+  'stalkerVodPageConcurrency', 'stalkerCategoryCacheMinutes', 'vodRefreshHours', 'epgRefreshHours', 'epgSyncConcurrency',
 ];
 
 const ALLOWED_TEXTS = {
@@ -86,6 +86,14 @@ export function clampStalkerCategoryCacheMinutes(value) {
   const rounded = Math.round(Number(value));
   if (!Number.isFinite(rounded)) return 0;
   return Math.min(10080, Math.max(0, rounded));
+}
+
+// Control characters (CR and LF among them) would break the request header the value goes into.
+const CONTROL_CHARACTERS = /\p{Cc}/gu;
+
+/** A user agent as it may be sent: any text, without control characters; anything else reads as empty. */
+export function cleanUserAgent(value) {
+  return typeof value === 'string' ? value.replace(CONTROL_CHARACTERS, '') : '';
 }
 
 const NESTED_LAYOUT_GROUPS = ['cornerButtons', 'centerButtons', 'layout'];

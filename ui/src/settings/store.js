@@ -9,7 +9,7 @@ import {
 import { initialSettings } from './initialState.js';
 import {
   clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, clampTransparentGuideHeight,
-  clampTransparentGuideOpacity, mergePhoneRemoteConfig,
+  clampTransparentGuideOpacity, cleanUserAgent, mergePhoneRemoteConfig,
 } from './normalize.js';
 import { persistSettings } from './persist.js';
 
@@ -148,6 +148,13 @@ function compositeSetters(set, get) {
     },
     setTransparentGuideSidebarOpacity(value) {
       setAndWrite({ transparentGuideSidebarOpacity: clampTransparentGuideOpacity(value) });
+    },
+    setGlobalLiveTvUserAgent(value) {
+      setAndWrite({ globalLiveTvUserAgent: cleanUserAgent(value) });
+    },
+    // The automatic refresh reads both intervals together, so they are written in one go.
+    setRefreshHours({ vodRefreshHours, epgRefreshHours }) {
+      setAndWrite({ vodRefreshHours, epgRefreshHours });
     },
     setSubtitleSettings(partial) {
       setAndWrite({ subtitleSettings: { ...get().subtitleSettings, ...partial } }, true);

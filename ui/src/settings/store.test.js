@@ -109,6 +109,25 @@ describe('settings setters', () => {
     }));
   });
 
+  it('write both refresh intervals in one write', async () => {
+    const { shell, store } = await setUp();
+    store.getState().setRefreshHours({ vodRefreshHours: 48, epgRefreshHours: 0.0833333333 });
+    expect(store.getState()).toMatchObject({ vodRefreshHours: 48, epgRefreshHours: 0.0833333333 });
+    await vi.waitFor(() => expect(written(shell)).toEqual([{ vodRefreshHours: 48, epgRefreshHours: 0.0833333333 }]));
+  });
+
+  it.each([
+    ['Agent/1\r\nX-Injected: yes', 'Agent/1X-Injected: yes'],
+    ['Agent\u0000/\u001b2\u007f\u0085', 'Agent/2'],
+    ['Tab\tAgent 3 ünï', 'TabAgent 3 ünï'],
+    [42, ''],
+  ])('store the global user agent %j without control characters', async (typed, kept) => {
+    const { shell, store } = await setUp();
+    store.getState().setGlobalLiveTvUserAgent(typed);
+    expect(store.getState().globalLiveTvUserAgent).toBe(kept);
+    await vi.waitFor(() => expect(shell.disk(FILE).settings.globalLiveTvUserAgent).toBe(kept));
+  });
+
   it('raise their window events after the store has changed', async () => {
     const { store } = await setUp();
     const events = recordEvents('kemra:category-settings-changed', 'mpv-cache-size-changed', 'kemra:auto-backup-settings-changed', 'kemra:tmdb-key-changed');

@@ -9,6 +9,7 @@ export { epgImportApi, createChannelMappings, formatProgress } from './epgImport
 export { buildEpgUrlCandidates } from './epgUrls.js';
 export { createSyncEngine } from './engine.js';
 export { createSyncContext } from './context.js';
+export { GLOBAL_FEED_PREFIX, sortLinks } from './globalLinks.js';
 
 export { createSyncServices } from './services.js';
 export { isTmdbMatchStale, mapStalkerSeriesRow, mergeSearchCategoryIds } from './stalkerCatalogue.js';
@@ -21,4 +22,5 @@ export const {
   syncVodForSource, syncAllVod, syncVodMovies, syncVodSeries, fetchVodProviderTmdbId, fetchVodProviderTrailerInfo,
   syncStalkerEpg, syncStalkerShortEpg, clearChannelSyncCache, syncStalkerCategory, syncSeriesEpisodes,
   storeStalkerServerSearchHits, applyGlobalEpgToSource, syncAllStaleGlobalEpgLinks, syncGlobalEpgLinkStandalone,
+  cleanupGlobalEpgCache, clearEpgCacheOnly,
 } = syncEngine;

@@ -1,9 +1,11 @@
 // Every sync operation of the page over one context: the source sync engine,
 // the on-demand catalogues, the Stalker guide and lazy loads, the global
-// guide links. The engine runs the Stalker guide and the due links itself.
+// guide links and their cache files. The engine runs the Stalker guide and
+// the due links itself.
 
 import { createSyncContext } from './context.js';
 import { createSyncEngine } from './engine.js';
+import { cleanupGlobalEpgCache, clearEpgCacheOnly } from './epgImport.js';
 import { createGlobalEpgLinks } from './globalLinks.js';
 import { createStalkerCatalogue } from './stalkerCatalogue.js';
 import { createStalkerGuide } from './stalkerGuide.js';
@@ -19,5 +21,9 @@ export function createSyncServices(ctx = createSyncContext()) {
     syncStalkerEpg: stalkerGuide.syncStalkerEpg,
     syncAllStaleGlobalEpgLinks: links.syncAllStaleGlobalEpgLinks,
   });
-  return { ...engine, ...vod, ...stalkerGuide, ...stalkerCatalogue, ...links };
+  const guideCache = {
+    cleanupGlobalEpgCache: (linkId) => cleanupGlobalEpgCache(ctx, linkId),
+    clearEpgCacheOnly: () => clearEpgCacheOnly(ctx),
+  };
+  return { ...engine, ...vod, ...stalkerGuide, ...stalkerCatalogue, ...links, ...guideCache };
 }

@@ -1,9 +1,10 @@
 // Only a view driven by the end-to-end tests (the shell marks it) gets this
 // hook: the tests reach the page's source clients, library access, the EPG
-// layer, the logo cache client and the app root's play operation through it,
-// so they run in the real page against the real shell services; the view store
-// lets them switch the views' layouts; the TV focus, the settings store and
-// the page's toasts are reachable too.
+// layer and its category reads, the category strip's reads, the logo cache
+// client and the app root's play operation through it, so they run in the
+// real page against the real shell services; the view store lets them switch
+// the views' layouts; the TV focus, the settings store and the page's toasts
+// are reachable too.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -13,6 +14,8 @@ export function installAutomationHooks() {
     ui: () => import('../../uiState/uiStore.js'),
     settings: () => import('../../settings/store.js'),
     epg: () => import('../../epg/index.js'),
+    epgCategories: () => import('../../epg/categories.js'),
+    live: () => import('../../live/sidebarData.js'),
     logos: () => import('../../logos/logoCacheClient.js'),
     navigation: () => import('../../navigation/index.js'),
     toasts: () => import('../../uiState/toasts.js'),

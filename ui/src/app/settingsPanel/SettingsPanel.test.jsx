@@ -55,6 +55,10 @@ describe('the settings panel', () => {
     fireEvent.click(document.querySelector('[data-entry="rpdb-api-key"]'));
     expect(active()).toBe('metadata');
     expect(screen.getByRole('tab', { name: 'RPDB' }).getAttribute('aria-selected')).toBe('true');
+    fireEvent.change(screen.getByPlaceholderText('Search settings...'), { target: { value: 'global epg' } });
+    fireEvent.click(document.querySelector('[data-entry="global-epg-links"]'));
+    expect(active()).toBe('sources');
+    expect(screen.getByRole('tab', { name: 'EPG Sources' }).getAttribute('aria-selected')).toBe('true');
   });
 
   it('uses a sub-tab from the app root once: back on the tab later, its screen opens on its default', () => {

@@ -1,6 +1,6 @@
 import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '../../settings/store.js';
-import SourcesTab from '../../sourceSettings/SourcesTab.jsx';
+import SourcesScreen from '../../sourceSettings/SourcesScreen.jsx';
 import SecurityTab from '../../sourceSettings/SecurityTab.jsx';
 import DebugTab from '../../sourceSettings/DebugTab.jsx';
 import UiTab from '../../appearance/UiTab.jsx';
@@ -15,7 +15,9 @@ import {
 import LiveTvScreen from './LiveTvScreen.jsx';
 
 const SCREENS = {
-  sources: ({ editSourceId, sourceDraft }) => <SourcesTab editSourceId={editSourceId} draft={sourceDraft} />,
+  sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
+    <SourcesScreen initialSubTab={initialSubTab} editSourceId={editSourceId} draft={sourceDraft} />
+  ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,

@@ -24,6 +24,9 @@ const TABS = [
       ['Stalker VOD Page Concurrency', 'How many catalogue pages a Stalker portal is asked for at once.'],
       ['Stalker Category Cache Timer', 'Minutes a Stalker category list is reused before it is fetched again.'],
     ]],
+    ['Global User-Agent', 'useragent', [
+      ['Global User-Agent', 'The user agent of every source that has none of its own, for syncing and playback.'],
+    ]],
   ]],
   ['metadata', 'Metadata', [
     ['TMDB / RPDB', 'tmdb', [

@@ -1,0 +1,376 @@
+// The live-TV category strip in the real program on the guide benchmarks'
+// library with the strip's owners on top (bigLibrary.mjs, `owners`: 21
+// sources, 5,046 categories, 20 playlists of 2,000 links, 200 folders):
+// - the strip's reads at open: every statement its data hook runs when it
+//   mounts, through the page, beside the same statements in the sqlite3 tool
+//   on the file;
+// - one letter typed into the strip's search with the strip open in the
+//   guide, until the tree's DOM has settled, beside a bare WebKitGTK page
+//   (minimal_webview) putting the same rows back into the same DOM;
+// - a steady scroll through 2,000 rows of the tree: the page's work per
+//   step beside the idle page's frame interval, and the frame intervals
+//   while it scrolls.
+import { createServer } from 'node:http';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { freshHome, removeHome, start, stopTree } from '../../tests/e2e/processes.mjs';
+import { cliStatementSetReads, cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
+import { minimalWebview, serialisePage } from './memory.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+if (!binary) {
+  console.error('KEMRA_BINARY must name the kemra executable');
+  process.exit(2);
+}
+
+const READ_ROUNDS = 25;
+const READ_BLOCK = 5;
+const KEY_ROUNDS = 15;
+const BARE_SAMPLES = 15;
+const BARE_PER_SAMPLE = 20;
+// A letter that keeps one category name in eight (the "Kids" ones) and the links showing them.
+const LETTER = 'k';
+const SCROLL_ROWS = 2_000;
+const SCROLL_FRAMES = 300;
+const SCROLL_CHUNK = 50;
+
+const STRIP = '.category-strip';
+const SEARCH = `${STRIP} .category-search-input`;
+const AREA = `${STRIP} .category-strip-scrollable`;
+
+const ms = (value) => `${value.toFixed(1)} ms`;
+const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;
+
+// Every statement the strip's data hook runs when it mounts, all at once as
+// the hook's reads start together; a first round records them (with their
+// values) for the sqlite3 run; with `alone` each statement is timed alone too.
+const stripReads = `async (rounds, timeAlone) => {
+  const live = await window.__kemraAutomation.live();
+  const { loadCategoriesBySource } = await window.__kemraAutomation.epgCategories();
+  const { db, createLibraryAccess } = await window.__kemraAutomation.library();
+  const { useUIStore } = await window.__kemraAutomation.ui();
+  const sources = (await window.storage.getSources()).data;
+  const enabled = new Set(sources.filter((source) => source.enabled !== false).map((source) => String(source.id)));
+  const sortOrder = useUIStore.getState().categorySortOrder;
+  let recorded = null;
+  const query = (sql, params) => {
+    recorded?.push({ sql, params: params ?? [] });
+    return db.query(sql, params);
+  };
+  const access = createLibraryAccess({ query });
+  const open = () => Promise.all([
+    loadCategoriesBySource(sources, enabled, sortOrder, query),
+    live.loadCustomGroups(query),
+    live.loadFavoriteCounts(query),
+    live.loadPlaylists(query),
+    live.loadLinks(query),
+    live.loadFolders(query),
+    live.loadIndividualRows(query),
+    live.loadCategoryNames(query),
+    live.loadOwnerOrder(query),
+    access.getWatchlistCount(enabled),
+  ]);
+  recorded = [];
+  const [groups, , , playlists, links, folders] = await open();
+  const statements = recorded;
+  recorded = null;
+  const times = [];
+  for (let r = 0; r < rounds; r += 1) {
+    const started = performance.now();
+    await open();
+    times.push(performance.now() - started);
+  }
+  const alone = statements.map(() => []);
+  for (let r = 0; r < (timeAlone ? rounds : 0); r += 1) {
+    for (const [i, { sql, params }] of statements.entries()) {
+      const started = performance.now();
+      await db.query(sql, params);
+      alone[i].push(performance.now() - started);
+    }
+  }
+  return {
+    times, statements, alone,
+    sources: groups.length,
+    categories: groups.reduce((sum, group) => sum + group.categories.length, 0),
+    playlists: playlists.length, links: links.length, folders: folders.length,
+  };
+}`;
+
+async function readsAtOpen(app, file) {
+  // The page's rounds and the sqlite3 tool's are taken in turns, a few at a
+  // time, so a change in the machine's load meets both alike.
+  const result = await app.execute(stripReads, READ_BLOCK, true);
+  const times = [...result.times];
+  const cli = cliStatementSetReads(file, result.statements, READ_BLOCK);
+  for (let done = READ_BLOCK; done < READ_ROUNDS; done += READ_BLOCK) {
+    times.push(...(await app.execute(stripReads, READ_BLOCK, false)).times);
+    cli.push(...cliStatementSetReads(file, result.statements, READ_BLOCK));
+  }
+  const page = quantile(times, 0.5);
+  const floor = quantile(cli, 0.5);
+  console.log(`strip reads at open (${result.statements.length} statements; ${result.categories} categories of ` +
+    `${result.sources} sources, ${result.playlists} playlists, ${result.links} links, ${result.folders} folders): ` +
+    `page median ${ms(page)}, sqlite3 median ${ms(floor)} (floor), ratio ${(page / floor).toFixed(2)} (goal: ratio <= 1.5)`);
+  // The page's slowest statements, each alone, so a miss can be traced.
+  const each = result.statements.map((statement, i) => ({
+    text: statement.sql.replace(/\s+/g, ' ').slice(0, 60),
+    page: quantile(result.alone[i], 0.5),
+    cli: quantile(cliWindowReads(file, statement.sql, statement.params, READ_BLOCK), 0.5),
+  })).sort((a, b) => b.page - a.page).slice(0, 3);
+  for (const { text, page: alone, cli: direct } of each) {
+    console.log(`  ${text}...: page alone ${ms(alone)}, sqlite3 ${ms(direct)}`);
+  }
+}
+
+// Watches the tree for one typed letter: from the key going down until the
+// tree's last change (its layout taken at once), settled once a frame has
+// passed without another change.
+const armKeystroke = `async (areaSelector, searchSelector) => {
+  const area = document.querySelector(areaSelector);
+  const input = document.querySelector(searchSelector);
+  const state = { typed: null, last: null, changes: 0 };
+  const observer = new MutationObserver(() => {
+    if (state.typed === null) return;
+    state.changes += 1;
+    void area.scrollHeight;
+    state.last = performance.now();
+  });
+  observer.observe(area, { childList: true, subtree: true, characterData: true, attributes: true });
+  input.addEventListener('keydown', () => { state.typed = performance.now(); }, { capture: true, once: true });
+  window.__stripKeystroke = new Promise((resolve) => {
+    const began = performance.now();
+    let seen = -1;
+    const frame = () => requestAnimationFrame((at) => {
+      if (state.changes > 0 && state.changes === seen) {
+        observer.disconnect();
+        resolve({ settledMs: state.last - state.typed, frameMs: at - state.typed, changes: state.changes });
+      } else if (performance.now() - began > 20000) {
+        observer.disconnect();
+        resolve(null);
+      } else {
+        seen = state.typed === null ? -1 : state.changes;
+        frame();
+      }
+    });
+    frame();
+  });
+  return true;
+}`;
+const keystrokeResult = `async () => window.__stripKeystroke`;
+const treeRows = `async (areaSelector) => document.querySelectorAll(areaSelector + ' .sidebar-row').length`;
+
+async function typedLetter(app) {
+  const settled = [];
+  const frames = [];
+  let rows = { before: 0, after: 0 };
+  for (let r = 0; r < KEY_ROUNDS; r += 1) {
+    const before = await app.execute(treeRows, AREA);
+    await app.execute(armKeystroke, AREA, SEARCH);
+    await app.type(SEARCH, LETTER);
+    const result = await app.execute(keystrokeResult);
+    if (!result) throw new Error('the tree did not change after a typed letter');
+    settled.push(result.settledMs);
+    frames.push(result.frameMs);
+    rows = { before, after: await app.execute(treeRows, AREA) };
+    if (r === KEY_ROUNDS - 1) break;
+    // Back to the whole tree for the next round.
+    await app.execute(armKeystroke, AREA, SEARCH);
+    await app.type(SEARCH, '\uE003');
+    await app.execute(keystrokeResult);
+  }
+  return { settled, frames, rows };
+}
+
+// The bare page's part: the tree's drawn rows, copied once, put back in
+// place of themselves, each time until their layout is done. The page's clock
+// ticks in whole milliseconds, so each sample times `perSample` of them and
+// answers the time of one; the samples go to the loopback beacon.
+const bareScript = (areaSelector, samples, perSample, beacon) => `
+window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(async () => {
+  const area = document.querySelector(${JSON.stringify(areaSelector)});
+  const holder = area.querySelector('.virtual-list__inner') ?? area.querySelector('.plain-sidebar') ?? area;
+  const rows = [...holder.children].map((node) => node.cloneNode(true));
+  const times = [];
+  for (let s = 0; s < ${samples}; s += 1) {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const started = performance.now();
+    for (let r = 0; r < ${perSample}; r += 1) {
+      holder.replaceChildren(...rows.map((node) => node.cloneNode(true)));
+      void area.scrollHeight;
+    }
+    times.push((performance.now() - started) / ${perSample});
+  }
+  new Image().src = ${JSON.stringify(beacon)} + '?rows=' + holder.querySelectorAll('.sidebar-row').length +
+    '&times=' + times.map((t) => t.toFixed(3)).join(',');
+})));
+`;
+
+/** Shows the serialised page in minimal_webview with the timing script; answers its rows and times. */
+async function bareRowTimes(viewer, page) {
+  const folder = mkdtempSync(join(tmpdir(), 'kemra-bare-strip-'));
+  const { home, env: xdg } = freshHome();
+  const output = [];
+  let child = null;
+  let server = null;
+  try {
+    let answer;
+    const answered = new Promise((resolve) => { answer = resolve; });
+    server = createServer((request, response) => {
+      const url = new URL(request.url, 'http://127.0.0.1');
+      response.writeHead(204).end();
+      if (url.searchParams.has('times')) {
+        answer({ rows: Number(url.searchParams.get('rows')), times: url.searchParams.get('times').split(',').map(Number) });
+      }
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const beacon = `http://127.0.0.1:${server.address().port}/times`;
+    const file = join(folder, 'strip.html');
+    const script = `<script>${bareScript(AREA, BARE_SAMPLES, BARE_PER_SAMPLE, beacon)}</script>`;
+    writeFileSync(file, page.html.replace(/<\/body>(?![\s\S]*<\/body>)/, `${script}</body>`));
+    child = start(viewer, [`--size=${page.width}x${page.height}`, '--document-viewer', pathToFileURL(file).href],
+      { ...process.env, ...xdg, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11' }, output);
+    const ended = new Promise((resolve) => child.once('exit', resolve)).then(() => {
+      throw new Error(`minimal_webview ended: ${output.join('').slice(-400)}`);
+    });
+    const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('the bare page sent no times')), 60_000).unref());
+    return await Promise.race([answered, ended, timeout]);
+  } finally {
+    if (child) await stopTree(child);
+    server?.close();
+    removeHome(home);
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
+
+// Frame intervals of the idle page, then of a steady scroll through the tree,
+// in calls of 50 frames so none runs into the driver's time-out; each step's
+// synchronous work is timed on its own: the scroll, the list's re-render and
+// the layout it forces.
+const frameIntervals = `async (areaSelector, count, firstStep, perStep) => {
+  const frame = () => new Promise((resolve) => {
+    const timer = setTimeout(() => { cancelAnimationFrame(id); resolve(performance.now()); }, 1000);
+    const id = requestAnimationFrame((at) => { clearTimeout(timer); resolve(at); });
+  });
+  const began = performance.now();
+  const area = document.querySelector(areaSelector);
+  const frames = [];
+  const work = [];
+  let last = await frame();
+  for (let i = 0; i < count && performance.now() - began < 20000; i += 1) {
+    if (perStep > 0) {
+      performance.mark('strip-step-start');
+      area.scrollTop = (firstStep + i + 1) * perStep;
+      area.dispatchEvent(new Event('scroll'));
+      void area.querySelector('.virtual-list__inner')?.offsetHeight;
+      performance.mark('strip-step-end');
+      work.push(performance.measure('strip-step', 'strip-step-start', 'strip-step-end').duration);
+    }
+    const at = await frame();
+    frames.push(at - last);
+    last = at;
+  }
+  return { frames, work };
+}`;
+const treeExtent = `async (areaSelector) => {
+  const area = document.querySelector(areaSelector);
+  area.scrollTop = 0;
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+  const row = area.querySelector('.sidebar-row--category');
+  return { rowHeight: row?.getBoundingClientRect().height || 38, height: area.scrollHeight, view: area.clientHeight };
+}`;
+
+// Sources start closed; the last closed header drawn is opened until the
+// tree is tall enough, so the headers above it stay where they were drawn.
+const openSources = `async (areaSelector, rowsWanted) => {
+  const area = document.querySelector(areaSelector);
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  area.scrollTop = 0;
+  await frame();
+  for (let i = 0; i < 100; i += 1) {
+    const row = area.querySelector('.sidebar-row--category');
+    if (row && area.scrollHeight - area.clientHeight >= rowsWanted * row.getBoundingClientRect().height) return true;
+    const closed = [...area.querySelectorAll('.sidebar-row--source .category-source-header[aria-expanded="false"]')];
+    if (closed.length === 0) return false;
+    closed[closed.length - 1].click();
+    await frame();
+    await frame();
+  }
+  return false;
+}`;
+
+async function steadyScroll(app) {
+  await app.execute(openSources, AREA, SCROLL_ROWS);
+  const idle = [];
+  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, AREA, 60, 0, 0)).frames);
+  const extent = await app.execute(treeExtent, AREA);
+  const perStep = (SCROLL_ROWS * extent.rowHeight) / SCROLL_FRAMES;
+  if (extent.height - extent.view < SCROLL_ROWS * extent.rowHeight) {
+    throw new Error(`the tree is ${Math.round(extent.height / extent.rowHeight)} rows high, fewer than ${SCROLL_ROWS} beyond the view`);
+  }
+  const frames = [];
+  const work = [];
+  for (let step = 0; step < SCROLL_FRAMES; step += SCROLL_CHUNK) {
+    const part = await app.execute(frameIntervals, AREA, SCROLL_CHUNK, step, perStep);
+    frames.push(...part.frames);
+    work.push(...part.work);
+  }
+  return { idle, frames, work };
+}
+
+// The strip open in the guide: "g" opens the guide, with the strip unless
+// it was hidden last time; "c" shows it then.
+const stripShown = `async (strip) => Boolean(document.querySelector(strip + '.visible .sidebar-row'))`;
+async function openStripInGuide(app) {
+  await app.pressKey('g');
+  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.guide-panel.visible'))), { what: 'the guide' });
+  const shown = await app.waitFor(() => app.execute(stripShown, STRIP), { what: 'the category strip', timeoutMs: 10_000 })
+    .catch(() => false);
+  if (shown) return;
+  await app.pressKey('c');
+  await app.waitFor(() => app.execute(stripShown, STRIP), { what: 'the category strip', timeoutMs: 60_000 });
+}
+
+const viewer = minimalWebview(binary);
+console.log(`-- started at ${load()}`);
+const app = await startOnBigLibrary(binary, { owners: true });
+let page = null;
+let typed = null;
+try {
+  const file = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', 'kemra.db');
+  await readsAtOpen(app, file);
+
+  await openStripInGuide(app);
+  typed = await typedLetter(app);
+  // The tree as the last typed letter left it, for the bare page.
+  page = await app.execute(serialisePage);
+  await app.type(SEARCH, '\uE003');
+  await app.waitFor(() => app.execute(`async () => !document.querySelector('${SEARCH}').value`), { what: 'the cleared search' });
+
+  try {
+    const scroll = await steadyScroll(app);
+    const work = quantile(scroll.work, 0.5);
+    const idle = quantile(scroll.idle, 0.5);
+    const unsteady = idle > 20 ? ' (the idle page ticks frames unsteadily under this display)' : '';
+    console.log(`scroll through ${SCROLL_ROWS} rows of the tree (${scroll.work.length} steps of ` +
+      `${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): work per step median ${ms(work)}, ` +
+      `p95 ${ms(quantile(scroll.work, 0.95))}, beside the idle page's frames median ${ms(idle)} (floor)${unsteady}, ` +
+      `ratio ${(work / idle).toFixed(2)} (goal: ratio <= 1.2); frames while scrolling median ` +
+      `${ms(quantile(scroll.frames, 0.5))}, p95 ${ms(quantile(scroll.frames, 0.95))}`);
+  } catch (error) {
+    console.log(`scroll through the tree: not measured (${error?.message ?? error})`);
+  }
+  console.log(`measured until ${load()}`);
+} finally {
+  await app.close();
+}
+
+// Alone on the machine, as the program was.
+const bare = await bareRowTimes(viewer, page);
+const settled = quantile(typed.settled, 0.5);
+const floor = quantile(bare.times.slice(1), 0.5);
+console.log(`typed letter in the strip's search (tree of ${typed.rows.before} drawn rows to ${typed.rows.after}): ` +
+  `page until the tree settled median ${ms(settled)}, p95 ${ms(quantile(typed.settled, 0.95))}, first ${ms(typed.settled[0])} ` +
+  `(next frame at ${ms(quantile(typed.frames, 0.5))}); bare page putting the same ${bare.rows} rows back median ` +
+  `${ms(floor)} (floor), ratio ${(settled / floor).toFixed(2)} (goal: ratio <= 1.5)`);
