@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../epg/index.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { createMatchesReader, filterRows } from './epgMatches.js';
+import { useEscapeKey } from '../kit/useEscapeKey.js';
 
 export const PAGE_ROWS = 100;
 // How close to the end of the list a scroll must come before more rows show.
@@ -102,16 +103,7 @@ export default function EpgMatchesViewer({ link, sourceNames = new Map(), reader
     if (filtered && !filtered.some((row) => row.key === selectedKey)) setSelectedKey(filtered[0]?.key ?? null);
   }, [filtered, selectedKey]);
 
-  useEffect(() => {
-    const onKey = (event) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [onClose]);
+  useEscapeKey(onClose, { first: true });
 
   const chooseTab = (next) => {
     setTab(next);
