@@ -30,7 +30,7 @@ import PlayerControls from './PlayerControls.jsx';
 import UpdateDialogs from '../updates/UpdateDialogs.jsx';
 import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
-import { useAppRootSettings } from './appRootSettings.js';
+import { nextPopoutMode, useAppRootSettings } from './appRootSettings.js';
 import { SettingsPopup } from './settingsPanel/index.js';
 import { navigateView, runAction, liveTv, showCategories, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
@@ -211,6 +211,7 @@ export default function AppRoot() {
   });
   const pip = usePipController(pipAspect);
   const popout = usePopoutController();
+  const popoutMode = useAppRootSettings((state) => state.popoutMode);
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
     playing,
@@ -640,6 +641,8 @@ export default function AppRoot() {
       onShownChannels: reportShownChannels,
       searchQuery: view.debouncedSearchQuery,
       advancedSearch: advanced.applied,
+      popoutMode,
+      onNextPopoutMode: () => useAppRootSettings.getState().setAppRootSetting('popoutMode', nextPopoutMode(popoutMode)),
     },
   };
   const showChannelInfo = channelInfoVisible({

@@ -11,7 +11,7 @@ const NONE = [];
 const CHANNELS_CACHE_MS = 15_000;
 
 /** The channel list of a live-TV selection (null for all channels), re-read when its tables change. */
-export function useChannels(categoryId, sortOrder = 'alphabetical', { skip = false } = {}) {
+export function useChannels(categoryId, sortOrder = 'alphabetical', { skip = false, refreshKey = 0 } = {}) {
   const enabledSourceIds = useEnabledSourceIds();
   const preferEpgLogos = useSettingsStore((state) => Boolean(state.epgPreferEpgLogos));
   const alphabeticalFavorites = useSettingsStore((state) => Boolean(state.alwaysSortFavoritesAlphabetically));
@@ -27,7 +27,8 @@ export function useChannels(categoryId, sortOrder = 'alphabetical', { skip = fal
       globalEpgLinks: useSettingsStore.getState().globalEpgLinks,
     },
     openSql: (connection) => Database.load(connection),
-  })), ['channels', categoryId ?? null, sortOrder, enabledKey, skip, preferEpgLogos, alphabeticalFavorites, recentVersion],
+  })), ['channels', categoryId ?? null, sortOrder, enabledKey, skip, preferEpgLogos, alphabeticalFavorites, recentVersion,
+    refreshKey],
   NONE, CHANNELS_CACHE_MS, channelTables(categoryId, preferEpgLogos));
   return skip ? NONE : list;
 }

@@ -112,7 +112,7 @@ function TimeHeader({ time, gridWidth, clockFormat, showDate, now, filter, onFil
 /** The guide grid: channel column, time header, virtual rows of programme blocks and the "now" line. */
 export default function GuideGrid({
   channels, programs, time, gridWidth, clockFormat = '12h', showDate = false, rowHeight, playingId, recordings,
-  isChannelRecording, filter, onFilter, showFilter = true, emptyState, listKey, listRef, onRangeChange,
+  isChannelRecording, filter, onFilter, showFilter = true, showNameLine = false, emptyState, listKey, listRef, onRangeChange,
   onChannelClick, onPlay, onCatchup, onColumnResized, transparent = false, onCloseTransparent, threeColumn = false,
   floatingClose = false, clock,
 }) {
@@ -140,7 +140,7 @@ export default function GuideGrid({
       clockFormat={clockFormat}
       recordings={recordings}
       channelRecording={isChannelRecording(channel.stream_id)}
-      showNameLine={false}
+      showNameLine={showNameLine}
       threeColumn={threeColumn}
       clock={threeColumn ? clock : undefined}
       onChannelClick={onChannelClick}

@@ -25,6 +25,8 @@ import { useGuideGeometry } from './useGuideGeometry.js';
 import CustomPlaylistsManager from './playlists/CustomPlaylistsManager.jsx';
 import { useCustomPlaylistsManagerRequest } from './playlists/opener.js';
 import { programProgress, selectedProgram } from './selectedProgram.js';
+import GuideHeader, { PopoutModeSwitch, useGuideHeader } from './header/GuideHeader.jsx';
+import { useControllerWindowShift } from './header/useControllerWindowShift.js';
 import {
   DEFAULT_PREVIEW_WIDTH, dragHeight, dragWidth, PREVIEW_HEIGHT_KEY, PREVIEW_WIDTH_KEY, readPreviewHeight,
   readPreviewWidth, RESET_PREVIEW_HEIGHT, transparentHeight,
@@ -88,7 +90,8 @@ function InfoPane({ channel, program, progress, categoryName, clockFormat }) {
 export default function GuideView({
   categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
-  onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels,
+  onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels, popoutMode = 'off',
+  onNextPopoutMode,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
@@ -131,13 +134,15 @@ export default function GuideView({
   }, [measureGrid, visible]);
 
   const time = useGuideTimeWindow(gridWidth, 2, 5, { visibleHoursSetting: ui.epgVisibleHours });
+  useControllerWindowShift(time, { active: visible });
 
   // Channels of the selection; all channels are not listed for a very large library.
   // All channels are read only once the library is known to hold few enough of them.
   const channelCount = useLibraryChannelCount();
   const counting = !categoryId && channelCount === null;
   const tooMany = !categoryId && channelCount > ALL_CHANNELS_LIMIT;
-  const listed = useChannels(categoryId, ui.channelSortOrder, { skip: tooMany || counting });
+  const [listVersion, setListVersion] = useState(0);
+  const listed = useChannels(categoryId, ui.channelSortOrder, { skip: tooMany || counting, refreshKey: listVersion });
   const [filter, setFilter] = useState('');
   const [catchupOnly, setCatchupOnly] = useState(false);
   const [resolution, setResolution] = useState('all');
@@ -366,6 +371,10 @@ export default function GuideView({
   if (ui.epgThreeColumn) classes.push('alt-view-active');
   const playingName = playingChannel?.alias || playingChannel?.name || t('channel');
   const hidden = ui.epgHiddenButtons ?? [];
+  const header = useGuideHeader({
+    categoryId, categoryName, channels, sortOrder: ui.channelSortOrder, hidden,
+    onListChanged: () => setListVersion((v) => v + 1),
+  });
   const toolbarProps = {
     time,
     categoryName,
@@ -453,7 +462,12 @@ export default function GuideView({
               programs={selectedPrograms}
               clock={clock}
               clockFormat={ui.epgClockFormat}
-              toolbar={<GuideToolbar {...toolbarProps} hourSteps={false} />}
+              toolbar={(
+                <>
+                  <GuideHeader header={header} clock={clock} clockFormat={ui.epgClockFormat} />
+                  <GuideToolbar {...toolbarProps} hourSteps={false} />
+                </>
+              )}
               onCatchup={onPlayCatchup ? onCatchup : undefined}
               onClose={onClose}
             />
@@ -478,13 +492,15 @@ export default function GuideView({
       )}
       {(transparent || !ui.epgThreeColumn) && (
         <div className="guide-toolbar">
+          <GuideHeader header={header} clock={clock} clockFormat={ui.epgClockFormat} />
           <GuideToolbar {...toolbarProps} hourSteps={!ui.epgThreeColumn} />
           <span className="guide-toolbar-spacer" />
+          {!ui.epgThreeColumn && onNextPopoutMode && <PopoutModeSwitch mode={popoutMode} onNext={onNextPopoutMode} />}
           <button type="button" className="guide-close" onClick={() => onClose?.()}>{t('close')}</button>
         </div>
       )}
       <GuideGrid
-        channels={channels}
+        channels={header.rows}
         programs={programs}
         time={time}
         gridWidth={gridWidth}
@@ -497,6 +513,7 @@ export default function GuideView({
         filter={filter}
         onFilter={setFilter}
         showFilter={!tooMany && !hidden.includes('channel-search')}
+        showNameLine={header.showNameLine}
         threeColumn={ui.epgThreeColumn}
         floatingClose={Boolean(settings.transparentGuideHideHeader)}
         clock={clock}
@@ -512,6 +529,7 @@ export default function GuideView({
         onCloseTransparent={onToggleTransparent}
       />
       {channelEditor}
+      {header.dialogs}
       {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}
     </div>
   );
