@@ -5,6 +5,7 @@ import { openAccess } from '../../library/access/testing.js';
 import ProgramBlock from '../ProgramBlock.jsx';
 import ProgramContextMenu from './ProgramContextMenu.jsx';
 import { ProgramMenuProvider } from './programMenuContext.jsx';
+import TrackShowDialog from './TrackShowDialog.jsx';
 
 const NOW = Date.UTC(2024, 4, 1, 18);
 const MINUTE = 60_000;
@@ -202,6 +203,28 @@ describe('the watchlist', () => {
     expect(emit.mock.calls).toEqual([['watchlist-updated']]);
     expect(file.run('SELECT program_id, channel_id, reminder_enabled FROM watchlist')).toEqual([
       { program_id: 'p1', channel_id: 's1_7', reminder_enabled: 1 },
+    ]);
+  });
+});
+
+describe('tracking a show', () => {
+  const show = (id, extra = {}) => ({ show: { id, name: `Show ${id}`, ...extra } });
+
+  it('searches for the programme at once, lists six and tracks the one picked', async () => {
+    const found = [show(1, { image: { medium: 'http://127.0.0.1:9/1.jpg' }, network: { name: 'Net' }, status: 'Running' }),
+      ...[2, 3, 4, 5, 6, 7].map((id) => show(id))];
+    const invoke = vi.fn(async (cmd) => (cmd === 'search_tvmaze' ? found : null));
+    const onClose = vi.fn();
+    render(<TrackShowDialog programTitle="News" channelName="Alpha" channelId="s1_7" invoke={invoke} onClose={onClose} />);
+    const dialog = within(await screen.findByRole('dialog', { name: 'Track Show' }));
+    await dialog.findByText('Show 1');
+    expect(dialog.getAllByRole('listitem')).toHaveLength(6);
+    expect(dialog.getByText('Net · Running')).toBeTruthy();
+    fireEvent.click(dialog.getByText('Show 2'));
+    await vi.waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(invoke.mock.calls).toEqual([
+      ['search_tvmaze', { query: 'News' }],
+      ['add_tv_favorite', { tvmazeId: 2, showName: 'Show 2', showImage: null, channelName: 'Alpha', channelId: 's1_7', status: null }],
     ]);
   });
 });
