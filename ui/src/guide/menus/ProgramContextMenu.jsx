@@ -87,7 +87,7 @@ export default function ProgramContextMenu({ program, target, position, hasCatch
       return null;
     }
     return {
-      kind: 'message', title: 'programMenu.messages.errorTitle', key: 'programMenu.messages.channelNotFound', tone: 'error',
+      kind: 'message', title: 'epg:programMenu.messages.errorTitle', key: 'epg:programMenu.messages.channelNotFound', tone: 'error',
     };
   });
 

@@ -51,6 +51,7 @@ export const offersCatchupDownload = (program, hasCatchup, now) => Boolean(hasCa
 const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? '');
 
 /** A result message: `title` and `key` are text keys; `text`, when given, is shown in place of `key`. */
+// Keys carry their namespace: the menu shows them with its own t().
 const message = (title, key, { params, text, tone = 'info' } = {}) => ({ kind: 'message', title, key, params, text, tone });
 
 const failure = (title, error, fallbackKey, { mapped = true } = {}) => {
@@ -91,9 +92,9 @@ export function createProgramActions({ db, access, resolvePlayUrl, storage, emit
   async function schedule(request, name) {
     try {
       await access.scheduleRecording(request);
-      return message('programMenu.messages.scheduledTitle', 'programMenu.messages.scheduledText', { params: { name }, tone: 'success' });
+      return message('epg:programMenu.messages.scheduledTitle', 'epg:programMenu.messages.scheduledText', { params: { name }, tone: 'success' });
     } catch (error) {
-      return failure('programMenu.messages.scheduleFailedTitle', error, 'programMenu.messages.scheduleFailedText');
+      return failure('epg:programMenu.messages.scheduleFailedTitle', error, 'epg:programMenu.messages.scheduleFailedText');
     }
   }
 
@@ -118,7 +119,7 @@ export function createProgramActions({ db, access, resolvePlayUrl, storage, emit
         if (!url) throw new Error('');
         return { streamUrl: url };
       } catch (error) {
-        return { outcome: failure('programMenu.messages.scheduleFailedTitle', error, 'programMenu.messages.resolveFailedText') };
+        return { outcome: failure('epg:programMenu.messages.scheduleFailedTitle', error, 'epg:programMenu.messages.resolveFailedText') };
       }
     },
 
@@ -130,26 +131,26 @@ export function createProgramActions({ db, access, resolvePlayUrl, storage, emit
         if (await connectionLimitIsOne(request.source_id)) {
           return {
             kind: 'confirm',
-            title: 'programMenu.messages.oneConnectionTitle',
-            key: 'programMenu.messages.oneConnectionText',
-            confirmKey: 'programMenu.messages.record',
+            title: 'epg:programMenu.messages.oneConnectionTitle',
+            key: 'epg:programMenu.messages.oneConnectionText',
+            confirmKey: 'epg:programMenu.messages.record',
             run: () => schedule(request, name),
           };
         }
-        return message('programMenu.messages.conflictTitle', 'programMenu.messages.conflictText', {
+        return message('epg:programMenu.messages.conflictTitle', 'epg:programMenu.messages.conflictText', {
           text: mapBackendError(check.message) || undefined, tone: 'error',
         });
       } catch (error) {
-        return failure('programMenu.messages.scheduleFailedTitle', error, 'programMenu.messages.scheduleFailedText');
+        return failure('epg:programMenu.messages.scheduleFailedTitle', error, 'epg:programMenu.messages.scheduleFailedText');
       }
     },
 
     /** Records a started programme from the channel's archive, paddings in minutes. */
     async downloadCatchup(program, target, { startPadding, endPadding }) {
-      const title = 'programMenu.messages.downloadFailedTitle';
+      const title = 'epg:programMenu.messages.downloadFailedTitle';
       try {
         const channel = await readChannel(target.channelId);
-        if (!channel) return message(title, 'programMenu.messages.channelNotFound', { tone: 'error' });
+        if (!channel) return message(title, 'epg:programMenu.messages.channelNotFound', { tone: 'error' });
         const from = toEpochMs(program.raw_start ?? program.start);
         const minutes = Math.round((toEpochMs(program.end) - toEpochMs(program.start)) / MINUTE_MS);
         const catchup = buildCatchupRequest(channel, from, minutes, { startPadding, endPadding });
@@ -165,11 +166,11 @@ export function createProgramActions({ db, access, resolvePlayUrl, storage, emit
           end_padding_sec: endPadding * 60,
           stream_url: url,
         });
-        return message('programMenu.messages.downloadStartedTitle', 'programMenu.messages.downloadStartedText', {
+        return message('epg:programMenu.messages.downloadStartedTitle', 'epg:programMenu.messages.downloadStartedText', {
           params: { name: program.title }, tone: 'success',
         });
       } catch (error) {
-        return failure(title, error, 'programMenu.messages.downloadFailedText', { mapped: false });
+        return failure(title, error, 'epg:programMenu.messages.downloadFailedText', { mapped: false });
       }
     },
 
@@ -178,18 +179,18 @@ export function createProgramActions({ db, access, resolvePlayUrl, storage, emit
       try {
         const added = await access.addToWatchlist(program, channel, options);
         if (!added) {
-          return message('programMenu.messages.alreadyTitle', 'programMenu.messages.alreadyText', { params: { title: program.title } });
+          return message('epg:programMenu.messages.alreadyTitle', 'epg:programMenu.messages.alreadyText', { params: { title: program.title } });
         }
         emit('watchlist-updated');
-        let key = 'programMenu.messages.addedText';
+        let key = 'epg:programMenu.messages.addedText';
         if (options.reminder_enabled) {
-          key = options.reminder_minutes > 0 ? 'programMenu.messages.addedReminder' : 'programMenu.messages.addedReminderAtStart';
+          key = options.reminder_minutes > 0 ? 'epg:programMenu.messages.addedReminder' : 'epg:programMenu.messages.addedReminderAtStart';
         }
-        return message('programMenu.messages.addedTitle', key, {
+        return message('epg:programMenu.messages.addedTitle', key, {
           params: { title: program.title, minutes: options.reminder_minutes }, tone: 'success',
         });
       } catch (error) {
-        return failure('programMenu.messages.addFailedTitle', error, 'programMenu.messages.addFailedText', { mapped: false });
+        return failure('epg:programMenu.messages.addFailedTitle', error, 'epg:programMenu.messages.addFailedText', { mapped: false });
       }
     },
   };
