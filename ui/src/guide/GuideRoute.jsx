@@ -2,6 +2,7 @@ import { useCallback } from 'react';
 import { useSettingsStore } from '../settings/store.js';
 import { resolvePlayUrl, buildCatchupRequest } from '../sources/index.js';
 import GuideView from './GuideView.jsx';
+import { ProgramMenuProvider } from './menus/index.js';
 
 /**
  * The guide as the app root hosts it: the root's selection, its playback
@@ -26,15 +27,17 @@ export default function GuideRoute({ player = {}, categoryId, onPlayChannel, ...
     }
   }, [player]);
   return (
-    <GuideView
-      {...rest}
-      categoryId={categoryId}
-      playback={player}
-      onPlayChannel={onPlayChannel ?? player.handlePlayChannel}
-      onPlayCatchup={playCatchup}
-      onTogglePlay={player.handleTogglePlay}
-      onStop={player.handleStop}
-      onSeek={player.handleSeek}
-    />
+    <ProgramMenuProvider>
+      <GuideView
+        {...rest}
+        categoryId={categoryId}
+        playback={player}
+        onPlayChannel={onPlayChannel ?? player.handlePlayChannel}
+        onPlayCatchup={playCatchup}
+        onTogglePlay={player.handleTogglePlay}
+        onStop={player.handleStop}
+        onSeek={player.handleSeek}
+      />
+    </ProgramMenuProvider>
   );
 }

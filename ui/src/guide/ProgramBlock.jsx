@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../epg/index.js';
 import { formatClock, layoutProgramBlock } from './layout.js';
 import { recordingFor } from './activeRecordings.js';
+import { useProgramContextMenu } from './menus/index.js';
 
 export const hasArchive = (channel) => channel?.tv_archive === true || channel?.tv_archive === 1 || channel?.tv_archive === '1';
 
@@ -19,6 +20,7 @@ export function RecordingIndicator({ scheduled = false }) {
 /** One programme on the time axis; activation plays the channel or, for past and running catch-up programmes, the archive. */
 function ProgramBlock({ program, channel, windowStart, windowEnd, pixelsPerHour, clockFormat, recordings, onPlay, onCatchup }) {
   const { t } = useTranslation('epg');
+  const onContextMenu = useProgramContextMenu(program, channel, hasArchive(channel));
   const block = layoutProgramBlock(program, windowStart, windowEnd, pixelsPerHour);
   if (!block.visible) return null;
   const now = Date.now();
@@ -58,6 +60,7 @@ function ProgramBlock({ program, channel, windowStart, windowEnd, pixelsPerHour,
       tabIndex={0}
       title={tooltip}
       onClick={(event) => { event.stopPropagation(); activate(); }}
+      onContextMenu={onContextMenu}
       onKeyDown={(event) => {
         if (event.key === 'Enter' || event.key === ' ') {
           event.preventDefault();

@@ -6,6 +6,7 @@ import { formatClock } from './layout.js';
 import { hasArchive } from './ProgramBlock.jsx';
 import { programProgress } from './selectedProgram.js';
 import { relativeDay, scheduleEntries } from './schedule.js';
+import { useProgramContextMenu } from './menus/index.js';
 
 const SCROLL_RETRY_MS = 150;
 const SCROLL_RETRIES = 20;
@@ -64,6 +65,7 @@ function LiveHeader({ channel, program, clock, clockFormat, onCatchup }) {
 function ScheduleRow({ entry, channel, clockFormat, onCatchup }) {
   const { t } = useTranslation('epg');
   const { program, running, past } = entry;
+  const onContextMenu = useProgramContextMenu(program, channel, hasArchive(channel));
   const clickable = (running || past) && hasArchive(channel) && Boolean(onCatchup);
   const classes = ['guide-alt-schedule-row'];
   if (running) classes.push('running');
@@ -76,6 +78,7 @@ function ScheduleRow({ entry, channel, clockFormat, onCatchup }) {
       tabIndex={clickable ? 0 : undefined}
       title={clickable ? t('clickToPlayCatchup') : undefined}
       onClick={clickable ? play : undefined}
+      onContextMenu={onContextMenu}
       onKeyDown={clickable ? (event) => {
         if (event.key === 'Enter' || event.key === ' ') {
           event.preventDefault();

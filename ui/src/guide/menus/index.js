@@ -1,0 +1,7 @@
+// The programme menu and its dialogs, for the guide's screens.
+export { default as ProgramContextMenu } from './ProgramContextMenu.jsx';
+export { default as ScheduleRecordingDialog } from './ScheduleRecordingDialog.jsx';
+export { default as CatchupDownloadDialog } from './CatchupDownloadDialog.jsx';
+export { default as WatchlistOptionsDialog } from './WatchlistOptionsDialog.jsx';
+export { default as TrackShowDialog } from './TrackShowDialog.jsx';
+export { ProgramMenuProvider, useProgramMenu, useProgramContextMenu } from './programMenuContext.jsx';
