@@ -113,6 +113,41 @@ describe('the channel schedule dialog', () => {
     expect(screen.getByRole('button', { name: /^All/ }).getAttribute('aria-pressed')).toBe('true');
   });
 
+  it('hands the programme menu its place and keeps Escape for it while it is open', async () => {
+    const menus = [];
+    const renderProgramMenu = (menu) => {
+      menus.push(menu);
+      return <button type="button" onClick={menu.onClose}>menu of {menu.program.title}</button>;
+    };
+    const { onClose } = openDialog({ renderProgramMenu });
+    const card = await waitFor(() => cardOf('later 0'));
+    fireEvent.contextMenu(card, { clientX: 120, clientY: 340 });
+    expect(menus.at(-1)).toMatchObject({ program: { title: 'later 0' }, channel: CHANNEL, position: { x: 120, y: 340 }, hasCatchup: true });
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(onClose).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('button', { name: 'menu of later 0' }));
+    fireEvent.click(within(card).getByRole('button', { name: 'More options' }));
+    expect(menus.at(-1).position).toEqual({ x: 0, y: 300 + 4 });
+    fireEvent.click(screen.getByRole('button', { name: 'menu of later 0' }));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('reads the clock again every minute while open', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval'] });
+    try {
+      const time = { now: DAY_START + 10 * 60 * MIN + 29 * MIN };
+      openDialog({ clock: () => time.now });
+      await waitFor(() => expect(cardOf('morning show').classList.contains('is-current')).toBe(true));
+      time.now += 2 * MIN;
+      act(() => vi.advanceTimersByTime(60_000));
+      expect(cardOf('morning show').classList.contains('is-current')).toBe(false);
+      expect(cardOf('later 0').classList.contains('is-current')).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('keeps the newer channel when the older read answers last', async () => {
     const pending = {};
     const load = (streamId) => new Promise((resolve) => { pending[streamId] = resolve; });
