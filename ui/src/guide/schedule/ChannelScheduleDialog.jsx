@@ -128,22 +128,22 @@ function ProgramCard({ program, channel, now, clockFormat, texts, onCatchup, onM
 }
 
 /** Reads the schedule each time the dialog opens or the channel changes; an answer for an older read is dropped. */
-function useSchedule(open, streamId, now, load) {
+function useSchedule(open, streamId, clockRef, load) {
   const [programs, setPrograms] = useState(null);
   const latest = useRef(0);
-  const args = useRef({ now, load });
-  args.current = { now, load };
+  const loadRef = useRef(load);
+  loadRef.current = load;
   useEffect(() => {
     const request = ++latest.current;
     setPrograms(null);
     if (!open || !streamId) return;
     Promise.resolve()
-      .then(() => args.current.load(streamId, args.current.now))
+      .then(() => loadRef.current(streamId, clockRef.current()))
       .catch(() => [])
       .then((list) => {
         if (request === latest.current) setPrograms(list ?? []);
       });
-  }, [open, streamId]);
+  }, [open, streamId, clockRef]);
   return programs;
 }
 
@@ -185,7 +185,7 @@ export default function ChannelScheduleDialog({
     return () => clearInterval(timer);
   }, [open, streamId]);
 
-  const programs = useSchedule(open, streamId, now, load);
+  const programs = useSchedule(open, streamId, clockRef, load);
   const groups = useMemo(() => groupByDay(programs ?? []), [programs]);
   const texts = useDayTexts(now);
 
