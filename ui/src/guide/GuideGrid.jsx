@@ -114,7 +114,7 @@ export default function GuideGrid({
   channels, programs, time, gridWidth, clockFormat = '12h', showDate = false, rowHeight, playingId, recordings,
   isChannelRecording, filter, onFilter, showFilter = true, emptyState, listKey, listRef, onRangeChange,
   onChannelClick, onPlay, onCatchup, onColumnResized, transparent = false, onCloseTransparent, threeColumn = false,
-  floatingClose = false, clock,
+  floatingClose = false, clock, showNameLine = false,
 }) {
   const { t } = useTranslation('epg');
   const now = useClock();
@@ -140,14 +140,14 @@ export default function GuideGrid({
       clockFormat={clockFormat}
       recordings={recordings}
       channelRecording={isChannelRecording(channel.stream_id)}
-      showNameLine={false}
+      showNameLine={showNameLine}
       threeColumn={threeColumn}
       clock={threeColumn ? clock : undefined}
       onChannelClick={onChannelClick}
       onPlay={onPlay}
       onCatchup={onCatchup}
     />
-  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup, threeColumn, clock]);
+  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup, threeColumn, clock, showNameLine]);
 
   return (
     <div className={`guide-grid${threeColumn ? ' alt-mode' : ''}`}>

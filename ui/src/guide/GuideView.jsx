@@ -17,6 +17,8 @@ import { PreviewOverlays } from './overlays.jsx';
 import MiniBar from './MiniBar.jsx';
 import GuideToolbar from './GuideToolbar.jsx';
 import ThreeColumnPane from './ThreeColumnPane.jsx';
+import SearchView from './search/SearchView.jsx';
+import WatchlistView from './watchlist/WatchlistView.jsx';
 import { filterByResolution, useQualityLabels } from './resolutionFilter.js';
 import { useShortGuideSources, useStalkerShortGuide } from './useStalkerShortGuide.js';
 import { usePreviewControls } from './usePreviewControls.js';
@@ -38,6 +40,8 @@ const DOUBLE_CLICK_MS = 500;
 const MIN_GRID_WIDTH = 200;
 const INITIAL_GRID_WIDTH = 800;
 const EMPTY_LIST = [];
+const WATCHLIST = '__watchlist__';
+const MIN_SEARCH_LENGTH = 2;
 
 function columnWidth() {
   const value = Number.parseInt(getComputedStyle(document.documentElement).getPropertyValue('--epg-channel-column-width'), 10);
@@ -89,6 +93,7 @@ export default function GuideView({
   categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
   onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels,
+  searchQuery = '', advancedSearch = null, onProgramContextMenu,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
@@ -156,7 +161,11 @@ export default function GuideView({
     const list = filterByResolution(textFiltered, resolution, qualityLabels);
     return catchupOnly ? list.filter(hasArchive) : list;
   }, [textFiltered, resolution, qualityLabels, catchupOnly]);
-  const channelEditor = useChannelEditorOnRightClick(panelRef, channels);
+  // The search and watchlist views take the grid's place and open the editor for their own rows.
+  const watchlistMode = categoryId === WATCHLIST;
+  const searchMode = !watchlistMode && String(searchQuery ?? '').length >= MIN_SEARCH_LENGTH;
+  const [searchHours, setSearchHours] = useState(true);
+  const channelEditor = useChannelEditorOnRightClick(panelRef, searchMode || watchlistMode ? EMPTY_LIST : channels);
   const playlistsManager = useCustomPlaylistsManagerRequest();
   useEffect(() => { onShownChannels?.(channels); }, [channels, onShownChannels]);
 
@@ -478,11 +487,31 @@ export default function GuideView({
       )}
       {(transparent || !ui.epgThreeColumn) && (
         <div className="guide-toolbar">
-          <GuideToolbar {...toolbarProps} hourSteps={!ui.epgThreeColumn} />
+          <GuideToolbar {...toolbarProps} hourSteps={!ui.epgThreeColumn && (!searchMode || searchHours)} />
           <span className="guide-toolbar-spacer" />
           <button type="button" className="guide-close" onClick={() => onClose?.()}>{t('close')}</button>
         </div>
       )}
+      {searchMode && (
+        <SearchView
+          query={searchQuery}
+          advancedSearch={advancedSearch}
+          time={time}
+          gridWidth={gridWidth}
+          clockFormat={ui.epgClockFormat}
+          showDate={ui.epgShowDate}
+          playingId={(highlightedChannel ?? playingChannel)?.stream_id ?? null}
+          recordings={recordings}
+          isChannelRecording={isChannelRecording}
+          onChannelClick={onChannelClick}
+          onCatchup={onCatchup}
+          onProgramContextMenu={onProgramContextMenu}
+          onColumnResized={measureGrid}
+          onHourSteps={setSearchHours}
+        />
+      )}
+      {watchlistMode && <WatchlistView clockFormat={ui.epgClockFormat} onChannelClick={onChannelClick} />}
+      {!searchMode && !watchlistMode && (
       <GuideGrid
         channels={channels}
         programs={programs}
@@ -511,6 +540,7 @@ export default function GuideView({
         transparent={transparent}
         onCloseTransparent={onToggleTransparent}
       />
+      )}
       {channelEditor}
       {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}
     </div>
