@@ -147,7 +147,7 @@ export default function GuideGrid({
       onPlay={onPlay}
       onCatchup={onCatchup}
     />
-  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup, threeColumn, clock]);
+  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup, threeColumn, clock, showNameLine]);
 
   return (
     <div className={`guide-grid${threeColumn ? ' alt-mode' : ''}`}>

@@ -17,6 +17,8 @@ import { PreviewOverlays } from './overlays.jsx';
 import MiniBar from './MiniBar.jsx';
 import GuideToolbar from './GuideToolbar.jsx';
 import ThreeColumnPane from './ThreeColumnPane.jsx';
+import SearchView from './search/SearchView.jsx';
+import WatchlistView from './watchlist/WatchlistView.jsx';
 import { filterByResolution, useQualityLabels } from './resolutionFilter.js';
 import { useShortGuideSources, useStalkerShortGuide } from './useStalkerShortGuide.js';
 import { usePreviewControls } from './usePreviewControls.js';
@@ -32,6 +34,8 @@ import {
   readPreviewWidth, RESET_PREVIEW_HEIGHT, transparentHeight,
 } from './previewSize.js';
 import './guide.css';
+import { WatchlistOptionsDialog, useOpenProgramMenu } from './menus/index.js';
+import { programFromItem } from './watchlist/watchlistItems.js';
 
 const ALL_CHANNELS_LIMIT = 10_000;
 const LAZY_MARGIN = 15;
@@ -40,6 +44,8 @@ const DOUBLE_CLICK_MS = 500;
 const MIN_GRID_WIDTH = 200;
 const INITIAL_GRID_WIDTH = 800;
 const EMPTY_LIST = [];
+const WATCHLIST = '__watchlist__';
+const MIN_SEARCH_LENGTH = 2;
 
 function columnWidth() {
   const value = Number.parseInt(getComputedStyle(document.documentElement).getPropertyValue('--epg-channel-column-width'), 10);
@@ -91,7 +97,7 @@ export default function GuideView({
   categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
   onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels, popoutMode = 'off',
-  onNextPopoutMode,
+  onNextPopoutMode, searchQuery = '', advancedSearch = null, onProgramContextMenu,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
@@ -161,7 +167,11 @@ export default function GuideView({
     const list = filterByResolution(textFiltered, resolution, qualityLabels);
     return catchupOnly ? list.filter(hasArchive) : list;
   }, [textFiltered, resolution, qualityLabels, catchupOnly]);
-  const channelEditor = useChannelEditorOnRightClick(panelRef, channels);
+  // The search and watchlist views take the grid's place and open the editor for their own rows.
+  const watchlistMode = categoryId === WATCHLIST;
+  const searchMode = !watchlistMode && String(searchQuery ?? '').length >= MIN_SEARCH_LENGTH;
+  const [searchHours, setSearchHours] = useState(true);
+  const channelEditor = useChannelEditorOnRightClick(panelRef, searchMode || watchlistMode ? EMPTY_LIST : channels);
   const playlistsManager = useCustomPlaylistsManagerRequest();
   useEffect(() => { onShownChannels?.(channels); }, [channels, onShownChannels]);
 
@@ -371,8 +381,10 @@ export default function GuideView({
   if (ui.epgThreeColumn) classes.push('alt-view-active');
   const playingName = playingChannel?.alias || playingChannel?.name || t('channel');
   const hidden = ui.epgHiddenButtons ?? [];
+  const openProgramMenu = useOpenProgramMenu();
   const header = useGuideHeader({
     categoryId, categoryName, channels, sortOrder: ui.channelSortOrder, hidden,
+    mode: searchMode ? 'search' : (watchlistMode ? 'watchlist' : 'normal'),
     onListChanged: () => setListVersion((v) => v + 1),
   });
   const toolbarProps = {
@@ -493,12 +505,50 @@ export default function GuideView({
       {(transparent || !ui.epgThreeColumn) && (
         <div className="guide-toolbar">
           <GuideHeader header={header} clock={clock} clockFormat={ui.epgClockFormat} />
-          <GuideToolbar {...toolbarProps} hourSteps={!ui.epgThreeColumn} />
+          <GuideToolbar {...toolbarProps} hourSteps={!ui.epgThreeColumn && (!searchMode || searchHours)} />
           <span className="guide-toolbar-spacer" />
           {!ui.epgThreeColumn && onNextPopoutMode && <PopoutModeSwitch mode={popoutMode} onNext={onNextPopoutMode} />}
           <button type="button" className="guide-close" onClick={() => onClose?.()}>{t('close')}</button>
         </div>
       )}
+      {searchMode && (
+        <SearchView
+          query={searchQuery}
+          advancedSearch={advancedSearch}
+          time={time}
+          gridWidth={gridWidth}
+          clockFormat={ui.epgClockFormat}
+          showDate={ui.epgShowDate}
+          playingId={(highlightedChannel ?? playingChannel)?.stream_id ?? null}
+          recordings={recordings}
+          isChannelRecording={isChannelRecording}
+          onChannelClick={onChannelClick}
+          onCatchup={onCatchup}
+          onProgramContextMenu={onProgramContextMenu
+            ?? ((program, channel, position) => openProgramMenu(program, channel, position, hasArchive(channel)))}
+          onColumnResized={measureGrid}
+          onHourSteps={setSearchHours}
+        />
+      )}
+      {watchlistMode && (
+        <WatchlistView
+          clockFormat={ui.epgClockFormat}
+          onChannelClick={onChannelClick}
+          showSource={header.toggleOn}
+          renderOptionsDialog={({ item, onSave, onClose: close }) => (
+            <WatchlistOptionsDialog
+              program={programFromItem(item)}
+              channelName={item.channel_name}
+              clockFormat={ui.epgClockFormat}
+              initial={item}
+              editing
+              onConfirm={onSave}
+              onCancel={close}
+            />
+          )}
+        />
+      )}
+      {!searchMode && !watchlistMode && (
       <GuideGrid
         channels={header.rows}
         programs={programs}
@@ -528,6 +578,7 @@ export default function GuideView({
         transparent={transparent}
         onCloseTransparent={onToggleTransparent}
       />
+      )}
       {channelEditor}
       {header.dialogs}
       {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}

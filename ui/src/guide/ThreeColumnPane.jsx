@@ -6,7 +6,7 @@ import { formatClock } from './layout.js';
 import { hasArchive } from './ProgramBlock.jsx';
 import { programProgress } from './selectedProgram.js';
 import { relativeDay, scheduleEntries } from './schedule.js';
-import { useProgramContextMenu } from './menus/index.js';
+import { ProgramMenuRequest, useProgramContextMenu } from './menus/index.js';
 import ViewAllProgramsButton from './schedule/ViewAllProgramsButton.jsx';
 
 const SCROLL_RETRY_MS = 150;
@@ -146,7 +146,7 @@ export default function ThreeColumnPane({ channel, programs, clock, clockFormat,
     <div className="guide-alt-right-pane">
       <div className="guide-alt-toolbar">
         {toolbar}
-        <ViewAllProgramsButton channel={channel} onCatchup={onCatchup} />
+        <ViewAllProgramsButton channel={channel} onCatchup={onCatchup} renderProgramMenu={(menu) => <ProgramMenuRequest {...menu} />} />
         <span className="guide-toolbar-spacer" />
         <button type="button" className="guide-close" onClick={() => onClose?.()}>{t('close')}</button>
       </div>

@@ -4,4 +4,6 @@ export { default as ScheduleRecordingDialog } from './ScheduleRecordingDialog.js
 export { default as CatchupDownloadDialog } from './CatchupDownloadDialog.jsx';
 export { default as WatchlistOptionsDialog } from './WatchlistOptionsDialog.jsx';
 export { default as TrackShowDialog } from './TrackShowDialog.jsx';
-export { ProgramMenuProvider, useProgramMenu, useProgramContextMenu } from './programMenuContext.jsx';
+export {
+  ProgramMenuProvider, ProgramMenuRequest, useOpenProgramMenu, useProgramMenu, useProgramContextMenu,
+} from './programMenuContext.jsx';

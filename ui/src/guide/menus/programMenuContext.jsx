@@ -1,4 +1,4 @@
-import { createContext, useCallback, useContext, useState } from 'react';
+import { createContext, useCallback, useContext, useEffect, useState } from 'react';
 import ProgramContextMenu from './ProgramContextMenu.jsx';
 
 const OpenProgramMenu = createContext(null);
@@ -26,21 +26,43 @@ export function ProgramMenuProvider({ children, services }) {
 export const useProgramMenu = () => useContext(OpenProgramMenu);
 
 /**
+ * The opener for `program` on `channel` (a channel row of the library) at a
+ * pointer position, with or without its archive; null outside a provider.
+ */
+export function useOpenProgramMenu() {
+  const open = useProgramMenu();
+  return useCallback((program, channel, position, hasCatchup) => {
+    if (!open || !program || !channel) return;
+    open({
+      program: { ...program, end: program.unclippedEnd ?? program.end },
+      target: { sourceId: channel.source_id, channelId: channel.stream_id, channelName: channel.alias || channel.name || '' },
+      position,
+      hasCatchup: Boolean(hasCatchup),
+    });
+  }, [open]);
+}
+
+/**
  * The right-click handler that opens the menu for `program` on `channel`
- * (a channel row of the library) that keeps an archive or not, or undefined
- * where no menu is provided.
+ * that keeps an archive or not, or undefined where no menu is provided.
  */
 export function useProgramContextMenu(program, channel, hasCatchup) {
   const open = useProgramMenu();
+  const openFor = useOpenProgramMenu();
   if (!open || !program || !channel) return undefined;
   return (event) => {
     event.preventDefault();
     event.stopPropagation();
-    open({
-      program: { ...program, end: program.unclippedEnd ?? program.end },
-      target: { sourceId: channel.source_id, channelId: channel.stream_id, channelName: channel.alias || channel.name || '' },
-      position: { x: event.clientX, y: event.clientY },
-      hasCatchup: Boolean(hasCatchup),
-    });
+    openFor(program, channel, { x: event.clientX, y: event.clientY }, hasCatchup);
   };
+}
+
+/** Hands a menu asked for inside another dialog (the channel schedule) to the one programme menu. */
+export function ProgramMenuRequest({ program, channel, position, hasCatchup, onClose }) {
+  const openFor = useOpenProgramMenu();
+  useEffect(() => {
+    openFor(program, channel, position, hasCatchup);
+    onClose?.();
+  }, []); // eslint-disable-line react-hooks/exhaustive-deps
+  return null;
 }
