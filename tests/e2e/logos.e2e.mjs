@@ -110,6 +110,10 @@ test('the guide shows cached logos, fetched once and kept across a restart until
         what: 'the settings panel',
       });
       await again.click('.settings-nav-item[data-key="livetv"]');
+      await again.waitFor(() => again.execute(async () => Boolean(document.querySelector('.livetv-settings-tabs [data-tab="logos"]'))), {
+        what: 'the LiveTV tabs',
+      });
+      await again.click('.livetv-settings-tabs [data-tab="logos"]');
       const statsText = () => again.execute(async () => document.querySelector('.logo-cache-figures')?.textContent ?? '');
       await again.waitFor(async () => (await statsText()).startsWith('2 Cached Logos'), { what: 'two cached logos in the statistics' });
       await again.execute(async () => {

@@ -18,3 +18,12 @@ export {
   PINNED_CATEGORIES_KEY, PINNED_FOLDERS_KEY, OWNER_ORDER_PREF,
 } from './rows.js';
 export { loadOwnerOrder } from './sidebarData.js';
+// The LiveTV page of the settings and its sections.
+export { default as LiveTvSettings } from './settings/LiveTvSettings.jsx';
+export { default as ChannelsSettingsSection } from './settings/ChannelsSettingsSection.jsx';
+export { default as DefaultCategoryPicker } from './settings/DefaultCategoryPicker.jsx';
+export { defaultCategoryLabel } from './settings/defaultCategory.js';
+export { default as LiveViewSettings } from './settings/LiveViewSettings.jsx';
+export { default as WidgetSettings } from './settings/WidgetSettings.jsx';
+export { LOGO_SETTING_KEYS } from './settings/LiveTvSettings.jsx';
+export { handlerName as liveTvHandlerName } from './settings/handlerName.js';

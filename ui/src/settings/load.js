@@ -7,8 +7,8 @@ import {
   DEFAULT_SUBTITLE_SETTINGS, RUNTIME_KEYS, SETTINGS_DEFAULTS, SETTING_KEYS, TIMESHIFT_DEFAULT_BYTES, copyOf, defaultOf,
 } from './defaults.js';
 import {
-  clampMaxSearchResults, clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, cleanUserAgent, isPlainObject,
-  loadPhoneRemoteConfig, normalizeStoredSettings,
+  clampMaxSearchResults, clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, clampTransparentGuideHeight,
+  clampTransparentGuideOpacity, cleanUserAgent, isPlainObject, loadPhoneRemoteConfig, normalizeStoredSettings,
 } from './normalize.js';
 import { persistSettings } from './persist.js';
 import { useSettingsStore } from './store.js';
@@ -81,6 +81,12 @@ function loadedValue(key, copy, preload) {
       return absent(value) ? defaultOf(key) : clampStalkerCategoryCacheMinutes(value);
     case 'globalLiveTvUserAgent':
       return cleanUserAgent(value);
+    // A hand-edited file may hold any number.
+    case 'transparentGuideHeight':
+      return absent(value) ? defaultOf(key) : clampTransparentGuideHeight(value);
+    case 'transparentGuideOverlayOpacity':
+    case 'transparentGuideSidebarOpacity':
+      return absent(value) ? defaultOf(key) : clampTransparentGuideOpacity(value);
     case 'favoritesMode':
       return ['global', 'perSource', 'both'].includes(value) ? value : 'global';
     case 'channelFontSize':

@@ -86,6 +86,15 @@ describe('loading the settings', () => {
     expect(state.maxSearchResults).toBe(expected);
   });
 
+  it('keeps a hand-edited transparent guide in range', async () => {
+    const { state } = await boot({
+      settings: { transparentGuideHeight: '150', transparentGuideOverlayOpacity: -20, transparentGuideSidebarOpacity: 'dim' },
+    });
+    expect(state).toMatchObject({ transparentGuideHeight: 100, transparentGuideOverlayOpacity: 0, transparentGuideSidebarOpacity: 55 });
+    const low = await boot({ settings: { transparentGuideHeight: 10, transparentGuideSidebarOpacity: 120 } });
+    expect(low.state).toMatchObject({ transparentGuideHeight: 25, transparentGuideSidebarOpacity: 100 });
+  });
+
   it.each([
     ['Agent/1\r\nX-Injected: yes', 'Agent/1X-Injected: yes'],
     ['Agent/2\u0000\u001b', 'Agent/2'],

@@ -62,6 +62,20 @@ export function clampMaxSearchResults(value) {
   return typeof value === 'number' && Number.isFinite(value) ? Math.min(5000, Math.max(50, Math.round(value))) : 1000;
 }
 
+// The transparent guide's height is a share of the window from the bottom up:
+// below a quarter the channel list has no room.
+export const TRANSPARENT_GUIDE_HEIGHT_RANGE = Object.freeze([25, 100]);
+export const TRANSPARENT_GUIDE_OPACITY_RANGE = Object.freeze([0, 100]);
+
+/** A value brought into [low, high]; one that is not a number counts as 0 first. */
+export function clampToRange(value, [low, high]) {
+  const number = Number(value);
+  return Math.min(high, Math.max(low, Number.isFinite(number) ? number : 0));
+}
+
+export const clampTransparentGuideHeight = (value) => clampToRange(value, TRANSPARENT_GUIDE_HEIGHT_RANGE);
+export const clampTransparentGuideOpacity = (value) => clampToRange(value, TRANSPARENT_GUIDE_OPACITY_RANGE);
+
 export function clampStalkerVodPageConcurrency(value) {
   const rounded = Math.round(Number(value));
   if (!Number.isFinite(rounded) || rounded === 0) return 4;

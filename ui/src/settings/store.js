@@ -8,7 +8,8 @@ import {
 } from './defaults.js';
 import { initialSettings } from './initialState.js';
 import {
-  clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, cleanUserAgent, mergePhoneRemoteConfig,
+  clampStalkerCategoryCacheMinutes, clampStalkerVodPageConcurrency, clampTransparentGuideHeight,
+  clampTransparentGuideOpacity, cleanUserAgent, mergePhoneRemoteConfig,
 } from './normalize.js';
 import { persistSettings } from './persist.js';
 
@@ -138,6 +139,15 @@ function compositeSetters(set, get) {
     },
     setStalkerCategoryCacheMinutes(value) {
       setAndWrite({ stalkerCategoryCacheMinutes: clampStalkerCategoryCacheMinutes(value) });
+    },
+    setTransparentGuideHeight(value) {
+      setAndWrite({ transparentGuideHeight: clampTransparentGuideHeight(value) });
+    },
+    setTransparentGuideOverlayOpacity(value) {
+      setAndWrite({ transparentGuideOverlayOpacity: clampTransparentGuideOpacity(value) });
+    },
+    setTransparentGuideSidebarOpacity(value) {
+      setAndWrite({ transparentGuideSidebarOpacity: clampTransparentGuideOpacity(value) });
     },
     setGlobalLiveTvUserAgent(value) {
       setAndWrite({ globalLiveTvUserAgent: cleanUserAgent(value) });

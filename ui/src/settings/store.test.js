@@ -81,6 +81,34 @@ describe('settings setters', () => {
     expect(state().subtitleSettings).toMatchObject({ subColor: '#FF0000', defaultSize: 35 });
   });
 
+  it.each([
+    ['setTransparentGuideHeight', 'transparentGuideHeight', 150, 100],
+    ['setTransparentGuideHeight', 'transparentGuideHeight', 10, 25],
+    ['setTransparentGuideHeight', 'transparentGuideHeight', 'abc', 25],
+    ['setTransparentGuideOverlayOpacity', 'transparentGuideOverlayOpacity', -5, 0],
+    ['setTransparentGuideSidebarOpacity', 'transparentGuideSidebarOpacity', 140, 100],
+    ['setTransparentGuideSidebarOpacity', 'transparentGuideSidebarOpacity', 35, 35],
+  ])('%s(%j) keeps the transparent guide in range and writes at once', async (setter, key, given, kept) => {
+    const { shell, store } = await setUp();
+    store.getState()[setter](given);
+    expect(store.getState()[key]).toBe(kept);
+    await vi.waitFor(() => expect(written(shell).at(-1)).toEqual({ [key]: kept }));
+  });
+
+  it('write the default category and the widget sizes through the debounce', async () => {
+    vi.useFakeTimers();
+    const { shell, store } = await setUp();
+    store.getState().setDefaultCategory('__favorites__');
+    store.getState().setWidgetScale(1.5);
+    store.getState().setSportsBgOpacity(0.4);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(written(shell)).toEqual([]);
+    await vi.advanceTimersByTimeAsync(300);
+    await vi.waitFor(() => expect(shell.disk(FILE).settings).toEqual({
+      defaultCategory: '__favorites__', widgetScale: 1.5, sportsBgOpacity: 0.4,
+    }));
+  });
+
   it('write both refresh intervals in one write', async () => {
     const { shell, store } = await setUp();
     store.getState().setRefreshHours({ vodRefreshHours: 48, epgRefreshHours: 0.0833333333 });

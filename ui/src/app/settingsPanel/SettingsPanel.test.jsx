@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../../i18n/index.js';
 import { useUIStore } from '../../uiState/uiStore.js';
 import { useSettingsStore } from '../../settings/store.js';
@@ -98,6 +98,36 @@ describe('the settings panel', () => {
     render(<SettingsPanel onClose={() => {}} />);
     expect(await screen.findByRole('button', { name: '+ Add Playlist' })).toBeTruthy();
     expect(screen.queryByLabelText('Name')).toBeNull();
+  });
+
+  it('opens LiveTV on the sub-tab the app root hands over, and its changes reach the stores', async () => {
+    const before = { settings: useSettingsStore.getState(), ui: useUIStore.getState() };
+    try {
+      render(<SettingsPanel initialTab="livetv" pendingSubTabFromParent="widgets" onConsumePendingSubTab={() => {}} onClose={() => {}} />);
+      expect(screen.getByRole('tab', { name: 'Widgets & Scales' }).getAttribute('aria-selected')).toBe('true');
+      fireEvent.click(within(document.querySelector('[data-group="widgets"]')).getByRole('button', { name: '150%' }));
+      expect(useSettingsStore.getState().widgetScale).toBe(1.5);
+      expect(window.storage.debouncedUpdateSettings).toHaveBeenCalledWith({ widgetScale: 1.5 });
+
+      fireEvent.click(screen.getByRole('tab', { name: 'EPG Grid' }));
+      fireEvent.change(screen.getByRole('textbox', { name: 'Overlay Height' }), { target: { value: '150' } });
+      fireEvent.click(document.querySelector('#livetv-epgShowDate'));
+      await waitFor(() => expect(window.storage.updateSettings).toHaveBeenCalledWith({ epgShowDate: true }));
+      expect(window.storage.updateSettings).toHaveBeenCalledWith({ transparentGuideHeight: 100 });
+      expect(useSettingsStore.getState().transparentGuideHeight).toBe(100);
+      expect(useUIStore.getState().epgShowDate).toBe(true);
+
+      fireEvent.click(screen.getByRole('tab', { name: 'Sort & Channels' }));
+      fireEvent.change(screen.getByLabelText('Sort Order', { selector: '#livetv-channel-sort' }), { target: { value: 'number' } });
+      fireEvent.change(screen.getByLabelText('Sidebar Drag Reorder Hotkey'), { target: { value: 'Meta' } });
+      expect(useUIStore.getState()).toMatchObject({ channelSortOrder: 'number', sidebarDragHotkey: 'Meta' });
+      expect(screen.getByRole('option', { name: 'Super (Meta) Key' }).selected).toBe(true);
+      await waitFor(() => expect(window.storage.updateSettings).toHaveBeenCalledWith({ channelSortOrder: 'number' }));
+    } finally {
+      useSettingsStore.setState(before.settings, true);
+      useUIStore.setState(before.ui, true);
+      localStorage.removeItem('sidebar_drag_hotkey');
+    }
   });
 
   it('keeps the full-screen choice in local storage', () => {

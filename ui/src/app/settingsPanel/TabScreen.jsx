@@ -10,14 +10,15 @@ import DiscordScreen from '../../discord/DiscordScreen.jsx';
 import MetadataScreen from '../../vod/MetadataScreen.jsx';
 import AboutScreen from '../../preferences/AboutScreen.jsx';
 import {
-  LiveTvTab, NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
+  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
 } from './hostedTabs.jsx';
+import LiveTvScreen from './LiveTvScreen.jsx';
 
 const SCREENS = {
   sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
     <SourcesScreen initialSubTab={initialSubTab} editSourceId={editSourceId} draft={sourceDraft} />
   ),
-  livetv: () => <LiveTvTab />,
+  livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,

@@ -2,14 +2,15 @@
 // copy is updated first (the settings store, the app root's own settings or the
 // panel's stored-only values), then the row of the table below runs.
 import { SETTING_KEYS, setterName } from '../../settings/defaults.js';
-import { clampMaxSearchResults } from '../../settings/normalize.js';
+import {
+  clampMaxSearchResults, clampTransparentGuideHeight, clampTransparentGuideOpacity,
+} from '../../settings/normalize.js';
 import { mergeIntoMirror } from '../../platform/mirror.js';
 import { APP_ROOT_SETTING_DEFAULTS } from '../appRootSettings.js';
 import { GENERAL_OPTION_KEYS, OVERLAY_KEYS, normalizeDesign } from '../../settings/generalOptions.js';
 import { SETTINGS_COMMANDS } from '../../settings/commands.js';
 
 const STORE_KEYS = new Set(SETTING_KEYS);
-const clamp = (low, high) => (value) => Math.min(high, Math.max(low, Number(value) || 0));
 
 const EPG_CLASSES = {
   epgDarkenCurrent: 'epg-darken-current',
@@ -98,9 +99,9 @@ const ROWS = [
 
 // Values brought into range before anything else sees them.
 const CLAMPS = {
-  transparentGuideHeight: clamp(25, 100),
-  transparentGuideOverlayOpacity: clamp(0, 100),
-  transparentGuideSidebarOpacity: clamp(0, 100),
+  transparentGuideHeight: clampTransparentGuideHeight,
+  transparentGuideOverlayOpacity: clampTransparentGuideOpacity,
+  transparentGuideSidebarOpacity: clampTransparentGuideOpacity,
   maxSearchResults: clampMaxSearchResults,
 };
 ROWS.push([['transparentGuideHeight', 'transparentGuideOverlayOpacity', 'transparentGuideSidebarOpacity'], ['store']]);

@@ -5,7 +5,6 @@ import { useSettingsStore } from '../../settings/store.js';
 import { setterName } from '../../settings/defaults.js';
 import ThemeScreen from '../../appearance/ThemeScreen.jsx';
 import OptimizationScreen from '../../appearance/OptimizationScreen.jsx';
-import LogoSettingsTab from '../../logos/LogoSettingsTab.jsx';
 import ShortcutsTab from '../ShortcutsTab.jsx';
 
 // Stores one changed key through its setter.
@@ -39,22 +38,6 @@ export function NotBuiltNote({ tab }) {
         <h4>{t('panel.notBuiltTitle', { tab: t(`tabs.${tab}`) })}</h4>
         <p>{t('panel.notBuiltText')}</p>
       </div>
-    </div>
-  );
-}
-
-// LiveTV: the logo settings are here; the other LiveTV sections come with the guide's settings.
-export function LiveTvTab() {
-  const settings = useSettingsStore();
-  return (
-    <div className="livetv-tab">
-      <LogoSettingsTab
-        settings={settings}
-        onChange={storeChange}
-        onSourceDisplayOverride={settings.setSourceLogoDisplayOverride}
-        onSourceBackgroundOverride={settings.setSourceLogoBackgroundOverride}
-      />
-      <NotBuiltNote tab="livetv" />
     </div>
   );
 }
