@@ -5,7 +5,8 @@
 // filled 50,000 channels and whose cache file holds 20,000 guide channels):
 // - the viewer's matched channels: from the click that opens it until its
 //   first rows are in the DOM, beside the statement it runs in the sqlite3
-//   tool on the library file;
+//   tool on the library file, with the bridge's share: that statement alone
+//   through the bridge;
 // - its "All EPG Channels" tab: from the click on the tab until the cache
 //   file's rows are in the DOM, beside its statement in the sqlite3 tool on
 //   the cache file;
@@ -112,19 +113,37 @@ const viewerRounds = `async (linkId, tab, rounds, record) => {
   return { times, statements, rows: last?.rows ?? 0, label: last?.label ?? '' };
 }`;
 
-// The page's openings and the sqlite3 tool's reads are taken in turns, a few
-// at a time, so a change in the machine's load meets both alike.
+// The bridge's share: the viewer's statement alone, sent and its answer parsed as the page's SQL client does.
+const bridgeReads = `async (statement, rounds) => {
+  const times = [];
+  for (let r = 0; r < rounds; r += 1) {
+    const started = performance.now();
+    const message = JSON.stringify({ cmd: 'plugin:sql|select', args: { db: statement.db, query: statement.sql, values: statement.params } });
+    JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(message));
+    times.push(performance.now() - started);
+  }
+  return times;
+}`;
+
+// The page's openings, the statement through the bridge and the sqlite3
+// tool's reads are taken in turns, a few at a time, so a change in the
+// machine's load meets them alike.
 async function viewerFigure(app, tab, file, pickStatement) {
   const first = await app.execute(viewerRounds, GUIDE_LINK_ID, tab, VIEWER_BLOCK, true);
   const statement = pickStatement(first.statements);
   if (!statement) throw new Error(`no ${tab} read among ${first.statements.map((s) => s.sql.slice(0, 60)).join(' | ')}`);
   const times = [...first.times];
+  const bridged = await app.execute(bridgeReads, statement, VIEWER_BLOCK);
   const cli = cliWindowReads(file, statement.sql, statement.params, VIEWER_BLOCK);
   for (let done = VIEWER_BLOCK; done < VIEWER_ROUNDS; done += VIEWER_BLOCK) {
     times.push(...(await app.execute(viewerRounds, GUIDE_LINK_ID, tab, VIEWER_BLOCK, false)).times);
+    bridged.push(...(await app.execute(bridgeReads, statement, VIEWER_BLOCK)));
     cli.push(...cliWindowReads(file, statement.sql, statement.params, VIEWER_BLOCK));
   }
-  return { page: quantile(times, 0.5), p95: quantile(times, 0.95), floor: quantile(cli, 0.5), rows: first.rows, label: first.label };
+  return {
+    page: quantile(times, 0.5), p95: quantile(times, 0.95), bridge: quantile(bridged, 0.5), floor: quantile(cli, 0.5),
+    rows: first.rows, label: first.label,
+  };
 }
 
 async function openSettingsTab(app, key) {
@@ -182,12 +201,13 @@ try {
   const matched = await viewerFigure(app, 'matched', join(data, 'kemra.db'),
     (statements) => statements.find((s) => s.db === 'sqlite:kemra.db' && s.sql.includes('json_each')));
   console.log(`matches viewer, ${matched.label}: first ${matched.rows} rows drawn median ${ms(matched.page)}, p95 ${ms(matched.p95)}; ` +
-    `sqlite3 on its statement median ${ms(matched.floor)} (floor), ratio ${(matched.page / matched.floor).toFixed(2)} (goal: ratio <= 1.5)`);
+    `sqlite3 on its statement median ${ms(matched.floor)} (floor), ratio ${(matched.page / matched.floor).toFixed(2)} (goal: ratio <= 1.5); ` +
+    `the statement alone through the bridge ${ms(matched.bridge)}`);
   const all = await viewerFigure(app, 'all', join(data, `epg_cache_${GUIDE_LINK_ID}.db`),
     (statements) => statements.find((s) => s.db.includes('epg_cache_') && s.sql.includes('epg_channels')));
   console.log(`matches viewer, "${all.label}" of ${GUIDE_CHANNELS} guide channels: first ${all.rows} rows drawn median ${ms(all.page)}, ` +
     `p95 ${ms(all.p95)}; sqlite3 on its statement median ${ms(all.floor)} (floor), ratio ${(all.page / all.floor).toFixed(2)} ` +
-    '(goal: ratio <= 1.5)');
+    `(goal: ratio <= 1.5); the statement alone through the bridge ${ms(all.bridge)}`);
 
   await openSettingsTab(app, 'livetv');
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.livetv-settings-tabs [data-tab="sort-order"]'))),

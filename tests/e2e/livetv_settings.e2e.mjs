@@ -113,8 +113,7 @@ test('the live-TV settings change the guide, sync a guide link, order playlists 
     await keep('livetv_settings_epg_grid.png');
     await closeSettings();
     await waitFor('.guide-panel.visible .guide-grid.alt-mode .guide-channel-row.alt-mode', 'the guide in three columns');
-    assert.ok(await has('.guide-top-section .guide-alt-live-header, .guide-top-section .guide-alt-live-top, .guide-top-section.alternate-view'),
-      'the preview stacked above the three columns');
+    assert.ok(await has('.guide-top-section.alternate-view .guide-alt-right-pane'), 'the preview stacked above the schedule pane');
     assert.equal(storedSettings(app.xdg).epgThreeColumn, true);
     await keep('livetv_settings_three_columns.png');
 
