@@ -180,7 +180,7 @@ test('the category strip picks, orders, pins, renames, groups and edits logos', 
     for (const id of ['alpha_n0', 'alpha_n1']) await app.click(`.group-manager .picker-channel[data-stream-id="${id}"]`);
     await app.waitFor(async () => Number((await sql('select', `SELECT COUNT(*) AS n FROM custom_group_channels g
       JOIN custom_groups c ON c.group_id = g.group_id WHERE c.name = 'Evening'`))[0]?.n) === 2, { what: 'two channels in the group' });
-    await app.click('.group-manager .live-dialog-close');
+    await app.click('.group-manager .dialog-close');
     await app.waitFor(() => app.execute(async () => !document.querySelector('.group-manager')), { what: 'the group manager closed' });
     await app.waitFor(() => app.execute(async () => {
       const entry = [...document.querySelectorAll('.category-strip-top .category-item')].find((node) => node.textContent.includes('Evening'));

@@ -1,19 +1,11 @@
 import { useEffect, useRef } from 'react';
+import { useEscapeKey } from './useEscapeKey.js';
 
 /** A question over the whole page; Escape answers with the cancel button. */
 export default function ConfirmDialog({ title, message, confirmLabel, cancelLabel, onConfirm, onCancel }) {
   const confirmRef = useRef(null);
-  useEffect(() => {
-    confirmRef.current?.focus();
-    const onKey = (event) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      onCancel();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [onCancel]);
+  useEffect(() => confirmRef.current?.focus(), []);
+  useEscapeKey(onCancel, { first: true });
   return (
     <div className="modal-backdrop confirm-backdrop" role="presentation">
       <div className="modal confirm-dialog" role="alertdialog" aria-modal="true" aria-labelledby="confirm-title">

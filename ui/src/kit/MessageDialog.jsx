@@ -1,19 +1,11 @@
 import { useEffect, useRef } from 'react';
+import { useEscapeKey } from './useEscapeKey.js';
 
 /** A message over the whole page with one button; Escape and Enter close it too. */
 export default function MessageDialog({ title, message, buttonLabel, onClose, tone = 'info' }) {
   const buttonRef = useRef(null);
-  useEffect(() => {
-    buttonRef.current?.focus();
-    const onKey = (event) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [onClose]);
+  useEffect(() => buttonRef.current?.focus(), []);
+  useEscapeKey(onClose, { first: true });
   return (
     <div className="modal-backdrop confirm-backdrop" role="presentation" onMouseDown={onClose}>
       <div

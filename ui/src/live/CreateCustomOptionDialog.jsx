@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useEscapeKey } from './useEscapeKey.js';
+import { useEscapeKey } from '../kit/useEscapeKey.js';
+import '../kit/dialog.css';
 import './dialogs.css';
 
 const KINDS = [
@@ -32,9 +33,9 @@ function CreateForm({ onClose, onCreateGroup, onCreatePlaylist }) {
     <div className="modal-backdrop live-dialog-backdrop" role="presentation" onMouseDown={onClose}>
       <div className="modal live-dialog create-option" role="dialog" aria-modal="true" aria-labelledby="create-option-title"
         onMouseDown={(event) => event.stopPropagation()}>
-        <header className="live-dialog-head">
+        <header className="dialog-head">
           <h3 id="create-option-title">{t('create.title')}</h3>
-          <button type="button" className="live-dialog-close" aria-label={t('close')} onClick={onClose}>✕</button>
+          <button type="button" className="dialog-close" aria-label={t('close')} onClick={onClose}>✕</button>
         </header>
         <div className="create-option-tabs" role="tablist">
           {KINDS.map((entry) => (

@@ -12,7 +12,8 @@ import {
   defaultServices, firstCategoryId, loadCategoryNames, loadGroupChannels, readAllSources, sourceCategoryLine,
 } from './channelData.js';
 import { shownName, sortChannelsAZ } from './sortAZ.js';
-import { useEscapeKey } from './useEscapeKey.js';
+import { useEscapeKey } from '../kit/useEscapeKey.js';
+import '../kit/dialog.css';
 import './dialogs.css';
 
 const idOf = (channel) => String(channel.stream_id);
@@ -180,9 +181,9 @@ export default function CustomGroupManager({
     <div className="modal-backdrop live-dialog-backdrop" role="presentation" onMouseDown={onClose}>
       <div className="modal live-dialog group-manager" role="dialog" aria-modal="true" aria-label={name}
         onMouseDown={(event) => event.stopPropagation()}>
-        <header className="live-dialog-head">
+        <header className="dialog-head">
           <GroupName name={name} onRename={rename} />
-          <button type="button" className="live-dialog-close" aria-label={t('close')} onClick={onClose}>✕</button>
+          <button type="button" className="dialog-close" aria-label={t('close')} onClick={onClose}>✕</button>
         </header>
         <div className="group-manager-panes">
           <section className="group-pane group-members">
@@ -206,7 +207,7 @@ export default function CustomGroupManager({
                     <ul className="live-dialog-rows">
                       {list.map((channel, index) => (
                         <SortableRow key={idOf(channel)} id={idOf(channel)} className="live-dialog-row" data-stream-id={idOf(channel)}>
-                          <span className="live-dialog-grip" aria-hidden="true">⋮⋮</span>
+                          <span className="dialog-grip" aria-hidden="true">⋮⋮</span>
                           <ChannelLogo src={channel.stream_icon} name={channel.alias || channel.name} className="live-dialog-logo" />
                           <span className="live-dialog-names">
                             <span className="live-dialog-name">{shownName(channel)}</span>
@@ -235,7 +236,7 @@ export default function CustomGroupManager({
           </section>
         </div>
         <footer className="live-dialog-foot">
-          <span className="live-dialog-hint">{t('footer')}</span>
+          <span className="dialog-hint">{t('footer')}</span>
         </footer>
       </div>
     </div>

@@ -10,7 +10,8 @@ import { ChannelLogo } from '../logos/index.js';
 import { defaultServices, loadFavoriteChannels } from './channelData.js';
 import { orderFavorites } from './favoritesOrder.js';
 import { shownName, sortChannelsAZ } from './sortAZ.js';
-import { useEscapeKey } from './useEscapeKey.js';
+import { useEscapeKey } from '../kit/useEscapeKey.js';
+import '../kit/dialog.css';
 import './dialogs.css';
 
 const idOf = (channel) => String(channel.stream_id);
@@ -35,7 +36,7 @@ export default function FavoritesManager({
   const accessRef = useRef(access);
   accessRef.current = access;
   const sensors = useRowSensors();
-  useEscapeKey(onClose, !failed);
+  useEscapeKey(onClose, { active: !failed });
 
   useEffect(() => {
     let live = true;
@@ -100,7 +101,7 @@ export default function FavoritesManager({
           <ul className="live-dialog-rows">
             {list.map((channel) => (
               <SortableRow key={idOf(channel)} id={idOf(channel)} className="live-dialog-row" data-stream-id={idOf(channel)}>
-                <span className="live-dialog-grip" aria-hidden="true">⋮⋮</span>
+                <span className="dialog-grip" aria-hidden="true">⋮⋮</span>
                 <ChannelLogo src={channel.stream_icon} name={channel.alias || channel.name} className="live-dialog-logo" />
                 <span className="live-dialog-names">
                   <span className="live-dialog-name">{shownName(channel)}</span>
@@ -119,12 +120,12 @@ export default function FavoritesManager({
     <div className="modal-backdrop live-dialog-backdrop" role="presentation" onMouseDown={onClose}>
       <div className="modal live-dialog favorites-manager" role="dialog" aria-modal="true" aria-labelledby="favorites-manager-title"
         onMouseDown={(event) => event.stopPropagation()}>
-        <header className="live-dialog-head">
+        <header className="dialog-head">
           <h3 id="favorites-manager-title"><span aria-hidden="true">⭐</span> {t('favorites.title')}</h3>
-          <button type="button" className="live-dialog-close" aria-label={t('close')} onClick={onClose}>✕</button>
+          <button type="button" className="dialog-close" aria-label={t('close')} onClick={onClose}>✕</button>
         </header>
         <div className="live-dialog-toolbar">
-          <span className="live-dialog-hint">
+          <span className="dialog-hint">
             {list !== null && <>{t('favorites.count', { count: list.length })} · </>}
             {t('favorites.dragHint')}
           </span>

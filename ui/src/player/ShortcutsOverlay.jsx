@@ -1,26 +1,17 @@
-import { useEffect, useRef } from 'react';
+import { useRef } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { OVERLAY_GROUPS, bindingOf, keyLabel } from './actions.js';
 import './shortcutsOverlay.css';
+import { useEscapeKey } from '../kit/useEscapeKey.js';
 
 /** The list of every shortcut with its key, over the whole window. */
 export default function ShortcutsOverlay({ isOpen, onClose, shortcuts }) {
   const { t } = useTranslation('settings');
   const panelRef = useRef(null);
 
-  useEffect(() => {
-    if (!isOpen) return undefined;
-    // Escape here is the overlay's own; it must not also run the close action.
-    const onKey = (event) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [isOpen, onClose]);
+  // Escape here is the overlay's own; it must not also run the close action.
+  useEscapeKey(onClose, { active: isOpen, first: true });
 
   if (!isOpen) return null;
   const overlayKey = keyLabel(bindingOf('toggleShortcutsOverlay', shortcuts));

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../epg/index.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { createMatchesReader, filterRows, nameOrder } from './epgMatches.js';
+import { useEscapeKey } from '../kit/useEscapeKey.js';
 
 export const PAGE_ROWS = 100;
 // How close to the end of the list a scroll must come before more rows show.
@@ -104,16 +105,7 @@ export default function EpgMatchesViewer({ link, sourceNames = new Map(), reader
     if (filtered && !filtered.some((row) => row.key === selectedKey)) setSelectedKey(visible[0]?.key ?? null);
   }, [filtered, visible, selectedKey]);
 
-  useEffect(() => {
-    const onKey = (event) => {
-      if (event.key !== 'Escape') return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      onClose();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [onClose]);
+  useEscapeKey(onClose, { first: true });
 
   const chooseTab = (next) => {
     setTab(next);

@@ -18,6 +18,7 @@ import { syncSource } from '../../sync/index.js';
 import {
   OVERVIEW_TABLES, buildEntries, dropSide, loadPlaylistsOverview, moveEntry, orderEntries,
 } from './entries.js';
+import '../../kit/dialog.css';
 import './playlists.css';
 
 const ICONS = {
@@ -104,7 +105,7 @@ function EntryRow({ entry, marker, reverting, onEditContents, onExport, onRename
   return (
     // A row being renamed holds still, so selecting its text never drags it.
     <SortableRow id={entry.id} disabled={renaming} className={classes.join(' ')} data-entry-id={entry.id}>
-      <span className="playlists-manager-grip" aria-hidden="true">⋮⋮</span>
+      <span className="dialog-grip" aria-hidden="true">⋮⋮</span>
       <span className="playlists-manager-owner" aria-hidden="true"><LineIcon d={ICONS[entry.kind]} size={18} /></span>
       {renaming ? <RenameField entry={entry} onDone={renamed} /> : (
         <>
@@ -333,18 +334,18 @@ export default function CustomPlaylistsManager({
       <div className="modal-backdrop playlists-manager-backdrop" role="presentation" onMouseDown={onClose}>
         <div className="modal playlists-manager" role="dialog" aria-modal="true" aria-labelledby="playlists-manager-title"
           onMouseDown={(event) => event.stopPropagation()}>
-          <header className="playlists-manager-head">
+          <header className="dialog-head playlists-manager-head">
             <h3 id="playlists-manager-title">
               <LineIcon d={ICONS.playlist} size={18} /> {t('manager.title')}
             </h3>
-            <button type="button" className="playlists-manager-close" aria-label={t('manager.close')} onClick={onClose}>✕</button>
+            <button type="button" className="dialog-close" aria-label={t('manager.close')} onClick={onClose}>✕</button>
           </header>
           <div className="playlists-manager-toolbar">
             <CreateControl onCreate={create} />
           </div>
           <div className="playlists-manager-body">{body}</div>
           <footer className="playlists-manager-foot">
-            <span className="playlists-manager-hint">
+            <span className="dialog-hint">
               {t('manager.dragHint')}
               {onEditContents && <> · {t('manager.clickHint')}</>}
             </span>
