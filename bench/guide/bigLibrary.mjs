@@ -3,10 +3,12 @@
 // rest in categories of 2,000) and 500,000 programmes over 14 days; smaller
 // counts fill the same categories in order (2,000 channels are all in the
 // first). With `owners` the category strip's owners come on top (see
-// ownerSteps). And the helpers that time statements in the sqlite3 tool on
-// the same file.
+// ownerSteps). With `guideLink` a global guide link comes too (see
+// startOnBigLibrary). And the helpers that time statements in the sqlite3
+// tool on the same file.
 import { spawnSync } from 'node:child_process';
 import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
+import { start as startGuide } from '../../tests/fakes/xmltv_server.mjs';
 
 // One step per call, so no single call runs into the driver's time-out.
 const fillStep = `async (step, channels, guided, perChannel, now) => {
@@ -95,23 +97,62 @@ const ownerSteps = `async (step, now) => {
   return true;
 }`;
 
+export const GUIDE_LINK_ID = 'bench-link';
+
+// A global guide link of source "b" that keeps its whole guide, as a sync
+// leaves it: its record says it filled the first `matched` channels.
+function guideLinkRecord(url, matched, now) {
+  return {
+    id: GUIDE_LINK_ID,
+    name: 'Bench Guide',
+    url,
+    sourceIds: ['b'],
+    saveEntireEpg: true,
+    display_order: 0,
+    lastSynced: now,
+    lastSyncResult: {
+      perSource: { b: matched },
+      perSourceChannels: { b: matched },
+      perSourceSyncedAt: { b: now },
+      matchedStreamIds: Array.from({ length: matched }, (_, i) => `b_${i + 1}`),
+      timestamp: now,
+      totalInserted: matched,
+      channelsMatched: matched,
+    },
+  };
+}
+
 /**
  * Starts the program with the channels' source "b" enabled (so the guide lists
  * them), fills its library (see the file's head) and answers the app. With
  * `owners` the extra sources are in the settings file's source list too,
- * enabled, and the strip's owners are added (see ownerSteps).
+ * enabled, and the strip's owners are added (see ownerSteps). With
+ * `guideLink` ({ matched, guideChannels }) the settings hold the link of
+ * guideLinkRecord, and its cache file is filled by the program's own import
+ * from a loopback guide of `guideChannels` channels, gone again afterwards;
+ * no automatic refresh runs then, as the link leads nowhere.
  */
 export async function startOnBigLibrary(binary, {
-  channels = 100_000, guided = 10_000, perChannel = 50, now = Date.now(), owners = false,
+  channels = 100_000, guided = 10_000, perChannel = 50, now = Date.now(), owners = false, guideLink = null,
 } = {}) {
   const source = (id, name) => ({ id, name, type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true });
   const extra = owners
     ? Array.from({ length: OWNER_SOURCES }, (_, i) => source(ownerSource(i + 1), `Source ${String(i + 1).padStart(2, '0')}`))
     : [];
-  const app = await startKemra({
-    binary,
-    prepare: withSettingsFile({ settings: {}, sources: [source('b', 'Bench'), ...extra] }),
-  });
+  const guide = guideLink ? await startGuide({ channels: guideLink.guideChannels, programmes: 1 }) : null;
+  const settings = guide
+    ? { epgRefreshHours: 0, vodRefreshHours: 0, globalEpgLinks: [guideLinkRecord(`${guide.url}/guide.xml`, guideLink.matched, now)] }
+    : {};
+  let app;
+  try {
+    app = await startKemra({
+      binary,
+      prepare: withSettingsFile({ settings, sources: [source('b', 'Bench'), ...extra] }),
+    });
+  } catch (error) {
+    await guide?.close();
+    throw error;
+  }
   try {
     await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
     for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
@@ -122,12 +163,33 @@ export async function startOnBigLibrary(binary, {
         await app.execute(ownerSteps, step, now);
       }
     }
+    if (guide) {
+      const cached = await app.execute(fillGuideCache, `${guide.url}/guide.xml`, GUIDE_LINK_ID);
+      if (cached < guideLink.guideChannels) throw new Error(`the cache file holds ${cached} guide channels`);
+    }
     return app;
   } catch (error) {
     await app.close();
     throw error;
+  } finally {
+    await guide?.close();
   }
 }
+
+// The link's cache file, written by the import a sync of the link runs; answers its guide channels.
+const fillGuideCache = `async (url, linkId) => {
+  const { db } = await window.__kemraAutomation.library();
+  const post = async (cmd, args) => JSON.parse(await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args })));
+  await post('cache_entire_epg_db', {
+    epgUrl: url, epgLinkId: linkId,
+    sources: [{ sourceId: 'b', sourceName: 'Bench', advancedEpgMatching: false, timeshiftHours: 0, clearExisting: false }],
+  });
+  const file = 'sqlite:epg_cache_' + linkId + '.db';
+  await post('plugin:sql|load', { db: file });
+  const [row] = await post('plugin:sql|select', { db: file, query: 'SELECT COUNT(*) AS n FROM epg_channels', values: [] });
+  await db.checkpoint('TRUNCATE');
+  return row.n;
+}`;
 
 export const quantile = (list, q) => {
   const sorted = [...list].sort((a, b) => a - b);

@@ -10,12 +10,9 @@
 // - a steady scroll through 2,000 rows of the tree: the page's work per
 //   step beside the idle page's frame interval, and the frame intervals
 //   while it scrolls.
-import { createServer } from 'node:http';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { availableParallelism, loadavg, tmpdir } from 'node:os';
+import { availableParallelism, loadavg } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { freshHome, removeHome, start, stopTree } from '../../tests/e2e/processes.mjs';
+import { armKeystroke, bareRowTimes, keystrokeResult } from './bareRows.mjs';
 import { cliStatementSetReads, cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
 import { minimalWebview, serialisePage } from './memory.mjs';
 
@@ -124,41 +121,6 @@ async function readsAtOpen(app, file) {
   }
 }
 
-// Watches the tree for one typed letter: from the key going down until the
-// tree's last change (its layout taken at once), settled once a frame has
-// passed without another change.
-const armKeystroke = `async (areaSelector, searchSelector) => {
-  const area = document.querySelector(areaSelector);
-  const input = document.querySelector(searchSelector);
-  const state = { typed: null, last: null, changes: 0 };
-  const observer = new MutationObserver(() => {
-    if (state.typed === null) return;
-    state.changes += 1;
-    void area.scrollHeight;
-    state.last = performance.now();
-  });
-  observer.observe(area, { childList: true, subtree: true, characterData: true, attributes: true });
-  input.addEventListener('keydown', () => { state.typed = performance.now(); }, { capture: true, once: true });
-  window.__stripKeystroke = new Promise((resolve) => {
-    const began = performance.now();
-    let seen = -1;
-    const frame = () => requestAnimationFrame((at) => {
-      if (state.changes > 0 && state.changes === seen) {
-        observer.disconnect();
-        resolve({ settledMs: state.last - state.typed, frameMs: at - state.typed, changes: state.changes });
-      } else if (performance.now() - began > 20000) {
-        observer.disconnect();
-        resolve(null);
-      } else {
-        seen = state.typed === null ? -1 : state.changes;
-        frame();
-      }
-    });
-    frame();
-  });
-  return true;
-}`;
-const keystrokeResult = `async () => window.__stripKeystroke`;
 const treeRows = `async (areaSelector) => document.querySelectorAll(areaSelector + ' .sidebar-row').length`;
 
 async function typedLetter(app) {
@@ -181,67 +143,6 @@ async function typedLetter(app) {
     await app.execute(keystrokeResult);
   }
   return { settled, frames, rows };
-}
-
-// The bare page's part: the tree's drawn rows, copied once, put back in
-// place of themselves, each time until their layout is done. The page's clock
-// ticks in whole milliseconds, so each sample times `perSample` of them and
-// answers the time of one; the samples go to the loopback beacon.
-const bareScript = (areaSelector, samples, perSample, beacon) => `
-window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(async () => {
-  const area = document.querySelector(${JSON.stringify(areaSelector)});
-  const holder = area.querySelector('.virtual-list__inner') ?? area.querySelector('.plain-sidebar') ?? area;
-  const rows = [...holder.children].map((node) => node.cloneNode(true));
-  const times = [];
-  for (let s = 0; s < ${samples}; s += 1) {
-    await new Promise((resolve) => requestAnimationFrame(resolve));
-    const started = performance.now();
-    for (let r = 0; r < ${perSample}; r += 1) {
-      holder.replaceChildren(...rows.map((node) => node.cloneNode(true)));
-      void area.scrollHeight;
-    }
-    times.push((performance.now() - started) / ${perSample});
-  }
-  new Image().src = ${JSON.stringify(beacon)} + '?rows=' + holder.querySelectorAll('.sidebar-row').length +
-    '&times=' + times.map((t) => t.toFixed(3)).join(',');
-})));
-`;
-
-/** Shows the serialised page in minimal_webview with the timing script; answers its rows and times. */
-async function bareRowTimes(viewer, page) {
-  const folder = mkdtempSync(join(tmpdir(), 'kemra-bare-strip-'));
-  const { home, env: xdg } = freshHome();
-  const output = [];
-  let child = null;
-  let server = null;
-  try {
-    let answer;
-    const answered = new Promise((resolve) => { answer = resolve; });
-    server = createServer((request, response) => {
-      const url = new URL(request.url, 'http://127.0.0.1');
-      response.writeHead(204).end();
-      if (url.searchParams.has('times')) {
-        answer({ rows: Number(url.searchParams.get('rows')), times: url.searchParams.get('times').split(',').map(Number) });
-      }
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const beacon = `http://127.0.0.1:${server.address().port}/times`;
-    const file = join(folder, 'strip.html');
-    const script = `<script>${bareScript(AREA, BARE_SAMPLES, BARE_PER_SAMPLE, beacon)}</script>`;
-    writeFileSync(file, page.html.replace(/<\/body>(?![\s\S]*<\/body>)/, `${script}</body>`));
-    child = start(viewer, [`--size=${page.width}x${page.height}`, '--document-viewer', pathToFileURL(file).href],
-      { ...process.env, ...xdg, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11' }, output);
-    const ended = new Promise((resolve) => child.once('exit', resolve)).then(() => {
-      throw new Error(`minimal_webview ended: ${output.join('').slice(-400)}`);
-    });
-    const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('the bare page sent no times')), 60_000).unref());
-    return await Promise.race([answered, ended, timeout]);
-  } finally {
-    if (child) await stopTree(child);
-    server?.close();
-    removeHome(home);
-    rmSync(folder, { recursive: true, force: true });
-  }
 }
 
 // Frame intervals of the idle page, then of a steady scroll through the tree,
@@ -367,7 +268,8 @@ try {
 }
 
 // Alone on the machine, as the program was.
-const bare = await bareRowTimes(viewer, page);
+const bare = await bareRowTimes(viewer, page, { area: AREA, holders: ['.virtual-list__inner', '.plain-sidebar'], rows: '.sidebar-row' },
+  { samples: BARE_SAMPLES, perSample: BARE_PER_SAMPLE });
 const settled = quantile(typed.settled, 0.5);
 const floor = quantile(bare.times.slice(1), 0.5);
 console.log(`typed letter in the strip's search (tree of ${typed.rows.before} drawn rows to ${typed.rows.after}): ` +

@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../epg/index.js';
 import { useUIStore } from '../uiState/uiStore.js';
-import { createMatchesReader, filterRows } from './epgMatches.js';
+import { createMatchesReader, filterRows, nameOrder } from './epgMatches.js';
 import { useEscapeKey } from '../kit/useEscapeKey.js';
 
 export const PAGE_ROWS = 100;
@@ -97,11 +97,13 @@ export default function EpgMatchesViewer({ link, sourceNames = new Map(), reader
   );
   const rows = tab === 'all' ? cached : matched;
   const filtered = useMemo(() => (rows ? filterRows(rows, search) : null), [rows, search]);
+  const ordered = useMemo(() => (filtered ? nameOrder(filtered) : null), [filtered]);
+  const visible = useMemo(() => ordered?.first(limit) ?? null, [ordered, limit]);
   const selected = filtered?.find((row) => row.key === selectedKey) ?? null;
 
   useEffect(() => {
-    if (filtered && !filtered.some((row) => row.key === selectedKey)) setSelectedKey(filtered[0]?.key ?? null);
-  }, [filtered, selectedKey]);
+    if (filtered && !filtered.some((row) => row.key === selectedKey)) setSelectedKey(visible[0]?.key ?? null);
+  }, [filtered, visible, selectedKey]);
 
   useEscapeKey(onClose, { first: true });
 
@@ -152,7 +154,7 @@ export default function EpgMatchesViewer({ link, sourceNames = new Map(), reader
               <p className="epg-matches-empty" role={filtered === null ? 'status' : undefined}>{empty}</p>
             ) : (
               <ul className="epg-matches-list" role="listbox" aria-label={tabs.find(([id]) => id === tab)[1]} onScroll={onScroll}>
-                {filtered.slice(0, limit).map((row) => (
+                {visible.map((row) => (
                   <li
                     key={row.key}
                     role="option"

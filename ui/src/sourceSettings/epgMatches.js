@@ -22,8 +22,9 @@ export function createMatchesReader({
 
   return {
     /**
-     * The library channels among `streamIds`, by name. The ids travel as one
-     * JSON array, so any number of them binds as a single value.
+     * The library channels among `streamIds`, as read (nameOrder puts them
+     * in order). The ids travel as one JSON array, so any number of them
+     * binds as a single value.
      */
     async matchedChannels(streamIds) {
       const ids = [...new Set((streamIds ?? []).map(String))];
@@ -36,16 +37,16 @@ export function createMatchesReader({
       return rows.map((row) => ({
         key: row.stream_id, name: row.name ?? '', icon: row.stream_icon ?? '', guideId: row.epg_channel_id ?? '',
         sourceId: row.source_id, streamId: row.stream_id,
-      })).sort(byName);
+      }));
     },
 
-    /** Every guide channel of the link's cache file, by name. */
+    /** Every guide channel of the link's cache file, as read. */
     async cacheChannels(linkId) {
       const file = await openCache(linkId);
       const rows = await file.select('SELECT id, display_name, icon_url FROM epg_channels');
       return rows.map((row) => ({
         key: row.id, name: row.display_name || row.id, icon: row.icon_url ?? '', guideId: row.id, cached: true,
-      })).sort(byName);
+      }));
     },
 
     /** The programmes of a viewer row, by start: a cache row's from its file, a library row's from the library. */
@@ -63,6 +64,44 @@ export function createMatchesReader({
         [row.streamId],
       );
       return rows.map(withText);
+    },
+  };
+}
+
+// Picking the first rows out costs one comparison per row while they are few
+// beside the whole list; past this share of it, sorting it all once is cheaper.
+const PICK_SHARE = 1 / 16;
+
+/**
+ * The rows in name order, as far as they are asked for: `first(count)`
+ * answers the first `count`, the same as a stable sort of all of them would.
+ * A list of tens of thousands shows its first hundred without being sorted
+ * whole; it is sorted once a deeper page is asked for.
+ */
+export function nameOrder(rows) {
+  let sorted = null;
+  return {
+    first(count) {
+      if (sorted) return sorted.slice(0, count);
+      if (count >= rows.length * PICK_SHARE) {
+        sorted = [...rows].sort(byName);
+        return sorted.slice(0, count);
+      }
+      const first = [];
+      for (const row of rows) {
+        if (first.length === count && byName(row, first[count - 1]) >= 0) continue;
+        // After the equal names already taken, so they keep their read order.
+        let low = 0;
+        let high = first.length;
+        while (low < high) {
+          const middle = (low + high) >> 1;
+          if (byName(row, first[middle]) < 0) high = middle;
+          else low = middle + 1;
+        }
+        first.splice(low, 0, row);
+        if (first.length > count) first.pop();
+      }
+      return first;
     },
   };
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { deflateSync } from 'node:zlib';
 import { openLibrary } from '../test/libraryHarness.js';
 import { SqlJsFile } from '../test/sqljsDatabase.js';
-import { createMatchesReader, filterRows } from './epgMatches.js';
+import { createMatchesReader, filterRows, nameOrder } from './epgMatches.js';
 
 const MATCHED = 40_000;
 
@@ -24,9 +24,10 @@ describe('the matched channels of a link', () => {
     `);
     const ids = Array.from({ length: MATCHED }, (_, i) => `s1_${i + 1}`);
     file.statements.length = 0;
-    const rows = await reader.matchedChannels([...ids, 'gone_1', 's1_1']);
+    const read = await reader.matchedChannels([...ids, 'gone_1', 's1_1']);
     expect(file.statements).toHaveLength(1);
-    expect(rows).toHaveLength(MATCHED);
+    expect(read).toHaveLength(MATCHED);
+    const rows = nameOrder(read).first(MATCHED);
     expect(rows[0]).toMatchObject({ streamId: `s1_${MATCHED}`, name: 'Channel 10', sourceId: 's1' });
     expect(rows.at(-1)).toMatchObject({ streamId: 's1_1', name: `Channel ${MATCHED + 9}`, guideId: 'fixed.tv' });
   });
@@ -65,11 +66,31 @@ describe('the cache file of a link', () => {
     `);
     const opened = [];
     const reader = createMatchesReader({ query: () => { throw new Error('not the library'); }, openSql: async (connection) => { opened.push(connection); return cache.connect(); } });
-    const rows = await reader.cacheChannels('L1');
+    const rows = nameOrder(await reader.cacheChannels('L1')).first(3);
     expect(rows.map((row) => [row.name, row.guideId])).toEqual([['Alpha', 'alpha.tv'], ['bare.tv', 'bare.tv'], ['zeta', 'zeta.tv']]);
     expect((await reader.programs(rows[0], 'L1')).map((p) => [p.title, p.subtitle])).toEqual([['First', 'Episode 1'], ['Second', null]]);
     expect(opened).toEqual(['sqlite:epg_cache_L1.db', 'sqlite:epg_cache_L1.db']);
     await expect(reader.cacheChannels('../kemra')).rejects.toThrow(/Invalid EPG link id/);
+  });
+});
+
+describe('the name order of the rows', () => {
+  // Names with numbers, accents and cases, each given four times so equal names meet; the key tells the read order.
+  const names = ['Channel 10', 'channel 2', 'Éclair', 'eclair', 'Zulu', 'alpha', 'Channel 1', 'ZULU'];
+  const rows = Array.from({ length: 400 }, (_, i) => ({ key: i, name: `${names[(i * 7) % names.length]}${i % 50 === 0 ? '' : ` ${i % 3}`}` }));
+  const collator = new Intl.Collator(undefined, { sensitivity: 'base', numeric: true });
+  const sortedAll = [...rows].sort((a, b) => collator.compare(a.name, b.name)).map((row) => row.key);
+
+  it.each([1, 10, 24, 25, 100, 400, 500])('answers the first %i as a stable sort of them all does', (count) => {
+    expect(nameOrder(rows).first(count).map((row) => row.key)).toEqual(sortedAll.slice(0, count));
+  });
+
+  it('keeps its answers when a deeper page has sorted it whole', () => {
+    const order = nameOrder(rows);
+    expect(order.first(10).map((row) => row.key)).toEqual(sortedAll.slice(0, 10));
+    expect(order.first(300).map((row) => row.key)).toEqual(sortedAll.slice(0, 300));
+    expect(order.first(20).map((row) => row.key)).toEqual(sortedAll.slice(0, 20));
+    expect(rows.map((row) => row.key)).toEqual(Array.from({ length: 400 }, (_, i) => i));
   });
 });
 

@@ -3,8 +3,9 @@
 // layer and its category reads, the category strip's reads, the logo cache
 // client and the app root's play operation through it, so they run in the
 // real page against the real shell services; the view store lets them switch
-// the views' layouts; the TV focus, the settings store and the page's toasts
-// are reachable too.
+// the views' layouts; the TV focus, the settings store, the page's toasts and
+// the guide's door (which opens the custom playlists manager) are reachable
+// too.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -19,6 +20,7 @@ export function installAutomationHooks() {
     logos: () => import('../../logos/logoCacheClient.js'),
     navigation: () => import('../../navigation/index.js'),
     toasts: () => import('../../uiState/toasts.js'),
+    guide: () => import('../../guide/index.js'),
   };
 }
 

@@ -1,8 +1,8 @@
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
-import { matchesSearch } from '../../epg/index.js';
+import { formsMatch, nameForms, searchWords } from '../../epg/index.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { FIXED_CHOICES, categoryText, customGroupOf } from './defaultCategory.js';
 
@@ -29,9 +29,14 @@ function PickerWindow({ current, grouped, customGroups, sourceNames, onClose, on
     showWatchlist: s.showWatchlist,
     showRecentlyViewed: s.showRecentlyViewed,
   })));
-  const search = query.trim();
-  const searching = search !== '';
-  const matches = (text) => matchesSearch(text, search);
+  // Thousands of categories are searched on every keystroke: their spellings
+  // are folded once for the list, and only the query for each keystroke.
+  const folded = useMemo(() => (grouped ?? []).map((source) => ({
+    source, categories: (source.categories ?? []).map((category) => [category, nameForms(categoryText(category))]),
+  })), [grouped]);
+  const words = searchWords(query);
+  const searching = words !== null;
+  const matches = (text) => formsMatch(nameForms(text), words);
 
   const fixed = FIXED_CHOICES
     .filter((choice) => !choice.shownBy || shown[choice.shownBy])
@@ -39,8 +44,11 @@ function PickerWindow({ current, grouped, customGroups, sourceNames, onClose, on
     .filter((choice) => matches(choice.label));
   const groups = (customGroups ?? []).filter((group) => matches(String(group.name ?? '')));
   const currentGroup = customGroupOf(current, customGroups);
-  const sources = (grouped ?? [])
-    .map((source) => ({ ...source, categories: (source.categories ?? []).filter((category) => matches(categoryText(category))) }))
+  const sources = folded
+    .map(({ source, categories }) => ({
+      ...source,
+      categories: searching ? categories.filter(([, forms]) => formsMatch(forms, words)).map(([category]) => category) : source.categories ?? [],
+    }))
     .filter((source) => source.categories.length > 0);
 
   const choose = (value) => {
