@@ -6,3 +6,4 @@ export { seekWindow } from './timeshift.js';
 export { default as SeekRow } from './SeekRow.jsx';
 export { default as VolumeControls } from './VolumeControls.jsx';
 export { getChannelMetadataBySource, qualityLabelMatchesFilter } from './channelMetadata.js';
+export { default as MetadataBadge } from './MetadataBadge.jsx';

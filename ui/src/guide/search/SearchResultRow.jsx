@@ -2,7 +2,7 @@ import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../../epg/index.js';
 import { ChannelLogo } from '../../logos/index.js';
-import { FavoriteStar } from '../../player/index.js';
+import { FavoriteStar, MetadataBadge } from '../../player/index.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { formatClock } from '../layout.js';
 import { hasArchive, RecordingIndicator } from '../ProgramBlock.jsx';
@@ -53,6 +53,7 @@ export function ResultChannelCell({ channel, recording, sourceLine, liveMark = f
           <span className="guide-channel-label">{name}</span>
           {hasArchive(channel) && <span className="catchup-mark" aria-label={t('catchupAvailable')}>↺</span>}
         </div>
+        <MetadataBadge streamId={channel.stream_id} variant="detailed" place="search" />
         {sourceLine ? <div className="guide-channel-source">{sourceLine}</div> : null}
         {channel.channel_num ? (
           <div className="guide-channel-number">{t('searchViews.channelNumber', { number: channel.channel_num })}</div>
