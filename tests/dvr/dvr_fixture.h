@@ -35,6 +35,9 @@ protected:
     {
         testing::TestDatabaseOptions options;
         options.clock = [clock = clock] { return clock->load(); };
+        // Writers that race (a tick and a start of one schedule) wait for each
+        // other as the program's pool lets them, however loaded the machine.
+        options.busy_timeout = std::chrono::seconds(5);
         database = std::make_unique<testing::TestDatabase>(std::move(options));
         state = make_state();
     }
