@@ -1,5 +1,6 @@
 // A small guide for the end-to-end tests: two loopback channels of source
-// "e2e-src" with eight hour-long programmes each, from three hours before now.
+// "e2e-src" with eight hour-long programmes each, from three hours before now
+// (on the hour) unless a first start is given.
 import { postFromPage as post } from './harness.mjs';
 
 const H = 3_600_000;
@@ -7,8 +8,7 @@ const H = 3_600_000;
 export const NEWS_TITLES = ['Night Desk', 'Early Brief', 'Morning Report', 'World Today', 'Market Watch', 'Evening Round-up', 'Late Edition', 'Overnight'];
 export const SPORT_TITLES = ['Replay Hour', 'Training Ground', 'Cup Preview', 'Live Football', 'Goals Show', 'Tennis Open', 'Boxing Night', 'Highlights'];
 
-function programmes(streamId, titles, now) {
-  const first = Math.floor(now / H) * H - 3 * H;
+function programmes(streamId, titles, first) {
   return titles.map((title, i) => [
     `${streamId}_${i}`, streamId, title, `About ${title.toLowerCase()}.`,
     new Date(first + i * H).toISOString(), new Date(first + (i + 1) * H).toISOString(),
@@ -16,12 +16,12 @@ function programmes(streamId, titles, now) {
 }
 
 /** Writes the two channels (on the media server's "news" and "sport" clips) and their programmes into the library. */
-export async function seedGuide(app, media, now = Date.now()) {
+export async function seedGuide(app, media, now = Date.now(), { firstStart = Math.floor(now / H) * H - 3 * H } = {}) {
   const channels = [
     ['e2e-src_1', 'Loopback News', 1, media.clipUrl('news')],
     ['e2e-src_2', 'Loopback Sport', 2, media.clipUrl('sport')],
   ];
-  const rows = [...programmes('e2e-src_1', NEWS_TITLES, now), ...programmes('e2e-src_2', SPORT_TITLES, now)];
+  const rows = [...programmes('e2e-src_1', NEWS_TITLES, firstStart), ...programmes('e2e-src_2', SPORT_TITLES, firstStart)];
   await app.execute(`async (channels, rows) => {
     const post = ${post.toString()};
     const run = (query, values) => post('plugin:sql|execute', { db: 'sqlite:kemra.db', query, values });

@@ -159,6 +159,6 @@ describe('the channel schedule dialog', () => {
     await act(async () => pending.s1(SCHEDULE));
     expect(await screen.findByText('match', { selector: '.vap-card__title > span' })).toBeTruthy();
     expect(screen.queryByText('morning show', { selector: '.vap-card__title > span' })).toBeNull();
-    expect(screen.getByText('1 days • 1 programs')).toBeTruthy();
+    expect(screen.getByText('1 day • 1 program')).toBeTruthy();
   });
 });

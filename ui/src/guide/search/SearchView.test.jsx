@@ -58,7 +58,7 @@ const tabTexts = () => screen.queryAllByRole('tab').map((tab) => tab.textContent
 
 describe('guide search view', { timeout: 60_000 }, () => {
   it.each([
-    ['channels', '1 results', []],
+    ['channels', '1 result', []],
     ['both', '2 results', ['📺 Channels (1)', 'Live Now EPG (0)', 'Upcoming EPG (1)']],
   ])('scope %s: "Alpha" counts %s with the tabs %j', async (scope, count, tabs) => {
     renderSearch({ searchQuery: 'Alpha', advancedSearch: { query: 'Alpha', choice: { advancedSearchScope: scope } } });
