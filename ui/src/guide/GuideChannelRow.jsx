@@ -3,10 +3,9 @@ import { useTranslation } from 'react-i18next';
 import { clipToNextStart } from './layout.js';
 import { findCurrentProgram } from '../epg/index.js';
 import { programProgress } from './selectedProgram.js';
-import { ChannelLogo } from '../logos/index.js';
-import { useSettingsStore } from '../settings/store.js';
 import ProgramBlock, { EmptyGuideRow, hasArchive, RecordingIndicator } from './ProgramBlock.jsx';
 import { FavoriteStar } from '../player/index.js';
+import GuideChannelLogo from './GuideChannelLogo.jsx';
 
 const isFavorite = (channel) => channel?.is_favorite === true || channel?.is_favorite === 1 || channel?.is_favorite === '1';
 
@@ -26,8 +25,6 @@ function GuideChannelRow({
   const drawn = threeColumn ? [] : clipToNextStart(programs ?? []);
   const running = threeColumn ? findCurrentProgram(programs, clock) : null;
   const activate = () => onChannelClick(channel);
-  const sourceBackground = useSettingsStore((s) => s.sourceLogoBackgroundOverrides?.[channel.source_id]);
-  const sourceShape = useSettingsStore((s) => s.sourceLogoDisplayOverrides?.[channel.source_id]);
   return (
     <div className={`guide-channel-row${threeColumn ? ' alt-mode' : ''}${playing ? ' currently-playing' : ''}`}>
       <div
@@ -46,15 +43,7 @@ function GuideChannelRow({
       >
         {channelRecording && <RecordingIndicator />}
         <FavoriteStar streamId={channel.stream_id} isFavorite={isFavorite(channel)} />
-        <ChannelLogo
-          src={channel.stream_icon || null}
-          name={name}
-          className="guide-channel-logo"
-          background={channel.logo_background}
-          defaultBackground={sourceBackground}
-          padding={channel.logo_padding}
-          shape={sourceShape}
-        />
+        <GuideChannelLogo channel={channel} name={name} />
         <div className="guide-channel-text">
           <div className="guide-channel-name" title={tooltip}>
             {channel.channel_num ? <span className="guide-channel-number">{channel.channel_num}</span> : null}

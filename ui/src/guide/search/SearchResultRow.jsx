@@ -1,13 +1,12 @@
 import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../../epg/index.js';
-import { ChannelLogo } from '../../logos/index.js';
 import { FavoriteStar, MetadataBadge } from '../../player/index.js';
-import { useSettingsStore } from '../../settings/store.js';
 import { formatClock } from '../layout.js';
 import { hasArchive, RecordingIndicator } from '../ProgramBlock.jsx';
 import { recordingFor } from '../activeRecordings.js';
 import { durationText, elapsedPercent, relativeDay, slotPrograms, slotState } from './searchResults.js';
+import GuideChannelLogo from '../GuideChannelLogo.jsx';
 
 const isFavorite = (channel) => channel?.is_favorite === true || channel?.is_favorite === 1 || channel?.is_favorite === '1';
 
@@ -22,8 +21,6 @@ const activateKeys = (action) => (event) => {
 export function ResultChannelCell({ channel, recording, sourceLine, liveMark = false, onPlay, className = '' }) {
   const { t } = useTranslation('epg');
   const name = channel.alias || channel.name || '';
-  const sourceBackground = useSettingsStore((s) => s.sourceLogoBackgroundOverrides?.[channel.source_id]);
-  const sourceShape = useSettingsStore((s) => s.sourceLogoDisplayOverrides?.[channel.source_id]);
   const play = () => onPlay?.(channel);
   const classes = ['guide-channel-info', 'search-channel-cell', className];
   if (recording) classes.push('is-recording');
@@ -38,15 +35,7 @@ export function ResultChannelCell({ channel, recording, sourceLine, liveMark = f
     >
       {recording && <RecordingIndicator />}
       <FavoriteStar streamId={channel.stream_id} isFavorite={isFavorite(channel)} />
-      <ChannelLogo
-        src={channel.stream_icon || null}
-        name={name}
-        className="guide-channel-logo"
-        background={channel.logo_background}
-        defaultBackground={sourceBackground}
-        padding={channel.logo_padding}
-        shape={sourceShape}
-      />
+      <GuideChannelLogo channel={channel} name={name} />
       <div className="guide-channel-text">
         <div className="guide-channel-name" title={name}>
           {liveMark && <span className="search-live-mark" aria-hidden="true">●</span>}
