@@ -1,0 +1,4 @@
+// Placeholder until the DVR settings form lands.
+export function DvrSettingsForm() {
+  return null;
+}
