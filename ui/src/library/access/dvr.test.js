@@ -132,6 +132,25 @@ describe('recordings', () => {
   });
 });
 
+describe('settings', () => {
+  it('answers the stored texts as they are, and the decoded values over the defaults', async () => {
+    const { access } = await openAccess();
+    await access.saveDvrSetting('keep_recordings_days', null);
+    await access.saveDvrSetting('auto_cleanup_enabled', true);
+    await access.saveDvrSetting('storage_path', '/media/rec');
+    await access.saveDvrSetting('allow_permissive_hls_extensions', ' true');
+    await expect(access.getDvrSettingTexts()).resolves.toEqual({
+      keep_recordings_days: 'null', auto_cleanup_enabled: 'true', storage_path: '/media/rec',
+      allow_permissive_hls_extensions: ' true',
+    });
+    await expect(access.getDvrSettings()).resolves.toEqual({
+      storage_path: '/media/rec', max_disk_usage_percent: 80, auto_cleanup_enabled: true, keep_recordings_days: null,
+      default_start_padding_sec: 60, default_end_padding_sec: 300, separate_download_folders: true,
+      allow_permissive_hls_extensions: true,
+    });
+  });
+});
+
 describe('watchlist', () => {
   const programme = { id: 'p1', title: 'Film', description: 'd', start: new Date(at(20)), end: new Date(at(22)) };
   const channel = { stream_id: 's1_1', name: 'One', source_id: 's1' };
