@@ -18,6 +18,7 @@ import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
 import { CategorySidebar } from '../live/index.js';
+import { DvrDashboard } from '../dvr/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
@@ -65,7 +66,7 @@ const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'str
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
-const BUILT_VIEWS = { guide: GuideRoute };
+const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard };
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {
@@ -643,6 +644,9 @@ export default function AppRoot() {
       advancedSearch: advanced.applied,
       popoutMode,
       onNextPopoutMode: () => useAppRootSettings.getState().setAppRootSetting('popoutMode', nextPopoutMode(popoutMode)),
+    },
+    dvr: {
+      onPlay: (record) => router.playRecording(record),
     },
   };
   const showChannelInfo = channelInfoVisible({

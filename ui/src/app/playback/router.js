@@ -270,6 +270,10 @@ export function createPlaybackRouter(deps) {
     const item = player.vodInfo;
     const key = item?.mediaId ?? item?.url ?? player.currentChannel?.stream_id ?? null;
     if (!endGate(key)) return false;
+    if (item?.type === 'recording' && nav.getSourceView()) {
+      await back();
+      return true;
+    }
     if (item?.type !== 'series') return false;
     await quietly(() => deps.history?.markEpisodeWatched?.(item));
     if (!settings().vodAutoPlayNextEpisode) return false;
@@ -282,6 +286,20 @@ export function createPlaybackRouter(deps) {
     await quietly(() => deps.history?.recordSeriesWatch?.(item));
     await (deps.playAdjacentEpisode?.(item, 1) ?? Promise.resolve());
     return true;
+  }
+
+  /**
+   * A DVR recording or a download: the DVR view gives way to the player once
+   * the file opens, and Back or the recording's end returns to it. A record
+   * with status "recording" plays as a file that is still growing.
+   */
+  function playRecording(record) {
+    if (!record?.file_path) return Promise.resolve(false);
+    addonContext = null;
+    return core().handlePlayRecording(record, () => {
+      nav.setSourceView('dvr');
+      nav.setActiveView('none');
+    });
   }
 
   function handlePlayUrl(detail = {}) {
@@ -340,6 +358,7 @@ export function createPlaybackRouter(deps) {
     back,
     itemEnded,
     handlePlayUrl,
+    playRecording,
     handleDvrResolve,
     handleJellyfinState,
     playByName,

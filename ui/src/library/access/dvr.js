@@ -103,8 +103,18 @@ export function createDvr(ctx) {
       return id;
     },
 
+    /**
+     * Without the DVR a waiting schedule is canceled on the page alone. A
+     * running one is left as it is when the DVR refuses: the recorder would go
+     * on while the list called it canceled.
+     */
     async cancelRecording(id) {
-      await ctx.invoke('cancel_recording', { id }).catch(ignore);
+      try {
+        await ctx.invoke('cancel_recording', { id });
+      } catch (error) {
+        const [row] = await db.query('SELECT status FROM dvr_schedules WHERE id = ?', [id]);
+        if (row?.status === 'recording') throw error;
+      }
       await db.dvrSchedules.update(id, { status: 'canceled' });
     },
 

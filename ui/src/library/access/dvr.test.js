@@ -121,6 +121,18 @@ describe('recordings', () => {
     await expect(access.getRecordingThumbnail(7)).resolves.toBeNull();
   });
 
+  it.each([
+    ['a waiting schedule is canceled on the page', 'scheduled', 'done', 'canceled', ['dvr_schedules:update']],
+    ['a running one fails and keeps recording on the list', 'recording', 'Recording not found', 'recording', []],
+  ])('when the DVR refuses to cancel, %s', async (_, status, outcome, after, notices) => {
+    const { access, file, events } = await openAccess({ commands: { cancel_recording: () => { throw 'Recording not found'; } } });
+    file.exec(`INSERT INTO dvr_schedules (id, source_id, channel_id, channel_name, program_title, scheduled_start,
+      scheduled_end, status, created_at) VALUES (3, 's1', 'a', 'A', 'T', 1, 2, '${status}', 1)`);
+    await expect(access.cancelRecording(3).then(() => 'done', (error) => error)).resolves.toBe(outcome);
+    expect(rows(file, 'SELECT status FROM dvr_schedules')).toEqual([{ status: after }]);
+    expect(events).toEqual(notices);
+  });
+
   it('passes a failed schedule change on and keeps the stored row', async () => {
     const { access, file } = await openAccess();
     file.exec(`INSERT INTO dvr_schedules (id, source_id, channel_id, channel_name, program_title, scheduled_start,
