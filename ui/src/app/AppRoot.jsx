@@ -37,6 +37,9 @@ import { navigateView, runAction, liveTv, showCategories, toggleView } from './n
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
+import { createQueueDriver } from './playback/queue.js';
+import { registerProgressSink } from '../player/progressSinks.js';
+import { playlistQueueSink } from '../vod/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
@@ -52,7 +55,7 @@ import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
-import { HostedNotices } from './HostedDialogs.jsx';
+import { HostedNotices, QueueDialog } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
@@ -187,6 +190,7 @@ export default function AppRoot() {
   const [sourceView, setSourceView] = useState(null);
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
+  const [queueOpen, setQueueOpen] = useState(false);
   // Where the guide shows the video; the backdrop leaves that rectangle open.
   const [previewRect, setPreviewRect] = useState(null);
   const reportPreviewRect = useCallback((rect) => setPreviewRect((current) => (
@@ -206,6 +210,7 @@ export default function AppRoot() {
   const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
   const searchHistory = useSearchHistory('titlebar');
   const routerRef = useRef(null);
+  const queueRef = useRef(null);
 
   const player = usePlayerCore({
     onEndFile: (payload) => routerRef.current?.itemEnded(payload ?? {}),
@@ -275,6 +280,13 @@ export default function AppRoot() {
     player, activeView, categoryId, sourceView, highlightedChannel, popout, pip,
   };
 
+  // The VOD playlist queue: what follows an item that ended, the panel's picks, the bar's steps.
+  queueRef.current ??= createQueueDriver({
+    play: (request) => routerRef.current.playVod(request),
+    toast: (text) => quietly(() => useToastStore.getState().addToast(text, 'success')),
+    t: (key, options) => latest.current.t(key, options),
+  });
+  const queueDriver = queueRef.current;
   if (!routerRef.current) {
     routerRef.current = createPlaybackRouter({
       core: () => latest.current.player,
@@ -304,6 +316,7 @@ export default function AppRoot() {
         });
       },
       invoke,
+      queue: queueDriver,
       confirmExternal: (path) => latest.current.confirmExternal(path),
       notify: (text) => quietly(() => useToastStore.getState().addToast(text, 'error')),
       t: (key, options) => latest.current.t(key, options),
@@ -320,6 +333,8 @@ export default function AppRoot() {
   }), [router]);
 
   useEffect(() => () => router.dispose(), [router]);
+  // The player's progress saves reach the playlist queue's current entry.
+  useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({
@@ -369,7 +384,8 @@ export default function AppRoot() {
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
-  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || Boolean(confirmation);
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen
+    || Boolean(confirmation);
 
   const ctx = {
     activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
@@ -756,6 +772,8 @@ export default function AppRoot() {
           guideTransparent={guideTransparent}
           onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}
           onOpenDvr={() => changeView('dvr')}
+          queueDriver={queueDriver}
+          onOpenQueue={() => setQueueOpen(true)}
         />
       )}
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
@@ -800,6 +818,7 @@ export default function AppRoot() {
           onClose={() => view.setShowSettingsPopup(false)}
         />
       )}
+      <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <HostedNotices popout={popout} />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />

@@ -23,7 +23,8 @@ const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
  * core, settings and navigation state through functions, so one router serves
  * the app root's whole life; the stream resolver (`resolvePlaybackUrl`), the
  * recent channels (`addRecentChannel`) and the failover groups
- * (`getFailoverPrimary`) are the guide data's.
+ * (`getFailoverPrimary`) are the guide data's; `queue` (see queue.js)
+ * follows an item that ended while a VOD playlist plays.
  */
 export function createPlaybackRouter(deps) {
   const {
@@ -274,6 +275,8 @@ export function createPlaybackRouter(deps) {
       await back();
       return true;
     }
+    // A playlist that plays decides what comes next.
+    if (item && await quietly(() => deps.queue?.itemEnded(item, position, duration))) return true;
     if (item?.type !== 'series') return false;
     await quietly(() => deps.history?.markEpisodeWatched?.(item));
     if (!settings().vodAutoPlayNextEpisode) return false;

@@ -109,6 +109,19 @@ describe('the end of an item', () => {
     expect(await router.itemEnded(report)).toBe(advances);
   });
 
+  it.each([
+    ['a playlist that plays it takes over from the series', true, 0],
+    ['without one the series goes on', false, 1],
+  ])('%s', async (_name, queued, episodesPlayed) => {
+    const queue = { itemEnded: vi.fn(async () => queued) };
+    const { router, player } = setup({ settings: { vodAutoPlayNextEpisode: true }, core: { vodInfo: episode }, deps: { queue } });
+    const playAdjacentEpisode = vi.fn(async () => true);
+    router.configure({ playAdjacentEpisode });
+    expect(await router.itemEnded({ reason: 'eof', position: 99, duration: 100 })).toBe(true);
+    expect(queue.itemEnded).toHaveBeenCalledWith(player.vodInfo, 99, 100);
+    expect(playAdjacentEpisode).toHaveBeenCalledTimes(episodesPlayed);
+  });
+
   it('handles the same item once within ten seconds', async () => {
     let now = 0;
     const { router } = setup({ settings: { vodAutoPlayNextEpisode: true }, core: { vodInfo: episode }, clock: () => now });
