@@ -22,6 +22,11 @@ beforeEach(() => {
 });
 
 describe('starting a playlist', () => {
+  it('a playlist made without a name takes the translated default', () => {
+    expect(getPlaylistsStore().createPlaylist(' ').name).toBe('My Playlist');
+  });
+
+
   it('leaves out hidden items and starts at the chosen one', async () => {
     const request = await startPlaylist(playlist.id, { itemId: items[2].id, enabledSourceIds: new Set(['src']) });
     expect(request).toMatchObject({ url: 'http://127.0.0.1:9/m2.mkv', mediaId: 'm2', type: 'movie' });
