@@ -15,3 +15,6 @@ export {
 export { overrideKey, applyOverride } from './stores/overridesStore.js';
 export { playlistFlag } from './stores/playlistsStore.js';
 export { readListShape } from './stores/appKv.js';
+
+// Metadata: TMDB, TVmaze, rating posters and the enrichment of library rows.
+export * from './metadata/index.js';
