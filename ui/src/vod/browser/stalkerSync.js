@@ -71,11 +71,13 @@ export async function countCategoryRows(db, type, categoryId) {
 /**
  * Opens a portal category: loads it when the plan says so, unless playback
  * is being resolved. `deps`: db, storage (local storage), syncStalkerCategory,
- * cacheMinutes, now, isResolving, onProgress. Answers "skipped", "fresh" or
+ * cacheMinutes, now, isResolving, onStart (a load begins), onProgress. Answers "skipped", "fresh" or
  * "synced"; a failed load is thrown with the marker left as it was.
  */
 export async function openStalkerCategory({ sourceId, categoryId, type }, deps) {
-  const { db, storage, syncStalkerCategory, cacheMinutes, now = () => Date.now(), isResolving = () => false, onProgress } = deps;
+  const {
+    db, storage, syncStalkerCategory, cacheMinutes, now = () => Date.now(), isResolving = () => false, onStart, onProgress,
+  } = deps;
   const key = markerKey(type, categoryId);
   let stored = null;
   try {
@@ -95,6 +97,7 @@ export async function openStalkerCategory({ sourceId, categoryId, type }, deps) 
     }
   };
   if (plan.rewrite) write(plan.rewrite);
+  onStart?.();
   await syncStalkerCategory(sourceId, categoryId, type === 'series' ? 'series' : 'movies', onProgress);
   write(freshMarker(now()));
   return 'synced';
