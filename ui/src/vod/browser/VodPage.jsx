@@ -29,6 +29,7 @@ import {
 } from './hooks.js';
 import { playMovie, playSeries } from './playback.js';
 import { itemId, itemTitle, itemYear } from './sorting.js';
+import './browser.css';
 
 export const STALKER_SEARCH = '__stalker_server_search__';
 const OUTSIDE_CATALOGUES = new Set(['tmdb', 'cinemeta']);

@@ -6,9 +6,8 @@ import ConfirmDialog from '../../kit/ConfirmDialog.jsx';
 import SortableRow, { useRowSensors } from '../../kit/SortableRow.jsx';
 import { LineIcon } from '../../kit/icons.jsx';
 import { formatResumeTime } from '../../notices/index.js';
-import {
-  isPlaylistItemHidden, lastWatchedPlaylistItem, sortPlaylistsByLastWatched, useVodPlaylistsStore, usePlaylistProgress,
-} from '../stores/index.js';
+import { useVodPlaylistsStore, usePlaylistProgress } from '../stores/index.js';
+import { isPlaylistItemHidden, lastWatchedPlaylistItem, sortPlaylistsByLastWatched } from '../stores/playlistItems.js';
 import { PLAY } from './MediaCard.jsx';
 import TextEntryDialog from './TextEntryDialog.jsx';
 
