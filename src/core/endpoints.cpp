@@ -24,8 +24,12 @@ struct Row {
 // One row per service, in the order of the enum.
 constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::Tmdb, "tmdb", "https://api.themoviedb.org" },
+    { Endpoint::TmdbImages, "tmdb_images", "https://image.tmdb.org" },
     { Endpoint::Tvmaze, "tvmaze", "https://api.tvmaze.com" },
     { Endpoint::Rpdb, "rpdb", "https://api.ratingposterdb.com" },
+    // Trailer watch pages and the person pages' links.
+    { Endpoint::VideoSite, "video_site", "https://www.youtube.com" },
+    { Endpoint::Imdb, "imdb", "https://www.imdb.com" },
     // Chosen when the program is built: the connection test asks it which
     // address it sees.
     { Endpoint::ProxyEcho, "proxy_echo", KEMRA_PROXY_ECHO_ENDPOINT },

@@ -17,11 +17,14 @@ namespace kemra {
 // The page keeps the same names for the services it calls itself.
 enum class Endpoint : std::uint8_t {
     Tmdb,
+    TmdbImages,
     Tvmaze,
     Rpdb,
+    VideoSite,
+    Imdb,
     ProxyEcho,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 4;
+inline constexpr std::size_t ENDPOINT_COUNT = 7;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

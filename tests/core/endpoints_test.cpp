@@ -4,12 +4,25 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <map>
+#include <utility>
 
 namespace kemra {
 namespace {
 
 using Variables = std::map<std::string, std::string>;
+
+// Every service by the name the tests and the page give it.
+const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
+    { Endpoint::Tmdb, "tmdb" },
+    { Endpoint::TmdbImages, "tmdb_images" },
+    { Endpoint::Tvmaze, "tvmaze" },
+    { Endpoint::Rpdb, "rpdb" },
+    { Endpoint::VideoSite, "video_site" },
+    { Endpoint::Imdb, "imdb" },
+    { Endpoint::ProxyEcho, "proxy_echo" },
+} };
 
 EndpointsAtStart start_with(const Variables& variables)
 {
@@ -23,8 +36,11 @@ TEST(Endpoints, EveryServiceHasAWebAddressBuiltIn)
 {
     const Endpoints& table = Endpoints::built_in();
     EXPECT_EQ(table.url(Endpoint::Tmdb), "https://api.themoviedb.org");
+    EXPECT_EQ(table.url(Endpoint::TmdbImages), "https://image.tmdb.org");
     EXPECT_EQ(table.url(Endpoint::Tvmaze), "https://api.tvmaze.com");
     EXPECT_EQ(table.url(Endpoint::Rpdb), "https://api.ratingposterdb.com");
+    EXPECT_EQ(table.url(Endpoint::VideoSite), "https://www.youtube.com");
+    EXPECT_EQ(table.url(Endpoint::Imdb), "https://www.imdb.com");
     EXPECT_TRUE(table.url(Endpoint::ProxyEcho).starts_with("https://")) << table.url(Endpoint::ProxyEcho);
     EXPECT_EQ(table.overrides(), Json::object());
 }
@@ -56,6 +72,18 @@ TEST(Endpoints, TestOverridesAreTakenOnlyUnderAutomation)
     EXPECT_EQ(taken.table.overrides(), Json::parse(overrides));
 }
 
+TEST(Endpoints, EveryServiceIsKnownByItsName)
+{
+    Json overrides = Json::object();
+    for (const auto& [endpoint, name] : NAMED)
+        overrides[name] = fmt::format("http://127.0.0.1:{}", 1000 + static_cast<int>(endpoint));
+    auto start = start_with({ { "KEMRA_TEST_AUTOMATION", "1" }, { "KEMRA_TEST_ENDPOINTS", overrides.dump() } });
+    EXPECT_EQ(start.refused, std::vector<std::string> {});
+    for (const auto& [endpoint, name] : NAMED)
+        EXPECT_EQ(start.table.url(endpoint), overrides[name].get<std::string>()) << name;
+    EXPECT_EQ(start.table.overrides(), overrides);
+}
+
 TEST(Endpoints, RefusedOverridesAreNamedAndLeaveTheBuiltInAddress)
 {
     struct Case {
@@ -75,12 +103,16 @@ TEST(Endpoints, RefusedOverridesAreNamedAndLeaveTheBuiltInAddress)
                  { not_web("proxy_echo"), not_web("rpdb"), not_web("tmdb"), not_web("tvmaze") }, Json::object() },
              Case { R"({"sports":"http://127.0.0.1:1","rpdb":"http://127.0.0.1:2"})", { unknown("sports") },
                  Json { { "rpdb", "http://127.0.0.1:2" } } },
+             Case { R"({"tmdb_images":"ftp://127.0.0.1:3","video_site":null,"imdb":"http://127.0.0.1:4/"})",
+                 { not_web("tmdb_images"), not_web("video_site") }, Json { { "imdb", "http://127.0.0.1:4/" } } },
          }) {
         auto start = start_with({ { "KEMRA_TEST_AUTOMATION", "1" }, { "KEMRA_TEST_ENDPOINTS", c.text } });
         EXPECT_EQ(start.refused, c.refused) << c.text;
         EXPECT_EQ(start.table.overrides(), c.taken) << c.text;
-        for (auto endpoint : { Endpoint::Tmdb, Endpoint::Tvmaze, Endpoint::ProxyEcho }) {
-            EXPECT_EQ(start.table.url(endpoint), Endpoints::built_in().url(endpoint)) << c.text;
+        for (const auto& [endpoint, name] : NAMED) {
+            const std::string expected = c.taken.contains(name) ? c.taken[name].get<std::string>()
+                                                                : Endpoints::built_in().url(endpoint);
+            EXPECT_EQ(start.table.url(endpoint), expected) << c.text << " " << name;
         }
     }
 }

@@ -1,9 +1,11 @@
-// A loopback stand-in for the TVmaze API the TV-show commands read:
-//   /search/shows?q=      hits for "kitchen" (a running show) and "[]" otherwise
-//   /shows/<id>           details of show 100 ("Kitchen Nights")
-//   /shows/<id>/episodes  show 100's episodes dated yesterday, today and tomorrow (UTC, at
-//                         request time) and one undated
-//   /episodes/<id>        one episode, or a 404 error object
+// A loopback stand-in for the TVmaze API the TV-show commands and the on-demand metadata read:
+//   /search/shows?q=        hits for "kitchen" (a running show) and "[]" otherwise
+//   /singlesearch/shows?q=  show 100 for "kitchen" (its cast embedded with embed=cast), else a 404
+//   /shows/<id>             details of show 100 ("Kitchen Nights", with its externals)
+//   /shows/<id>/cast        show 100's cast, six people
+//   /shows/<id>/episodes    show 100's episodes dated yesterday, today and tomorrow (UTC, at
+//                           request time) and one undated
+//   /episodes/<id>          one episode, or a 404 error object
 // Every request target is recorded as sent.
 import { runWhenMain, serve } from './serve.mjs';
 
@@ -14,7 +16,8 @@ const utcDate = (offsetDays) => new Date(Date.now() + offsetDays * DAY_MS).toISO
 
 export function episodesOf() {
   return [
-    { id: 1001, name: 'Yesterday', season: 1, number: 1, airdate: utcDate(-1), airtime: '20:00', runtime: 60, summary: '<p>Past</p>', airstamp: `${utcDate(-1)}T20:00:00+00:00` },
+    { id: 1001, name: 'Yesterday', season: 1, number: 1, airdate: utcDate(-1), airtime: '20:00', runtime: 60, summary: '<p>Past</p>', airstamp: `${utcDate(-1)}T20:00:00+00:00`,
+      image: { medium: 'http://127.0.0.1:9/still-1001-m.jpg', original: 'http://127.0.0.1:9/still-1001.jpg' }, rating: { average: 7.5 } },
     { id: 1002, name: 'Today', season: 1, number: 2, airdate: utcDate(0), airtime: '23:30', runtime: 60, summary: null, airstamp: `${utcDate(0)}T23:30:00+00:00` },
     { id: 1003, name: 'Tomorrow', season: 1, number: 3, airdate: utcDate(1), airtime: '20:00', runtime: 45, summary: null, airstamp: `${utcDate(1)}T20:00:00+00:00` },
     { id: 1004, name: 'Someday', season: 2, number: 1, airdate: null, airtime: '', runtime: null, summary: null, airstamp: null },
@@ -27,12 +30,18 @@ const SHOW = {
   status: 'Running',
   network: { id: 7, name: 'Loopback One', country: { name: 'Nowhere', code: 'NW', timezone: 'UTC' }, officialSite: null },
   image: { medium: 'http://127.0.0.1:9/poster-m.jpg', original: 'http://127.0.0.1:9/poster.jpg' },
-  summary: '<p>A cooking show.</p>',
-  genres: ['Food'],
+  summary: '<p>A <b>cooking</b> show.</p>',
+  genres: ['Food', 'Reality'],
+  premiered: '2019-01-05',
+  rating: { average: 7.9 },
+  externals: { tvrage: null, thetvdb: 555, imdb: 'tt0100100' },
   averageRuntime: 55,
   webChannel: null,
   _links: { self: { href: 'http://127.0.0.1:9/shows/100' } },
 };
+
+export const CAST = ['Ada Cook', 'Ben Baker', 'Cy Chef', 'Di Diner', 'Ed Eater', 'Flo Fryer']
+  .map((name, i) => ({ person: { id: 500 + i, name }, character: { id: 600 + i, name: `Judge ${i + 1}` } }));
 
 export function createTvmazeServer() {
   const fake = {
@@ -44,7 +53,12 @@ export function createTvmazeServer() {
       if (path === '/search/shows') {
         return json(200, /kitchen/i.test(query.q ?? '') ? [{ score: 0.9, show: SHOW }] : []);
       }
+      if (path === '/singlesearch/shows') {
+        if (!/kitchen/i.test(query.q ?? '')) return json(404, { name: 'Not Found', status: 404 });
+        return json(200, query.embed === 'cast' ? { ...SHOW, _embedded: { cast: CAST } } : SHOW);
+      }
       if (path === `/shows/${SHOW_ID}`) return json(200, SHOW);
+      if (path === `/shows/${SHOW_ID}/cast`) return json(200, CAST);
       if (path === `/shows/${SHOW_ID}/episodes`) return json(200, episodesOf());
       const episode = /^\/episodes\/(\d+)$/.exec(path);
       if (episode) {

@@ -3,7 +3,11 @@
 // any of the page's scripts run, the loopback addresses a test gave.
 const BUILT_IN = Object.freeze({
   tmdb: 'https://api.themoviedb.org',
+  tmdb_images: 'https://image.tmdb.org',
+  tvmaze: 'https://api.tvmaze.com',
   rpdb: 'https://api.ratingposterdb.com',
+  video_site: 'https://www.youtube.com',
+  imdb: 'https://www.imdb.com',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

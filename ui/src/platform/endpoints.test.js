@@ -6,16 +6,22 @@ describe('outside service addresses', () => {
     delete window.__KEMRA_TEST_ENDPOINTS__;
   });
 
+  const NAMES = ['tmdb', 'tmdb_images', 'tvmaze', 'rpdb', 'video_site', 'imdb'];
+
   it('are the built-in ones unless the host handed a web address for the name', () => {
-    expect([endpoint('tmdb'), endpoint('rpdb')]).toEqual(['https://api.themoviedb.org', 'https://api.ratingposterdb.com']);
+    expect(NAMES.map(endpoint)).toEqual([
+      'https://api.themoviedb.org', 'https://image.tmdb.org', 'https://api.tvmaze.com', 'https://api.ratingposterdb.com',
+      'https://www.youtube.com', 'https://www.imdb.com',
+    ]);
     window.__KEMRA_TEST_ENDPOINTS__ = { tmdb: 'http://127.0.0.1:4010/', rpdb: 'file:///etc', tvmaze: 'http://127.0.0.1:1' };
-    expect([endpoint('tmdb'), endpoint('rpdb')]).toEqual(['http://127.0.0.1:4010', 'https://api.ratingposterdb.com']);
+    expect([endpoint('tmdb'), endpoint('rpdb'), endpoint('tvmaze')])
+      .toEqual(['http://127.0.0.1:4010', 'https://api.ratingposterdb.com', 'http://127.0.0.1:1']);
     window.__KEMRA_TEST_ENDPOINTS__ = 'tmdb';
     expect(endpoint('tmdb')).toBe('https://api.themoviedb.org');
   });
 
   it('refuse a name the page does not call', () => {
-    expect(() => endpoint('tvmaze')).toThrow(/tvmaze/);
+    expect(() => endpoint('proxy_echo')).toThrow(/proxy_echo/);
     expect(() => endpoint('toString')).toThrow(/toString/);
   });
 });

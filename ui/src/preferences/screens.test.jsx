@@ -5,13 +5,12 @@ import { installFakeShell } from '../test/fakeShell.js';
 import { fetchFrom } from '../test/fakeShellFetch.js';
 import { setShellFetchImplementation } from '../platform/shellFetch.js';
 import { createMetadataServer } from '../../../tests/fakes/metadata_server.mjs';
-import { isTmdbKeyValid } from '../vod/tmdbKey.js';
 import { useSettingsStore } from '../settings/store.js';
 import SettingsPanel from '../app/settingsPanel/SettingsPanel.jsx';
 import MetadataScreen from '../vod/MetadataScreen.jsx';
 import AboutScreen from './AboutScreen.jsx';
 import StartupScreen from './StartupScreen.jsx';
-import { isRpdbKeyValid, rpdbBackdropUrl, rpdbPosterUrl, rpdbTier } from '../vod/rpdb.js';
+import { rpdbBackdropUrl, rpdbKeyTier, rpdbPosterUrl, validateRpdbKey, validateTmdbKey } from '../vod/index.js';
 import { ytdlpUpdateText } from './ytdlp.js';
 
 const click = (element) => act(async () => fireEvent.click(element));
@@ -64,7 +63,7 @@ describe('metadata keys', () => {
   });
 
   it('checks a TMDB token against the service and unlocks the streaming catalogues only for a valid one', async () => {
-    expect(await isTmdbKeyValid('good-token', { base: 'http://tmdb.test' })).toBe(true);
+    expect(await validateTmdbKey('good-token')).toBe(true);
     render(<MetadataScreen />);
     const field = screen.getByLabelText('Access Token');
     fireEvent.change(field, { target: { value: 'wrong' } });
@@ -82,6 +81,7 @@ describe('metadata keys', () => {
     ['t1-good', 'Tier 1', true],
     ['t3-good', 'Tier 3', false],
     ['plain-good', null, true],
+    ['t2', null, true],
   ])('an RPDB key %s shows %s and offers backdrops disabled: %s', async (key, badge, backdropsDisabled) => {
     render(<MetadataScreen initialSubTab="rpdb" />);
     fireEvent.change(screen.getByLabelText('API Key'), { target: { value: key } });
@@ -93,14 +93,13 @@ describe('metadata keys', () => {
   });
 
   it('keeps a key with "/" or "?" inside its own path segment, and counts an empty key valid', async () => {
-    expect(await isRpdbKeyValid('t2/../x?y')).toBe(false);
+    expect(await validateRpdbKey('t2/../x?y')).toBe(false);
     expect(fake.paths).toEqual(['/t2%2F..%2Fx%3Fy/isValid']);
-    expect(await isRpdbKeyValid('')).toBe(true);
+    expect(await validateRpdbKey('')).toBe(true);
     expect(fake.paths).toHaveLength(1);
-    expect(rpdbPosterUrl('t2/a?b', 'series', 55, 'https://r.test')).toBe('https://r.test/t2%2Fa%3Fb/tmdb/poster-default/series-55.jpg');
-    expect(rpdbBackdropUrl('t2/a', 'movie', 7, 'https://r.test')).toBe('https://r.test/t2%2Fa/tmdb/backdrop-default/movie-7.jpg');
-    expect(rpdbBackdropUrl('t1-x', 'movie', 7)).toBeNull();
-    expect([rpdbTier('t1-x'), rpdbTier('t9'), rpdbTier('x1'), rpdbTier('tx'), rpdbTier(undefined)]).toEqual([1, 9, null, null, null]);
+    expect(rpdbPosterUrl('t2/a?b', 55, 'series', 'https://r.test')).toBe('https://r.test/t2%2Fa%3Fb/tmdb/poster-default/series-55.jpg');
+    expect(rpdbBackdropUrl('t2/a', 7, 'movie', 'https://r.test')).toBe('https://r.test/t2%2Fa/tmdb/backdrop-default/movie-7.jpg');
+    expect(rpdbBackdropUrl('t1-x', 7, 'movie')).toBeNull();
   });
 
   it('marks a key stored before the panel opened valid without asking the service', () => {

@@ -2,11 +2,11 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../settings/store.js';
-import { isTmdbKeyValid } from './tmdbKey.js';
+import { validateTmdbKey } from './metadata/tmdb.js';
 import { Choice, Toggle } from '../kit/controls.jsx';
 import KeyField from './KeyField.jsx';
 import { LINKS, openExternal } from '../kit/links.js';
-import { isRpdbKeyValid, rpdbTier } from './rpdb.js';
+import { rpdbKeyTier, validateRpdbKey } from './metadata/rpdb.js';
 import { STREAMING_SERVICES, TMDB_LANGUAGES, serviceLogo } from './streamingServices.js';
 
 // A key stored when the panel opens counts as valid without a check.
@@ -105,7 +105,7 @@ function RpdbTab({ checks }) {
   const s = useSettingsStore(useShallow((state) => ({ key: state.posterDbApiKey ?? '', backdrops: state.rpdbBackdropsEnabled })));
   const store = useSettingsStore.getState();
   const [status, setStatus, check] = useKeyCheck(s.key, checks.rpdb, store.setPosterDbApiKey);
-  const tier = rpdbTier(s.key);
+  const tier = rpdbKeyTier(s.key);
   const valid = status === 'valid';
   return (
     <section className="theme-card">
@@ -142,7 +142,7 @@ function RpdbTab({ checks }) {
   );
 }
 
-const DEFAULT_CHECKS = { tmdb: (key) => isTmdbKeyValid(key), rpdb: (key) => isRpdbKeyValid(key) };
+const DEFAULT_CHECKS = { tmdb: (key) => validateTmdbKey(key), rpdb: (key) => validateRpdbKey(key) };
 
 /** The Metadata tab: the TMDB and RPDB keys and the streaming catalogues. */
 export default function MetadataScreen({ initialSubTab = null, checks = DEFAULT_CHECKS }) {
