@@ -1,6 +1,5 @@
 // The pictures and numbers a card shows for a movie or series row.
-import { BACKDROP_SIZES, tmdbImageUrl } from '../metadata/images.js';
-import { rpdbPosterUrl } from '../metadata/rpdb.js';
+import { BACKDROP_SIZES, rpdbPosterUrl, tmdbImageUrl } from '../metadata/index.js';
 import { itemRating } from './sorting.js';
 
 /**
