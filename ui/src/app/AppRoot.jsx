@@ -19,6 +19,7 @@ import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
 import { VodPage } from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
+import { DvrDashboard } from '../dvr/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
@@ -37,6 +38,9 @@ import { navigateView, runAction, liveTv, showCategories, toggleView } from './n
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
+import { createQueueDriver } from './playback/queue.js';
+import { registerProgressSink } from '../player/progressSinks.js';
+import { playlistQueueSink } from '../vod/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
@@ -52,7 +56,7 @@ import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
-import { HostedNotices } from './HostedDialogs.jsx';
+import { HostedNotices, QueueDialog } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
@@ -66,7 +70,7 @@ const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'str
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
-const BUILT_VIEWS = { guide: GuideRoute, movies: VodPage, series: VodPage };
+const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage };
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {
@@ -187,6 +191,7 @@ export default function AppRoot() {
   const [sourceView, setSourceView] = useState(null);
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
+  const [queueOpen, setQueueOpen] = useState(false);
   // Where the guide shows the video; the backdrop leaves that rectangle open.
   const [previewRect, setPreviewRect] = useState(null);
   const reportPreviewRect = useCallback((rect) => setPreviewRect((current) => (
@@ -206,6 +211,7 @@ export default function AppRoot() {
   const [controllerSearchOpen, setControllerSearchOpen] = useState(false);
   const searchHistory = useSearchHistory('titlebar');
   const routerRef = useRef(null);
+  const queueRef = useRef(null);
 
   const player = usePlayerCore({
     onEndFile: (payload) => routerRef.current?.itemEnded(payload ?? {}),
@@ -276,6 +282,13 @@ export default function AppRoot() {
     player, activeView, categoryId, sourceView, highlightedChannel, popout, pip,
   };
 
+  // The VOD playlist queue: what follows an item that ended, the panel's picks, the bar's steps.
+  queueRef.current ??= createQueueDriver({
+    play: (request) => routerRef.current.playVod(request),
+    toast: (text) => quietly(() => useToastStore.getState().addToast(text, 'success')),
+    t: (key, options) => latest.current.t(key, options),
+  });
+  const queueDriver = queueRef.current;
   if (!routerRef.current) {
     routerRef.current = createPlaybackRouter({
       core: () => latest.current.player,
@@ -305,6 +318,7 @@ export default function AppRoot() {
         });
       },
       invoke,
+      queue: queueDriver,
       confirmExternal: (path) => latest.current.confirmExternal(path),
       notify: (text) => quietly(() => useToastStore.getState().addToast(text, 'error')),
       t: (key, options) => latest.current.t(key, options),
@@ -321,6 +335,8 @@ export default function AppRoot() {
   }), [router]);
 
   useEffect(() => () => router.dispose(), [router]);
+  // The player's progress saves reach the playlist queue's current entry.
+  useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({
@@ -370,7 +386,8 @@ export default function AppRoot() {
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
-  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || Boolean(confirmation);
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen
+    || Boolean(confirmation);
 
   const ctx = {
     activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
@@ -654,6 +671,9 @@ export default function AppRoot() {
       popoutMode,
       onNextPopoutMode: () => useAppRootSettings.getState().setAppRootSetting('popoutMode', nextPopoutMode(popoutMode)),
     },
+    dvr: {
+      onPlay: (record) => router.playRecording(record),
+    },
   };
   const showChannelInfo = channelInfoVisible({
     enabled: Boolean(settings.channelInfoOverlayEnabled), channel: player.currentChannel, flashing: zap.infoFlash,
@@ -762,6 +782,8 @@ export default function AppRoot() {
           guideTransparent={guideTransparent}
           onToggleGuideTransparent={() => setGuideTransparent((on) => !on)}
           onOpenDvr={() => changeView('dvr')}
+          queueDriver={queueDriver}
+          onOpenQueue={() => setQueueOpen(true)}
         />
       )}
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
@@ -806,6 +828,7 @@ export default function AppRoot() {
           onClose={() => view.setShowSettingsPopup(false)}
         />
       )}
+      <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <HostedNotices popout={popout} />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />

@@ -25,6 +25,12 @@ vi.mock('../player/usePlayerCore.js', async () => {
         handleTogglePlay: fakes.core.togglePlay,
         handleSeek: fakes.core.seek,
         handleStop: async () => setCurrentChannel(null),
+        handlePlayRecording: async (record, onLoaded) => {
+          fakes.core.loads.push(record.file_path);
+          setCurrentChannel({ stream_id: `recording_${record.id}`, name: record.program_title, direct_url: record.file_path });
+          onLoaded();
+          return true;
+        },
       };
     },
   };
@@ -34,6 +40,15 @@ vi.mock('../guide/index.js', async (importOriginal) => {
   return {
     ...await importOriginal(),
     GuideRoute: (props) => createElement(fakes.guide ?? (() => createElement('div', { 'data-fake-guide': '' })), props),
+  };
+});
+// The DVR view offers one recording to play.
+vi.mock('../dvr/index.js', async (importOriginal) => {
+  const { createElement } = await import('react');
+  const recording = { id: 9, file_path: '/rec/9.ts', status: 'completed', program_title: 'News at Nine' };
+  return {
+    ...await importOriginal(),
+    DvrDashboard: ({ onPlay }) => createElement('button', { type: 'button', 'data-fake-dvr': '', onClick: () => onPlay(recording) }, 'Play'),
   };
 });
 vi.mock('./settingsPanel/index.js', async () => {
@@ -104,6 +119,16 @@ describe('the app root', () => {
     expect(placeholder('movies')).not.toBeNull();
     navigate('jellyfin');
     expect(document.querySelector('.app').className).toContain('active-view-movies');
+  });
+
+  it('plays a recording from the DVR view over the full window and goes back there on Back', async () => {
+    render(<AppRoot />);
+    navigate('dvr');
+    await act(async () => fireEvent.click(document.querySelector('[data-fake-dvr]')));
+    expect(fakes.core.loads).toEqual(['/rec/9.ts']);
+    expect(document.querySelector('.app').className).toContain('active-view-none');
+    await act(async () => fireEvent.click(document.querySelector('.now-playing-back')));
+    expect(document.querySelector('.app').className).toContain('active-view-dvr');
   });
 
   it('shows the shortcuts overlay with overrides and closes it on Escape alone', async () => {

@@ -4,10 +4,11 @@ import { installFakeShell } from '../test/fakeShell.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { useAppRootSettings } from './appRootSettings.js';
+import { getPlaylistQueue } from '../vod/index.js';
 import AppRoot from './AppRoot.jsx';
 
 // The pieces the app root places around the player: overlays, picture-in-picture, the pop-out panel, the track
-// keys, the picture shape and the covers under the guide.
+// keys, the picture shape, the playlist queue and the covers under the guide.
 
 // The neighbours each test sets: the player core, picture-in-picture, the pop-out and its panel, and the guide.
 const fakes = vi.hoisted(() => ({}));
@@ -206,6 +207,34 @@ describe('the player controls', () => {
     navigate('dvr');
     await vi.waitFor(() => expect(override()).toBe('16:9'));
     expect(screen.getByTitle('Aspect ratio')).not.toBeNull();
+  });
+
+  it('open the playlist queue, whose picked entry plays, and step through it', async () => {
+    const items = [
+      { id: 'i1', itemType: 'movie', mediaId: 'a', title: 'Film One', sourceId: 'src', directUrl: 'http://127.0.0.1:9/one.mkv' },
+      { id: 'i2', itemType: 'movie', mediaId: 'b', title: 'Film Two', sourceId: 'src', directUrl: 'http://127.0.0.1:9/two.mkv' },
+    ];
+    getPlaylistQueue().startPlayback('p1', 'Weekend', items, 0);
+    const player = fakePlayer({
+      currentChannel: { stream_id: 'vod', name: 'Film One' },
+      vodInfo: { url: 'http://127.0.0.1:9/one-resolved.mkv', title: 'Film One', type: 'movie', mediaId: 'a' },
+    });
+    player.handlePlayVod = vi.fn(async (request) => {
+      player.vodInfo = request;
+      return true;
+    });
+    fakes.player = () => player;
+    const { rerender } = render(<AppRoot />);
+    fireEvent.click(screen.getByTitle('Playlist queue'));
+    const dialog = screen.getByRole('dialog', { name: 'Weekend' });
+    await act(async () => fireEvent.click(within(dialog).getByTitle('Jump to this item')));
+    expect(screen.queryByRole('dialog', { name: 'Weekend' })).toBeNull();
+    expect(getPlaylistQueue().currentIndex).toBe(1);
+    rerender(<AppRoot />);
+    await act(async () => fireEvent.click(screen.getByTitle('Previous playlist item')));
+    expect(getPlaylistQueue().currentIndex).toBe(0);
+    expect(player.handlePlayVod.mock.calls.map(([request]) => request.url)).toEqual([items[1].directUrl, items[0].directUrl]);
+    getPlaylistQueue().stopPlayback();
   });
 });
 

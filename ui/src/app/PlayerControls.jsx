@@ -4,6 +4,8 @@ import { libraryAccess } from '../library/access/index.js';
 import ControlBar from '../player/controlBar/ControlBar.jsx';
 import PipBar from '../player/controlBar/PipBar.jsx';
 import { useTimeshift } from '../player/useTimeshift.js';
+import { usePlaylistQueue } from '../vod/index.js';
+import { queueForBar } from './playback/queue.js';
 
 const pickBarSettings = (s) => ({
   timeshiftEnabled: s.timeshiftEnabled,
@@ -19,8 +21,10 @@ const pickBarSettings = (s) => ({
  */
 export default function PlayerControls({
   player, router, pip, visible, aspectRatio = 'fit', onAspectRatio, guideTransparent, onToggleGuideTransparent, onOpenDvr,
+  queueDriver, onOpenQueue,
 }) {
   const settings = useSettingsStore(useShallow(pickBarSettings));
+  const queue = usePlaylistQueue();
   const channel = player.currentChannel;
   const isVod = channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
   const timeshiftEnabled = Boolean(settings.timeshiftEnabled) && Boolean(channel) && !isVod && !player.isCatchup;
@@ -71,6 +75,10 @@ export default function PlayerControls({
       playerControlDesign={settings.playerControlDesign ?? 'clean'}
       guideTransparent={guideTransparent}
       dvr={libraryAccess}
+      playlist={queueForBar(queue, player.vodInfo)}
+      onOpenQueue={onOpenQueue}
+      onPlaylistPrevious={queueDriver ? () => queueDriver.step(-1) : undefined}
+      onPlaylistNext={queueDriver ? () => queueDriver.step(1) : undefined}
       onStop={player.handleStop}
       onCatchupSeek={player.handleCatchupSeek}
       onGoLive={() => router.playChannel(channel)}

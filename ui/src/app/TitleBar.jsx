@@ -1,6 +1,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import Icon from '../kit/icons.jsx';
+import { useRecordingStatus } from '../dvr/index.js';
+
+export const RECORDING_STATUS_POLL_MS = 5_000;
 
 // View buttons of the segmented control, in order.
 export const VIEW_BUTTONS = [
@@ -96,6 +99,19 @@ function SearchBox({ searchRef, query, onQuery, onFocusSearch, onOpenAdvanced, s
   );
 }
 
+/** A pulsing "REC" while the DVR records. */
+function RecordingIndicator() {
+  const { t } = useTranslation('nav');
+  const { isRecording } = useRecordingStatus(RECORDING_STATUS_POLL_MS);
+  if (!isRecording) return null;
+  return (
+    <span className="recording-indicator" role="status" title={t('recordingNow')}>
+      <span className="recording-dot" aria-hidden="true" />
+      {t('rec')}
+    </span>
+  );
+}
+
 /** The page-drawn title bar: views, search, indicators, settings and the window buttons. */
 export default function TitleBar({
   visible, pipMode, videoActive, activeView, hiddenTabs, jellyfinEnabled, showSettingsPopup, searchRef, searchQuery,
@@ -148,6 +164,7 @@ export default function TitleBar({
         searchHistory={searchHistory}
       />
       <div className="title-bar-actions">
+        <RecordingIndicator />
         {extras}
         {!hidden.has('calendar') && (
           <button

@@ -23,6 +23,11 @@ async function openOne(filter) {
   return firstPath(await open({ multiple: false, filters: [filter] }));
 }
 
+/** A folder the user picks, or null when the dialog closes without one; rejects when it cannot be shown. */
+export async function chooseFolder(title) {
+  return firstPath(await open({ directory: true, multiple: false, title }));
+}
+
 export const saveJsonFile = (content, defaultPath) => saveText(content, defaultPath, JSON_FILTER);
 // A playlist's name becomes a file name: a separator or control character in it
 // would name another folder or an unusable file.

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { installFakeShell } from '../test/fakeShell.js';
-import { importM3UFile, playlistNameFromPath, saveM3UFile } from './fileDialogs.js';
+import { chooseFolder, importM3UFile, playlistNameFromPath, saveM3UFile } from './fileDialogs.js';
 
 describe('file dialogs', () => {
   it('names an imported playlist after its file', () => {
@@ -24,5 +24,16 @@ describe('file dialogs', () => {
     });
     await saveM3UFile('#EXTM3U', '../News/Sport\\UK\u0007\n');
     expect(shell.callsOf('plugin:dialog|save')[1].defaultPath).toBe('.._News_Sport_UK__.m3u');
+  });
+
+  it('asks for one folder and answers its path, or null when closed without one', async () => {
+    const answers = [['/media/rec'], '/media/tv', null];
+    const shell = installFakeShell({ commands: { 'plugin:dialog|open': () => answers.shift() } });
+    await expect(chooseFolder('Pick')).resolves.toBe('/media/rec');
+    await expect(chooseFolder('Pick')).resolves.toBe('/media/tv');
+    await expect(chooseFolder('Pick')).resolves.toBeNull();
+    expect(shell.callsOf('plugin:dialog|open')[0]).toMatchObject({ directory: true, multiple: false, title: 'Pick' });
+    shell.commands['plugin:dialog|open'] = () => { throw 'no portal'; };
+    await expect(chooseFolder('Pick')).rejects.toBe('no portal');
   });
 });

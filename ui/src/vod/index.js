@@ -1,5 +1,21 @@
 // The on-demand feature's door: what other features and the app root use.
 
+// Stores and playlist items.
+export {
+  useVodPlaylistsStore, useVodPlaybackQueueStore, useVodPlaylistProgressStore, useVodFavoritesStore,
+  useVodMetadataOverridesStore, getPlaylistQueue, getPlaylistsStore, usePlaylistQueue, useQueueProgress,
+  usePlaylistProgress, recordQueueProgress, markPlaylistItemStarted, refreshPlaylistItem, applyRefreshedItems,
+  refreshAllPlaylistItems, startPlaylist, playlistQueueSink, readAppKvSync, readAppKv, writeAppKv, migrateAppKvKey,
+  bindStoreToAppKv,
+} from './stores/index.js';
+export {
+  isSameQueueItem, currentQueueItem, mergePlaylistProgress, lastWatchedPlaylistItem, sortPlaylistsByLastWatched,
+  isPlaylistItemHidden, playlistItemToPlayRequest,
+} from './stores/playlistItems.js';
+export { overrideKey, applyOverride } from './stores/overridesStore.js';
+export { playlistFlag } from './stores/playlistsStore.js';
+export { readListShape } from './stores/appKv.js';
+
 // Metadata: TMDB, TVmaze, rating posters and the enrichment of library rows.
 export * from './metadata/index.js';
 

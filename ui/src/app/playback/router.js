@@ -24,7 +24,8 @@ const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
  * core, settings and navigation state through functions, so one router serves
  * the app root's whole life; the stream resolver (`resolvePlaybackUrl`), the
  * recent channels (`addRecentChannel`) and the failover groups
- * (`getFailoverPrimary`) are the guide data's.
+ * (`getFailoverPrimary`) are the guide data's; `queue` (see queue.js)
+ * follows an item that ended while a VOD playlist plays.
  */
 export function createPlaybackRouter(deps) {
   const {
@@ -277,6 +278,12 @@ export function createPlaybackRouter(deps) {
     const item = player.vodInfo;
     const key = item?.mediaId ?? item?.url ?? player.currentChannel?.stream_id ?? null;
     if (!endGate(key)) return false;
+    if (item?.type === 'recording' && nav.getSourceView()) {
+      await back();
+      return true;
+    }
+    // A playlist that plays decides what comes next.
+    if (item && await quietly(() => deps.queue?.itemEnded(item, position, duration))) return true;
     if (item?.type !== 'series') return false;
     await quietly(() => deps.history?.markEpisodeWatched?.(item));
     if (!settings().vodAutoPlayNextEpisode) return false;
@@ -289,6 +296,20 @@ export function createPlaybackRouter(deps) {
     await quietly(() => deps.history?.recordSeriesWatch?.(item));
     await (deps.playAdjacentEpisode?.(item, 1) ?? Promise.resolve());
     return true;
+  }
+
+  /**
+   * A DVR recording or a download: the DVR view gives way to the player once
+   * the file opens, and Back or the recording's end returns to it. A record
+   * with status "recording" plays as a file that is still growing.
+   */
+  function playRecording(record) {
+    if (!record?.file_path) return Promise.resolve(false);
+    addonContext = null;
+    return core().handlePlayRecording(record, () => {
+      nav.setSourceView('dvr');
+      nav.setActiveView('none');
+    });
   }
 
   function handlePlayUrl(detail = {}) {
@@ -347,6 +368,7 @@ export function createPlaybackRouter(deps) {
     back,
     itemEnded,
     handlePlayUrl,
+    playRecording,
     handleDvrResolve,
     handleJellyfinState,
     playByName,

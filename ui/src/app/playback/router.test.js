@@ -123,6 +123,19 @@ describe('the end of an item', () => {
     expect(await router.itemEnded(report)).toBe(advances);
   });
 
+  it.each([
+    ['a playlist that plays it takes over from the series', true, 0],
+    ['without one the series goes on', false, 1],
+  ])('%s', async (_name, queued, episodesPlayed) => {
+    const queue = { itemEnded: vi.fn(async () => queued) };
+    const { router, player } = setup({ settings: { vodAutoPlayNextEpisode: true }, core: { vodInfo: episode }, deps: { queue } });
+    const playAdjacentEpisode = vi.fn(async () => true);
+    router.configure({ playAdjacentEpisode });
+    expect(await router.itemEnded({ reason: 'eof', position: 99, duration: 100 })).toBe(true);
+    expect(queue.itemEnded).toHaveBeenCalledWith(player.vodInfo, 99, 100);
+    expect(playAdjacentEpisode).toHaveBeenCalledTimes(episodesPlayed);
+  });
+
   it('handles the same item once within ten seconds', async () => {
     let now = 0;
     const { router } = setup({ settings: { vodAutoPlayNextEpisode: true }, core: { vodInfo: episode }, clock: () => now });
@@ -146,6 +159,42 @@ describe('the end of an item', () => {
 });
 
 describe('the DVR', () => {
+  const record = { id: 9, file_path: '/rec/9.ts', status: 'recording', program_title: 'News', actual_start: 100 };
+  const playerOpening = (opens) => ({
+    handlePlayRecording: vi.fn(async (_, onLoaded) => {
+      if (opens) onLoaded();
+      return opens;
+    }),
+  });
+
+  it('plays a recording from the DVR view, hides the view once the file opens and returns there on Back', async () => {
+    const { router, nav, player } = setup({ core: playerOpening(true) });
+    nav.view = 'dvr';
+    expect(await router.playRecording(record)).toBe(true);
+    expect(player.handlePlayRecording).toHaveBeenCalledWith(record, expect.any(Function));
+    expect([nav.view, nav.source]).toEqual(['none', 'dvr']);
+    await router.back();
+    expect([nav.view, nav.source]).toEqual(['dvr', null]);
+  });
+
+  it('leaves the DVR view shown when the recording does not open', async () => {
+    const { router, nav } = setup({ core: playerOpening(false) });
+    nav.view = 'dvr';
+    expect(await router.playRecording(record)).toBe(false);
+    expect([nav.view, nav.source]).toEqual(['dvr', null]);
+  });
+
+  it('returns to the DVR view when a recording played from there ends', async () => {
+    const { router, nav, player } = setup({
+      core: { ...playerOpening(true), vodInfo: { type: 'recording', url: '/rec/9.ts', source_id: 'dvr' } },
+    });
+    nav.view = 'dvr';
+    await router.playRecording(record);
+    expect(await router.itemEnded({ reason: 'eof', position: 1799, duration: 1800 })).toBe(true);
+    expect(player.handleStop).toHaveBeenCalled();
+    expect([nav.view, nav.source]).toEqual(['dvr', null]);
+  });
+
   it('refreshes the recording address only for portal channels', async () => {
     const rows = [channel('portal', { direct_url: 'stalker_ch:5' }), channel('plain')];
     const resolvePlaybackUrl = vi.fn(async () => 'http://127.0.0.1:9/fresh.ts');

@@ -23,6 +23,12 @@ function settingValue(text) {
   }
 }
 
+/** The defaults with each stored text laid over, JSON-decoded where it is JSON. */
+export function decodeDvrSettings(texts) {
+  const decoded = Object.entries(texts).map(([key, text]) => [key, settingValue(text)]);
+  return { ...DVR_SETTING_DEFAULTS, ...Object.fromEntries(decoded) };
+}
+
 // The connection limit as the DVR reads it: a whole number, or none.
 function connectionLimit(text) {
   const trimmed = String(text ?? '1').trim();
@@ -33,12 +39,14 @@ export function createDvr(ctx) {
   const { db } = ctx;
   const ignore = () => {};
 
+  // The rows as stored; the native DVR reads these texts, not the decoded values.
+  async function getDvrSettingTexts() {
+    const rows = await db.query('SELECT key, value FROM dvr_settings');
+    return Object.fromEntries(rows.map(({ key, value }) => [key, value]));
+  }
+
   async function getDvrSettings() {
-    const settings = { ...DVR_SETTING_DEFAULTS };
-    for (const { key, value } of await db.query('SELECT key, value FROM dvr_settings')) {
-      settings[key] = settingValue(value);
-    }
-    return settings;
+    return decodeDvrSettings(await getDvrSettingTexts());
   }
 
   async function channelName(schedule) {
@@ -69,6 +77,7 @@ export function createDvr(ctx) {
 
   return {
     getDvrSettings,
+    getDvrSettingTexts,
 
     async saveDvrSetting(key, value) {
       await db.dvrSettings.put({ key, value: typeof value === 'string' ? value : JSON.stringify(value ?? null) });
@@ -94,8 +103,18 @@ export function createDvr(ctx) {
       return id;
     },
 
+    /**
+     * Without the DVR a waiting schedule is canceled on the page alone. A
+     * running one is left as it is when the DVR refuses: the recorder would go
+     * on while the list called it canceled.
+     */
     async cancelRecording(id) {
-      await ctx.invoke('cancel_recording', { id }).catch(ignore);
+      try {
+        await ctx.invoke('cancel_recording', { id });
+      } catch (error) {
+        const [row] = await db.query('SELECT status FROM dvr_schedules WHERE id = ?', [id]);
+        if (row?.status === 'recording') throw error;
+      }
       await db.dvrSchedules.update(id, { status: 'canceled' });
     },
 

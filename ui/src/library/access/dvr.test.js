@@ -121,6 +121,18 @@ describe('recordings', () => {
     await expect(access.getRecordingThumbnail(7)).resolves.toBeNull();
   });
 
+  it.each([
+    ['a waiting schedule is canceled on the page', 'scheduled', 'done', 'canceled', ['dvr_schedules:update']],
+    ['a running one fails and keeps recording on the list', 'recording', 'Recording not found', 'recording', []],
+  ])('when the DVR refuses to cancel, %s', async (_, status, outcome, after, notices) => {
+    const { access, file, events } = await openAccess({ commands: { cancel_recording: () => { throw 'Recording not found'; } } });
+    file.exec(`INSERT INTO dvr_schedules (id, source_id, channel_id, channel_name, program_title, scheduled_start,
+      scheduled_end, status, created_at) VALUES (3, 's1', 'a', 'A', 'T', 1, 2, '${status}', 1)`);
+    await expect(access.cancelRecording(3).then(() => 'done', (error) => error)).resolves.toBe(outcome);
+    expect(rows(file, 'SELECT status FROM dvr_schedules')).toEqual([{ status: after }]);
+    expect(events).toEqual(notices);
+  });
+
   it('passes a failed schedule change on and keeps the stored row', async () => {
     const { access, file } = await openAccess();
     file.exec(`INSERT INTO dvr_schedules (id, source_id, channel_id, channel_name, program_title, scheduled_start,
@@ -129,6 +141,25 @@ describe('recordings', () => {
     expect(rows(file, 'SELECT start_padding_sec, recurrence FROM dvr_schedules')).toEqual([
       { start_padding_sec: 60, recurrence: 'daily' },
     ]);
+  });
+});
+
+describe('settings', () => {
+  it('answers the stored texts as they are, and the decoded values over the defaults', async () => {
+    const { access } = await openAccess();
+    await access.saveDvrSetting('keep_recordings_days', null);
+    await access.saveDvrSetting('auto_cleanup_enabled', true);
+    await access.saveDvrSetting('storage_path', '/media/rec');
+    await access.saveDvrSetting('allow_permissive_hls_extensions', ' true');
+    await expect(access.getDvrSettingTexts()).resolves.toEqual({
+      keep_recordings_days: 'null', auto_cleanup_enabled: 'true', storage_path: '/media/rec',
+      allow_permissive_hls_extensions: ' true',
+    });
+    await expect(access.getDvrSettings()).resolves.toEqual({
+      storage_path: '/media/rec', max_disk_usage_percent: 80, auto_cleanup_enabled: true, keep_recordings_days: null,
+      default_start_padding_sec: 60, default_end_padding_sec: 300, separate_download_folders: true,
+      allow_permissive_hls_extensions: true,
+    });
   });
 });
 
