@@ -6,7 +6,7 @@ import PosterSizeSlider from './PosterSizeSlider.jsx';
 import VodGrid from './VodGrid.jsx';
 import { SortControl, useBrowsePosterSize } from './VodBrowseGrid.jsx';
 import { BROWSE_POSTER_PRESETS, cardGeometry } from './geometry.js';
-import { parseFlag, useLastWatched, useStoredValue } from './hooks.js';
+import { parseFlag, sourcesKeyOf, useLastWatched, useStoredValue } from './hooks.js';
 import { listScrollKey } from './scrollMemory.js';
 import { DEFAULT_SORT_DIRECTIONS, FAVORITE_SORT_KEYS, sortItems } from './sorting.js';
 
@@ -43,9 +43,10 @@ export default function VodFavoritesView({ type, favorites, enabledSources, deco
   }, [setKey, setDir]);
   const own = useMemo(() => favorites.filter((entry) => entry.type === type), [favorites, type]);
   const idsKey = own.map((entry) => entry.id).join('|');
-  const sourcesKey = enabledSources ? [...enabledSources].sort().join('|') : null;
+  const sourcesKey = sourcesKeyOf(enabledSources);
   const result = useLiveQuery(
-    async () => ({ rows: await loadFavoriteRows(db, type, own, enabledSources), done: true }),
+    async () => (enabledSources === undefined ? { rows: [], done: false }
+      : { rows: await loadFavoriteRows(db, type, own, enabledSources), done: true }),
     ['favoriteRows', type, idsKey, sourcesKey], { rows: [], done: false }, 0, type === 'series' ? 'vodSeries' : 'vodMovies',
   );
   const lastWatched = useLastWatched(type, key === 'lastWatched');

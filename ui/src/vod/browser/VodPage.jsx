@@ -89,9 +89,10 @@ export default function VodPage({
   const sources = useVodSources();
   const categoryRows = useVodCategories(type);
   const savedOrder = useSavedSourceOrder(type);
-  const { groups, loose } = useMemo(() => groupCategories(categoryRows, {
+  // Until the source list is read no source is known to be on.
+  const { groups, loose } = useMemo(() => (sources.enabledIds === undefined ? { groups: [], loose: [] } : groupCategories(categoryRows, {
     enabledSources: sources.enabledIds, sourceNames: sources.names, savedOrder,
-  }), [categoryRows, sources, savedOrder]);
+  })), [categoryRows, sources, savedOrder]);
   const hintPref = usePref(DRAG_HINT_PREF);
   const sourcesPref = usePref(SOURCES_ORDER_PREF);
 
@@ -299,7 +300,7 @@ export default function VodPage({
       <VodPlaylistsView
         enabledSources={sources.enabledIds}
         onStart={async (playlistId, options) => {
-          const request = await startPlaylist(playlistId, { ...options, enabledSourceIds: sources.enabledIds });
+          const request = await startPlaylist(playlistId, { ...options, enabledSourceIds: sources.enabledIds ?? null });
           if (request) play(request);
         }}
       />
@@ -331,7 +332,7 @@ export default function VodPage({
           entries={entries}
           groups={groups}
           loose={loose}
-          sourcesKnown={sources.sources !== null}
+          sourcesKnown={sources.sources !== undefined}
           selected={ui.category}
           onSelect={(value) => {
             // Home ends a search; the other entries keep it.

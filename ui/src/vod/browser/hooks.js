@@ -12,13 +12,19 @@ import { historyMark, loadLastWatched, loadRecentMovies, loadRecentSeries } from
 export const SEARCH_DEBOUNCE_MS = 300;
 
 const isEnabled = (source) => source?.enabled !== false;
+/** A dependency key of an enabled-source set (undefined while it is read, null without one). */
+export const sourcesKeyOf = (ids) => (ids ? [...ids].sort().join('|') : String(ids));
 
-/** The source list: { sources (null while unknown), enabledIds (Set or null), names (id -> name), byId }. */
+/**
+ * The source list: { sources, enabledIds (a Set), names (id -> name), byId }.
+ * While it is being read `sources` and `enabledIds` are undefined; without a
+ * list (no bridge) they are null, and no row is dropped for its source.
+ */
 export function useVodSources() {
   const { version } = useDataVersion();
-  const sources = useLiveQuery(() => readSources(), ['vodSources', version], null, 0, 'sourcesMeta');
+  const sources = useLiveQuery(() => readSources(), ['vodSources', version], undefined, 0, 'sourcesMeta');
   return useMemo(() => {
-    if (!sources) return { sources: null, enabledIds: null, names: new Map(), byId: new Map() };
+    if (!sources) return { sources, enabledIds: sources, names: new Map(), byId: new Map() };
     const enabled = sources.filter(isEnabled);
     return {
       sources,
@@ -70,10 +76,11 @@ export function useDebounced(value, delayMs = SEARCH_DEBOUNCE_MS) {
  * the categories change and when `reloadToken` does (after a portal category loaded).
  */
 export function useVodList({ type, categoryId, search, sort, enabledSources, reloadToken = 0 }) {
-  const sourcesKey = enabledSources ? [...enabledSources].sort().join('|') : null;
+  const sourcesKey = sourcesKeyOf(enabledSources);
   const tables = [type === 'series' ? 'vodSeries' : 'vodMovies', 'vodCategories'];
   const result = useLiveQuery(
-    async () => ({ rows: await loadVodList(db, { type, categoryId, search, sort, enabledSources }), done: true }),
+    async () => (enabledSources === undefined ? { rows: [], done: false }
+      : { rows: await loadVodList(db, { type, categoryId, search, sort, enabledSources }), done: true }),
     ['vodList', type, categoryId, search, sort === 'added' ? 'added' : 'name', sourcesKey, reloadToken],
     { rows: [], done: false }, 0, tables,
   );
@@ -87,9 +94,9 @@ export function useRecentlyWatched(type, enabledSources, access = libraryAccess)
     const own = await historyMark(db, 'vod_history', series ? 'series' : 'movie');
     return series ? `${own}|${await historyMark(db, 'episode_history')}` : own;
   }, ['recentMark', type], null, 0, series ? ['vod_history', 'episode_history'] : ['vod_history']);
-  const sourcesKey = enabledSources ? [...enabledSources].sort().join('|') : null;
+  const sourcesKey = sourcesKeyOf(enabledSources);
   const result = useLiveQuery(async () => {
-    if (mark === null) return { items: [], done: false };
+    if (mark === null || enabledSources === undefined) return { items: [], done: false };
     const load = series ? loadRecentSeries : loadRecentMovies;
     try {
       return { items: await load({ db, access, enabledSources }), done: true };
