@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useRef, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { DndContext, closestCenter } from '@dnd-kit/core';
 import { SortableContext, verticalListSortingStrategy } from '@dnd-kit/sortable';
@@ -143,10 +143,10 @@ export default function VodSidebar({
     return () => clearTimeout(timer);
   }, [hintShown, onDismissHint]);
 
-  const sortableIds = useMemo(() => groups.flatMap((group) => [
+  const sortableIds = groups.flatMap((group) => [
     sourceKey(group.sourceId),
     ...(expansion.isOpen(group.sourceId) ? group.categories.map((row) => categoryKey(row.category_id)) : []),
-  ]), [groups, expansion]);
+  ]);
 
   const onDragEnd = ({ active, over }) => {
     if (!over || active.id === over.id) return;
