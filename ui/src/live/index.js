@@ -19,7 +19,7 @@ export {
 } from './rows.js';
 export { loadOwnerOrder } from './sidebarData.js';
 // The strip's edge handle and drag hotkey, which other sidebars share.
-export { useDragHotkey, useEdgeReveal, REVEAL_ZONE_PX } from './stripBehaviour.js';
+export { useDragHotkey, useEdgeReveal } from './stripBehaviour.js';
 // The LiveTV page of the settings and its sections.
 export { default as LiveTvSettings } from './settings/LiveTvSettings.jsx';
 export { default as ChannelsSettingsSection } from './settings/ChannelsSettingsSection.jsx';

@@ -1,11 +1,12 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import { openLibrary } from '../../test/libraryHarness.js';
 import { createLibraryAccess } from '../../library/access/index.js';
 import { useUIStore } from '../../uiState/uiStore.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { useVodPlaybackQueueStore, useVodPlaylistsStore } from '../stores/index.js';
 import VodPage from './VodPage.jsx';
+import { useExpandedSources } from './VodSidebar.jsx';
 
 // The page reads the library through the library's `db`: here one on sql.js.
 const holder = vi.hoisted(() => ({ db: null }));
@@ -103,5 +104,20 @@ describe('the Movies page', () => {
     expect(onPlay.mock.calls[0][0]).toMatchObject({ mediaId: 'a_1', url: 'http://127.0.0.1:9/1.mp4' });
     expect(useVodPlaybackQueueStore.getState().items.map((item) => item.mediaId)).toEqual(['a_1']);
     expect(useVodPlaylistsStore.getState().playlists[0].items.map((item) => item.mediaId)).toEqual(['b_1', 'a_1']);
+  });
+});
+
+describe('the sidebar groups', () => {
+  const groups = [
+    { sourceId: 'a', categories: [{ category_id: 'a1' }] },
+    { sourceId: 'b', categories: [{ category_id: 'b1' }] },
+  ];
+  it.each([
+    ['closed at start: only the group of the remembered category opens', true, '', [false, true]],
+    ['open at start: every group', false, '', [true, true]],
+    ['a search opens every group', true, 'heat', [true, true]],
+  ])('%s', (_, collapseOnStart, search, expected) => {
+    const { result } = renderHook(() => useExpandedSources(groups, 'b1', collapseOnStart, search !== ''));
+    expect(['a', 'b'].map((id) => result.current.isOpen(id))).toEqual(expected);
   });
 });
