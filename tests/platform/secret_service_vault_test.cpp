@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <future>
+#include <thread>
 
 namespace kemra::platform {
 namespace {
@@ -154,6 +155,10 @@ TEST(VaultChild, ReportsItsState)
 
     if (state == "locked") {
         auto key = unique_key("locked");
+        // The keyring daemon started just before this child may not own its bus name yet on a busy machine.
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (vault.state_now() == VaultState::NoService && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(vault_state_name(vault.state_now()), "available");
         ASSERT_TRUE(vault.set_now(key, "kept"));
         GError* error = nullptr;

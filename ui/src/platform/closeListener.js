@@ -1,17 +1,20 @@
 import { getCurrentWindow } from '../shell/window.js';
 import { flushDebouncedSettings } from './settingsFile.js';
 
-let hook = null;
+const hooks = new Set();
 let listening = null;
 
 // The native side hides the window to the tray without asking the page; a
 // request that reaches the page means the window is going.
 async function onCloseRequested() {
-  try {
-    if (hook) await hook();
-  } catch {
-    // a failing hook must not keep the window open
-  }
+  // Every hook runs, each on its own: a failing one must not keep the window open or skip the others.
+  await Promise.all([...hooks].map(async (hook) => {
+    try {
+      await hook();
+    } catch {
+      // nothing more can be done while closing
+    }
+  }));
   try {
     await flushDebouncedSettings();
   } catch {
@@ -31,12 +34,13 @@ export function initAppCloseListener() {
   return listening;
 }
 
-/** The one callback run when the window is asked to close (a second registration replaces the first). */
+/** Adds a callback run when the window is asked to close; answers the function that removes it again. */
 export function registerOnAppClose(callback) {
-  hook = callback;
+  hooks.add(callback);
   initAppCloseListener();
+  return () => unregisterOnAppClose(callback);
 }
 
-export function unregisterOnAppClose() {
-  hook = null;
+export function unregisterOnAppClose(callback) {
+  hooks.delete(callback);
 }

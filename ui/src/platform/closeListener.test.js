@@ -37,11 +37,29 @@ describe('the close request', () => {
   it('closes even with minimise-to-tray stored on: hiding is decided natively, before the page is asked', async () => {
     const { shell, close, writes, requestClose } = await setUp({ minimizeToTray: true });
     await close.initAppCloseListener();
-    close.registerOnAppClose(() => {});
-    close.unregisterOnAppClose();
+    const gone = vi.fn();
+    close.registerOnAppClose(gone);
+    close.unregisterOnAppClose(gone);
     writes.debouncedUpdateSettings({ channelLogoSize: 50 });
     requestClose();
     await vi.waitFor(() => expect(shell.callsOf('plugin:window|destroy')).toHaveLength(1));
     expect(shell.disk(FILE).settings).toEqual({ minimizeToTray: true, channelLogoSize: 50 });
+    expect(gone).not.toHaveBeenCalled();
+  });
+
+  it('runs every registered hook, and a removed one no longer', async () => {
+    const { shell, close, requestClose } = await setUp({});
+    const first = vi.fn(async () => { throw new Error('ignored'); });
+    const second = vi.fn();
+    const removed = vi.fn();
+    close.registerOnAppClose(first);
+    close.registerOnAppClose(second);
+    close.registerOnAppClose(removed)();
+    await close.initAppCloseListener();
+    requestClose();
+    await vi.waitFor(() => expect(shell.callsOf('plugin:window|destroy')).toHaveLength(1));
+    expect(first).toHaveBeenCalledTimes(1);
+    expect(second).toHaveBeenCalledTimes(1);
+    expect(removed).not.toHaveBeenCalled();
   });
 });

@@ -218,11 +218,12 @@ export function usePlayback({
     const timer = setInterval(save, PROGRESS_SAVE_MS);
     window.addEventListener('beforeunload', save);
     const close = appCloseRef.current;
-    close.register(() => core.saveWatchProgress());
+    const saveOnClose = () => core.saveWatchProgress();
+    close.register(saveOnClose);
     return () => {
       clearInterval(timer);
       window.removeEventListener('beforeunload', save);
-      close.unregister();
+      close.unregister(saveOnClose);
     };
   }, [core, savedItem, durationKnown]);
 

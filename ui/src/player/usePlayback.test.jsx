@@ -97,7 +97,7 @@ describe('on-demand items in the hook', () => {
     expect(history.updateVodWatchProgress).toHaveBeenCalledTimes(3);
     await act(() => state().handleStop());
     expect(history.updateVodWatchProgress).toHaveBeenCalledTimes(4);
-    expect(appClose.unregister).toHaveBeenCalled();
+    expect(appClose.unregister).toHaveBeenCalledWith(appClose.register.mock.calls[0][0]);
     expect(state().vodInfo).toBeNull();
   });
 });

@@ -1,4 +1,4 @@
-// The on-demand feature's door: what other features and the app root use.
+// The VOD feature's door: what other features and the app root may use.
 
 // Stores and playlist items.
 export {
