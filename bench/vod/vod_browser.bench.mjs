@@ -93,22 +93,32 @@ function framebuffer() {
   };
 }
 
-// The samples that differ between two pictures, and how many of them a third shows as the second does.
-const differing = (before, after) => {
-  const indices = [];
-  for (let i = 0; i < before.length; i += 1) if (before[i] !== after[i]) indices.push(i);
-  return indices;
-};
+const SAMPLE_COLUMNS = Math.floor(WIDTH / STEP);
+const SAMPLE_ROWS = Math.floor(HEIGHT / STEP);
+
+/** The samples inside the rectangles ({left, top, right, bottom} of the screen, the window being at its origin). */
+function samplesIn(rects) {
+  const inside = new Set();
+  for (const rect of rects) {
+    for (let r = Math.ceil(rect.top / STEP); r * STEP < rect.bottom && r < SAMPLE_ROWS; r += 1) {
+      for (let c = Math.ceil(rect.left / STEP); c * STEP < rect.right && c < SAMPLE_COLUMNS; c += 1) inside.add(r * SAMPLE_COLUMNS + c);
+    }
+  }
+  return [...inside];
+}
+
+// Of the samples `among`, those that differ between two pictures; and how many of them a third shows as the second does.
+const differing = (before, after, among) => among.filter((i) => before[i] !== after[i]);
 const shareShown = (picture, target, indices) => (indices.length === 0 ? 1
   : indices.filter((i) => picture[i] === target[i]).length / indices.length);
 
 /**
  * Time from `trigger()` being called until the framebuffer shows `target`
- * on the samples where it differs from `before`, polled as fast as the
- * loop turns; null past the limit.
+ * on the samples of the cards (`among`) where it differs from `before`,
+ * polled as fast as the loop turns; null past the limit.
  */
-async function timeToPaint(fb, before, target, trigger) {
-  const indices = differing(before, target);
+async function timeToPaint(fb, before, target, among, trigger) {
+  const indices = differing(before, target, among);
   const began = performance.now();
   const fired = trigger();
   let seen = null;
@@ -123,18 +133,32 @@ async function timeToPaint(fb, before, target, trigger) {
   return { ms: seen, samples: indices.length };
 }
 
-/** Waits until the framebuffer stops changing (the same picture three polls running, 50 ms apart); answers it. */
+/** Waits until the framebuffer stops changing (the same picture six polls running, 50 ms apart); answers it. */
 async function settledPicture(fb, limitMs = 15_000) {
   const began = performance.now();
   let last = fb.snapshot();
   let same = 0;
-  while (same < 3 && performance.now() - began < limitMs) {
+  while (same < 6 && performance.now() - began < limitMs) {
     await sleep(50);
     const next = fb.snapshot();
-    same = differing(last, next).length === 0 ? same + 1 : 0;
+    same = next.every((value, i) => value === last[i]) ? same + 1 : 0;
     last = next;
   }
   return last;
+}
+
+/**
+ * The picture a change settles on: first the framebuffer has to differ from
+ * `before` on the samples `among` (the paint may trail the DOM by a while),
+ * then it has to stop changing.
+ */
+async function changedPicture(fb, before, among, what, limitMs = 30_000) {
+  const began = performance.now();
+  while (differing(before, fb.snapshot(), among).length === 0) {
+    if (performance.now() - began > limitMs) throw new Error(`the screen did not change for ${what}`);
+    await sleep(5);
+  }
+  return settledPicture(fb);
 }
 
 // ---------------------------------------------------------------- the statements
@@ -174,9 +198,13 @@ const recordLists = `async () => {
   return true;
 }`;
 const recorded = `async () => window.__vodBench.statements`;
-// The statement run through the page's library `rounds` times: the times and the row count.
+// The statement run through the page's library `rounds` times: the times and
+// the row count; and, to see where a gap comes from, the same command on the
+// bare bridge: until its JSON text is in the page, and that text's parse.
 const pageReads = `async (statement, rounds) => {
   const times = [];
+  const bridge = [];
+  const parse = [];
   let rows = 0;
   for (let r = 0; r < rounds; r += 1) {
     const started = performance.now();
@@ -184,7 +212,16 @@ const pageReads = `async (statement, rounds) => {
     times.push(performance.now() - started);
     rows = answer.length;
   }
-  return { times, rows };
+  const message = JSON.stringify({ cmd: 'plugin:sql|select', args: { db: 'sqlite:kemra.db', query: statement.sql, values: statement.params } });
+  for (let r = 0; r < rounds; r += 1) {
+    const started = performance.now();
+    const text = await window.webkit.messageHandlers.kemra.postMessage(message);
+    const arrived = performance.now();
+    JSON.parse(text);
+    bridge.push(arrived - started);
+    parse.push(performance.now() - arrived);
+  }
+  return { times, rows, bridge, parse };
 }`;
 
 const setUi = `async (changes) => {
@@ -198,21 +235,33 @@ const cardCount = `async () => document.querySelectorAll('.vod-page__main .media
 const gridCount = `async () => Number((document.querySelector('.vod-browse__count')?.textContent ?? '').replace(/[^0-9]/g, '') || -1)`;
 const showsCount = (app, count, what) => app.waitFor(async () => (await app.execute(gridCount)) === count, { what, timeoutMs: 60_000 });
 
-/** The UI store changed as a user's choice does; answers the first list statement `wanted(statement)` then recorded. */
-async function listStatement(app, what, changes, wanted) {
+/**
+ * The UI store changed as a user's choice does; answers the first list
+ * statement `wanted(statement)` then recorded, once the grid it fills is
+ * drawn and the screen has settled, so no work of the page's own runs beside
+ * the timed reads.
+ */
+async function listStatement(app, fb, what, changes, wanted) {
   await app.execute(recordLists);
   await app.execute(setUi, changes);
-  return app.waitFor(async () => (await app.execute(recorded)).find(wanted), { what: `the statement of ${what}`, timeoutMs: 60_000 });
+  const statement = await app.waitFor(async () => (await app.execute(recorded)).find(wanted), { what: `the statement of ${what}`, timeoutMs: 60_000 });
+  await app.waitFor(async () => (await app.execute(cardCount)) > 0, { what: `the grid of ${what}`, timeoutMs: 60_000 });
+  await settledPicture(fb);
+  return statement;
 }
 
 async function readsBeside(app, file, what, statement) {
   const page = [];
   const cli = [];
+  const bridge = [];
+  const parse = [];
   let rows = 0;
   let json = '';
   for (let done = 0; done < READ_ROUNDS; done += READ_BLOCK) {
     const part = await app.execute(pageReads, statement, READ_BLOCK);
     page.push(...part.times);
+    bridge.push(...part.bridge);
+    parse.push(...part.parse);
     rows = part.rows;
     const direct = cliJson(file, statement, READ_BLOCK);
     cli.push(...direct.times);
@@ -223,7 +272,8 @@ async function readsBeside(app, file, what, statement) {
   const value = quantile(page, 0.5);
   const floor = quantile(cli, 0.5);
   console.log(`list statement, ${what} (${rows} rows, ${(json.length / 1e6).toFixed(1)} MB of JSON): page median ${ms(value)}, ` +
-    `sqlite3 -json median ${ms(floor)} (floor), ratio ${ratio(value, floor)} (goal: ratio <= 1.5); ${load()}`);
+    `sqlite3 -json median ${ms(floor)} (floor), ratio ${ratio(value, floor)} (goal: ratio <= 1.5); the bare bridge's JSON text ` +
+    `in the page ${ms(quantile(bridge, 0.5))}, its parse ${ms(quantile(parse, 0.5))}; ${load()}`);
   return { floor, json: json.length, rows };
 }
 
@@ -339,16 +389,45 @@ async function bareViewer(viewer, display, page) {
 
 // ---------------------------------------------------------------- the program's side
 
-const clickEntry = `async (label) => {
+// With `firstId`, the page notes how long after the click or the typing the
+// grid's first card became that one (window.__vodDom, ms): the DOM's side of
+// the paint, to read the framebuffer's figure against.
+const WATCH_FIRST_CARD = `(firstId) => {
+  const started = performance.now();
+  window.__vodDom = null;
+  if (!firstId) return;
+  const main = document.querySelector('.vod-page__main');
+  const observer = new MutationObserver(() => {
+    if (document.querySelector('.vod-page__main .media-card')?.getAttribute('data-id') !== firstId) return;
+    window.__vodDom = performance.now() - started;
+    observer.disconnect();
+  });
+  observer.observe(main, { childList: true, subtree: true, attributes: true, attributeFilter: ['data-id'] });
+}`;
+const clickEntry = `async (label, firstId) => {
+  (${WATCH_FIRST_CARD})(firstId);
   const entry = [...document.querySelectorAll('.vod-sidebar__entry')].find((node) => node.textContent.trim() === label);
   entry.click();
   return true;
 }`;
-const typeSearch = `async (text) => {
+const typeSearch = `async (text, firstId) => {
+  (${WATCH_FIRST_CARD})(firstId);
   const field = document.querySelector('.vod-sidebar__search input');
   Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, text);
   field.dispatchEvent(new Event('input', { bubbles: true }));
   return true;
+}`;
+const domTime = `async () => window.__vodDom`;
+// The grid's first card and the rectangles of its cards on screen (the window's origin added).
+const cardLayout = `async () => {
+  const cards = [...document.querySelectorAll('.vod-page__main .media-card')];
+  const rects = cards.map((card) => card.getBoundingClientRect())
+    .filter((rect) => rect.bottom > 0 && rect.top < window.innerHeight && rect.right > 0 && rect.left < window.innerWidth)
+    .map((rect) => ({
+      left: rect.left + window.screenX, top: rect.top + window.screenY,
+      right: Math.min(rect.right, window.innerWidth) + window.screenX, bottom: Math.min(rect.bottom, window.innerHeight) + window.screenY,
+    }));
+  return { firstId: cards[0]?.getAttribute('data-id') ?? null, rects };
 }`;
 const webProcess = () => processTreePss(binary).parts.find((part) => part.name.startsWith('WebKitWebProces'));
 
@@ -434,30 +513,35 @@ try {
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.vod-page--movie .vod-sidebar__source'))), {
       what: 'the Movies page', timeoutMs: 60_000,
     });
+    // The sidebar's drag hint goes away by itself after a while: it is dismissed first, so it does not change the screen later.
+    await app.execute(async () => {
+      document.querySelector('.vod-sidebar__hint button')?.click();
+      return true;
+    });
     await settledPicture(fb);
 
     // The web process before and after All Movies first opens.
     const pssBefore = await steadyPss();
     await app.execute(recordLists);
-    await app.execute(clickEntry, 'All Movies');
+    await app.execute(clickEntry, 'All Movies', null);
     await app.waitFor(async () => (await app.execute(cardCount)) > 0, { what: 'the All Movies grid', timeoutMs: 60_000 });
     const pssAfter = await steadyPss();
     const allMovies = (await app.execute(recorded)).at(-1);
-    const allMoviesPicture = await settledPicture(fb);
+    await settledPicture(fb);
     pages.allMovies = await app.execute(serialisePage);
 
     // The statements, through the page and in sqlite3.
     const reads = {};
     reads.allMovies = await readsBeside(app, file, 'All Movies', allMovies);
-    const category = await listStatement(app, 'a category', [['setMoviesSelectedCategory', 'va_vod_3']],
+    const category = await listStatement(app, fb, 'a category', [['setMoviesSelectedCategory', 'va_vod_3']],
       (statement) => statement.params.includes('%"va\\_vod\\_3"%'));
     reads.category = await readsBeside(app, file, 'a category', category);
-    const search = await listStatement(app, 'a three-word search', [['setMoviesSelectedCategory', 'all'], ['setMoviesSearchQuery', SEARCH_WORDS]],
+    const search = await listStatement(app, fb, 'a three-word search', [['setMoviesSelectedCategory', 'all'], ['setMoviesSearchQuery', SEARCH_WORDS]],
       (statement) => statement.params.some((value) => String(value).includes('winter')));
     reads.search = await readsBeside(app, file, 'a three-word search', search);
     await app.execute(setUi, [['setMoviesSearchQuery', ''], ['setMoviesSelectedCategory', null]]);
     await app.execute(async () => window.__kemraAutomation.appRoot.showView('series'));
-    const series = await listStatement(app, 'All Series', [['setSeriesSelectedCategory', 'all']], (statement) => statement.sql.includes('FROM vodSeries'));
+    const series = await listStatement(app, fb, 'All Series', [['setSeriesSelectedCategory', 'all']], (statement) => statement.sql.includes('FROM vodSeries'));
     reads.series = await readsBeside(app, file, 'All Series', series);
     await app.execute(setUi, [['setSeriesSelectedCategory', null]]);
     await app.execute(async () => window.__kemraAutomation.appRoot.showView('movies'));
@@ -469,37 +553,63 @@ try {
       `growth ${growth.toFixed(1)} MiB beside the rows' JSON text ${jsonMib.toFixed(1)} MiB (floor), ratio ${ratio(growth, jsonMib)} ` +
       '(goal: ratio <= 3)');
 
-    // First paint after All Movies: from Home, rounds of the click.
+    // First paint after All Movies: from Home, rounds of the click; the
+    // picture to wait for is the one a first round settles on, on the
+    // samples inside its cards.
+    const homePicture = await settledPicture(fb);
+    await app.execute(clickEntry, 'All Movies', null);
+    await app.waitFor(async () => (await app.execute(cardCount)) > 0, { what: 'the All Movies grid' });
+    const allMoviesCards = await app.execute(cardLayout);
+    const allMoviesSamples = samplesIn(allMoviesCards.rects);
+    const allMoviesPicture = await changedPicture(fb, homePicture, allMoviesSamples, 'All Movies');
+    await app.execute(clickEntry, 'Home', null);
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.vod-page--movie .vod-page__home'))), { what: 'Movies home' });
     const movieTimes = [];
+    const movieDom = [];
+    let movieSamples = 0;
     for (let r = 0; r < PAINT_ROUNDS; r += 1) {
       await settledPicture(fb);
       const before = fb.snapshot();
-      const painted = await timeToPaint(fb, before, allMoviesPicture, () => app.execute(clickEntry, 'All Movies'));
+      const painted = await timeToPaint(fb, before, allMoviesPicture, allMoviesSamples,
+        () => app.execute(clickEntry, 'All Movies', allMoviesCards.firstId));
+      movieSamples = painted.samples;
       if (painted.ms !== null) movieTimes.push(painted.ms);
+      await app.waitFor(async () => (await app.execute(domTime)) !== null, { what: 'the first card' });
+      movieDom.push(await app.execute(domTime));
       await settledPicture(fb);
-      await app.execute(clickEntry, 'Home');
+      await app.execute(clickEntry, 'Home', null);
       await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.vod-page--movie .vod-page__home'))), { what: 'Movies home' });
     }
-    figures.movies = { times: movieTimes };
+    figures.movies = { times: movieTimes, dom: movieDom, samples: movieSamples };
 
     // First paint after a search fires: from the All Movies grid, the words set at once.
-    await app.execute(clickEntry, 'All Movies');
+    await app.execute(clickEntry, 'All Movies', null);
     await app.waitFor(async () => (await app.execute(cardCount)) > 0, { what: 'the All Movies grid' });
-    await app.execute(typeSearch, SEARCH_WORDS);
+    const gridPicture = await settledPicture(fb);
+    await app.execute(typeSearch, SEARCH_WORDS, null);
     await showsCount(app, reads.search.rows, 'the search results');
-    const searchPicture = await settledPicture(fb);
+    const searchCards = await app.execute(cardLayout);
+    const searchSamples = samplesIn(searchCards.rects);
+    const searchPicture = await changedPicture(fb, gridPicture, searchSamples, 'the search');
     pages.search = await app.execute(serialisePage);
     const searchTimes = [];
+    const searchDom = [];
+    let searchChanged = 0;
     for (let r = 0; r < PAINT_ROUNDS; r += 1) {
-      await app.execute(typeSearch, '');
+      await app.execute(typeSearch, '', null);
       await showsCount(app, MOVIES, 'All Movies again');
       await settledPicture(fb);
       const before = fb.snapshot();
-      const painted = await timeToPaint(fb, before, searchPicture, () => app.execute(typeSearch, SEARCH_WORDS));
+      const painted = await timeToPaint(fb, before, searchPicture, searchSamples,
+        () => app.execute(typeSearch, SEARCH_WORDS, searchCards.firstId));
+      searchChanged = painted.samples;
       if (painted.ms !== null) searchTimes.push(painted.ms - SEARCH_DEBOUNCE_MS);
+      await app.waitFor(async () => (await app.execute(domTime)) !== null, { what: 'the first result' });
+      searchDom.push((await app.execute(domTime)) - SEARCH_DEBOUNCE_MS);
     }
-    figures.search = { times: searchTimes };
-    await app.execute(typeSearch, '');
+    figures.search = { times: searchTimes, dom: searchDom, samples: searchChanged };
+    figures.samples = { movies: allMoviesSamples, search: searchSamples };
+    await app.execute(typeSearch, '', null);
     await showsCount(app, MOVIES, 'All Movies again');
     await settledPicture(fb);
 
@@ -511,16 +621,18 @@ try {
   }
 
   // The bare page on the same display, alone as the program was.
-  const barePaint = async (page) => {
+  const barePaint = async (page, samples) => {
     const bare = await bareViewer(viewer, display, page);
     try {
+      await bare.cue('hide');
+      const hidden = await settledPicture(fb);
       await bare.cue('show');
-      const target = await settledPicture(fb);
+      const target = await changedPicture(fb, hidden, samples, 'the bare page');
       const times = [];
       for (let r = 0; r < PAINT_ROUNDS; r += 1) {
         await bare.cue('hide');
         const before = await settledPicture(fb);
-        const painted = await timeToPaint(fb, before, target, () => bare.cue('show'));
+        const painted = await timeToPaint(fb, before, target, samples, () => bare.cue('show'));
         if (painted.ms !== null) times.push(painted.ms);
       }
       return { bare, times };
@@ -529,7 +641,7 @@ try {
       throw error;
     }
   };
-  const moviesBare = await barePaint(pages.allMovies);
+  const moviesBare = await barePaint(pages.allMovies, figures.samples.movies);
   let bareScroll;
   try {
     await moviesBare.bare.cue('show');
@@ -539,10 +651,11 @@ try {
   } finally {
     await moviesBare.bare.close();
   }
-  const searchBare = await barePaint(pages.search);
+  const searchBare = await barePaint(pages.search, figures.samples.search);
   await searchBare.bare.close();
 
-  const paintLine = (what, times, bareTimes, sqlFloor) => {
+  const paintLine = (what, measured, bareTimes, sqlFloor) => {
+    const { times, dom, samples } = measured;
     if (times.length === 0 || bareTimes.length === 0) {
       console.log(`first paint after ${what}: not seen (${times.length} program rounds, ${bareTimes.length} bare rounds)`);
       return;
@@ -550,11 +663,12 @@ try {
     const value = quantile(times, 0.5);
     const bare = quantile(bareTimes, 0.5);
     const floor = sqlFloor + bare;
-    console.log(`first paint after ${what} (framebuffer): program median ${ms(value)} of ${times.length}; floor ${ms(floor)} = ` +
-      `sqlite3 ${ms(sqlFloor)} + bare page painting the same DOM ${ms(bare)}; ratio ${ratio(value, floor)} (goal: ratio <= 1.5)`);
+    console.log(`first paint after ${what} (framebuffer, ${samples} samples in the cards): program median ${ms(value)} of ` +
+      `${times.length} (the first card in the DOM at ${ms(quantile(dom, 0.5))}); floor ${ms(floor)} = sqlite3 ${ms(sqlFloor)} + ` +
+      `bare page painting the same DOM ${ms(bare)}; ratio ${ratio(value, floor)} (goal: ratio <= 1.5)`);
   };
-  paintLine('All Movies', figures.movies.times, moviesBare.times, figures.reads.allMovies.floor);
-  paintLine(`the search "${SEARCH_WORDS}" fired (${SEARCH_DEBOUNCE_MS} ms after the words)`, figures.search.times, searchBare.times,
+  paintLine('All Movies', figures.movies, moviesBare.times, figures.reads.allMovies.floor);
+  paintLine(`the search "${SEARCH_WORDS}" fired (${SEARCH_DEBOUNCE_MS} ms after the words)`, figures.search, searchBare.times,
     figures.reads.search.floor);
 
   const scroll = figures.scroll;
@@ -566,8 +680,9 @@ try {
       `${ratio(quantile(scroll.frames, 0.5), quantile(bareScroll.frames, 0.5))} (goal <= 1.2), p95 ` +
       `${ratio(quantile(scroll.frames, 0.95), quantile(bareScroll.frames, 0.95))} (goal <= 1.5)`);
   } else {
-    console.log(`steady scroll through ${SCROLL_ROWS} rows of All Movies: this display gives no steady frames (idle median ` +
-      `${ms(quantile(scroll.idle, 0.5))}, p95 ${ms(quantile(scroll.idle, 0.95))}), so the work per step stands for them: ` +
+    console.log(`steady scroll through ${SCROLL_ROWS} rows of All Movies: this display gives no steady frames (idle program median ` +
+      `${ms(quantile(scroll.idle, 0.5))}, p95 ${ms(quantile(scroll.idle, 0.95))}; idle bare page median ` +
+      `${ms(quantile(bareScroll.idle, 0.5))}, p95 ${ms(quantile(bareScroll.idle, 0.95))}), so the work per step stands for them: ` +
       `median ${ms(quantile(scroll.work, 0.5))}, p95 ${ms(quantile(scroll.work, 0.95))}; bare page median ` +
       `${ms(quantile(bareScroll.work, 0.5))}, p95 ${ms(quantile(bareScroll.work, 0.95))}; ratio median ` +
       `${ratio(quantile(scroll.work, 0.5), quantile(bareScroll.work, 0.5))} (goal <= 1.2), p95 ` +
