@@ -8,9 +8,11 @@
 //   search fires, watched on the framebuffer, beside a floor: the sqlite3
 //   time of the statement plus a bare WebKitGTK page (minimal_webview)
 //   painting the same visible DOM and styles, watched the same way;
-// - a steady scroll through 300 rows of All Movies beside the bare page
-//   scrolling the same DOM: the frame intervals (or, when the display gives
-//   no steady frames, the work per step);
+// - a steady scroll through 300 rows of All Movies, a row a frame, beside
+//   the bare page scrolling the same DOM with every row it passes drawn (the
+//   drawn rows copied down the grid), so both paint cards all the way: the
+//   frame intervals (or, when the display gives no steady frames, the work
+//   per step);
 // - the web process's PSS growth when All Movies opens, beside the size of
 //   the rows' JSON text.
 import { spawn, spawnSync } from 'node:child_process';
@@ -301,7 +303,21 @@ window.addEventListener('load', () => requestAnimationFrame(() => requestAnimati
     const cue = await ask('/cue');
     if (cue.kind === 'hide') main.replaceChildren();
     else if (cue.kind === 'show') main.replaceChildren(...kept.map((node) => node.cloneNode(true)));
-    else if (cue.kind === 'scroll') {
+    else if (cue.kind === 'fill') {
+      // Every row the scroll passes, drawn at once: the drawn rows copied down
+      // the grid at the program's row pitch, so the bare page paints cards
+      // wherever it scrolls, as the program does.
+      const grid = document.querySelector('.vod-grid');
+      const drawn = [...grid.querySelectorAll('.vod-grid__row')];
+      const top = (row) => new DOMMatrixReadOnly(getComputedStyle(row).transform).m42;
+      const first = top(drawn[0]);
+      grid.replaceChildren(...Array.from({ length: cue.rows }, (_, i) => {
+        const row = drawn[i % drawn.length].cloneNode(true);
+        row.style.transform = 'translateY(' + (first + i * cue.pitch) + 'px)';
+        return row;
+      }));
+      void grid.offsetHeight;
+    } else if (cue.kind === 'scroll') {
       const scroller = document.querySelector('.vod-grid-scroller');
       const frames = [];
       const work = [];
@@ -492,7 +508,7 @@ async function scrollPage(app) {
     steps.push(...part.work);
   }
   await app.execute(`async () => { document.querySelector('.vod-grid-scroller').scrollTop = 0; return true; }`);
-  return { idle, frames, work: steps, perStep: extent.step };
+  return { idle, frames, work: steps, perStep: extent.step, rowsInView: Math.ceil(extent.view / extent.step) };
 }
 
 // ---------------------------------------------------------------- the run
@@ -645,6 +661,7 @@ try {
   let bareScroll;
   try {
     await moviesBare.bare.cue('show');
+    await moviesBare.bare.cue('fill', { rows: SCROLL_ROWS + figures.scroll.rowsInView + 2, pitch: figures.scroll.perStep });
     const idle = await moviesBare.bare.cue('scroll', { frames: IDLE_FRAMES, perStep: 0 });
     const moving = await moviesBare.bare.cue('scroll', { frames: SCROLL_ROWS, perStep: figures.scroll.perStep });
     bareScroll = { idle: idle.frames, frames: moving.frames, work: moving.work };
@@ -676,11 +693,12 @@ try {
   const frameLine = `frames median ${ms(quantile(scroll.frames, 0.5))}, p95 ${ms(quantile(scroll.frames, 0.95))}; bare page ` +
     `median ${ms(quantile(bareScroll.frames, 0.5))}, p95 ${ms(quantile(bareScroll.frames, 0.95))}`;
   if (steadyFrames(scroll.idle) && steadyFrames(bareScroll.idle)) {
-    console.log(`steady scroll through ${SCROLL_ROWS} rows of All Movies: ${frameLine}; ratio median ` +
+    console.log(`steady scroll through ${SCROLL_ROWS} rows of All Movies, a row a frame: ${frameLine}; ratio median ` +
       `${ratio(quantile(scroll.frames, 0.5), quantile(bareScroll.frames, 0.5))} (goal <= 1.2), p95 ` +
-      `${ratio(quantile(scroll.frames, 0.95), quantile(bareScroll.frames, 0.95))} (goal <= 1.5)`);
+      `${ratio(quantile(scroll.frames, 0.95), quantile(bareScroll.frames, 0.95))} (goal <= 1.5); work per step median ` +
+      `${ms(quantile(scroll.work, 0.5))} (bare page ${ms(quantile(bareScroll.work, 0.5))})`);
   } else {
-    console.log(`steady scroll through ${SCROLL_ROWS} rows of All Movies: this display gives no steady frames (idle program median ` +
+    console.log(`steady scroll through ${SCROLL_ROWS} rows of All Movies, a row a frame: this display gives no steady frames (idle program median ` +
       `${ms(quantile(scroll.idle, 0.5))}, p95 ${ms(quantile(scroll.idle, 0.95))}; idle bare page median ` +
       `${ms(quantile(bareScroll.idle, 0.5))}, p95 ${ms(quantile(bareScroll.idle, 0.95))}), so the work per step stands for them: ` +
       `median ${ms(quantile(scroll.work, 0.5))}, p95 ${ms(quantile(scroll.work, 0.95))}; bare page median ` +
