@@ -9,10 +9,10 @@
 //   time of the statement plus a bare WebKitGTK page (minimal_webview)
 //   painting the same visible DOM and styles, watched the same way;
 // - a steady scroll through 300 rows of All Movies, a row a frame, beside
-//   the bare page scrolling the same DOM with every row it passes drawn (the
-//   drawn rows copied down the grid), so both paint cards all the way: the
-//   frame intervals (or, when the display gives no steady frames, the work
-//   per step);
+//   the bare page scrolling the same DOM and, as the grid does, taking the
+//   top row out and putting a copy of a drawn row in below at each step (no
+//   framework), so both paint the same cards: the frame intervals (or, when
+//   the display gives no steady frames, the work per step);
 // - the web process's PSS growth when All Movies opens, beside the size of
 //   the rows' JSON text.
 import { spawn, spawnSync } from 'node:child_process';
@@ -303,22 +303,15 @@ window.addEventListener('load', () => requestAnimationFrame(() => requestAnimati
     const cue = await ask('/cue');
     if (cue.kind === 'hide') main.replaceChildren();
     else if (cue.kind === 'show') main.replaceChildren(...kept.map((node) => node.cloneNode(true)));
-    else if (cue.kind === 'fill') {
-      // Every row the scroll passes, drawn at once: the drawn rows copied down
-      // the grid at the program's row pitch, so the bare page paints cards
-      // wherever it scrolls, as the program does.
-      const grid = document.querySelector('.vod-grid');
+    else if (cue.kind === 'scroll') {
+      // As the program's grid does it, without a framework: at each step the
+      // top row goes and a fresh copy of a drawn row comes in below the last,
+      // so the same rows are drawn and the same cards painted.
+      const scroller = document.querySelector('.vod-grid-scroller');
+      const grid = scroller.firstElementChild;
       const drawn = [...grid.querySelectorAll('.vod-grid__row')];
       const top = (row) => new DOMMatrixReadOnly(getComputedStyle(row).transform).m42;
-      const first = top(drawn[0]);
-      grid.replaceChildren(...Array.from({ length: cue.rows }, (_, i) => {
-        const row = drawn[i % drawn.length].cloneNode(true);
-        row.style.transform = 'translateY(' + (first + i * cue.pitch) + 'px)';
-        return row;
-      }));
-      void grid.offsetHeight;
-    } else if (cue.kind === 'scroll') {
-      const scroller = document.querySelector('.vod-grid-scroller');
+      let next = drawn.length > 0 ? top(drawn[drawn.length - 1]) + cue.perStep : 0;
       const frames = [];
       const work = [];
       let last = await frame();
@@ -327,8 +320,13 @@ window.addEventListener('load', () => requestAnimationFrame(() => requestAnimati
           const started = performance.now();
           scroller.scrollTop = (i + 1) * cue.perStep;
           scroller.dispatchEvent(new Event('scroll'));
+          const row = drawn[i % drawn.length].cloneNode(true);
+          row.style.transform = 'translateY(' + next + 'px)';
+          next += cue.perStep;
+          grid.firstElementChild.remove();
+          grid.append(row);
           await tick();
-          void scroller.firstElementChild.offsetHeight;
+          void grid.offsetHeight;
           work.push(performance.now() - started);
         }
         const at = await frame();
@@ -508,7 +506,7 @@ async function scrollPage(app) {
     steps.push(...part.work);
   }
   await app.execute(`async () => { document.querySelector('.vod-grid-scroller').scrollTop = 0; return true; }`);
-  return { idle, frames, work: steps, perStep: extent.step, rowsInView: Math.ceil(extent.view / extent.step) };
+  return { idle, frames, work: steps, perStep: extent.step };
 }
 
 // ---------------------------------------------------------------- the run
@@ -661,7 +659,6 @@ try {
   let bareScroll;
   try {
     await moviesBare.bare.cue('show');
-    await moviesBare.bare.cue('fill', { rows: SCROLL_ROWS + figures.scroll.rowsInView + 2, pitch: figures.scroll.perStep });
     const idle = await moviesBare.bare.cue('scroll', { frames: IDLE_FRAMES, perStep: 0 });
     const moving = await moviesBare.bare.cue('scroll', { frames: SCROLL_ROWS, perStep: figures.scroll.perStep });
     bareScroll = { idle: idle.frames, frames: moving.frames, work: moving.work };
