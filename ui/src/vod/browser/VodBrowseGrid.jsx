@@ -14,6 +14,7 @@ const SORT_LABELS = {
   rating: 'browser.grid.sortRating', lastWatched: 'browser.grid.sortLastWatched', default: 'browser.grid.sortDefault',
 };
 
+const gridKey = (item) => item.stream_id ?? item.series_id;
 const parseSortKey = (text) => (SORT_KEYS.includes(text) ? text : undefined);
 const parseDirection = (text) => (text === 'asc' || text === 'desc' ? text : undefined);
 
@@ -77,7 +78,11 @@ export default function VodBrowseGrid({
   });
   const lastWatched = useLastWatched(type, sort.key === 'lastWatched');
   const items = useMemo(() => sortItems(decorate(rows), sort, { lastWatched }), [rows, decorate, sort, lastWatched]);
-  const geometry = cardGeometry(posterSize);
+  // One geometry object and one draw function per poster size: the grid
+  // re-renders whenever its first visible row changes, and the cards already
+  // shown are skipped only while their props stay the same.
+  const geometry = useMemo(() => cardGeometry(posterSize), [posterSize]);
+  const renderCard = useCallback((item, index) => card(item, index, geometry, posterSize), [card, geometry, posterSize]);
   const gridRef = useRef(null);
   const [firstVisible, setFirstVisible] = useState(0);
   const byName = sort.key === 'name';
@@ -111,12 +116,12 @@ export default function VodBrowseGrid({
         <VodGrid
           ref={gridRef}
           items={items}
-          getKey={(item) => item.stream_id ?? item.series_id}
+          getKey={gridKey}
           cellWidth={geometry.cellWidth}
           cellHeight={geometry.cellHeight}
           scrollKey={browseScrollKey(type, categoryId, search)}
           onFirstVisible={setFirstVisible}
-          renderItem={(item, index) => card(item, index, geometry, posterSize)}
+          renderItem={renderCard}
         />
         {byName && items.length > 0 && (
           <AlphabetRail
