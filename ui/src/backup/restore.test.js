@@ -158,12 +158,14 @@ describe('a hostile file', () => {
     expect(page.local.entries()).toEqual({ widgetOrder: '["a"]' });
   });
 
-  it('never sets the signing key or a credential, and a source that stays keeps its vault password', async () => {
+  it('never sets the signing key, the backup folder or a credential, and a source that stays keeps its vault password', async () => {
     const vault = { 'source.x1': JSON.stringify({ password: 'kept-pass' }), tmdbApiKey: 'my-key' };
     const files = { [FILE]: { settings: { theme: 'light', updatePublicKey: 'mine' }, sources: [{ ...SEEDED_SOURCES[0], password: undefined, backup_credentials: [] }] } };
     const { page, answer } = await restored(minimalFile({
       sources: [{ id: 'new', name: 'New' }, { id: 'x1', name: 'Renamed' }],
-      settings: { theme: 'dark', updatePublicKey: 'attacker', tmdbApiKey: 'attacker-key', socks5ProxyPassword: '' },
+      settings: {
+        theme: 'dark', updatePublicKey: 'attacker', autoBackupDirectory: '/elsewhere', tmdbApiKey: 'attacker-key', socks5ProxyPassword: '',
+      },
     }), { files, vault });
     expect(answer).toEqual({ success: true });
     expect(page.shell.disk(FILE).settings).toEqual({ theme: 'dark', updatePublicKey: 'mine' });

@@ -342,8 +342,13 @@ export const STORE_KEYS = Object.freeze({
   sportsFavorites: 'sports-favorites',
 });
 
-/** Settings a restore never takes from a file: a shared file must not swap the updater's signing key. */
-export const SETTINGS_NEVER_IMPORTED = Object.freeze(['updatePublicKey']);
+/**
+ * Settings a restore never takes from a file: a shared file must not swap the
+ * updater's signing key, and a backup folder is reachable only once it was
+ * chosen in a folder dialog on this machine, so a folder named by the file
+ * would leave the timed backups failing.
+ */
+export const SETTINGS_NEVER_IMPORTED = Object.freeze(['updatePublicKey', 'autoBackupDirectory']);
 
 export function isPresent(value) {
   return value !== undefined && value !== null;
