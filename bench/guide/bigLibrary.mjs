@@ -4,8 +4,10 @@
 // counts fill the same categories in order (2,000 channels are all in the
 // first). With `owners` the category strip's owners come on top (see
 // ownerSteps). With `guideLink` a global guide link comes too (see
-// startOnBigLibrary). And the helpers that time statements in the sqlite3
-// tool on the same file.
+// startOnBigLibrary). With `searchWord` a word is put into some channels'
+// names and programmes' titles, with `longSchedule` one channel gets a long
+// schedule (see extraSteps). And the helpers that time statements in the
+// sqlite3 tool on the same file.
 import { spawnSync } from 'node:child_process';
 import { startKemra, withSettingsFile } from '../../tests/e2e/harness.mjs';
 import { start as startGuide } from '../../tests/fakes/xmltv_server.mjs';
@@ -40,6 +42,46 @@ const fillStep = `async (step, channels, guided, perChannel, now) => {
     },
   };
   await steps[step]();
+  return true;
+}`;
+
+// What some benchmarks add to the library, each only when asked for:
+// - searchWord ({ word, channels, programmes }): the word after the names of
+//   `channels` guided channels, evenly spread over them (every
+//   guided / channels-th), and before the titles of `programmes` of their
+//   programmes, programmes / channels on each: the one running at `now` and
+//   the next ones;
+// - longSchedule ({ streamId, programmes, before, minutes }): that channel's
+//   programmes replaced by `programmes` of `minutes` each, `before` of them
+//   started before the one running at `now`.
+const extraSteps = `async (step, guided, perChannel, now, options) => {
+  const { db } = await window.__kemraAutomation.library();
+  const series = (n) => 'WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ' + n + ') ';
+  const steps = {
+    searchWord: async ({ word, channels, programmes }) => {
+      const every = Math.floor(guided / channels);
+      const perMatch = Math.floor(programmes / channels);
+      // The fill's programme slots: equal lengths from a week before now.
+      const begin = Math.floor((now - 7 * 86400000) / 1000);
+      const length = Math.floor(14 * 86400 / perChannel);
+      const running = Math.floor((Math.floor(now / 1000) - begin) / length);
+      if (every < 1 || running + perMatch > perChannel) throw new Error('the guide has too few channels or slots for the word');
+      await db.execute(series(channels) + "UPDATE channels SET name = name || ' ' || ? WHERE stream_id IN (SELECT 'b_' || (i * " + every + ') FROM n)', [word]);
+      // Programme ids are 'p' || (slot * guided + channel).
+      await db.execute(series(programmes) + "UPDATE programs SET title = ? || ' ' || title WHERE id IN (SELECT 'p' || " +
+        '((' + running + ' + (i - 1) % ' + perMatch + ') * ' + guided + ' + ((i - 1) / ' + perMatch + ' + 1) * ' + every + ') FROM n)', [word]);
+    },
+    longSchedule: async ({ streamId, programmes, before, minutes }) => {
+      const length = minutes * 60;
+      const first = Math.floor(now / 1000 / length) * length - before * length;
+      await db.execute('DELETE FROM programs WHERE stream_id = ?', [streamId]);
+      await db.execute(series(programmes) + 'INSERT INTO programs (id, stream_id, title, start, "end", source_id) ' +
+        "SELECT 'long' || i, ?, 'Schedule item ' || i, strftime('%Y-%m-%dT%H:%M:%SZ', ? + (i - 1) * ?, 'unixepoch'), " +
+        "strftime('%Y-%m-%dT%H:%M:%SZ', ? + i * ?, 'unixepoch'), 'b' FROM n", [streamId, first, length, first, length]);
+    },
+  };
+  await steps[step](options);
+  await db.checkpoint('TRUNCATE');
   return true;
 }`;
 
@@ -130,10 +172,12 @@ function guideLinkRecord(url, matched, now) {
  * `guideLink` ({ matched, guideChannels }) the settings hold the link of
  * guideLinkRecord, and its cache file is filled by the program's own import
  * from a loopback guide of `guideChannels` channels, gone again afterwards;
- * no automatic refresh runs then, as the link leads nowhere.
+ * no automatic refresh runs then, as the link leads nowhere. `searchWord`
+ * and `longSchedule` add what extraSteps says.
  */
 export async function startOnBigLibrary(binary, {
   channels = 100_000, guided = 10_000, perChannel = 50, now = Date.now(), owners = false, guideLink = null,
+  searchWord = null, longSchedule = null,
 } = {}) {
   const source = (id, name) => ({ id, name, type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true });
   const extra = owners
@@ -157,6 +201,9 @@ export async function startOnBigLibrary(binary, {
     await app.waitFor(() => app.execute(async () => Boolean(window.__kemraAutomation?.appRoot)), { what: 'the page' });
     for (const step of ['channels', 'links', 'categories', 'programmes1', 'programmes2', 'meta']) {
       await app.execute(fillStep, step, channels, guided, perChannel, now);
+    }
+    for (const [step, options] of [['searchWord', searchWord], ['longSchedule', longSchedule]]) {
+      if (options) await app.execute(extraSteps, step, guided, perChannel, now, options);
     }
     if (owners) {
       for (const step of ['ownerCategories', 'ownerChannels', 'playlists', 'playlistLinks', 'folders']) {

@@ -17,6 +17,8 @@
 //                       `times` (default 1) counts down
 //   delayMs             delay of every answer
 //   timeNow, timestampNow  the account answer's server clock: local wall-clock text and Unix seconds
+//   catalogue          "browser": the on-demand part of the account is `browserCatalogue()`, named
+//                       categories ("Movies-Action", Cyrillic ones, an empty one) with TMDB ids
 //   liveCategories, liveStreams, vodCategories, vodStreams, seriesCategories, series,
 //   vodInfo (id -> answer), seriesInfo (id -> answer): data replacing the built-in account
 
@@ -43,17 +45,18 @@ function defaultAccount() {
     { category_id: '11', category_name: 'Documentaries', parent_id: 0 },
   ];
   const vodStreams = [
-    { num: 1, name: 'Big Buck Bunny', title: 'Big Buck Bunny', year: '2008', stream_type: 'movie', stream_id: 201, stream_icon: 'http://img.example/201.jpg', rating: '7.5', added: 1700000100, category_id: '10', container_extension: 'mkv', plot: 'A rabbit.', cast: 'Bunny', director: 'B. Director', genre: 'Animation', releasedate: '2008-04-10' },
-    { num: 2, name: 'Sintel', stream_type: 'movie', stream_id: 202, category_id: '10', container_extension: 'mp4' },
+    { num: 1, name: 'Big Buck Bunny', title: 'Big Buck Bunny', year: '2008', stream_type: 'movie', stream_id: 201, stream_icon: 'http://img.example/201.jpg', rating: '7.5', added: 1700000100, category_id: '10', container_extension: 'mkv', plot: 'A rabbit.', cast: 'Bunny', director: 'B. Director', genre: 'Animation', releasedate: '2008-04-10', tmdb_id: '10378' },
+    { num: 2, name: 'Sintel', stream_type: 'movie', stream_id: 202, category_id: '10', container_extension: 'mp4', tmdb_id: 45745 },
     { num: 3, name: 'Cosmos', stream_type: 'movie', stream_id: 203, category_id: '11' },
   ];
   const seriesCategories = [{ category_id: '20', category_name: 'Drama', parent_id: 0 }];
   const series = [
-    { num: 1, name: 'The Voyage', title: 'The Voyage', year: '2019', series_id: 301, cover: 'http://img.example/301.jpg', plot: 'Sea.', cast: 'Crew', genre: 'Drama', releaseDate: '2019-05-01', rating: '8', last_modified: 1700000200, category_id: '20' },
+    { num: 1, name: 'The Voyage', title: 'The Voyage', year: '2019', series_id: 301, cover: 'http://img.example/301.jpg', plot: 'Sea.', cast: 'Crew', genre: 'Drama', releaseDate: '2019-05-01', rating: '8', last_modified: 1700000200, category_id: '20', tmdb_id: '4242' },
     { num: 2, name: 'Quiet Town', series_id: 302, category_id: '20' },
   ];
   const vodInfo = {
     201: { info: { name: 'Big Buck Bunny', plot: 'A rabbit.', duration_secs: 596, tmdb_id: '10378' }, movie_data: { stream_id: 201, name: 'Big Buck Bunny', container_extension: 'mkv' } },
+    202: { info: { name: 'Sintel', duration_secs: 888, tmdb_id: 45745 }, movie_data: { stream_id: 202, name: 'Sintel', container_extension: 'mp4' } },
   };
   const seriesInfo = {
     301: {
@@ -69,6 +72,53 @@ function defaultAccount() {
     },
   };
   return { liveCategories, liveStreams, vodCategories, vodStreams, seriesCategories, series, vodInfo, seriesInfo };
+}
+
+/**
+ * An on-demand catalogue for the VOD pages: named categories of both kinds
+ * (a "Movies-" prefix, Cyrillic names, one without items), movies and series
+ * with TMDB ids, a movie in no category, a year only in a name, a rating
+ * written "7.5/10", and one series with episodes.
+ */
+export function browserCatalogue() {
+  const vodCategories = [
+    { category_id: '30', category_name: 'Movies-Action', parent_id: 0 },
+    { category_id: '31', category_name: 'Movies - Comedy', parent_id: 0 },
+    { category_id: '32', category_name: 'Кино', parent_id: 0 },
+    { category_id: '33', category_name: 'Empty Shelf', parent_id: 0 },
+  ];
+  const vodStreams = [
+    { num: 1, name: 'Heat', year: '1995', stream_type: 'movie', stream_id: 401, rating: '7.9', added: '1700000401', category_id: '30', container_extension: 'mp4', tmdb_id: '949', stream_icon: 'http://img.example/401.jpg' },
+    { num: 2, name: 'Airplane! (1980)', stream_type: 'movie', stream_id: 402, rating: '7.5/10', added: '1700000402', category_id: '31', container_extension: 'mkv', tmdb_id: 813 },
+    { num: 3, name: 'Брат', year: '1997', stream_type: 'movie', stream_id: 403, rating: '8.1', added: '1700000403', category_id: '32', container_extension: 'mp4', tmdb_id: '20992' },
+    { num: 4, name: 'Zerkalo', title: 'Зеркало', year: '1975', stream_type: 'movie', stream_id: 404, added: '1700000404', category_id: '32', container_extension: 'mp4', tmdb_id: '1396' },
+    { num: 5, name: 'Unsorted Reel', stream_type: 'movie', stream_id: 405, added: '1700000405', category_id: null, container_extension: 'mp4' },
+  ];
+  const seriesCategories = [
+    { category_id: '40', category_name: 'Series-Crime', parent_id: 0 },
+    { category_id: '41', category_name: 'Сериалы', parent_id: 0 },
+  ];
+  const series = [
+    { num: 1, name: 'Harbour Watch', series_id: 501, cover: 'http://img.example/501.jpg', rating: '8.4', rating_5based: 4.2, releaseDate: '2002-06-02', last_modified: 1700000501, category_id: '40', tmdb_id: '1438' },
+    { num: 2, name: 'Бригада', series_id: 502, rating: '7', last_modified: 1700000502, category_id: '41', tmdb_id: 37854 },
+  ];
+  const vodInfo = Object.fromEntries(vodStreams.filter((stream) => stream.tmdb_id).map((stream) => [stream.stream_id, {
+    info: { name: stream.name, duration_secs: 5400, tmdb_id: String(stream.tmdb_id) },
+    movie_data: { stream_id: stream.stream_id, name: stream.name, container_extension: stream.container_extension },
+  }]));
+  const seriesInfo = {
+    501: {
+      seasons: [{ season_number: 1, name: 'Season 1' }],
+      info: { name: 'Harbour Watch', tmdb: '1438', plot: 'The docks.' },
+      episodes: {
+        1: [
+          { id: '5011', episode_num: 1, title: 'The Target', container_extension: 'mp4', info: { duration: '00:58:00', plot: 'A body.' } },
+          { id: '5012', episode_num: 2, title: 'The Detail', container_extension: 'mp4', info: { duration: '00:56:00' } },
+        ],
+      },
+    },
+  };
+  return { vodCategories, vodStreams, seriesCategories, series, vodInfo, seriesInfo };
 }
 
 function listings(streamId, count, archive) {
@@ -92,7 +142,7 @@ function listings(streamId, count, archive) {
 }
 
 export function createXtreamServer(options = {}) {
-  const account = { ...defaultAccount(), ...options };
+  const account = { ...defaultAccount(), ...(options.catalogue === 'browser' ? browserCatalogue() : {}), ...options };
   const username = options.username ?? 'kemra@example.com';
   const password = options.password ?? 'pa#ss word';
   const failures = (options.failures ?? []).map((rule) => ({ times: 1, ...rule }));

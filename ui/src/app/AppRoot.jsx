@@ -17,6 +17,7 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
+import { VodPage } from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
@@ -69,7 +70,7 @@ const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'str
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
-const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard };
+const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage };
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {
@@ -218,6 +219,7 @@ export default function AppRoot() {
   const pip = usePipController(pipAspect);
   const popout = usePopoutController();
   const popoutMode = useAppRootSettings((state) => state.popoutMode);
+  const vodPlayerMode = useAppRootSettings((state) => state.vodPlayerMode);
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
     playing,
@@ -643,7 +645,15 @@ export default function AppRoot() {
     onPlayVod: (info, onStarted, mode) => router.playVod(info, onStarted, mode),
     onClose: () => changeView('none'),
   };
+  const vodViewProps = (type) => ({
+    type,
+    onPlay: (request, mode) => router.playVod(request, undefined, mode),
+    playerMode: vodPlayerMode,
+    onPlayerMode: (mode) => useAppRootSettings.getState().setAppRootSetting('vodPlayerMode', mode),
+  });
   const viewProps = {
+    movies: vodViewProps('movie'),
+    series: vodViewProps('series'),
     guide: {
       player,
       categoryId,

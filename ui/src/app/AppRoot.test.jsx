@@ -25,6 +25,11 @@ vi.mock('../player/usePlayerCore.js', async () => {
         handleTogglePlay: fakes.core.togglePlay,
         handleSeek: fakes.core.seek,
         handleStop: async () => setCurrentChannel(null),
+        handlePlayVod: async (item) => {
+          fakes.core.loads.push(item.url);
+          setCurrentChannel({ stream_id: 'vod', name: item.title, direct_url: item.url });
+          return true;
+        },
         handlePlayRecording: async (record, onLoaded) => {
           fakes.core.loads.push(record.file_path);
           setCurrentChannel({ stream_id: `recording_${record.id}`, name: record.program_title, direct_url: record.file_path });
@@ -49,6 +54,16 @@ vi.mock('../dvr/index.js', async (importOriginal) => {
   return {
     ...await importOriginal(),
     DvrDashboard: ({ onPlay }) => createElement('button', { type: 'button', 'data-fake-dvr': '', onClick: () => onPlay(recording) }, 'Play'),
+  };
+});
+// The Movies and Series pages offer one item to play.
+vi.mock('../vod/index.js', async (importOriginal) => {
+  const { createElement } = await import('react');
+  return {
+    ...await importOriginal(),
+    VodPage: ({ type, onPlay }) => createElement('button', {
+      type: 'button', 'data-fake-vod': type, onClick: () => onPlay({ url: `/vod/${type}.mkv`, title: 'Film', type, source_id: 's1' }),
+    }, 'Play'),
   };
 });
 vi.mock('./settingsPanel/index.js', async () => {
@@ -116,7 +131,7 @@ describe('the app root', () => {
     expect(labels).toEqual(['Live TV', 'Series', 'DVR', 'Sports', 'Strem', 'Nuvio']);
     expect(screen.queryByTitle('TV Calendar')).toBeNull();
     navigate('movies');
-    expect(placeholder('movies')).not.toBeNull();
+    expect(document.querySelector('[data-fake-vod="movie"]')).not.toBeNull();
     navigate('jellyfin');
     expect(document.querySelector('.app').className).toContain('active-view-movies');
   });
@@ -129,6 +144,16 @@ describe('the app root', () => {
     expect(document.querySelector('.app').className).toContain('active-view-none');
     await act(async () => fireEvent.click(document.querySelector('.now-playing-back')));
     expect(document.querySelector('.app').className).toContain('active-view-dvr');
+  });
+
+  it.each([['movies', 'movie'], ['series', 'series']])('plays an item of the %s page over the full window and goes back there on Back', async (view, type) => {
+    render(<AppRoot />);
+    navigate(view);
+    await act(async () => fireEvent.click(document.querySelector(`[data-fake-vod="${type}"]`)));
+    expect(fakes.core.loads).toEqual([`/vod/${type}.mkv`]);
+    expect(document.querySelector('.app').className).toContain('active-view-none');
+    await act(async () => fireEvent.click(document.querySelector('.now-playing-back')));
+    expect(document.querySelector('.app').className).toContain(`active-view-${view}`);
   });
 
   it('shows the shortcuts overlay with overrides and closes it on Escape alone', async () => {

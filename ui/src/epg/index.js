@@ -13,6 +13,7 @@ export { loadChannels, sortChannels } from './channels.js';
 export { parseCategoryIdList, stripFilterWords, applyFilterWords, applyCategoryFilterWords } from './filterWords.js';
 export {
   matchesSearch, nameForms, searchWords, formsMatch, normalizeSearchText, transliterateCyrillic, transliterateLatin, searchTermVariants, buildLikeCondition,
+  buildEscapedLikeCondition,
 } from './search.js';
 export { resolveSearchScope } from './searchScope.js';
 export { searchChannels, searchPrograms } from './librarySearch.js';

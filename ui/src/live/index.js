@@ -18,6 +18,8 @@ export {
   PINNED_CATEGORIES_KEY, PINNED_FOLDERS_KEY, OWNER_ORDER_PREF,
 } from './rows.js';
 export { loadOwnerOrder } from './sidebarData.js';
+// The strip's edge handle and drag hotkey, which other sidebars share.
+export { useDragHotkey, useEdgeReveal } from './stripBehaviour.js';
 // The LiveTV page of the settings and its sections.
 export { default as LiveTvSettings } from './settings/LiveTvSettings.jsx';
 export { default as ChannelsSettingsSection } from './settings/ChannelsSettingsSection.jsx';

@@ -11,6 +11,7 @@ import { adjacentVideo, streamAddress, stremioItem } from './stremio.js';
 
 const SOURCE_VIEWS = new Set(['movies', 'series', 'dvr', 'stremio', 'nuvio', 'jellyfin']);
 const URL_SOURCE_VIEWS = new Set(['movies', 'series', 'stremio', 'dvr', 'nuvio']);
+const ON_DEMAND_VIEWS = new Set(['movies', 'series']);
 const WEB_URL = /^https?:\/\//i;
 export const JELLYFIN_RETURN_MS = 1500;
 
@@ -110,6 +111,12 @@ export function createPlaybackRouter(deps) {
       } catch {
         return false;
       }
+    }
+    // An item of the Movies or Series page plays in front of it; Back returns there.
+    const view = nav.getActiveView?.();
+    if (ON_DEMAND_VIEWS.has(view)) {
+      nav.setSourceView(view);
+      nav.setActiveView('none');
     }
     return core().handlePlayVod(item, onStarted);
   }

@@ -85,6 +85,20 @@ describe('play requests', () => {
     expect([player.handlePlayChannel, player.handlePlayVod].map((call) => call.mock.calls.length)).toEqual([0, 0]);
   });
 
+  it.each([
+    ['movies', 'embedded', 'none', 'movies'],
+    ['series', 'embedded', 'none', 'series'],
+    ['movies', 'popout', 'movies', null],
+    ['guide', 'embedded', 'guide', null],
+  ])('of the %s view in %s mode leave the view at %s, to return to %s', async (view, mode, shown, source) => {
+    const { router, nav, player } = setup({ settings: { vodPlayerMode: mode } });
+    router.configure({ playInPopout: vi.fn(async () => {}) });
+    nav.view = view;
+    await router.playVod({ url: 'http://127.0.0.1:9/film.mkv', title: 'Film', type: 'movie', source_id: 's1' });
+    expect([nav.view, nav.source]).toEqual([shown, source]);
+    expect(player.handlePlayVod).toHaveBeenCalledTimes(mode === 'embedded' ? 1 : 0);
+  });
+
   it('tell the user when the external player cannot get an address', async () => {
     const { router, notify, player } = setup({ settings: { popoutMode: 'external', externalPlayerPath: '/p' } });
     expect(await router.playChannel(channel('ref', { direct_url: 'stalker_ch:42' }))).toBe(false);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { toEpochMs } from '../../epg/index.js';
@@ -26,10 +26,19 @@ function useDayTexts(now) {
   const { t, i18n } = useTranslation('epg');
   return useMemo(() => {
     const thisYear = new Date(now).getFullYear();
-    const dateText = (time, length) => new Date(time).toLocaleDateString(i18n.language, {
-      weekday: length, month: length, day: 'numeric',
-      ...(new Date(time).getFullYear() !== thisYear ? { year: 'numeric' } : {}),
-    });
+    // One formatter per form of date: making one for each date drawn took
+    // about half of every render of the dialog.
+    const formats = new Map();
+    const dateText = (time, length) => {
+      const otherYear = new Date(time).getFullYear() !== thisYear;
+      const key = `${length}:${otherYear}`;
+      if (!formats.has(key)) {
+        formats.set(key, new Intl.DateTimeFormat(i18n.language, {
+          weekday: length, month: length, day: 'numeric', ...(otherYear ? { year: 'numeric' } : {}),
+        }));
+      }
+      return formats.get(key).format(time);
+    };
     const relative = (time) => ({ 0: t('today'), 1: t('yesterday'), [-1]: t('schedule.tomorrow') })[daysAgo(time, now)] ?? null;
     return {
       chip: (time) => relative(time) ?? dateText(time, 'short'),
@@ -54,7 +63,7 @@ function DaySeparator({ start, count, texts, hidden = false, sticky = false, pus
   );
 }
 
-function ProgramCard({ program, channel, now, clockFormat, texts, onCatchup, onMenu }) {
+const ProgramCard = memo(function ProgramCard({ program, channel, now, clockFormat, texts, onCatchup, onMenu }) {
   const { t } = useTranslation('epg');
   const start = toEpochMs(program.start);
   const end = toEpochMs(program.end);
@@ -125,7 +134,7 @@ function ProgramCard({ program, channel, now, clockFormat, texts, onCatchup, onM
       </div>
     </div>
   );
-}
+});
 
 /** Reads the schedule each time the dialog opens or the channel changes; an answer for an older read is dropped. */
 function useSchedule(open, streamId, clockRef, load) {
@@ -188,22 +197,32 @@ export default function ChannelScheduleDialog({
   const programs = useSchedule(open, streamId, clockRef, load);
   const groups = useMemo(() => groupByDay(programs ?? []), [programs]);
   const texts = useDayTexts(now);
+  const chips = useMemo(() => groups.map((group) => ({
+    key: group.key, label: texts.chip(group.start), count: group.programs.length,
+  })), [groups, texts]);
 
-  useEffect(() => {
-    if (programs && day === null && groups.length > 0) setDay(defaultDay(groups, now));
-  }, [programs, groups, day, now]);
+  // The first day is chosen in the render that brings the schedule, not in
+  // an effect after it: that would draw the dialog once more for nothing.
+  if (programs && day === null && groups.length > 0) setDay(defaultDay(groups, now));
 
   const rows = useMemo(() => (day === null ? [] : scheduleRows(groups, day, search)), [groups, day, search]);
   const rowsRef = useRef(rows);
   rowsRef.current = rows;
+  const dayRef = useRef(day);
+  dayRef.current = day;
   const searching = search.trim() !== '';
 
   // A chosen day scrolls once, as soon as its list draws: the running card to the middle, else to the top.
   useLayoutEffect(() => {
     if (day !== null && !searching) pendingScroll.current = true;
   }, [day, streamId]); // eslint-disable-line react-hooks/exhaustive-deps
+  // Only the sticky day header of "All" follows the drawn rows and the
+  // scroll offset; on a single day they would redraw the dialog for nothing.
   const onVirtualItemsChange = useCallback((items) => {
-    setDrawn(items);
+    if (dayRef.current === 'all') {
+      setDrawn(items);
+      setScrollTop(scrollRef.current?.scrollTop ?? 0);
+    }
     if (!pendingScroll.current || items.length === 0) return;
     pendingScroll.current = false;
     const index = rowsRef.current.findIndex((row) => row.kind === 'program' && isRunning(row.program, now));
@@ -308,15 +327,15 @@ export default function ChannelScheduleDialog({
               <button type="button" className={`vap-chip${day === 'all' ? ' is-active' : ''}`} aria-pressed={day === 'all'} onClick={() => setDay('all')}>
                 <span>{t('schedule.all')}</span><span className="vap-chip__count">{total}</span>
               </button>
-              {groups.map((group) => (
+              {chips.map((chip) => (
                 <button
-                  key={group.key}
+                  key={chip.key}
                   type="button"
-                  className={`vap-chip${day === group.key ? ' is-active' : ''}`}
-                  aria-pressed={day === group.key}
-                  onClick={() => setDay(group.key)}
+                  className={`vap-chip${day === chip.key ? ' is-active' : ''}`}
+                  aria-pressed={day === chip.key}
+                  onClick={() => setDay(chip.key)}
                 >
-                  <span>{texts.chip(group.start)}</span><span className="vap-chip__count">{group.programs.length}</span>
+                  <span>{chip.label}</span><span className="vap-chip__count">{chip.count}</span>
                 </button>
               ))}
             </div>
@@ -326,7 +345,7 @@ export default function ChannelScheduleDialog({
           {sticky && (
             <DaySeparator start={sticky.header.start} count={sticky.header.count} texts={texts} sticky push={sticky.push} />
           )}
-          <div className="vap-list" ref={scrollRef} onScroll={(event) => setScrollTop(event.currentTarget.scrollTop)}>
+          <div className="vap-list" ref={scrollRef} onScroll={day === 'all' ? (event) => setScrollTop(event.currentTarget.scrollTop) : undefined}>
             {body}
           </div>
         </div>

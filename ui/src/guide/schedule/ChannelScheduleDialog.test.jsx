@@ -113,6 +113,17 @@ describe('the channel schedule dialog', () => {
     expect(screen.getByRole('button', { name: /^All/ }).getAttribute('aria-pressed')).toBe('true');
   });
 
+  it('keeps the day of the first visible row on top of All as it scrolls', async () => {
+    openDialog();
+    await screen.findByRole('button', { name: /^Today/ });
+    fireEvent.click(screen.getByRole('button', { name: /^All/ }));
+    const sticky = () => document.querySelector('.vap-day--sticky .vap-day__tag')?.textContent;
+    // All opens at the running card, which is today's.
+    await waitFor(() => expect(sticky()).toBe('Today'));
+    act(() => document.querySelector('.vap-list').scrollTo({ top: 0 }));
+    await waitFor(() => expect(sticky()).toBe('Yesterday'));
+  });
+
   it('hands the programme menu its place and keeps Escape for it while it is open', async () => {
     const menus = [];
     const renderProgramMenu = (menu) => {

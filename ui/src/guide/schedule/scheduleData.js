@@ -44,12 +44,17 @@ export async function loadChannelSchedule(streamId, now, query = (sql, values) =
     query(BEFORE_SQL, [streamId, iso(now), iso(now - LOOK_BACK_MS), READ_PER_SIDE]),
     query(AFTER_SQL, [streamId, iso(now), iso(now + LOOK_AHEAD_MS), READ_PER_SIDE]),
   ]);
-  const list = [...before, ...after]
-    .filter((row) => Number.isFinite(startOf(row)) && Number.isFinite(endOf(row)))
-    .map((row) => ({ ...row, description: decodeDescription(row.description) }))
-    .sort((a, b) => startOf(a) - startOf(b));
+  // Each row's times are read once: a sort that parsed them in every
+  // comparison took about as long as the two reads on a long schedule.
+  const timed = [];
+  for (const row of [...before, ...after]) {
+    const start = startOf(row);
+    if (Number.isFinite(start) && Number.isFinite(endOf(row))) timed.push({ start, row });
+  }
+  timed.sort((a, b) => a.start - b.start);
+  const list = timed.map(({ row }) => ({ ...row, description: decodeDescription(row.description) }));
   const running = findCurrentProgram(list, now);
-  let pivot = running ? list.indexOf(running) : list.findIndex((program) => startOf(program) > now);
+  let pivot = running ? list.indexOf(running) : timed.findIndex(({ start }) => start > now);
   if (pivot < 0) pivot = list.length;
   const from = Math.max(0, pivot - KEPT_BEFORE_RUNNING);
   return list.slice(from, from + KEPT);

@@ -98,6 +98,17 @@ export const CATEGORY_BATCH = {
   ],
 };
 
+/** On-demand category batch items: { categoryId, enabled?, displayOrder? }; nothing else of the row is touched. */
+export const VOD_CATEGORY_BATCH = {
+  table: 'vodCategories',
+  keyColumn: 'category_id',
+  keyFrom: 'categoryId',
+  fields: [
+    { from: 'enabled', column: 'enabled', write: asFlag },
+    { from: 'displayOrder', column: 'display_order' },
+  ],
+};
+
 export const FAILOVER_PRIORITY_BATCH = {
   table: 'failover_group_members',
   keyColumn: 'id',

@@ -6,6 +6,7 @@ import {
   CHANNEL_BATCH,
   CUSTOM_GROUP_ORDER_BATCH,
   FAILOVER_PRIORITY_BATCH,
+  VOD_CATEGORY_BATCH,
   emptyAsNull,
 } from './caseUpdate.js';
 
@@ -67,6 +68,7 @@ export function createOrganisation(ctx) {
     updateCategoriesBatch,
     updateFailoverMembersBatch: batch(FAILOVER_PRIORITY_BATCH, 'failover_group_members'),
     updateCustomGroupChannelsBatch: batch(CUSTOM_GROUP_ORDER_BATCH, 'custom_group_channels'),
+    updateVodCategoriesBatch: batch(VOD_CATEGORY_BATCH, 'vodCategories'),
 
     async setChannelFavorite(streamId, isFavorite) {
       const changed = await db.channels.update(streamId, { is_favorite: isFavorite }, { notifyTable: 'favorites' });

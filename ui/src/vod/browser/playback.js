@@ -1,0 +1,106 @@
+// Playing a card straight away: a movie as it is, a series at the episode
+// where the user stands, both recorded in the watch history first.
+import { episodeDone, episodeSeconds } from './watching.js';
+import { itemTitle } from './sorting.js';
+
+const RESUME_AFTER_SECONDS = 10;
+// A start this far through an episode begins it again.
+const STARTED_OVER_SHARE = 0.95;
+
+const text = (value) => (value === undefined || value === null ? '' : String(value));
+const yearOf = (row) => text(row.year).replace(/"/g, '') || text(row.release_date ?? row.releaseDate).slice(0, 4) || undefined;
+const tmdbIdOf = (row) => (Number(row.tmdb_id) > 0 ? Number(row.tmdb_id) : undefined);
+
+/** The player's request for a movie row. `backdrop(path)` turns a TMDB path into its large image address. */
+export function movieRequest(row, { backdrop = (path) => path } = {}) {
+  const poster = row.stream_icon || undefined;
+  return {
+    url: row.direct_url,
+    title: itemTitle(row),
+    year: yearOf(row),
+    plot: row.plot || undefined,
+    type: 'movie',
+    source_id: row.source_id,
+    mediaId: row.stream_id,
+    posterUrl: poster,
+    backdropUrl: (row.backdrop_path && backdrop(row.backdrop_path)) || poster,
+    tmdbId: tmdbIdOf(row),
+    imdbId: row.imdb_id || undefined,
+  };
+}
+
+/** Plays a movie row: recorded as watched, then handed to `play`. */
+export async function playMovie(row, { access, play, backdrop }) {
+  await access.recordVodWatch(row.stream_id, 'movie', row.source_id, itemTitle(row) || 'Unknown', row.stream_icon || undefined)
+    .catch(() => {});
+  return play(movieRequest(row, { backdrop }));
+}
+
+/** Where an episode starts: its saved position when not finished and past 10 s. */
+export function resumeSeconds(stored, total) {
+  if (!stored) return 0;
+  const seconds = Number(stored.progress_seconds) || 0;
+  const length = Number(stored.total_duration) || total;
+  const finished = Number(stored.completed) === 1 || stored.completed === true || (length > 0 && seconds / length >= STARTED_OVER_SHARE);
+  return !finished && seconds > RESUME_AFTER_SECONDS ? seconds : 0;
+}
+
+/** The episode to play: the one asked for, else the first not watched, else the first. */
+export function episodeToPlay(episodes, progress, { season, episode } = {}) {
+  const sorted = [...episodes].sort((a, b) => (Number(a.season_num) - Number(b.season_num)) || (Number(a.episode_num) - Number(b.episode_num)));
+  if (Number(season) > 0 && Number(episode) > 0) {
+    const asked = sorted.find((row) => Number(row.season_num) === Number(season) && Number(row.episode_num) === Number(episode));
+    if (asked) return asked;
+  }
+  return sorted.find((row) => !episodeDone(progress[String(row.id)], row)) ?? sorted[0] ?? null;
+}
+
+const episodeInfoText = (season, number, title) => `S${season} E${number}${title ? ` · ${title}` : ''}`;
+
+/**
+ * Plays a series row at an episode. `deps`: access (watch history and
+ * episodes), loadEpisodes (fetches them from the provider when none are
+ * stored; answers their count), play, backdrop, episodeLabel(number).
+ * Answers false when the series has no episode to play.
+ */
+export async function playSeries(row, at, deps) {
+  const { access, loadEpisodes, play, backdrop, episodeLabel = (number) => `Episode ${number}` } = deps;
+  let episodes = await access.getSeriesEpisodes(row.series_id);
+  if (episodes.length === 0 && loadEpisodes && (await loadEpisodes(row)) > 0) episodes = await access.getSeriesEpisodes(row.series_id);
+  if (episodes.length === 0) return false;
+  const progress = await access.getBulkEpisodeProgress(episodes.map((episode) => String(episode.id)));
+  const chosen = episodeToPlay(episodes, progress, at ?? {});
+  if (!chosen?.direct_url) return false;
+  const season = Number(chosen.season_num) || 0;
+  const number = Number(chosen.episode_num) || 0;
+  const seconds = episodeSeconds(chosen);
+  const resume = resumeSeconds(progress[String(chosen.id)], seconds);
+  const seriesTitle = itemTitle(row);
+  const episodeTitle = chosen.title || '';
+  const poster = row.cover || row.stream_icon || undefined;
+  await access.recordVodWatch(row.series_id, 'series', row.source_id, seriesTitle, poster, season, number, episodeTitle || episodeLabel(number))
+    .catch(() => {});
+  // The history keeps lengths in seconds, as the player reports them.
+  await access.recordEpisodeWatch(String(chosen.id), row.series_id, row.source_id, season, number, episodeTitle, resume, seconds)
+    .catch(() => {});
+  return play({
+    url: chosen.direct_url,
+    title: seriesTitle,
+    year: yearOf(row),
+    plot: chosen.plot || row.plot || undefined,
+    type: 'series',
+    source_id: row.source_id,
+    mediaId: `${row.series_id}_ep_${chosen.id}`,
+    seriesId: row.series_id,
+    seasonNum: season,
+    episodeNum: number,
+    episodeId: String(chosen.id),
+    episodeTitle,
+    episodeInfo: episodeInfoText(season, number, episodeTitle),
+    posterUrl: poster,
+    backdropUrl: (row.backdrop_path && backdrop?.(row.backdrop_path)) || poster,
+    tmdbId: tmdbIdOf(row),
+    imdbId: row.imdb_id || undefined,
+  });
+}
+
