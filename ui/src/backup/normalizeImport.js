@@ -95,16 +95,18 @@ function channelStubs(file) {
 
   // A reminder's or a schedule's source is the best guess at a placeholder's source.
   const named = new Map();
-  const name = (id, source = null) => {
+  const nameChannel = (id, source = null) => {
     if (!isId(id) || stubs.has(String(id))) return;
     const key = String(id);
     if (!named.has(key) || (named.get(key) === null && isId(source))) named.set(key, isId(source) ? String(source) : null);
   };
-  for (const row of objectsOf(file.playlistIndividualChannels)) name(row.stream_id);
-  for (const group of objectsOf(file.customGroups)) for (const id of Array.isArray(group.channels) ? group.channels : []) name(id);
-  for (const group of objectsOf(file.failoverGroups)) for (const member of objectsOf(group.members)) name(member.streamId);
-  for (const reminder of objectsOf(file.watchlist)) name(reminder.channelId, reminder.sourceId);
-  for (const schedule of objectsOf(file.dvrSchedules)) name(schedule.channelId, schedule.sourceId);
+  for (const row of objectsOf(file.playlistIndividualChannels)) nameChannel(row.stream_id);
+  for (const group of objectsOf(file.customGroups)) {
+    for (const id of Array.isArray(group.channels) ? group.channels : []) nameChannel(id);
+  }
+  for (const group of objectsOf(file.failoverGroups)) for (const member of objectsOf(group.members)) nameChannel(member.streamId);
+  for (const reminder of objectsOf(file.watchlist)) nameChannel(reminder.channelId, reminder.sourceId);
+  for (const schedule of objectsOf(file.dvrSchedules)) nameChannel(schedule.channelId, schedule.sourceId);
   for (const [id, source] of named) {
     stubs.set(id, {
       stream_id: id,

@@ -136,7 +136,7 @@ export async function writePageStores(deps, stores) {
     [STORE_KEYS.stremioLibrary, stores.stremioLibrary],
     [STORE_KEYS.localFolders, stores.localFolders],
   ]) {
-    if (value !== undefined) await appKv.write(key, JSON.stringify(value)).catch(() => false);
+    if (value !== undefined) await Promise.resolve().then(() => appKv.write(key, JSON.stringify(value))).catch(() => false);
   }
   attempt(() => writePersisted(deps, STORE_KEYS.vodFavorites, 'favorites', stores.vodFavorites, 0, []));
   if (stores.vodPlaylists !== undefined) {
