@@ -1,4 +1,5 @@
-// The backup feature's door.
+// The backup feature's door: the configuration file and its restore, the
+// timed backups into a folder, and the Export / Import settings screen.
 
 import { backupService } from './service.js';
 
@@ -17,3 +18,6 @@ export const importBackupFromFile = () => backupService.importBackupFromFile();
 
 export { CANCELLED } from './outcome.js';
 export { exportFileName } from './backupFile.js';
+
+export { default as BackupScreen } from './BackupScreen.jsx';
+export { startAutoBackupScheduler, stopAutoBackupScheduler } from './timedBackups.js';

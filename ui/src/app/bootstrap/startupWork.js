@@ -13,6 +13,8 @@ import {
   isEpgStale, isVodStale, syncAllStaleGlobalEpgLinks, syncSource, syncVodForSource,
 } from '../../sync/index.js';
 import { checkForUpdatesAtStart, useUpdateDialogs } from '../../updates/updater.js';
+// Not through the backup door: its screen belongs to the settings panel's chunk.
+import { startAutoBackupScheduler } from '../../backup/timedBackups.js';
 import { AUTO_REFRESH_INTERVAL_MS, createAutoRefresh } from './autoRefresh.js';
 import { fitStartupWindowSize } from './windowSize.js';
 
@@ -135,11 +137,29 @@ const autoRefresh = createAutoRefresh({
   services: { isEpgStale, isVodStale, syncSource, syncVodForSource, syncAllStaleGlobalEpgLinks, addToast },
 });
 
-/** Work that lives as long as the app root: the automatic refresh. Answers the stop. */
+// The timed backups read their settings from the store: they start once the
+// stored settings are in, not on the defaults.
+function startTimedBackups() {
+  let stop = null;
+  let stopped = false;
+  whenSettingsLoaded(() => {
+    if (!stopped) stop = startAutoBackupScheduler();
+  });
+  return () => {
+    stopped = true;
+    stop?.();
+  };
+}
+
+/** Work that lives as long as the app root: the automatic refresh and the timed backups. Answers the stop. */
 export function startPeriodicWork() {
   autoRefresh.run({ periodic: false });
   const timer = setInterval(() => autoRefresh.run({ periodic: true }), AUTO_REFRESH_INTERVAL_MS);
-  return () => clearInterval(timer);
+  const stopBackups = startTimedBackups();
+  return () => {
+    clearInterval(timer);
+    stopBackups();
+  };
 }
 
 /**

@@ -95,6 +95,19 @@ describe('the app root start-up work', () => {
     expect(message).toMatch(/default settings/);
   });
 
+  it('starts the timed backups once the stored settings are in, and stops them with the periodic work', async () => {
+    const { work, settings } = await start({});
+    const stop = work.startPeriodicWork();
+    expect(localStorage.getItem('kemra:autoBackupInstalledAt')).toBeNull();
+    settings.setState({ layoutSettingsLoaded: true });
+    expect(localStorage.getItem('kemra:autoBackupInstalledAt')).toMatch(/^\d+$/);
+    stop();
+    // Stopped, it starts again with the next periodic work.
+    localStorage.removeItem('kemra:autoBackupInstalledAt');
+    work.startPeriodicWork()();
+    expect(localStorage.getItem('kemra:autoBackupInstalledAt')).toMatch(/^\d+$/);
+  });
+
   it('copies the hidden navigation entries and runs the app root\'s part once the settings are loaded', async () => {
     const { work, settings, ui } = await start({});
     const host = { restoreAppRootSettings: vi.fn(), openStartView: vi.fn() };

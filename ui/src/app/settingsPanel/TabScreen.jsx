@@ -9,6 +9,7 @@ import ProxyScreen from '../../proxy/ProxyScreen.jsx';
 import DiscordScreen from '../../discord/DiscordScreen.jsx';
 import MetadataScreen from '../../vod/MetadataScreen.jsx';
 import AboutScreen from '../../preferences/AboutScreen.jsx';
+import { BackupScreen } from '../../backup/index.js';
 import {
   NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
 } from './hostedTabs.jsx';
@@ -29,6 +30,7 @@ const SCREENS = {
   proxy: ({ storedOnly, onChange }) => <ProxyScreen stored={storedOnly} onChange={onChange} />,
   debug: () => <DebugTab />,
   shortcuts: ({ onChange }) => <ShortcutsSettingsTab onChange={onChange} />,
+  'export-import': () => <BackupScreen />,
   about: () => <AboutScreen />,
 };
 
