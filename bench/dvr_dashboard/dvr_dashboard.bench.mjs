@@ -10,7 +10,9 @@
 //   page, one after another as the tab makes them;
 // - the CPU of the program's process tree (its web processes and the
 //   recorder's FFmpeg children included) with 8 recordings running from the
-//   loopback media server, the dashboard open against it closed.
+//   loopback media server, the dashboard open against it closed: as the user
+//   has it, then with the title bar's pulsing recording mark stopped, whose
+//   repaints would otherwise hide the dashboard's own cost.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
 import { availableParallelism, loadavg } from 'node:os';
