@@ -33,6 +33,11 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // Chosen when the program is built: the connection test asks it which
     // address it sees.
     { Endpoint::ProxyEcho, "proxy_echo", KEMRA_PROXY_ECHO_ENDPOINT },
+    // The Stremio account API, the default addon's manifest and the address
+    // that names the built-in badge rule source (its rules ship with the page).
+    { Endpoint::StremioApi, "stremioApi", "https://api.strem.io/api" },
+    { Endpoint::Cinemeta, "cinemeta", "https://v3-cinemeta.strem.io/manifest.json" },
+    { Endpoint::BadgeRules, "badgeRules", "https://kemra.app/badge-rules/default.json" },
 } };
 
 constexpr bool rows_in_enum_order()

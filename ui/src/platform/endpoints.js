@@ -8,6 +8,11 @@ const BUILT_IN = Object.freeze({
   rpdb: 'https://api.ratingposterdb.com',
   video_site: 'https://www.youtube.com',
   imdb: 'https://www.imdb.com',
+  // The Stremio account API, the default addon's manifest and the address that
+  // names the built-in badge rule source (its rules ship with the page).
+  stremioApi: 'https://api.strem.io/api',
+  cinemeta: 'https://v3-cinemeta.strem.io/manifest.json',
+  badgeRules: 'https://kemra.app/badge-rules/default.json',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;
