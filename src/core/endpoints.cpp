@@ -33,6 +33,8 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // Chosen when the program is built: the connection test asks it which
     // address it sees.
     { Endpoint::ProxyEcho, "proxy_echo", KEMRA_PROXY_ECHO_ENDPOINT },
+    // The Stremio account the page signs in to.
+    { Endpoint::StremioApi, "stremioApi", "https://api.strem.io" },
 } };
 
 constexpr bool rows_in_enum_order()

@@ -8,6 +8,7 @@ const BUILT_IN = Object.freeze({
   rpdb: 'https://api.ratingposterdb.com',
   video_site: 'https://www.youtube.com',
   imdb: 'https://www.imdb.com',
+  stremioApi: 'https://api.strem.io',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;
