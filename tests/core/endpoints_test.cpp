@@ -44,9 +44,9 @@ TEST(Endpoints, EveryServiceHasAWebAddressBuiltIn)
     EXPECT_EQ(table.url(Endpoint::Rpdb), "https://api.ratingposterdb.com");
     EXPECT_EQ(table.url(Endpoint::VideoSite), "https://www.youtube.com");
     EXPECT_EQ(table.url(Endpoint::Imdb), "https://www.imdb.com");
-    EXPECT_EQ(table.url(Endpoint::StremioApi), "https://api.strem.io/api");
+    EXPECT_EQ(table.url(Endpoint::StremioApi), "https://api.strem.io");
     EXPECT_EQ(table.url(Endpoint::Cinemeta), "https://v3-cinemeta.strem.io/manifest.json");
-    EXPECT_EQ(table.url(Endpoint::BadgeRules), "https://kemra.app/badge-rules/default.json");
+    EXPECT_EQ(table.url(Endpoint::BadgeRules), "https://rules.kemra.app/badges/default.json");
     EXPECT_TRUE(table.url(Endpoint::ProxyEcho).starts_with("https://")) << table.url(Endpoint::ProxyEcho);
     EXPECT_EQ(table.overrides(), Json::object());
 }
