@@ -33,6 +33,9 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // Chosen when the program is built: the connection test asks it which
     // address it sees.
     { Endpoint::ProxyEcho, "proxy_echo", KEMRA_PROXY_ECHO_ENDPOINT },
+    // Names the page's built-in stream badge rules; their payload ships with
+    // the page.
+    { Endpoint::BadgeRules, "badgeRules", "https://rules.kemra.app/badges/default.json" },
 } };
 
 constexpr bool rows_in_enum_order()
