@@ -17,7 +17,7 @@ export { openAddonConfigure } from './configure.js';
 export {
   useStremioAddonStore, createStremioAddonStore, accountAddonEntries, defaultAddonManifests, STREMIO_ADDONS_STORAGE_KEY,
 } from './store.js';
-export { default as AddonManager } from './AddonManager.jsx';
+export { default as AddonManagerDialog } from './AddonManager.jsx';
 
 // A title's stream list.
 export {
@@ -27,6 +27,11 @@ export {
 } from './streamList.js';
 export { useStreamList } from './useStreamList.js';
 export { default as StreamList } from './StreamList.jsx';
+
+// What a title's detail view adds to its meta: the addons' full meta and TMDB's cast, trailer and recommendations.
+export {
+  useAddonDetailMetadata, loadDetailMetadata, findTmdbTitle, DETAIL_CAST_LIMIT, DETAIL_RECOMMENDATION_LIMIT,
+} from './detailMetadata.js';
 
 // Stream badges: rule files, matching, colours and sizes, and their display.
 export {
