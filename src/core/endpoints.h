@@ -24,8 +24,10 @@ enum class Endpoint : std::uint8_t {
     Imdb,
     ProxyEcho,
     StremioApi,
+    Cinemeta,
+    BadgeRules,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 8;
+inline constexpr std::size_t ENDPOINT_COUNT = 10;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;
