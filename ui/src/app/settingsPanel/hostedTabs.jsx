@@ -56,17 +56,25 @@ export function ShortcutsSettingsTab({ onChange }) {
 const STREM_KEYS = Object.keys(STREM_PLAYBACK_DEFAULTS);
 
 /**
- * "Strem Playback": the badge size lives in the settings store, the other
- * keys are the app root's own. Shown outside the panel (the Stremio page's
- * Settings view) it makes the panel's change handler itself.
+ * The Stremio stream settings and their change handler: the badge size lives
+ * in the settings store, the other keys are the app root's own. Without a
+ * handler of the panel's (the Stremio page's Settings view and stream lists)
+ * one is made like the panel's.
  */
-export function StremTab({ onChange }) {
+export function useStremPlaybackSettings(onChange) {
   const rootValues = useAppRootSettings(useShallow((state) => Object.fromEntries(
     STREM_KEYS.filter((key) => key in state).map((key) => [key, state[key]]),
   )));
   const stremioBadgeSize = useSettingsStore((state) => state.stremioBadgeSize);
+  const settings = useMemo(() => ({ ...rootValues, stremioBadgeSize }), [rootValues, stremioBadgeSize]);
   const change = useMemo(() => onChange ?? createChangeHandler({
     settings: useSettingsStore, ui: useUIStore, rootSettings: useAppRootSettings, storage: () => window.storage, invoke,
   }), [onChange]);
-  return <StremPlaybackPanel values={{ ...rootValues, stremioBadgeSize }} onChange={change} />;
+  return { settings, onChange: change };
+}
+
+/** "Strem Playback". */
+export function StremTab({ onChange }) {
+  const strem = useStremPlaybackSettings(onChange);
+  return <StremPlaybackPanel settings={strem.settings} onChange={strem.onChange} />;
 }
