@@ -1,0 +1,9 @@
+// What the Stremio page uses of the addon client and the account, in one
+// place: the views import these names from here.
+export {
+  useStremioAddonStore, fetchCatalog, peekCatalog, fetchMeta, AddonManagerDialog, StreamList, StremPlaybackPanel,
+  useAddonDetailMetadata,
+} from '../../addons/index.js';
+export {
+  useStremioAuthStore, useStremioWatchHistoryStore, useStremioLibraryStore, StremioAccountDialog,
+} from '../account/index.js';
