@@ -41,6 +41,7 @@ import { createPlaybackRouter } from './playback/router.js';
 import { createQueueDriver } from './playback/queue.js';
 import { registerProgressSink } from '../player/progressSinks.js';
 import { playlistQueueSink } from '../vod/index.js';
+import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
@@ -337,6 +338,7 @@ export default function AppRoot() {
   useEffect(() => () => router.dispose(), [router]);
   // The player's progress saves reach the playlist queue's current entry.
   useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
+  useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({

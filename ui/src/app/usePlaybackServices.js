@@ -3,6 +3,7 @@ import { invoke } from '../shell/core.js';
 import { getCurrentWindow } from '../shell/window.js';
 import { lazyLibraryAccess } from '../library/access/lazy.js';
 import { useUIStore } from '../uiState/uiStore.js';
+import { getStremioAccount, stremioWatch } from '../stremio/index.js';
 import { INITIAL_CAST_STATE, mirrorCastStatus } from './playback/castStatus.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { createPlaybackTracking } from './playback/tracking.js';
@@ -37,20 +38,25 @@ function prepareAddonPage({ isNuvio, meta, season, videoId }) {
 const isVodChannel = (channel) => channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
 
 /**
- * What the app root runs beside its play requests: the watch histories and
- * the episode progress of addon items, and the cast device's discovery.
+ * What the app root runs beside its play requests: the watch histories, the
+ * progress of addon items (with the Stremio watch history and account), and
+ * the cast device's discovery.
  */
 export function usePlaybackServices({ router, player, castEnabled }) {
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const item = isVodChannel(player.currentChannel) ? player.vodInfo : null;
 
-  const tracking = useMemo(() => createPlaybackTracking({ recordEpisodeWatch: library.recordEpisodeWatch }), []);
+  const tracking = useMemo(() => createPlaybackTracking({
+    recordEpisodeWatch: library.recordEpisodeWatch,
+    stremio: { watch: stremioWatch, account: getStremioAccount },
+  }), []);
 
   useEffect(() => {
     router.configure({
       tracking: () => tracking,
       history,
       prepareAddonPage,
+      stremioWatch,
       dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
       focusWindow: () => getCurrentWindow().setFocus(),
     });
