@@ -43,6 +43,7 @@ import { registerProgressSink } from '../player/progressSinks.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
 import { matchStreamBadges } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
+import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
@@ -341,6 +342,7 @@ export default function AppRoot() {
   useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
   // The player's stream picker badges its streams with the addon rules.
   useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
+  useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({

@@ -2,3 +2,9 @@
 
 // The Stremio page and its views.
 export { default as StremioPage } from './page/StremioPage.jsx';
+
+// The Stremio account: its stores, the sync, the watched-episodes field and the dialog.
+export {
+  useStremioAuthStore, useStremioLibraryStore, useStremioWatchHistoryStore, startStremioSync, getStremioAccount,
+  stremioHistorySink, stremioWatch, encodeStremioWatched, decodeStremioWatched, StremioAccountDialog,
+} from './account/index.js';
