@@ -40,6 +40,8 @@ import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
 import { createQueueDriver } from './playback/queue.js';
 import { registerProgressSink } from '../player/progressSinks.js';
+import { provideAddonStreams } from '../player/sourcePicker/streams.js';
+import { matchStreamBadges } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
@@ -337,6 +339,8 @@ export default function AppRoot() {
   useEffect(() => () => router.dispose(), [router]);
   // The player's progress saves reach the playlist queue's current entry.
   useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
+  // The player's stream picker badges its streams with the addon rules.
+  useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({
