@@ -25,9 +25,8 @@ vi.mock('./services.js', async () => {
     fetchCatalog: (...args) => fake.fetchCatalog(...args),
     peekCatalog: () => null,
     fetchMeta: (...args) => fake.fetchMeta(...args),
-    useAddonDetailMetadata: () => ({}),
     StreamList: () => <div data-testid="streams" />,
-    AddonManagerDialog: Empty,
+    AddonManager: Empty,
     StremioAccountDialog: Empty,
     StremPlaybackPanel: Empty,
   };
