@@ -8,7 +8,8 @@ import { IMAGE_SIZES, POSTER_SIZES, effectiveTmdbKey, findTmdbPersonId, tmdbImag
 import { defaultSeason, seasonEpisodes, seasonsOf, videoById } from './episodes.js';
 import { FadeImage, Letter } from './MetaCard.jsx';
 import { useStremioPage } from './pageContext.js';
-import { StreamList, useAddonDetailMetadata, useStremioLibraryStore, useStremioWatchHistoryStore } from './services.js';
+import { useDetailMetadata } from './detailMetadata.js';
+import { StreamList, useStremioLibraryStore, useStremioWatchHistoryStore } from './services.js';
 import { LOGO_MARGIN_PX } from './visibility.js';
 
 const MAX_CAST_TAGS = 10;
@@ -196,7 +197,7 @@ export default function DetailView({ streamSettings }) {
   const ui = useUIStore(useShallow((s) => ({
     meta: s.stremioActiveMeta, season: s.stremioSelectedSeason, preselect: s.stremioPreselectVideoId,
   })));
-  const extras = useAddonDetailMetadata(ui.meta) ?? {};
+  const extras = useDetailMetadata(ui.meta, addons);
   const meta = extras.meta ?? ui.meta;
   const series = meta?.type === 'series';
   const seasons = useMemo(() => seasonsOf(meta?.videos), [meta?.videos]);
@@ -213,7 +214,7 @@ export default function DetailView({ streamSettings }) {
     if (video) setEpisode(video);
     useUIStore.getState().setStremioPreselectVideoId(null);
   }, [ui.preselect, series, meta?.videos]);
-  useEffect(() => setEpisode(null), [meta?.id]);
+  useEffect(() => setEpisode(null), [ui.meta?.id]);
 
   if (!meta) return null;
   const toggleLibrary = () => {
@@ -240,6 +241,8 @@ export default function DetailView({ streamSettings }) {
   };
   const setSeason = (value) => useUIStore.getState().setStremioSelectedSeason(value);
   const streamsShown = !series || episode;
+  // A TMDB title's streams are asked under the id its description is found by.
+  const waitForIds = String(ui.meta?.id ?? '').startsWith('tmdb:') && extras.castLoading;
   return (
     <div className="strem-detail">
       <div className="strem-detail__backdrop" aria-hidden="true">
@@ -281,11 +284,13 @@ export default function DetailView({ streamSettings }) {
             </div>
             <StreamList
               addons={addons}
-              meta={meta}
+              meta={waitForIds ? null : meta}
               season={series ? episode.season : undefined}
               episodeVideo={series ? episode : undefined}
               settings={streamSettings}
-              onAutoPlayed={() => series && setEpisode(null)}
+              onAutoPlayed={() => {
+                if (series) setEpisode(null);
+              }}
             />
           </section>
         )}

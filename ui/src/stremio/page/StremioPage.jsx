@@ -13,7 +13,7 @@ import TopBar from './TopBar.jsx';
 import { resolveListItem } from './opening.js';
 import { StremioPageContext } from './pageContext.js';
 import {
-  AddonManagerDialog, StremPlaybackPanel, StremioAccountDialog, fetchMeta, useStremioAddonStore, useStremioAuthStore,
+  AddonManager, StremPlaybackPanel, StremioAccountDialog, fetchMeta, useStremioAddonStore, useStremioAuthStore,
 } from './services.js';
 import './stremioPage.css';
 
@@ -45,11 +45,12 @@ export function pageBack({ dialogs, onClose }) {
  * (the streaming platforms row of home), `TraktRows` ({filter}: home's Trakt
  * rows), `trakt` ({Discover, openFirst}: the Trakt discover view),
  * `Local` ({initialFilter, locked, onOpenDetail}: the local files tab) and
- * `Person` ({personId, onOpenItem, onSearch}: a cast member). The stream
- * settings (`streamSettings`, changed through `onStreamSetting(key, value)`)
- * steer the stream list and fill the Settings view.
+ * `Person` ({personId, onOpenItem, onSearch}: a cast member) and
+ * `Settings` (the Settings view: the "Strem Playback" settings with their
+ * change handler). The stream settings (`streamSettings`) steer the stream
+ * list.
  */
-export default function StremioPage({ onClose, visible = true, streamSettings, onStreamSetting, slots = NO_SLOTS }) {
+export default function StremioPage({ onClose, visible = true, streamSettings, slots = NO_SLOTS }) {
   const addons = useStremioAddonStore((s) => s.enabledAddons);
   const account = useStremioAuthStore(useShallow((s) => ({ signedIn: Boolean(s.authKey), user: s.user ?? null })));
   const ui = useUIStore(useShallow((s) => ({
@@ -146,7 +147,9 @@ export default function StremioPage({ onClose, visible = true, streamSettings, o
   else if (ui.view === 'calendar') main = <CalendarView />;
   else if (ui.view === 'search') main = <SearchView />;
   else if (ui.view === 'detail') main = <DetailView streamSettings={streamSettings} />;
-  else if (ui.view === 'settings') main = <div className="strem-settings"><StremPlaybackPanel settings={streamSettings} onChange={onStreamSetting} /></div>;
+  else if (ui.view === 'settings') {
+    main = <div className="strem-settings">{given.Settings ? <given.Settings /> : <StremPlaybackPanel values={streamSettings} />}</div>;
+  }
   else if (ui.view === 'person' && given.Person) {
     main = (
       <given.Person
@@ -172,7 +175,7 @@ export default function StremioPage({ onClose, visible = true, streamSettings, o
             onAccount={() => setAccountOpen(true)}
           />
           <main className="strem-page__main" ref={scrollRef}>{main}</main>
-          {addonsOpen && <AddonManagerDialog onClose={() => setAddonsOpen(false)} />}
+          {addonsOpen && <AddonManager onClose={() => setAddonsOpen(false)} />}
           {accountOpen && <StremioAccountDialog onClose={() => setAccountOpen(false)} />}
         </div>
       </HoverCards>
