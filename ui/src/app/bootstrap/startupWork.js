@@ -9,6 +9,7 @@ import { useUIStore } from '../../uiState/uiStore.js';
 import { useToastStore } from '../../uiState/toasts.js';
 import { clearLiveQueryCache } from '../../library/useLiveQuery.js';
 import { pruneWithSettings } from '../../logos/logoCacheClient.js';
+import { useStremioAddonStore } from '../../addons/index.js';
 import {
   isEpgStale, isVodStale, syncAllStaleGlobalEpgLinks, syncSource, syncVodForSource,
 } from '../../sync/index.js';
@@ -20,6 +21,8 @@ import { fitStartupWindowSize } from './windowSize.js';
 
 export const DEFAULT_APP_ICON = 'midnight-4b';
 const UPDATE_CHECK_DELAY_MS = 5000;
+// The account syncs a little after start, once the page has settled.
+export const STREMIO_SYNC_DELAY_MS = 3000;
 
 const swallow = (work) => Promise.resolve().then(work).catch(() => {});
 const addToast = (message, type) => useToastStore.getState().addToast(message, type);
@@ -34,6 +37,12 @@ const readLocal = (key) => {
 async function storedSettings() {
   const answer = await window.storage?.getSettings();
   return answer?.data ?? {};
+}
+
+// The Stremio feature loads with its first use, off the start-up path.
+async function startStremioSync() {
+  const { startStremioSync: start } = await import('../../stremio/index.js');
+  await start();
 }
 
 async function pruneLogoCache() {
@@ -107,9 +116,11 @@ function whenSettingsLoaded(callback) {
 function afterSettingsLoaded(host) {
   swallow(host.restoreAppRootSettings);
   swallow(host.openStartView);
+  swallow(() => useStremioAddonStore.getState().initializeDefaults());
   const { navHiddenTabs, epgHiddenButtons } = useSettingsStore.getState();
   useUIStore.getState().setNavHiddenTabs(Array.isArray(navHiddenTabs) ? [...navHiddenTabs] : []);
   useUIStore.getState().setEpgHiddenButtons(Array.isArray(epgHiddenButtons) ? [...epgHiddenButtons] : []);
+  setTimeout(() => swallow(startStremioSync), STREMIO_SYNC_DELAY_MS);
 }
 
 let startedOnce = false;

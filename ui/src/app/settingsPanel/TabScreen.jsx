@@ -11,7 +11,7 @@ import MetadataScreen from '../../vod/MetadataScreen.jsx';
 import AboutScreen from '../../preferences/AboutScreen.jsx';
 import { BackupScreen } from '../../backup/index.js';
 import {
-  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
+  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, StremTab, ThemeTab,
 } from './hostedTabs.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 
@@ -21,6 +21,7 @@ const SCREENS = {
   ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
+  strem: ({ onChange }) => <StremTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,
   ui: (props) => <UiTab {...props} />,
