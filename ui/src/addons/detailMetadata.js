@@ -102,7 +102,12 @@ export async function loadDetailMetadata({ meta, addons, key, services = detailS
         () => {},
       ),
       Promise.resolve((tv ? services.getTmdbTvRecommendations : services.getTmdbMovieRecommendations)(key, id)).then(
-        (list) => update({ recommendations: (list ?? []).slice(0, DETAIL_RECOMMENDATION_LIMIT), recommendationsLoading: false }),
+        // Each recommendation says its kind, so that a view can open it as a "tmdb:" title of that kind.
+        (list) => update({
+          recommendations: (list ?? []).slice(0, DETAIL_RECOMMENDATION_LIMIT)
+            .map((entry) => ({ ...entry, media_type: entry.media_type ?? title.kind })),
+          recommendationsLoading: false,
+        }),
         () => update({ recommendationsLoading: false }),
       ),
     );

@@ -42,6 +42,7 @@ describe('detail metadata', () => {
     expect(services.fetchMeta).toHaveBeenCalledWith(['addons'], 'series', 'tt0944947');
     expect(parts.meta).toEqual({ ...found, imdbRating: '8.4', country: 'Germany', language: 'German' });
     expect([parts.cast.length, parts.recommendations.length, parts.castLoading]).toEqual([12, 20, false]);
+    expect(parts.recommendations[0].media_type).toBe('tv');
     expect(parts.trailerUrl).toBe('https://www.youtube.com/watch?v=abc');
   });
 

@@ -17,7 +17,7 @@ export { openAddonConfigure } from './configure.js';
 export {
   useStremioAddonStore, createStremioAddonStore, accountAddonEntries, defaultAddonManifests, STREMIO_ADDONS_STORAGE_KEY,
 } from './store.js';
-export { default as AddonManagerDialog } from './AddonManager.jsx';
+export { default as AddonManager } from './AddonManager.jsx';
 
 // A title's stream list.
 export {
