@@ -1,7 +1,8 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import MessageDialog from '../kit/MessageDialog.jsx';
-import { badgeColors, compileBadgeRules, fileSizeBadge, matchStreamBadges } from './badges/rules.js';
+import { compileBadgeRules, fileSizeBadge, matchStreamBadges } from './badges/rules.js';
+import { StreamBadgeList } from './badges/StreamBadges.jsx';
 import {
   STREMIO_STREAM_KEYS, addonFilterNames, canDownloadStream, downloadTitle, pickAutoPlayStream, playAddonStream,
   streamRequest, streamSubtitle, streamTitle, stremioStreamCache,
@@ -10,27 +11,6 @@ import { useStreamList } from './useStreamList.js';
 import './addons.css';
 
 const ALL = '';
-
-function StreamBadge({ badge }) {
-  const { background, foreground, border } = badgeColors(badge);
-  if (badge.imageUrl) {
-    return (
-      <span className="addon-badge addon-badge-image" style={{ background, borderColor: border }}>
-        <img src={badge.imageUrl} alt={badge.label} title={badge.label} loading="lazy" />
-      </span>
-    );
-  }
-  return <span className="addon-badge" style={{ background, color: foreground, borderColor: border }}>{badge.label}</span>;
-}
-
-function StreamBadges({ badges }) {
-  if (badges.length === 0) return null;
-  return (
-    <span className="addon-stream-badges">
-      {badges.map((badge) => <StreamBadge key={badge.imageUrl || badge.label} badge={badge} />)}
-    </span>
-  );
-}
 
 const setting = (settings, key, fallback) => (key && settings?.[key] !== undefined ? settings[key] : fallback);
 
@@ -65,10 +45,11 @@ export default function StreamList({
   const [downloading, setDownloading] = useState(null);
   const [downloadFailed, setDownloadFailed] = useState(false);
 
-  const showBadges = Boolean(setting(settings, keys.showBadges, true));
-  const showSizes = Boolean(setting(settings, keys.showFileSizeBadges, true));
-  const placement = setting(settings, keys.badgePlacement, 'bottom') === 'top' ? 'top' : 'bottom';
-  const sources = setting(settings, keys.badgeSources, []);
+  const badgeKeys = keys.badges;
+  const showBadges = Boolean(setting(settings, badgeKeys.enabled, true));
+  const showSizes = Boolean(setting(settings, badgeKeys.fileSize, true));
+  const placement = setting(settings, badgeKeys.placement, 'bottom') === 'top' ? 'top' : 'bottom';
+  const sources = setting(settings, badgeKeys.sources, []);
   const rules = useMemo(() => (showBadges ? compileBadgeRules(sources) : []), [showBadges, sources]);
   const shouldAutoPlay = autoPlay ?? (keys.pickerMode ? settings?.[keys.pickerMode] === 'autoplay' : false);
 
@@ -124,7 +105,7 @@ export default function StreamList({
   else if (shown.length === 0 && !list.loading) note = t('addons.streams.noneForFilter');
 
   return (
-    <section className="addon-streams" style={{ '--addon-badge-scale': `var(${keys.badgeScaleVariable}, 1)` }}>
+    <section className="addon-streams">
       <div className="addon-streams-head">
         {heading}
         <button type="button" className="addon-icon-button" onClick={list.refresh} disabled={!request}
@@ -145,7 +126,7 @@ export default function StreamList({
       {shown.length > 0 && (
         <ul className="addon-stream-list">
           {shown.map((stream, index) => {
-            const badges = <StreamBadges badges={badgesOf(stream)} />;
+            const badges = <StreamBadgeList badges={badgesOf(stream)} scaleVariable={badgeKeys.scaleVariable} />;
             const subtitle = streamSubtitle(stream);
             const downloadable = startDownload && canDownloadStream(stream);
             return (

@@ -1,29 +1,22 @@
 // The rules of a title's stream list that need no screen: what is asked,
 // in which order streams stand, which one auto-play takes, and the texts of
 // a card and of a download. The Stremio and Nuvio detail views share them.
+import { NUVIO_BADGE_KEYS, STREMIO_BADGE_KEYS } from './badges/BadgeSettings.jsx';
 
-/** Settings keys of the Stremio page's stream list. */
+/** Settings keys of the Stremio page's stream list, its badges' among them. */
 export const STREMIO_STREAM_KEYS = Object.freeze({
   pickerMode: 'stremioStreamPickerMode',
-  showBadges: 'showStremioStreamBadges',
-  badgeSources: 'badgeSources',
-  showFileSizeBadges: 'showFileSizeBadges',
-  badgePlacement: 'streamBadgePlacement',
   cacheResults: 'stremioCacheFetchResults',
   cacheMinutes: 'stremioCacheFetchTimeout',
-  badgeScaleVariable: '--stremio-badge-scale',
+  badges: STREMIO_BADGE_KEYS,
 });
 
 /** The Nuvio page's keys; its auto-play has rules of its own, so it names no picker mode. */
 export const NUVIO_STREAM_KEYS = Object.freeze({
   pickerMode: null,
-  showBadges: 'showNuvioStreamBadges',
-  badgeSources: 'nuvioBadgeSources',
-  showFileSizeBadges: 'nuvioShowFileSizeBadges',
-  badgePlacement: 'nuvioStreamBadgePlacement',
   cacheResults: 'nuvioCacheFetchResults',
   cacheMinutes: 'nuvioCacheFetchTimeout',
-  badgeScaleVariable: '--nuvio-badge-scale',
+  badges: NUVIO_BADGE_KEYS,
 });
 
 const UNKNOWN_ADDON_POSITION = 999;

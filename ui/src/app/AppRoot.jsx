@@ -20,6 +20,7 @@ import { GuideRoute, PreviewOverlays } from '../guide/index.js';
 import { VodPage } from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
+import { StremioPage } from '../stremio/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
@@ -34,12 +35,15 @@ import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
 import { nextPopoutMode, useAppRootSettings } from './appRootSettings.js';
 import { SettingsPopup } from './settingsPanel/index.js';
+import { StremTab } from './settingsPanel/hostedTabs.jsx';
 import { navigateView, runAction, liveTv, showCategories, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
 import { createQueueDriver } from './playback/queue.js';
 import { registerProgressSink } from '../player/progressSinks.js';
+import { provideAddonStreams } from '../player/sourcePicker/streams.js';
+import { matchStreamBadges } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
 import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
@@ -71,7 +75,20 @@ const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'str
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
-const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage };
+const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage };
+// The app root's settings the Stremio page's stream list and Settings view use.
+const pickStremioStreamSettings = (s) => ({
+  stremioStreamPickerMode: s.stremioStreamPickerMode,
+  showStremioStreamBadges: s.showStremioStreamBadges,
+  badgeSources: s.badgeSources,
+  showFileSizeBadges: s.showFileSizeBadges,
+  streamBadgePlacement: s.streamBadgePlacement,
+  stremioCacheFetchResults: s.stremioCacheFetchResults,
+  stremioCacheFetchTimeout: s.stremioCacheFetchTimeout,
+  showHoverDetails: s.showHoverDetails,
+});
+// What the Stremio page shows of the app's own: its Settings view is the "strem" tab's screen.
+const STREMIO_SLOTS = Object.freeze({ Settings: StremTab });
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {
@@ -221,6 +238,9 @@ export default function AppRoot() {
   const popout = usePopoutController();
   const popoutMode = useAppRootSettings((state) => state.popoutMode);
   const vodPlayerMode = useAppRootSettings((state) => state.vodPlayerMode);
+  const stremioOwnSettings = useAppRootSettings(useShallow(pickStremioStreamSettings));
+  const stremioBadgeSize = useSettingsStore((state) => state.stremioBadgeSize);
+  const stremioStreamSettings = useMemo(() => ({ ...stremioOwnSettings, stremioBadgeSize }), [stremioOwnSettings, stremioBadgeSize]);
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
     playing,
@@ -338,6 +358,8 @@ export default function AppRoot() {
   useEffect(() => () => router.dispose(), [router]);
   // The player's progress saves reach the playlist queue's current entry.
   useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
+  // The player's stream picker badges its streams with the addon rules.
+  useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
   useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
 
   // The bootstrap asks for these once the settings are loaded.
@@ -675,6 +697,11 @@ export default function AppRoot() {
     },
     dvr: {
       onPlay: (record) => router.playRecording(record),
+    },
+    stremio: {
+      visible: activeView === 'stremio',
+      streamSettings: stremioStreamSettings,
+      slots: STREMIO_SLOTS,
     },
   };
   const showChannelInfo = channelInfoVisible({

@@ -5,3 +5,6 @@ export {
   useStremioAuthStore, useStremioLibraryStore, useStremioWatchHistoryStore, startStremioSync, getStremioAccount,
   stremioHistorySink, stremioWatch, encodeStremioWatched, decodeStremioWatched, StremioAccountDialog,
 } from './account/index.js';
+
+// The Stremio page and its views.
+export { default as StremioPage } from './page/StremioPage.jsx';

@@ -21,4 +21,5 @@ export * from './metadata/index.js';
 
 // The Movies and Series pages, and the text order the on-demand lists share.
 export { default as VodPage, STALKER_SEARCH } from './browser/VodPage.jsx';
+export { default as PosterSizeSlider } from './browser/PosterSizeSlider.jsx';
 export { compareText, textCollator } from './browser/textOrder.js';

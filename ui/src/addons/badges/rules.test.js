@@ -108,7 +108,7 @@ describe('badge colours', () => {
 });
 
 it.each([
-  [1_610_612_736, '1.5 GB'], [524_288_000, '500 MB'], [1024 ** 3, '1.0 GB'], [0, null], [undefined, null], ['x', null],
+  [1_610_612_736, '1.5 GB'], [524_288_000, '500 MB'], [734_003_200, '700 MB'], [1024 ** 3, '1.0 GB'], [0, null], [undefined, null], ['x', null],
 ])('a video of %s bytes is %s', (bytes, label) => {
   expect(formatVideoSize(bytes)).toBe(label);
 });

@@ -9,6 +9,7 @@ import { useUIStore } from '../../uiState/uiStore.js';
 import { useToastStore } from '../../uiState/toasts.js';
 import { clearLiveQueryCache } from '../../library/useLiveQuery.js';
 import { pruneWithSettings } from '../../logos/logoCacheClient.js';
+import { useStremioAddonStore } from '../../addons/index.js';
 import {
   isEpgStale, isVodStale, syncAllStaleGlobalEpgLinks, syncSource, syncVodForSource,
 } from '../../sync/index.js';
@@ -113,6 +114,7 @@ function whenSettingsLoaded(callback) {
 function afterSettingsLoaded(host) {
   swallow(host.restoreAppRootSettings);
   swallow(host.openStartView);
+  swallow(() => useStremioAddonStore.getState().initializeDefaults());
   const { navHiddenTabs, epgHiddenButtons } = useSettingsStore.getState();
   useUIStore.getState().setNavHiddenTabs(Array.isArray(navHiddenTabs) ? [...navHiddenTabs] : []);
   useUIStore.getState().setEpgHiddenButtons(Array.isArray(epgHiddenButtons) ? [...epgHiddenButtons] : []);

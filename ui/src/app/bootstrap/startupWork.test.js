@@ -24,14 +24,14 @@ async function start(settings, {
     'plugin:window|set_size': () => null,
     ...extra,
   };
-  const { shell, modules: [, work, settingsStore, uiStore, toasts, updater] } = await freshModules(
+  const { shell, modules: [, work, settingsStore, uiStore, toasts, updater, addons] } = await freshModules(
     { files: { [FILE]: { settings } }, commands, vault },
     '../platform/index.js', '../app/bootstrap/startupWork.js', '../settings/store.js', '../uiState/uiStore.js', '../uiState/toasts.js',
-    '../updates/updater.js',
+    '../updates/updater.js', '../addons/index.js',
   );
   return {
     shell, work, settings: settingsStore.useSettingsStore, ui: uiStore.useUIStore, toasts: toasts.useToastStore,
-    dialogs: updater.useUpdateDialogs,
+    dialogs: updater.useUpdateDialogs, addons: addons.useStremioAddonStore,
   };
 }
 
@@ -97,15 +97,18 @@ describe('the app root start-up work', () => {
   });
 
   it('copies the hidden navigation entries and runs the app root\'s part once the settings are loaded', async () => {
-    const { work, settings, ui } = await start({});
+    const { work, settings, ui, addons } = await start({});
     const host = { restoreAppRootSettings: vi.fn(), openStartView: vi.fn() };
     work.runStartupOnce(host);
     expect(ui.getState().navHiddenTabs).toEqual([]);
     expect(host.openStartView).not.toHaveBeenCalled();
+    expect(addons.getState().initialized).toBe(false);
     settings.setState({ navHiddenTabs: ['sports'], epgHiddenButtons: ['record'], layoutSettingsLoaded: true });
     expect(ui.getState()).toMatchObject({ navHiddenTabs: ['sports'], epgHiddenButtons: ['record'] });
     await vi.waitFor(() => expect(host.openStartView).toHaveBeenCalledTimes(1));
     expect(host.restoreAppRootSettings).toHaveBeenCalledTimes(1);
+    // The default addon is asked for once the page is ready.
+    expect(addons.getState().initialized).toBe(true);
   });
 
   it('syncs the Stremio account the vault signs in 3 s after the settings are loaded', async () => {

@@ -216,7 +216,10 @@ export function createPlaybackRouter(deps) {
       item.mediaId, item.type, origin, meta.name, meta.poster, episode?.season, episode?.episode,
       episode ? item.episodeTitle : undefined,
     ));
-    return core().handlePlayVod(item);
+    const started = await core().handlePlayVod(item);
+    // The addons' subtitles in the user's language join the player once the stream plays.
+    if (started) quietly(() => deps.loadSubtitles?.({ stream, meta, episode }));
+    return started;
   }
 
   /** Another stream of the item that plays: the same meta and episode again. */

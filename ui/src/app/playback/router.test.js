@@ -243,6 +243,18 @@ describe('Stremio streams', () => {
     });
     expect([nav.view, nav.source]).toEqual(['none', 'stremio']);
   });
+
+  it('load the addons\' subtitles once the stream plays', async () => {
+    const loadSubtitles = vi.fn(async () => 1);
+    const stream = { url: 'http://127.0.0.1:9/m.mkv', behaviorHints: { videoHash: 'h' } };
+    const meta = { id: 'tt1', name: 'Film', type: 'movie' };
+    const { router, player } = setup({ deps: { loadSubtitles } });
+    await router.handleStremioPlay({ stream, meta });
+    expect(loadSubtitles).toHaveBeenCalledWith({ stream, meta, episode: null });
+    player.handlePlayVod.mockResolvedValueOnce(false);
+    await router.handleStremioPlay({ stream, meta });
+    expect(loadSubtitles).toHaveBeenCalledTimes(1);
+  });
 });
 
 const json = (body) => ({ ok: true, status: 200, json: async () => body });

@@ -10,7 +10,7 @@ import DiscordScreen from '../../discord/DiscordScreen.jsx';
 import MetadataScreen from '../../vod/MetadataScreen.jsx';
 import AboutScreen from '../../preferences/AboutScreen.jsx';
 import {
-  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
+  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, StremTab, ThemeTab,
 } from './hostedTabs.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 
@@ -20,6 +20,7 @@ const SCREENS = {
   ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
+  strem: ({ onChange }) => <StremTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,
   ui: (props) => <UiTab {...props} />,
