@@ -35,7 +35,7 @@ import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
 import { nextPopoutMode, useAppRootSettings } from './appRootSettings.js';
 import { SettingsPopup } from './settingsPanel/index.js';
-import { StremTab } from './settingsPanel/hostedTabs.jsx';
+import { StremTab } from './settingsPanel/StremTab.jsx';
 import { navigateView, runAction, liveTv, showCategories, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';

@@ -205,7 +205,7 @@ describe('the Strem tab', () => {
 
   it('works outside the panel too, as the Stremio page shows it', async () => {
     const { useAppRootSettings } = await import('../appRootSettings.js');
-    const { StremTab } = await import('./hostedTabs.jsx');
+    const { StremTab } = await import('./StremTab.jsx');
     const initial = useAppRootSettings.getState();
     render(<StremTab />);
     await act(async () => fireEvent.click(screen.getByLabelText('Cache Fetch Results')));

@@ -11,8 +11,9 @@ import MetadataScreen from '../../vod/MetadataScreen.jsx';
 import AboutScreen from '../../preferences/AboutScreen.jsx';
 import { BackupScreen } from '../../backup/index.js';
 import {
-  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, StremTab, ThemeTab,
+  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
 } from './hostedTabs.jsx';
+import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 
 const SCREENS = {

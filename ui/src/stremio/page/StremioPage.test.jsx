@@ -29,6 +29,7 @@ vi.mock('./services.js', async () => {
     AddonManager: Empty,
     StremioAccountDialog: Empty,
     StremPlaybackPanel: Empty,
+    accountInitial: () => 'U',
   };
 });
 

@@ -7,15 +7,10 @@ import { useSearchHistory } from '../../channels/index.js';
 import { PosterSizeSlider } from '../../vod/index.js';
 import { firstCatalog } from './catalogs.js';
 import { MIN_QUERY } from './SearchView.jsx';
+import { accountInitial } from './services.js';
 
 const SEARCH_ICON = 'M10 17a7 7 0 1 1 0-14 7 7 0 0 1 0 14zm11 4l-6-6';
 const CROSS = 'M6 6l12 12M18 6L6 18';
-
-/** The first letter of the account's full name, else of its e-mail, else "U". */
-export function avatarLetter(user) {
-  const from = String(user?.fullname ?? '').trim() || String(user?.email ?? '').trim();
-  return (from.charAt(0) || 'U').toUpperCase();
-}
 
 function SearchBox() {
   const { t } = useTranslation('stremio');
@@ -138,7 +133,7 @@ export default function TopBar({ addons, user, signedIn, onManageAddons, onAccou
       <SearchBox />
       {signedIn ? (
         <button type="button" className="strem-avatar" aria-label={t('page.topBar.account')} title={t('page.topBar.account')} onClick={onAccount}>
-          {avatarLetter(user)}
+          {accountInitial(user)}
         </button>
       ) : (
         <button type="button" className="strem-button strem-button--primary" onClick={onAccount}>{t('page.topBar.logIn')}</button>

@@ -4,5 +4,5 @@ export {
   useStremioAddonStore, fetchCatalog, peekCatalog, fetchMeta, AddonManager, StreamList, StremPlaybackPanel,
 } from '../../addons/index.js';
 export {
-  useStremioAuthStore, useStremioWatchHistoryStore, useStremioLibraryStore, StremioAccountDialog,
+  useStremioAuthStore, useStremioWatchHistoryStore, useStremioLibraryStore, StremioAccountDialog, accountInitial,
 } from '../account/index.js';
