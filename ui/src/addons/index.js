@@ -28,6 +28,11 @@ export {
 export { useStreamList } from './useStreamList.js';
 export { default as StreamList } from './StreamList.jsx';
 
+// What a title's detail view adds to its meta: the addons' full meta and TMDB's cast, trailer and recommendations.
+export {
+  useAddonDetailMetadata, loadDetailMetadata, findTmdbTitle, DETAIL_CAST_LIMIT, DETAIL_RECOMMENDATION_LIMIT,
+} from './detailMetadata.js';
+
 // Stream badges: rule files, matching, colours and sizes, and their display.
 export {
   parseBadgeSource, compileBadgeRules, compileBadgePattern, matchStreamBadges, isLightColor, formatVideoSize,

@@ -35,7 +35,7 @@ import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
 import { nextPopoutMode, useAppRootSettings } from './appRootSettings.js';
 import { SettingsPopup } from './settingsPanel/index.js';
-import { StremTab } from './settingsPanel/hostedTabs.jsx';
+import { StremTab } from './settingsPanel/StremTab.jsx';
 import { navigateView, runAction, liveTv, showCategories, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
@@ -45,6 +45,7 @@ import { registerProgressSink } from '../player/progressSinks.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
 import { matchStreamBadges } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
+import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
@@ -359,6 +360,7 @@ export default function AppRoot() {
   useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
   // The player's stream picker badges its streams with the addon rules.
   useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
+  useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({

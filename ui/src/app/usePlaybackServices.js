@@ -9,6 +9,7 @@ import { lazyLibraryAccess } from '../library/access/lazy.js';
 import { useUIStore } from '../uiState/uiStore.js';
 import { fetchStreams, fetchSubtitles, sortStreamsByAddon, useStremioAddonStore } from '../addons/index.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
+import { getStremioAccount, stremioWatch } from '../stremio/index.js';
 import { INITIAL_CAST_STATE, mirrorCastStatus } from './playback/castStatus.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { loadAddonSubtitles } from './playback/stremio.js';
@@ -71,14 +72,18 @@ function prepareAddonPage({ isNuvio, meta, season, videoId }) {
 const isVodChannel = (channel) => channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
 
 /**
- * What the app root runs beside its play requests: the watch histories and
- * the episode progress of addon items, and the cast device's discovery.
+ * What the app root runs beside its play requests: the watch histories, the
+ * progress of addon items (with the Stremio watch history and account), and
+ * the cast device's discovery.
  */
 export function usePlaybackServices({ router, player, castEnabled }) {
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const item = isVodChannel(player.currentChannel) ? player.vodInfo : null;
 
-  const tracking = useMemo(() => createPlaybackTracking({ recordEpisodeWatch: library.recordEpisodeWatch }), []);
+  const tracking = useMemo(() => createPlaybackTracking({
+    recordEpisodeWatch: library.recordEpisodeWatch,
+    stremio: { watch: stremioWatch, account: getStremioAccount },
+  }), []);
 
   useEffect(() => {
     router.configure({
@@ -86,6 +91,7 @@ export function usePlaybackServices({ router, player, castEnabled }) {
       history,
       prepareAddonPage,
       loadSubtitles,
+      stremioWatch,
       dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
       focusWindow: () => getCurrentWindow().setFocus(),
     });

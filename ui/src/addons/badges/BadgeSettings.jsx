@@ -159,13 +159,13 @@ function ImportForm({ sources, onSave, fetchFile, needInputText }) {
  * list of sources. Every change goes out through `onChange(key, value)`.
  */
 export default function BadgeSettings({
-  keys = STREMIO_BADGE_KEYS, values = {}, onChange, title, needInputText, fetchFile = fetchBadgeRuleFile,
+  keys = STREMIO_BADGE_KEYS, settings = {}, onChange, title, needInputText, fetchFile = fetchBadgeRuleFile,
 }) {
   const { t } = useTranslation('stremio');
   const id = useId();
-  const enabled = values[keys.enabled] !== false;
-  const scale = clampScale(values[keys.size] ?? BADGE_SCALE.initial);
-  const stored = values[keys.sources];
+  const enabled = settings[keys.enabled] !== false;
+  const scale = clampScale(settings[keys.size] ?? BADGE_SCALE.initial);
+  const stored = settings[keys.sources];
   const sources = Array.isArray(stored) && stored.length > 0 ? stored : normalizeBadgeSources(stored);
   const save = (next) => onChange?.(keys.sources, next);
 
@@ -178,13 +178,13 @@ export default function BadgeSettings({
           <Toggle
             id={`${id}-size`}
             label={t('badges.fileSize')}
-            checked={values[keys.fileSize] !== false}
+            checked={settings[keys.fileSize] !== false}
             onChange={(on) => onChange?.(keys.fileSize, on)}
           />
           <Choice
             id={`${id}-placement`}
             label={t('badges.position')}
-            value={values[keys.placement] === 'top' ? 'top' : 'bottom'}
+            value={settings[keys.placement] === 'top' ? 'top' : 'bottom'}
             options={[['bottom', t('badges.positionBottom')], ['top', t('badges.positionTop')]]}
             onChange={(value) => onChange?.(keys.placement, value)}
           />

@@ -10,10 +10,10 @@ const flush = () => act(async () => { for (let i = 0; i < 5; i += 1) await Promi
 function renderBlock(initial = {}, props = {}) {
   let values = { badgeSources: normalizeBadgeSources([]), ...initial };
   const onChange = vi.fn();
-  const view = render(<BadgeSettings values={values} onChange={onChange} {...props} />);
+  const view = render(<BadgeSettings settings={values} onChange={onChange} {...props} />);
   onChange.mockImplementation((key, value) => {
     values = { ...values, [key]: value };
-    view.rerender(<BadgeSettings values={values} onChange={onChange} {...props} />);
+    view.rerender(<BadgeSettings settings={values} onChange={onChange} {...props} />);
   });
   return { onChange, values: () => values };
 }

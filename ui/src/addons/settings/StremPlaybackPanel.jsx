@@ -30,13 +30,13 @@ const clampMinutes = (value) => {
 /**
  * "Strem Playback": how Stremio streams are picked and cached, hover cards
  * and the stream badges. The settings tab "strem" and the Stremio page's
- * Settings view both show it; `values` holds the keys of
+ * Settings view both show it; `settings` holds the keys of
  * STREM_PLAYBACK_DEFAULTS and every change goes out through `onChange(key, value)`.
  */
-export default function StremPlaybackPanel({ values = {}, onChange, fetchFile }) {
+export default function StremPlaybackPanel({ settings = {}, onChange, fetchFile }) {
   const { t } = useTranslation('settings');
   const id = useId();
-  const value = (key) => values[key] ?? STREM_PLAYBACK_DEFAULTS[key];
+  const value = (key) => settings[key] ?? STREM_PLAYBACK_DEFAULTS[key];
   const change = (key, next) => onChange?.(key, next);
   const mode = value('stremioStreamPickerMode') === 'autoplay' ? 'autoplay' : 'modal';
   const caching = value('stremioCacheFetchResults') === true;
@@ -84,7 +84,7 @@ export default function StremPlaybackPanel({ values = {}, onChange, fetchFile })
           </div>
         )}
       </section>
-      <BadgeSettings keys={STREMIO_BADGE_KEYS} values={values} onChange={change} fetchFile={fetchFile} />
+      <BadgeSettings keys={STREMIO_BADGE_KEYS} settings={settings} onChange={change} fetchFile={fetchFile} />
     </div>
   );
 }

@@ -19,6 +19,8 @@ import { fitStartupWindowSize } from './windowSize.js';
 
 export const DEFAULT_APP_ICON = 'midnight-4b';
 const UPDATE_CHECK_DELAY_MS = 5000;
+// The account syncs a little after start, once the page has settled.
+export const STREMIO_SYNC_DELAY_MS = 3000;
 
 const swallow = (work) => Promise.resolve().then(work).catch(() => {});
 const addToast = (message, type) => useToastStore.getState().addToast(message, type);
@@ -33,6 +35,12 @@ const readLocal = (key) => {
 async function storedSettings() {
   const answer = await window.storage?.getSettings();
   return answer?.data ?? {};
+}
+
+// The Stremio feature loads with its first use, off the start-up path.
+async function startStremioSync() {
+  const { startStremioSync: start } = await import('../../stremio/index.js');
+  await start();
 }
 
 async function pruneLogoCache() {
@@ -110,6 +118,7 @@ function afterSettingsLoaded(host) {
   const { navHiddenTabs, epgHiddenButtons } = useSettingsStore.getState();
   useUIStore.getState().setNavHiddenTabs(Array.isArray(navHiddenTabs) ? [...navHiddenTabs] : []);
   useUIStore.getState().setEpgHiddenButtons(Array.isArray(epgHiddenButtons) ? [...epgHiddenButtons] : []);
+  setTimeout(() => swallow(startStremioSync), STREMIO_SYNC_DELAY_MS);
 }
 
 let startedOnce = false;

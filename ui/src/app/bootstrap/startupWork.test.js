@@ -1,10 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { freshModules } from '../../test/freshModules.js';
+import { createStremioAccountServer } from '../../../../tests/fakes/stremio_account.mjs';
 
 const FILE = '.settings.dat';
 
 async function start(settings, {
-  maximized = false, monitor = { size: { width: 2732, height: 1536 } }, scale = 2, commands: extra = {},
+  maximized = false, monitor = { size: { width: 2732, height: 1536 } }, scale = 2, commands: extra = {}, vault = {},
 } = {}) {
   delete window.__polyfillsInitialized;
   delete window.storage;
@@ -24,7 +25,7 @@ async function start(settings, {
     ...extra,
   };
   const { shell, modules: [, work, settingsStore, uiStore, toasts, updater, addons] } = await freshModules(
-    { files: { [FILE]: { settings } }, commands },
+    { files: { [FILE]: { settings } }, commands, vault },
     '../platform/index.js', '../app/bootstrap/startupWork.js', '../settings/store.js', '../uiState/uiStore.js', '../uiState/toasts.js',
     '../updates/updater.js', '../addons/index.js',
   );
@@ -108,5 +109,28 @@ describe('the app root start-up work', () => {
     expect(host.restoreAppRootSettings).toHaveBeenCalledTimes(1);
     // The default addon is asked for once the page is ready.
     expect(addons.getState().initialized).toBe(true);
+  });
+
+  it('syncs the Stremio account the vault signs in 3 s after the settings are loaded', async () => {
+    const account = createStremioAccountServer();
+    const authKey = account.openSession();
+    const http = ({ url, method, body }) => {
+      const answer = account.handle({ path: new URL(url).pathname, method, body });
+      return { status: answer.status, statusText: '', url, headers: [], body: answer.body };
+    };
+    const { work, settings } = await start({}, { vault: { 'stremio.authKey': authKey }, commands: { 'plugin:http|fetch': http } });
+    vi.useFakeTimers();
+    try {
+      work.runStartupOnce({});
+      settings.setState({ layoutSettingsLoaded: true });
+      await vi.advanceTimersByTimeAsync(2900);
+      expect(account.requests).toEqual([]);
+      await vi.advanceTimersByTimeAsync(200);
+    } finally {
+      vi.useRealTimers();
+    }
+    // The Stremio feature loads only now, on its first use.
+    await vi.waitFor(() => expect(account.requests.map((request) => request.method)).toContain('datastoreMeta'), { timeout: 15_000 });
+    expect(account.requests[0]).toEqual({ method: 'addonCollectionGet', body: { authKey, type: 'user', update: false } });
   });
 });

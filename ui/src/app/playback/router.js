@@ -202,6 +202,14 @@ export function createPlaybackRouter(deps) {
     const nextEpisode = episode ? adjacentVideo(meta, episode, 1) : null;
     addonContext = { meta, episode, isNuvio: Boolean(isNuvio), stream };
     const item = { ...stremioItem({ url, meta, episode, isNuvio }), nextEpisode };
+    if (!isNuvio && episode) {
+      quietly(() => deps.stremioWatch?.recordEpisodeStart(
+        meta.id, meta.name, meta.poster, episode.id, episode.season, episode.episode,
+        nextEpisode?.id, nextEpisode?.season, nextEpisode?.episode, stream,
+      ));
+    } else if (!isNuvio) {
+      quietly(() => deps.stremioWatch?.recordMovieWatch(meta.id, meta.name, meta.poster, stream));
+    }
     nav.setSourceView(origin);
     nav.setActiveView('none');
     quietly(() => deps.history?.recordVodWatch?.(
@@ -289,6 +297,12 @@ export function createPlaybackRouter(deps) {
     if (item && await quietly(() => deps.queue?.itemEnded(item, position, duration))) return true;
     if (item?.type !== 'series') return false;
     await quietly(() => deps.history?.markEpisodeWatched?.(item));
+    if (item.source_id === 'stremio' && item.episodeId != null) {
+      quietly(() => deps.stremioWatch?.updateEpisodeProgress(
+        item.stremioId, item.episodeId, 1, item.seasonNum, item.episodeNum,
+        item.nextEpisode?.id, item.nextEpisode?.season, item.nextEpisode?.episode,
+      ));
+    }
     if (!settings().vodAutoPlayNextEpisode) return false;
     if (item.source_id === 'jellyfin') {
       const entry = adjacentJellyfinEntry(item, 1);

@@ -202,4 +202,16 @@ describe('the Strem tab', () => {
     expect(screen.queryByText('LIVE PREVIEW')).toBeNull();
     useAppRootSettings.setState(initial, true);
   });
+
+  it('works outside the panel too, as the Stremio page shows it', async () => {
+    const { useAppRootSettings } = await import('../appRootSettings.js');
+    const { StremTab } = await import('./StremTab.jsx');
+    const initial = useAppRootSettings.getState();
+    render(<StremTab />);
+    await act(async () => fireEvent.click(screen.getByLabelText('Cache Fetch Results')));
+    expect(useAppRootSettings.getState().stremioCacheFetchResults).toBe(true);
+    expect(window.storage.updateSettings).toHaveBeenCalledWith({ stremioCacheFetchResults: true });
+    expect(screen.getByText('Cache Expiration (5m)')).toBeTruthy();
+    useAppRootSettings.setState(initial, true);
+  });
 });

@@ -10,8 +10,9 @@ import DiscordScreen from '../../discord/DiscordScreen.jsx';
 import MetadataScreen from '../../vod/MetadataScreen.jsx';
 import AboutScreen from '../../preferences/AboutScreen.jsx';
 import {
-  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, StremTab, ThemeTab,
+  NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
 } from './hostedTabs.jsx';
+import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 
 const SCREENS = {

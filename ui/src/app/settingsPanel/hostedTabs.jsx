@@ -1,17 +1,11 @@
 // Tab screens built by other features, handed their values from the stores.
-import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../../settings/store.js';
 import { setterName } from '../../settings/defaults.js';
-import { useUIStore } from '../../uiState/uiStore.js';
-import { invoke } from '../../shell/core.js';
 import ThemeScreen from '../../appearance/ThemeScreen.jsx';
 import OptimizationScreen from '../../appearance/OptimizationScreen.jsx';
-import { STREM_PLAYBACK_DEFAULTS, StremPlaybackPanel } from '../../addons/index.js';
 import ShortcutsTab from '../ShortcutsTab.jsx';
-import { useAppRootSettings } from '../appRootSettings.js';
-import { createChangeHandler } from './changeHandlers.js';
 
 // Stores one changed key through its setter.
 const storeChange = (key, value) => useSettingsStore.getState()[setterName(key)]?.(value);
@@ -51,22 +45,4 @@ export function NotBuiltNote({ tab }) {
 export function ShortcutsSettingsTab({ onChange }) {
   const shortcuts = useSettingsStore((s) => s.shortcuts);
   return <ShortcutsTab shortcuts={shortcuts ?? {}} onChange={(value) => onChange('shortcuts', value)} />;
-}
-
-const STREM_KEYS = Object.keys(STREM_PLAYBACK_DEFAULTS);
-
-/**
- * "Strem Playback": the badge size lives in the settings store, the other
- * keys are the app root's own. Shown outside the panel (the Stremio page's
- * Settings view) it makes the panel's change handler itself.
- */
-export function StremTab({ onChange }) {
-  const rootValues = useAppRootSettings(useShallow((state) => Object.fromEntries(
-    STREM_KEYS.filter((key) => key in state).map((key) => [key, state[key]]),
-  )));
-  const stremioBadgeSize = useSettingsStore((state) => state.stremioBadgeSize);
-  const change = useMemo(() => onChange ?? createChangeHandler({
-    settings: useSettingsStore, ui: useUIStore, rootSettings: useAppRootSettings, storage: () => window.storage, invoke,
-  }), [onChange]);
-  return <StremPlaybackPanel values={{ ...rootValues, stremioBadgeSize }} onChange={change} />;
 }

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { Toggle } from '../../kit/controls.jsx';
 import { useEscapeKey } from '../../kit/useEscapeKey.js';
 import { useStremioAuthStore as defaultStore } from './stremioAccount.js';
+import '../../kit/dialog.css';
 import './accountDialog.css';
 
 const TIME = { hour: '2-digit', minute: '2-digit', second: '2-digit' };

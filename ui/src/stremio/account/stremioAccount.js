@@ -5,9 +5,10 @@ import i18n from '../../i18n/index.js';
 import { mapBackendError } from '../../i18n/mapBackendError.js';
 import { lazyLibraryAccess } from '../../library/access/lazy.js';
 import { vault } from '../../platform/vault.js';
-import { accountAddonEntries, fetchMeta, useStremioAddonStore } from '../../addons/index.js';
+import { fetchMeta, useStremioAddonStore } from '../../addons/index.js';
 import { bindStoreToAppKv } from '../../vod/index.js';
 import { createStremioAccount } from './account.js';
+import { addonStoreLink } from './addonLink.js';
 import { createStremioApi } from './client.js';
 
 const history = lazyLibraryAccess([
@@ -15,28 +16,18 @@ const history = lazyLibraryAccess([
   'getBulkMovieProgress',
 ]);
 
-const addonStore = () => useStremioAddonStore.getState();
-
-const addons = {
-  mergeAddons: (entries) => addonStore().mergeAddons(entries),
-  accountEntries: () => accountAddonEntries(addonStore().addons),
-  markPositionsSynced: () => addonStore().markPositionsSynced(),
-  enabledAddons: () => addonStore().enabledAddons,
-  fetchMeta,
-};
-
 const account = createStremioAccount({
   api: createStremioApi(),
   vault,
   storage: typeof window !== 'undefined' ? window.localStorage : undefined,
   bindStoreToAppKv,
   history,
-  addons,
+  addons: addonStoreLink(useStremioAddonStore, fetchMeta),
   t: (key, options) => i18n.t(key, options),
   mapError: mapBackendError,
 });
 
-addonStore().setAccountLink(account.addonLink);
+useStremioAddonStore.getState().setAccountLink(account.addonLink);
 
 export const { useStremioAuthStore, useStremioLibraryStore, useStremioWatchHistoryStore } = account;
 

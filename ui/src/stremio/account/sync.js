@@ -75,9 +75,10 @@ export function createStremioSync({ auth, library, watch, api, addons, history, 
   async function syncAddonList(authKey) {
     const remote = await api.fetchStremioAddons(authKey);
     addons.mergeAddons(remote);
-    const flagsOf = new Map(remote.filter((entry) => entry?.transportUrl).map((entry) => [entry.transportUrl, entry.flags]));
-    const entries = addons.accountEntries().map((entry) => (flagsOf.get(entry.transportUrl)
-      ? { ...entry, flags: flagsOf.get(entry.transportUrl) } : entry));
+    // The account's own marks of an addon (official, protected) go back as they came.
+    const flagsOf = new Map(remote.filter((entry) => entry?.manifest?.id && entry.flags).map((entry) => [entry.manifest.id, entry.flags]));
+    const entries = addons.accountEntries().map((entry) => (flagsOf.has(entry.manifest?.id)
+      ? { ...entry, flags: flagsOf.get(entry.manifest.id) } : entry));
     await api.setStremioAddons(authKey, entries);
     addons.markPositionsSynced();
   }

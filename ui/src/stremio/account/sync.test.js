@@ -61,7 +61,10 @@ describe('a sync', () => {
     const manifest = { id: 'org.example.streams', name: 'Streams', resources: ['stream'] };
     const addons = addonList([addon('community.cinemeta')]);
     const setup = await openAccount({
-      addons, fakeOptions: { addons: [{ transportUrl: 'http://127.0.0.1:9/streams/manifest.json', manifest }] },
+      addons,
+      fakeOptions: {
+        addons: [{ transportUrl: 'http://127.0.0.1:9/streams/manifest.json', manifest, flags: { official: false, protected: true } }],
+      },
     });
     signedIn(setup);
     const [first, second] = [stateOf(setup).syncNow(), stateOf(setup).syncNow()];
@@ -69,8 +72,8 @@ describe('a sync', () => {
     await Promise.all([first, second]);
     expect(addons.installed.map((entry) => entry.id)).toEqual(['community.cinemeta', 'org.example.streams']);
     expect(setup.fake.requests.filter((request) => request.method === 'addonCollectionGet')).toHaveLength(1);
-    expect(setup.fake.addons.map((entry) => entry.transportUrl)).toEqual([
-      'http://127.0.0.1:9/community.cinemeta/manifest.json', 'http://127.0.0.1:9/streams/manifest.json',
+    expect(setup.fake.addons.map((entry) => [entry.transportUrl, entry.flags.protected])).toEqual([
+      ['http://127.0.0.1:9/community.cinemeta/manifest.json', false], ['http://127.0.0.1:9/streams/manifest.json', true],
     ]);
     expect(addons.positionsSynced).toBe(1);
   });
