@@ -8,8 +8,7 @@ import { IMAGE_SIZES, POSTER_SIZES, effectiveTmdbKey, findTmdbPersonId, tmdbImag
 import { defaultSeason, seasonEpisodes, seasonsOf, videoById } from './episodes.js';
 import { FadeImage, Letter } from './MetaCard.jsx';
 import { useStremioPage } from './pageContext.js';
-import { useDetailMetadata } from './detailMetadata.js';
-import { StreamList, useStremioLibraryStore, useStremioWatchHistoryStore } from './services.js';
+import { StreamList, useAddonDetailMetadata, useStremioLibraryStore, useStremioWatchHistoryStore } from './services.js';
 import { LOGO_MARGIN_PX } from './visibility.js';
 
 const MAX_CAST_TAGS = 10;
@@ -197,7 +196,7 @@ export default function DetailView({ streamSettings }) {
   const ui = useUIStore(useShallow((s) => ({
     meta: s.stremioActiveMeta, season: s.stremioSelectedSeason, preselect: s.stremioPreselectVideoId,
   })));
-  const extras = useDetailMetadata(ui.meta, addons);
+  const extras = useAddonDetailMetadata(ui.meta, { addons });
   const meta = extras.meta ?? ui.meta;
   const series = meta?.type === 'series';
   const seasons = useMemo(() => seasonsOf(meta?.videos), [meta?.videos]);
@@ -242,7 +241,7 @@ export default function DetailView({ streamSettings }) {
   const setSeason = (value) => useUIStore.getState().setStremioSelectedSeason(value);
   const streamsShown = !series || episode;
   // A TMDB title's streams are asked under the id its description is found by.
-  const waitForIds = String(ui.meta?.id ?? '').startsWith('tmdb:') && extras.castLoading;
+  const waitForIds = String(ui.meta?.id ?? '').startsWith('tmdb:') && !extras.meta && (extras.castLoading || extras.recommendationsLoading);
   return (
     <div className="strem-detail">
       <div className="strem-detail__backdrop" aria-hidden="true">
@@ -276,13 +275,15 @@ export default function DetailView({ streamSettings }) {
         {series && !episode && <Episodes meta={meta} season={season} onSeason={setSeason} onChoose={setEpisode} />}
         {streamsShown && (
           <section className="strem-detail__section strem-streams">
-            <div className="strem-streams__head">
-              {series && (
-                <button type="button" className="strem-link" onClick={() => setEpisode(null)}>{t('page.detail.backToEpisodes')}</button>
-              )}
-              <h4>{series ? t('page.detail.episodeStreams', { number: episode.episode }) : t('page.detail.availableStreams')}</h4>
-            </div>
             <StreamList
+              heading={(
+                <div className="strem-streams__head">
+                  {series && (
+                    <button type="button" className="strem-link" onClick={() => setEpisode(null)}>{t('page.detail.backToEpisodes')}</button>
+                  )}
+                  <h4>{series ? t('page.detail.episodeStreams', { number: episode.episode }) : t('page.detail.availableStreams')}</h4>
+                </div>
+              )}
               addons={addons}
               meta={waitForIds ? null : meta}
               season={series ? episode.season : undefined}

@@ -25,6 +25,7 @@ vi.mock('./services.js', async () => {
     fetchCatalog: (...args) => fake.fetchCatalog(...args),
     peekCatalog: () => null,
     fetchMeta: (...args) => fake.fetchMeta(...args),
+    useAddonDetailMetadata: () => ({}),
     StreamList: () => <div data-testid="streams" />,
     AddonManager: Empty,
     StremioAccountDialog: Empty,
