@@ -17,7 +17,7 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
-import { VodPage } from '../vod/index.js';
+import { VodPage, createCatalogueSlots } from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage } from '../stremio/index.js';
@@ -43,7 +43,7 @@ import { createPlaybackRouter } from './playback/router.js';
 import { createQueueDriver } from './playback/queue.js';
 import { registerProgressSink } from '../player/progressSinks.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
-import { matchStreamBadges } from '../addons/index.js';
+import { fetchCatalog, fetchMeta, matchStreamBadges, useStremioAddonStore } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
 import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
@@ -88,7 +88,11 @@ const pickStremioStreamSettings = (s) => ({
   showHoverDetails: s.showHoverDetails,
 });
 // What the Stremio page shows of the app's own: its Settings view is the "strem" tab's screen.
-const STREMIO_SLOTS = Object.freeze({ Settings: StremTab });
+// The streaming-service catalogues and the metadata addon's rows, over the installed Stremio addons.
+const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore: useStremioAddonStore });
+const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, ...CATALOGUES.addonPage });
+// What the Movies and Series pages show of the catalogues: the hero, the home rows and a service's catalogue.
+const VOD_SLOTS = CATALOGUES.vod;
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {
@@ -671,6 +675,7 @@ export default function AppRoot() {
   };
   const vodViewProps = (type) => ({
     type,
+    slots: VOD_SLOTS,
     onPlay: (request, mode) => router.playVod(request, undefined, mode),
     playerMode: vodPlayerMode,
     onPlayerMode: (mode) => useAppRootSettings.getState().setAppRootSetting('vodPlayerMode', mode),

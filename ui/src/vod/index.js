@@ -23,3 +23,13 @@ export * from './metadata/index.js';
 export { default as VodPage, STALKER_SEARCH } from './browser/VodPage.jsx';
 export { default as PosterSizeSlider } from './browser/PosterSizeSlider.jsx';
 export { compareText, textCollator } from './browser/textOrder.js';
+
+// Streaming-service catalogues, the metadata addon's home rows and hero, and the hover card.
+export {
+  STREAMING_SERVICES, findStreamingService, providerFilter, serviceLogo,
+} from './streamingServices.js';
+export {
+  ServiceTilesRow, ServiceCatalogView, HoverDetailsProvider, HoverCard, useHoverCardHandlers, useAddonCatalogRow,
+  usePopularRow, useNewReleasesRow, useFeaturedRow, useHeroItems, categoriesFor, findMetadataAddon, toHomeItem,
+  VodHero, VodHomeRows, VodServiceCatalog, StremioServiceRail, AddonSourcesContext, createCatalogueSlots,
+} from './catalogues/index.js';

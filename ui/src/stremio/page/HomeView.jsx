@@ -112,7 +112,7 @@ export default function HomeView() {
       </div>
       {rows.length > 0 && <Hero addons={addons} onOpen={openItem} />}
       {rows.length > 0 && <ContinueWatchingRow />}
-      {ServiceRail && (rows.length > 0 || TraktRows) && <ServiceRail />}
+      {ServiceRail && (rows.length > 0 || TraktRows) && <ServiceRail onOpenItem={openItem} />}
       {traktFirst && trakt}
       {shown.map((row) => <CatalogRow key={row.key} row={row} title={rowTitle(row)} onSeeAll={() => seeAll(row)} />)}
       {!traktFirst && trakt}

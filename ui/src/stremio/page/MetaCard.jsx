@@ -1,5 +1,6 @@
 import { memo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useHoverCardHandlers } from '../../vod/index.js';
 import { IMAGE_MARGIN_PX, useNearView } from './visibility.js';
 
 const EPISODE_RELEASE = /^S\d/;
@@ -45,7 +46,11 @@ function MetaCard({ meta, landscape = false, onOpen, percent, badge, footer, chi
   const release = String(meta?.releaseInfo ?? '');
   const shownBadge = badge ?? (EPISODE_RELEASE.test(release) ? release : null);
   const progress = percent ?? Math.round(Number(meta?.progress) || 0);
-  const open = () => onOpen?.(meta);
+  const hover = useHoverCardHandlers(meta);
+  const open = () => {
+    hover.onClick();
+    onOpen?.(meta);
+  };
   return (
     <div
       className={`strem-card${landscape ? ' strem-card--landscape' : ''}`}
@@ -54,6 +59,8 @@ function MetaCard({ meta, landscape = false, onOpen, percent, badge, footer, chi
       aria-label={name}
       data-id={meta?.id}
       onClick={open}
+      onMouseEnter={hover.onMouseEnter}
+      onMouseLeave={hover.onMouseLeave}
       onKeyDown={(event) => {
         if (event.target !== event.currentTarget || (event.key !== 'Enter' && event.key !== ' ')) return;
         event.preventDefault();

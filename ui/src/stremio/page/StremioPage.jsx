@@ -42,7 +42,7 @@ export function pageBack({ dialogs, onClose }) {
  * The Stremio page: a browser over the enabled Stremio addons. `slots` holds
  * the views other features give it, each shown only when given:
  * `HoverCards` ({addons, children}: the hover card provider), `ServiceRail`
- * (the streaming platforms row of home), `TraktRows` ({filter}: home's Trakt
+ * ({onOpenItem}: the streaming platforms row of home), `TraktRows` ({filter}: home's Trakt
  * rows), `trakt` ({Discover, openFirst}: the Trakt discover view),
  * `Local` ({initialFilter, locked, onOpenDetail}: the local files tab) and
  * `Person` ({personId, onOpenItem, onSearch}: a cast member) and

@@ -174,6 +174,7 @@ export default function VodPage({
     if (OUTSIDE_CATALOGUES.has(item.source_id)) {
       const { ui: now, service: open } = latest.current;
       setReturnPoint({ category: now.category, service: open });
+      setService(null);
       setSearch(itemTitle(item));
       setCategory('all');
       return;
