@@ -10,6 +10,7 @@
 // Addons:
 //   meta       "Fake Meta": catalogs "top", "year" and "imdbRating" for movies and series, with genre
 //              (and, for "top", search and skip) extras and a `limit` extra; the meta of every title
+//   cinemeta   "Cinemeta": the same catalogs and metas under the metadata addon's id, for the home rows
 //   broken-meta "Broken Meta": a meta for any id, named with "❌" (an aggregator's error answer)
 //   fast       "Fast Streams": streams at once, named as release names are
 //   slow       "Slow Streams": streams after `slowMs` (default 300)
@@ -104,6 +105,12 @@ const MANIFESTS = {
   meta: manifest('meta', 'Fake Meta', ['catalog', { name: 'meta', types: ['movie', 'series'] }], {
     catalogs: [...catalogsOf('movie'), ...catalogsOf('series')],
   }),
+  cinemeta: {
+    ...manifest('cinemeta', 'Cinemeta', ['catalog', { name: 'meta', types: ['movie', 'series'] }], {
+      catalogs: [...catalogsOf('movie'), ...catalogsOf('series')],
+    }),
+    id: 'com.linvo.cinemeta',
+  },
   'broken-meta': manifest('broken-meta', 'Broken Meta', ['meta']),
   fast: manifest('fast', 'Fast Streams', [{ name: 'stream', types: ['movie', 'series'] }]),
   slow: manifest('slow', 'Slow Streams', ['stream']),
@@ -174,6 +181,7 @@ export function createAddonServer({ mediaOrigin = 'http://127.0.0.1:9', slowMs =
     },
 
     answer(addon, kind, type, id, extra) {
+      if (addon === 'cinemeta') return fake.answer('meta', kind, type, id, extra);
       if (kind === 'catalog' && addon === 'meta') return json(fake.catalog(type, id, extra));
       if (kind === 'meta' && addon === 'broken-meta') return json({ meta: { id, type, name: '\u274C AIOStreams error' } });
       if (kind === 'meta' && addon === 'meta') {

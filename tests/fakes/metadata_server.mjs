@@ -8,6 +8,9 @@
 //                                  images (logos), recommendations under them; /3/tv/<id>/season/<n>
 //   /3/person/<id>                 a person with combined_credits and external_ids
 //   /3/find/<imdb id>              movie_results / tv_results
+//   /3/discover/movie, /3/discover/tv  popular titles of watch providers: page 1 lists the movies or
+//                                  shows (all of them, or those of a `with_genres` id), later pages none;
+//                                  each request's {kind, page, providers, genres} is kept in `discover`
 //   /t/p/<size>/<file>             an image (TMDB's image host)
 //   /<key>/isValid                 rating posters: {"valid": true} for a good key, {"valid": false} otherwise
 //   /<key>/tmdb/<kind>-default/... a rating poster or backdrop for a good key, else 403
@@ -148,6 +151,16 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
         tv_results: TMDB_SHOWS.filter((entry) => entry.external_ids.imdb_id === id).map(summary),
       });
     }
+    const discover = /^\/discover\/(movie|tv)$/.exec(path);
+    if (discover) {
+      const kind = discover[1];
+      const page = Number(query.page ?? 1);
+      const genres = String(query.with_genres ?? '').split(',').filter(Boolean).map(Number);
+      fake.discover.push({ kind, page, providers: String(query.with_watch_providers ?? ''), genres });
+      const all = (kind === 'movie' ? TMDB_MOVIES : TMDB_SHOWS).map(summary);
+      const results = page === 1 ? all.filter((entry) => genres.length === 0 || entry.genre_ids.some((id) => genres.includes(id))) : [];
+      return json(200, { page, results, total_pages: 1, total_results: results.length });
+    }
     const personPath = /^\/person\/(\d+)$/.exec(path);
     if (personPath) {
       const found = TMDB_PEOPLE.find((entry) => entry.id === Number(personPath[1]));
@@ -165,6 +178,8 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
     paths: [],
     // {path, authorization, language} of every request, in order.
     requests: [],
+    // {kind, page, providers, genres} of every discover request, in order.
+    discover: [],
     handle({ path, query, headers }) {
       fake.paths.push(path);
       fake.requests.push({ path, authorization: headers.authorization ?? null, language: query.language ?? null });
