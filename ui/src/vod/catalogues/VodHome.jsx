@@ -50,12 +50,15 @@ export function VodHero({ type, onOpen }) {
   const [index, setIndex] = useState(0);
   const [fading, setFading] = useState(false);
   const hovered = useRef(false);
+  const fade = useRef(null);
   const count = items.length;
   const shown = count > 0 ? items[index % count] : null;
+  useEffect(() => () => clearTimeout(fade.current), []);
 
   const goTo = (next) => {
     setFading(true);
-    setTimeout(() => {
+    clearTimeout(fade.current);
+    fade.current = setTimeout(() => {
       setIndex(((next % count) + count) % count);
       setFading(false);
     }, HERO_FADE_MS);

@@ -3,7 +3,8 @@ import { act, fireEvent, render, screen, waitFor } from '@testing-library/react'
 import { useSettingsStore } from '../../settings/store.js';
 import { useUIStore } from '../../uiState/uiStore.js';
 import ServiceCatalogView from './ServiceCatalogView.jsx';
-import { VodHomeRows } from './VodHome.jsx';
+import { VodHero, VodHomeRows } from './VodHome.jsx';
+import StremioServiceRail from './StremioServiceRail.jsx';
 import { HoverDetailsProvider, CLOSE_DELAY_MS, OPEN_DELAY_MS } from './HoverCard.jsx';
 import { useHoverCardHandlers } from './hoverContext.js';
 import { placeHoverCard } from './hoverPlacement.js';
@@ -159,6 +160,44 @@ describe('home rows of the metadata addon', () => {
       ['http://127.0.0.1:9/cm', 'movie', 'year', { limit: '20', genre: String(new Date().getFullYear()) }],
       ['http://127.0.0.1:9/cm', 'movie', 'imdbRating', { limit: '20' }],
     ]));
+  });
+});
+
+describe('hero and the addon page\'s rail', () => {
+  it('the hero asks 15 best-rated titles and shows the first five that have a background; Play looks one up', async () => {
+    const metas = Array.from({ length: 15 }, (_, index) => ({ id: `h${index}`, name: `Hero ${index}`, background: index % 2 ? `b${index}.jpg` : '' }));
+    const fetchCatalog = vi.fn(async () => ({ metas }));
+    const onOpen = vi.fn();
+    render(
+      <AddonSourcesContext.Provider value={{ fetchCatalog, fetchMeta: async () => null, useAddonStore: (select) => select({ addons: [{ id: 'com.linvo.cinemeta', baseUrl: 'http://127.0.0.1:9/c' }] }) }}>
+        <VodHero type="series" onOpen={onOpen} />
+      </AddonSourcesContext.Provider>,
+    );
+    expect(screen.getByText('Loading content...')).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'Hero 1' })).toBeTruthy();
+    expect(fetchCatalog).toHaveBeenCalledWith('http://127.0.0.1:9/c', 'series', 'imdbRating', { limit: '15' });
+    expect(screen.getAllByRole('button', { name: /^Go to slide/ })).toHaveLength(5);
+    fireEvent.click(screen.getByRole('button', { name: 'Play' }));
+    expect(onOpen).toHaveBeenCalledWith(expect.objectContaining({ series_id: 'cinemeta-series-h1', stream_icon: 'b1.jpg', source_id: 'cinemeta' }));
+  });
+
+  it('a platform tile opens its catalogue over the page with every pill, and a title closes it', async () => {
+    useSettingsStore.setState({ tmdbApiKey: 'k', streamingCatalogsEnabled: true, enabledStreamingServices: ['peacock'] });
+    const onOpenItem = vi.fn();
+    const fetch = vi.fn(async () => ({ ok: true, status: 200, json: async () => ({ results: [{ id: 7, title: 'Seven', name: 'Seven', poster_path: '/7.jpg' }] }) }));
+    const { setShellFetchImplementation } = await import('../../platform/shellFetch.js');
+    setShellFetchImplementation(fetch);
+    try {
+      render(<div className="strem-page"><StremioServiceRail onOpenItem={onOpenItem} /></div>);
+      fireEvent.click(screen.getByRole('button', { name: 'Peacock' }));
+      expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toContain('TV Shows');
+      expect(new URL(fetch.mock.calls[0][0]).searchParams.get('with_watch_providers')).toBe('386|387');
+      fireEvent.click((await screen.findAllByRole('button', { name: 'Seven' }))[0]);
+      expect(onOpenItem).toHaveBeenCalledWith(expect.objectContaining({ id: 'tmdb:7' }));
+      expect(screen.queryByRole('tablist')).toBeNull();
+    } finally {
+      setShellFetchImplementation(null);
+    }
   });
 });
 
