@@ -11,6 +11,8 @@ import { placeHoverCard } from './hoverPlacement.js';
 import { findMetadataAddon, toHomeItem } from './homeItems.js';
 import { allSections, categoriesFor, createServiceDiscover, tmdbPagesFor } from './serviceCatalog.js';
 import { AddonSourcesContext } from './sources.js';
+import { STREAMING_SERVICES, providerFilter } from '../streamingServices.js';
+import { DEFAULT_STREAMING_SERVICES } from '../../settings/defaults.js';
 
 const BASE = 'http://127.0.0.1:9';
 
@@ -36,6 +38,17 @@ const category = (type, id) => categoriesFor(type).find((entry) => entry.id === 
 afterEach(() => {
   vi.useRealTimers();
   useSettingsStore.setState({ tmdbApiKey: '' });
+});
+
+describe('service table', () => {
+  it('is the settings\' default order, with each service\'s providers, tint, logo heights and filter', () => {
+    expect(STREAMING_SERVICES.map((service) => service.key)).toEqual([...DEFAULT_STREAMING_SERVICES]);
+    expect(providerFilter('paramount')).toBe('531|582|1715|1854');
+    expect(STREAMING_SERVICES.find((service) => service.key === 'disney')).toMatchObject({
+      tint: '#0E47A1', logo: '/services/disney.svg', logoHeight: { view: 46, home: 38 }, filter: 'brightness(0) invert(1)',
+    });
+    expect(STREAMING_SERVICES.filter((service) => service.logoHeight.home !== 24).map((service) => service.key)).toEqual(['disney', 'paramount']);
+  });
 });
 
 describe('service catalogue requests', () => {
