@@ -23,3 +23,9 @@ export * from './metadata/index.js';
 export { default as VodPage, STALKER_SEARCH } from './browser/VodPage.jsx';
 export { default as PosterSizeSlider } from './browser/PosterSizeSlider.jsx';
 export { compareText, textCollator } from './browser/textOrder.js';
+
+// Details of a movie or series, its dialogs and the person view.
+export {
+  VodDetails, VodPerson, MovieDetailsView, SeriesDetailsView, AddToPlaylistDialog, MetadataEditorDialog, SeasonDownloadDialog, PersonView,
+  useMediaInfo, useVodTrailer, useSeriesEpisodes, useVodMovie, useVodSeries, mediaInfoFromProvider, probeRemoteFileSize,
+} from './details/index.js';

@@ -29,11 +29,21 @@ export function movieRequest(row, { backdrop = (path) => path } = {}) {
   };
 }
 
-/** Plays a movie row: recorded as watched, then handed to `play`. */
-export async function playMovie(row, { access, play, backdrop }) {
+/**
+ * Plays a movie row: recorded as watched, then handed to `play`. `extras`
+ * may give the shown plot, backdrop and logo (the details view).
+ */
+export async function playMovie(row, { access, play, backdrop, extras = {} }) {
   await access.recordVodWatch(row.stream_id, 'movie', row.source_id, itemTitle(row) || 'Unknown', row.stream_icon || undefined)
     .catch(() => {});
-  return play(movieRequest(row, { backdrop }));
+  const request = movieRequest(row, { backdrop });
+  return play({
+    ...request,
+    plot: extras.plot || request.plot,
+    posterUrl: request.posterUrl || row.cover || row.poster || undefined,
+    backdropUrl: extras.backdropUrl || request.backdropUrl,
+    logoUrl: extras.logoUrl || undefined,
+  });
 }
 
 /** Where an episode starts: its saved position when not finished and past 10 s. */
