@@ -17,7 +17,9 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
-import { VodPage, createCatalogueSlots } from '../vod/index.js';
+import {
+  AddonPagePerson, VodDetails, VodPage, VodPerson, createCatalogueSlots,
+} from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage } from '../stremio/index.js';
@@ -90,9 +92,9 @@ const pickStremioStreamSettings = (s) => ({
 // What the Stremio page shows of the app's own: its Settings view is the "strem" tab's screen.
 // The streaming-service catalogues and the metadata addon's rows, over the installed Stremio addons.
 const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore: useStremioAddonStore });
-const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, ...CATALOGUES.addonPage });
-// What the Movies and Series pages show of the catalogues: the hero, the home rows and a service's catalogue.
-const VOD_SLOTS = CATALOGUES.vod;
+const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, Person: AddonPagePerson, ...CATALOGUES.addonPage });
+// What the Movies and Series pages show: the on-demand feature's own views and the catalogues' hero, home rows and service view.
+const VOD_SLOTS = Object.freeze({ Details: VodDetails, Person: VodPerson, ...CATALOGUES.vod });
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {
@@ -679,6 +681,7 @@ export default function AppRoot() {
     onPlay: (request, mode) => router.playVod(request, undefined, mode),
     playerMode: vodPlayerMode,
     onPlayerMode: (mode) => useAppRootSettings.getState().setAppRootSetting('vodPlayerMode', mode),
+    slots: VOD_SLOTS,
   });
   const viewProps = {
     movies: vodViewProps('movie'),

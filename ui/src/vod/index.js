@@ -32,4 +32,10 @@ export {
   ServiceTilesRow, ServiceCatalogView, HoverDetailsProvider, HoverCard, useHoverCardHandlers, useAddonCatalogRow,
   usePopularRow, useNewReleasesRow, useFeaturedRow, useHeroItems, categoriesFor, findMetadataAddon, toHomeItem,
   VodHero, VodHomeRows, VodServiceCatalog, StremioServiceRail, AddonSourcesContext, createCatalogueSlots,
+  AddonPagePerson,
 } from './catalogues/index.js';
+// Details of a movie or series, its dialogs and the person view.
+export {
+  VodDetails, VodPerson, MovieDetailsView, SeriesDetailsView, AddToPlaylistDialog, MetadataEditorDialog, SeasonDownloadDialog, PersonView,
+  useMediaInfo, useVodTrailer, useSeriesEpisodes, useVodMovie, useVodSeries, mediaInfoFromProvider, probeRemoteFileSize,
+} from './details/index.js';

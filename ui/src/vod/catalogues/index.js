@@ -18,3 +18,4 @@ export { VodHero, VodHomeRows, VodServiceCatalog } from './VodHome.jsx';
 export { default as StremioServiceRail } from './StremioServiceRail.jsx';
 export { AddonSourcesContext, NO_ADDON_SOURCES } from './sources.js';
 export { createCatalogueSlots } from './slots.jsx';
+export { default as AddonPagePerson } from './AddonPagePerson.jsx';
