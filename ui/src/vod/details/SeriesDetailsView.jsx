@@ -37,7 +37,8 @@ function EpisodeCard({ episode, extra, progress, blur, onPlay, onToggleWatched, 
         <div className="vod-episode__title">
           <strong>{number}. {episode.title || t('details.episodes.episode', { num: number })}</strong>
           <button type="button" className={`vod-episode__watched${completed ? ' is-done' : ''}`} onClick={onToggleWatched}
-            aria-pressed={completed} title={completed ? t('details.episodes.markUnwatched') : t('details.episodes.markWatched')}>✓</button>
+            aria-pressed={completed} aria-label={completed ? t('details.episodes.markUnwatched') : t('details.episodes.markWatched')}
+            title={completed ? t('details.episodes.markUnwatched') : t('details.episodes.markWatched')}>✓</button>
         </div>
         <div className="vod-details__facts is-small">
           {airDate && !Number.isNaN(airDate.getTime()) && (

@@ -38,6 +38,8 @@ export default function VodDetails({ type, item, onPlay, onClose, onOpenPerson, 
   const key = useSettingsStore((s) => effectiveTmdbKey(null, s.tmdbApiKey));
   const season = useUIStore((s) => s.seriesSelectedSeason);
   const stored = series ? seriesRow.row : movieRow.row;
+  // The view starts on the stored row, so its lookups run once for it.
+  if (series ? seriesRow.loading : movieRow.loading) return null;
   const row = applyOverride(stored ?? item, override);
   const onCast = (member) => openCastMember(member, key, onOpenPerson);
   if (series) {

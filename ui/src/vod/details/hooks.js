@@ -107,6 +107,8 @@ export function useMediaInfo(row, { readSource = sourceRecord, probe = probeRemo
         failed = true;
       }
       let info = mediaInfoFromProvider(provided.info, provided.container, 0, item.direct_url, item.title || item.name);
+      // What the provider said shows at once; a probed size follows.
+      if (current && hasMediaInfo(info)) setAnswer({ id, value: info, done: false });
       if (!info.fileSizeBytes && item.direct_url) {
         try {
           const size = await probe(item.source_id, item.direct_url);
@@ -118,14 +120,14 @@ export function useMediaInfo(row, { readSource = sourceRecord, probe = probeRemo
       const value = hasMediaInfo(info) ? info : null;
       if (value || !failed) mediaInfoCache.set(id, value);
       return value;
-    })().then((value) => current && setAnswer({ id, value }), () => {});
+    })().then((value) => current && setAnswer({ id, value, done: true }), () => current && setAnswer({ id, value: null, done: true }));
     return () => {
       current = false;
     };
   }, [id, readSource, probe]);
-  const cached = mediaInfoCache.get(id);
-  const mediaInfo = answer.id === id ? answer.value : cached ?? null;
-  return { mediaInfo, loading: Boolean(id) && !mediaInfoCache.has(id) && answer.id !== id };
+  const mine = answer.id === id;
+  const mediaInfo = mine ? answer.value : mediaInfoCache.get(id) ?? null;
+  return { mediaInfo, loading: Boolean(id) && !mediaInfoCache.has(id) && !(mine && (answer.done || answer.value)) };
 }
 
 async function providerTrailerInfo(row, type) {
