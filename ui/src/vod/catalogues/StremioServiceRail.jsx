@@ -1,4 +1,4 @@
-import { useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../../settings/store.js';
@@ -10,6 +10,30 @@ const pickPlatforms = (s) => ({
 });
 
 /**
+ * The catalogue over the page. It sits beside the page's box rather than in
+ * it and holds the focus, so that Escape closes it instead of reaching the
+ * page's own Back.
+ */
+function Overlay({ service, onClose, onOpenItem }) {
+  const box = useRef(null);
+  useEffect(() => { box.current?.focus(); }, []);
+  return (
+    <div className="svc-overlay" ref={box} tabIndex={-1}
+      onKeyDown={(event) => {
+        if (event.key !== 'Escape') return;
+        event.preventDefault();
+        onClose();
+      }}>
+      <ServiceCatalogView service={service} onBack={onClose}
+        onItemClick={(item) => {
+          onClose();
+          onOpenItem?.(item);
+        }} />
+    </div>
+  );
+}
+
+/**
  * The streaming platforms row of an addon page's home: a tile opens the
  * service's catalogue over the page (`pageSelector` finds the page's box),
  * all pills kept; a title opens through `onOpenItem`.
@@ -19,20 +43,11 @@ export default function StremioServiceRail({ onOpenItem, pageSelector = '.strem-
   const [service, setService] = useState(null);
   const anchor = useRef(null);
   if (!platformsShown(settings)) return null;
-  const page = service ? anchor.current?.closest(pageSelector) ?? null : null;
+  const host = service ? anchor.current?.closest(pageSelector)?.parentElement ?? null : null;
   return (
     <div ref={anchor}>
       <ServiceTilesRow services={settings.enabledStreamingServices} onClick={setService} />
-      {page && createPortal(
-        <div className="svc-overlay">
-          <ServiceCatalogView service={service} onBack={() => setService(null)}
-            onItemClick={(item) => {
-              setService(null);
-              onOpenItem?.(item);
-            }} />
-        </div>,
-        page,
-      )}
+      {host && createPortal(<Overlay service={service} onClose={() => setService(null)} onOpenItem={onOpenItem} />, host)}
     </div>
   );
 }

@@ -194,14 +194,17 @@ describe('hero and the addon page\'s rail', () => {
     expect(onOpen).toHaveBeenCalledWith(expect.objectContaining({ series_id: 'cinemeta-series-h1', stream_icon: 'b1.jpg', source_id: 'cinemeta' }));
   });
 
-  it('a platform tile opens its catalogue over the page with every pill, and a title closes it', async () => {
+  it('a platform tile opens its catalogue over the page with every pill; Escape or a title closes it', async () => {
     useSettingsStore.setState({ tmdbApiKey: 'k', streamingCatalogsEnabled: true, enabledStreamingServices: ['peacock'] });
     const onOpenItem = vi.fn();
     const fetch = vi.fn(async () => ({ ok: true, status: 200, json: async () => ({ results: [{ id: 7, title: 'Seven', name: 'Seven', poster_path: '/7.jpg' }] }) }));
     const { setShellFetchImplementation } = await import('../../platform/shellFetch.js');
     setShellFetchImplementation(fetch);
     try {
-      render(<div className="strem-page"><StremioServiceRail onOpenItem={onOpenItem} /></div>);
+      render(<div><div className="strem-page"><StremioServiceRail onOpenItem={onOpenItem} /></div></div>);
+      fireEvent.click(screen.getByRole('button', { name: 'Peacock' }));
+      fireEvent.keyDown(document.activeElement, { key: 'Escape' });
+      expect(screen.queryByRole('tablist')).toBeNull();
       fireEvent.click(screen.getByRole('button', { name: 'Peacock' }));
       expect(screen.getAllByRole('tab').map((tab) => tab.textContent)).toContain('TV Shows');
       expect(new URL(fetch.mock.calls[0][0]).searchParams.get('with_watch_providers')).toBe('386|387');
