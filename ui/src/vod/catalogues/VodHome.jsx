@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../../settings/store.js';
 import { LineIcon } from '../../kit/icons.jsx';
+import { useEscapeKey } from '../../kit/useEscapeKey.js';
 import VodRow from '../browser/VodRow.jsx';
 import { cardGeometry } from '../browser/geometry.js';
 import ServiceCatalogView from './ServiceCatalogView.jsx';
@@ -134,6 +135,7 @@ function HeroTitle({ item }) {
 
 /** The service view inside the Movies or Series page: a catalogue title looks itself up in the library. */
 export function VodServiceCatalog({ type, service, onOpen, onClose }) {
+  useEscapeKey(() => onClose?.());
   return (
     <div className="svc-overlay">
       <ServiceCatalogView service={service} type={type} onBack={onClose}
