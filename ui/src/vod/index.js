@@ -23,3 +23,6 @@ export * from './metadata/index.js';
 export { default as VodPage, STALKER_SEARCH } from './browser/VodPage.jsx';
 export { default as PosterSizeSlider } from './browser/PosterSizeSlider.jsx';
 export { compareText, textCollator } from './browser/textOrder.js';
+
+// The Stalker server search (VodPage's `StalkerSearch` slot).
+export { StalkerServerSearchView, searchStalkerServer, useStalkerSearchStore } from './stalkerSearch/index.js';
