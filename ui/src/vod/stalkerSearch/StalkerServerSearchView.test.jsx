@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { createStalkerPortal } from '../../../../tests/fakes/stalker_portal.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';
 import { setShellFetchImplementation } from '../../platform/shellFetch.js';
@@ -102,6 +102,24 @@ describe('the Stalker server search view', () => {
     fireEvent.change(screen.getByRole('combobox', { name: 'Category' }), { target: { value: 'stk_vod_11' } });
     await waitFor(() => expect(screen.queryByText('0 results')).toBeNull());
     expect(screen.getByRole('searchbox').value).toBe('Zzzz');
+  });
+
+  it.each([
+    ['an unsupported search', { unsupported: true, rows: [{ stream_id: 'stk_vod_1', name: 'Any' }] },
+      ['This server does not support searching, so its whole catalogue was returned'], false],
+    ['a match of all words', { matchKind: 'all-words', rows: [{ stream_id: 'stk_vod_1', name: 'Red Big Dog' }] },
+      ['1 results', 'No exact match for your words — showing titles that contain all of them'], true],
+    ['a match of the longest word', { matchKind: 'word', phrase: 'Voyage', hasMore: true, total: 900, rows: [{ stream_id: 'stk_vod_2', name: 'Voyage' }] },
+      ['1 results', 'More matches on this server', 'No exact match for your words — showing "Voyage"',
+        'Too many results to load — pick a category or a longer word'], true],
+  ])('tells of %s', async (_, fields, lines, grid) => {
+    await openPage();
+    await screen.findByRole('option', { name: 'Portal' });
+    const result = { rows: [], total: 0, hasMore: false, unsupported: false, matchKind: 'verbatim', phrase: 'q', nextPage: 4, ...fields };
+    act(() => useStalkerSearchStore.getState().patch('movie', { query: 'q', result, pagesLoaded: 4 }));
+    const shown = [...document.querySelectorAll('.stalker-search__message')].map((node) => node.textContent);
+    expect(shown).toEqual(lines);
+    expect(Boolean(document.querySelector('.stalker-search__grid'))).toBe(grid);
   });
 
   it('names the missing Stalker source when the entry is open without one', async () => {

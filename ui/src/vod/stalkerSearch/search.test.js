@@ -4,7 +4,8 @@ import { fetchFrom } from '../../test/fakeShellFetch.js';
 import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { StalkerClient } from '../../sources/index.js';
 import { openSyncFixture, rowsOf, writeMovies } from '../../sync/testing.js';
-import { runSearchStep, searchErrorText, searchOffers } from './search.js';
+import i18n from '../../i18n/index.js';
+import { progressLine, runSearchStep, searchErrorText, searchOffers } from './search.js';
 import { useStalkerSearchStore } from './store.js';
 
 const SOURCE = { id: 'stk', name: 'Portal', url: 'http://portal.test/stalker_portal/server/load.php', mac: '00:1A:79:00:00:01', userAgent: '' };
@@ -135,5 +136,38 @@ describe('offers and error texts', () => {
     ['GET http://p.test/load.php?type=vod&mac=00%3A1A&token=ABC failed', 'GET http://p.test/load.php?type=vod&mac=***&token=*** failed'],
   ])('masks %s', (text, expected) => {
     expect(searchErrorText(new Error(text))).toBe(expected);
+  });
+});
+
+describe('the portal clients', () => {
+  it('makes one client per source setting and completes an entry without a MAC from the stored record', async () => {
+    const made = [];
+    const deps = {
+      readSource: async (id) => ({ data: { id, mac: '00:1A:79:00:00:09', user_agent: 'Box/1' } }),
+      makeClient: (config, id) => {
+        made.push({ ...config, id });
+        return { id };
+      },
+    };
+    const store = useStalkerSearchStore.getState();
+    const first = await store.client({ ...SOURCE, mac: '' }, deps);
+    expect(await store.client({ ...SOURCE, mac: '' }, deps)).toBe(first);
+    await store.client({ ...SOURCE, mac: '00:1A:79:00:00:02', userAgent: 'Own/2' }, deps);
+    expect(made).toEqual([
+      { baseUrl: SOURCE.url, mac: '00:1A:79:00:00:09', userAgent: 'Box/1', id: 'stk' },
+      { baseUrl: SOURCE.url, mac: '00:1A:79:00:00:02', userAgent: 'Own/2', id: 'stk' },
+    ]);
+  });
+});
+
+describe('progress line', () => {
+  const t = i18n.getFixedT('en', 'vod');
+  it.each([
+    [null, 'Searching…'],
+    [{ page: 2, total: 70 }, 'Loading page 2 of 5...'],
+    [{ page: 1, total: 3 }, 'Loading page 1 of 1...'],
+    [{ page: 3, total: 0 }, 'Loading page 3...'],
+  ])('%j', (report, text) => {
+    expect(progressLine(t, report)).toBe(text);
   });
 });
