@@ -108,9 +108,9 @@ describe('the Stalker server search view', () => {
     ['an unsupported search', { unsupported: true, rows: [{ stream_id: 'stk_vod_1', name: 'Any' }] },
       ['This server does not support searching, so its whole catalogue was returned'], false],
     ['a match of all words', { matchKind: 'all-words', rows: [{ stream_id: 'stk_vod_1', name: 'Red Big Dog' }] },
-      ['1 results', 'No exact match for your words — showing titles that contain all of them'], true],
+      ['1 result', 'No exact match for your words — showing titles that contain all of them'], true],
     ['a match of the longest word', { matchKind: 'word', phrase: 'Voyage', hasMore: true, total: 900, rows: [{ stream_id: 'stk_vod_2', name: 'Voyage' }] },
-      ['1 results', 'More matches on this server', 'No exact match for your words — showing "Voyage"',
+      ['1 result', 'More matches on this server', 'No exact match for your words — showing "Voyage"',
         'Too many results to load — pick a category or a longer word'], true],
   ])('tells of %s', async (_, fields, lines, grid) => {
     await openPage();

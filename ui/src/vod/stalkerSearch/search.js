@@ -91,11 +91,11 @@ export function planStep(action, { result, pagesLoaded }) {
 
 /** The progress line of a report { page, total } (null before the first one). */
 export function progressLine(t, report) {
-  if (!report) return t('stalkerSearch.searching');
+  if (!report) return t('vod:stalkerSearch.searching');
   if (Number(report.total) > 0) {
-    return t('stalkerSearch.loadingPageOf', { current: report.page, total: Math.max(1, pagesFor(report.total)) });
+    return t('vod:stalkerSearch.loadingPageOf', { current: report.page, total: Math.max(1, pagesFor(report.total)) });
   }
-  return t('stalkerSearch.loadingPage', { current: report.page });
+  return t('vod:stalkerSearch.loadingPage', { current: report.page });
 }
 
 const MAC = /\b[0-9a-f]{2}(?:[:-][0-9a-f]{2}){5}\b/gi;
