@@ -17,7 +17,7 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
-import { StalkerServerSearchView, VodPage } from '../vod/index.js';
+import { StalkerServerSearchView, VodDetails, VodPage, VodPerson } from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage } from '../stremio/index.js';
@@ -90,7 +90,7 @@ const pickStremioStreamSettings = (s) => ({
 // What the Stremio page shows of the app's own: its Settings view is the "strem" tab's screen.
 const STREMIO_SLOTS = Object.freeze({ Settings: StremTab });
 // The views the Movies and Series pages show in their places.
-const VOD_SLOTS = Object.freeze({ StalkerSearch: StalkerServerSearchView });
+const VOD_SLOTS = Object.freeze({ Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView });
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {

@@ -26,3 +26,9 @@ export { compareText, textCollator } from './browser/textOrder.js';
 
 // The Stalker server search (VodPage's `StalkerSearch` slot).
 export { StalkerServerSearchView, searchStalkerServer, useStalkerSearchStore } from './stalkerSearch/index.js';
+
+// Details of a movie or series, its dialogs and the person view.
+export {
+  VodDetails, VodPerson, MovieDetailsView, SeriesDetailsView, AddToPlaylistDialog, MetadataEditorDialog, SeasonDownloadDialog, PersonView,
+  useMediaInfo, useVodTrailer, useSeriesEpisodes, useVodMovie, useVodSeries, mediaInfoFromProvider, probeRemoteFileSize,
+} from './details/index.js';

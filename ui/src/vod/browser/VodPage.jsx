@@ -146,7 +146,7 @@ export default function VodPage({
     return true;
   }, [setCategory, setSearch]);
 
-  const play = useCallback((request) => onPlay?.(request, latest.current.playerMode), [onPlay]);
+  const play = useCallback((request, mode) => onPlay?.(request, mode ?? latest.current.playerMode), [onPlay]);
   const notify = (text) => useToastStore.getState().addToast(text, 'error');
   const playItem = useCallback(async (item) => {
     try {
