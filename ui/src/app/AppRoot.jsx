@@ -18,7 +18,7 @@ import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
 import {
-  AddonPagePerson, VodDetails, VodPage, VodPerson, createCatalogueSlots,
+  AddonPagePerson, StalkerServerSearchView, VodDetails, VodPage, VodPerson, createCatalogueSlots,
 } from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
@@ -93,8 +93,10 @@ const pickStremioStreamSettings = (s) => ({
 // The streaming-service catalogues and the metadata addon's rows, over the installed Stremio addons.
 const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore: useStremioAddonStore });
 const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, Person: AddonPagePerson, ...CATALOGUES.addonPage });
-// What the Movies and Series pages show: the on-demand feature's own views and the catalogues' hero, home rows and service view.
-const VOD_SLOTS = Object.freeze({ Details: VodDetails, Person: VodPerson, ...CATALOGUES.vod });
+// The views the Movies and Series pages show in their places: the on-demand feature's own and the catalogues'.
+const VOD_SLOTS = Object.freeze({
+  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, ...CATALOGUES.vod,
+});
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {

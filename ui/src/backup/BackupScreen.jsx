@@ -181,7 +181,7 @@ export default function BackupScreen({ ops = backupScreenOps }) {
         <h4>{t('backup.exportTitle')}</h4>
         <p className="theme-hint">{t('backup.exportDescription')}</p>
         <p className="backup-warning">{t('backup.exportWarning')}</p>
-        <button type="button" className="btn-primary" disabled={busy !== null} onClick={exportConfig}>
+        <button type="button" className="btn-primary" data-action="export" disabled={busy !== null} onClick={exportConfig}>
           {busy === 'export' ? t('backup.processing') : t('backup.exportButton')}
         </button>
       </section>
@@ -206,19 +206,19 @@ export default function BackupScreen({ ops = backupScreenOps }) {
             {t('backup.folder')}
             {custom && <span className="backup-custom"> {t('backup.custom')}</span>}
           </span>
-          <button type="button" className="btn-secondary" onClick={chooseFolder}>{t('backup.chooseFolder')}</button>
+          <button type="button" className="btn-secondary" data-action="choose-folder" onClick={chooseFolder}>{t('backup.chooseFolder')}</button>
           {custom && (
-            <button type="button" className="btn-secondary" onClick={() => ops.useDefaultFolder()}>
+            <button type="button" className="btn-secondary" data-action="default-folder" onClick={() => ops.useDefaultFolder()}>
               {t('backup.useDefaultFolder')}
             </button>
           )}
         </div>
         <div className="backup-actions">
-          <button type="button" className="btn-primary" disabled={backingUp} onClick={backUpNow}>
+          <button type="button" className="btn-primary" data-action="back-up-now" disabled={backingUp} onClick={backUpNow}>
             {backingUp ? t('backup.backingUp') : t('backup.backUpNow')}
           </button>
           {folder && (
-            <button type="button" className="btn-secondary" onClick={() => ops.openFolder()}>{t('backup.openFolder')}</button>
+            <button type="button" className="btn-secondary" data-action="open-folder" onClick={() => ops.openFolder()}>{t('backup.openFolder')}</button>
           )}
         </div>
         <Status status={backupStatus} testId="backup-now-status" />
@@ -231,7 +231,7 @@ export default function BackupScreen({ ops = backupScreenOps }) {
         <h4>{t('backup.importTitle')}</h4>
         <p className="theme-hint">{t('backup.importDescription')}</p>
         <p className="backup-caution">{t('backup.importCaution')}</p>
-        <button type="button" className="btn-secondary" disabled={busy !== null} onClick={() => setDialog('confirm')}>
+        <button type="button" className="btn-secondary" data-action="import" disabled={busy !== null} onClick={() => setDialog('confirm')}>
           {busy === 'import' ? t('backup.processing') : t('backup.importButton')}
         </button>
       </section>
@@ -239,7 +239,7 @@ export default function BackupScreen({ ops = backupScreenOps }) {
       <section className="theme-card">
         <h4>{t('backup.healthTitle')}</h4>
         <p className="theme-hint">{t('backup.healthDescription')}</p>
-        <button type="button" className="btn-secondary" disabled={checking} onClick={checkHealth}>
+        <button type="button" className="btn-secondary" data-action="check-health" disabled={checking} onClick={checkHealth}>
           {checking ? t('backup.checking') : t('backup.checkHealth')}
         </button>
         {health && <HealthLine report={health} />}

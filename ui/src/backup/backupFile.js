@@ -71,17 +71,31 @@ export async function buildBackup(deps) {
     .then(() => deps.beforeBuild?.())
     .catch(() => {});
   const { db } = deps;
+  const timestamp = new Date(deps.now()).toISOString();
+  // The reads are started together: the SQL service runs them one after
+  // another on its connection, while the page is spared a round trip's wait
+  // for each.
+  const named = (entries, read) => Promise.all(entries.map(async ([name, what]) => [name, await read(db, what)]));
+  const [sources, settings, customGroups, failoverGroups, pageStores, mapped, stored] = await Promise.all([
+    readSources(storage),
+    readSettings(storage),
+    readCustomGroups(db),
+    readFailoverGroups(db),
+    readPageStores(deps),
+    named(Object.entries(MAPPED_SECTIONS), readMappedSection),
+    named(Object.entries(STORED_SECTIONS), readStoredRows),
+  ]);
   const sections = {
     version: BACKUP_VERSION,
-    timestamp: new Date(deps.now()).toISOString(),
-    sources: await readSources(storage),
-    settings: await readSettings(storage),
-    customGroups: await readCustomGroups(db),
-    failoverGroups: await readFailoverGroups(db),
-    ...(await readPageStores(deps)),
+    timestamp,
+    sources,
+    settings,
+    customGroups,
+    failoverGroups,
+    ...pageStores,
+    ...Object.fromEntries(mapped),
+    ...Object.fromEntries(stored),
   };
-  for (const [name, section] of Object.entries(MAPPED_SECTIONS)) sections[name] = await readMappedSection(db, section);
-  for (const [name, table] of Object.entries(STORED_SECTIONS)) sections[name] = await readStoredRows(db, table);
   const backup = {};
   for (const name of SECTION_ORDER) if (sections[name] !== undefined) backup[name] = sections[name];
   return backup;

@@ -11,18 +11,20 @@ import { writePageStores } from './pageStores.js';
 import { insertRows } from './rows.js';
 
 async function runStep(db, step, touched) {
-  for (const table of step.drop ?? []) {
-    // A leftover of an older layout that cannot be dropped is no reason to stop.
-    await db.execute(`DROP TABLE IF EXISTS ${quoteIdentifier(table)}`).catch(() => {});
-  }
-  for (const [name, table] of step.clear ?? []) {
-    try {
-      await db.execute(`DELETE FROM ${quoteIdentifier(table)}`);
-    } catch (error) {
-      throw new Error(backupText('clearTableFailed', { table: name, detail: error?.message ?? String(error) }));
-    }
-    touched.add(table);
-  }
+  // The drops and clears of a step do not depend on one another: they are
+  // sent at once and the transaction's connection runs them in order, so the
+  // page does not wait a round trip for each. The first failing clear, in
+  // order, names the failure.
+  // A leftover of an older layout that cannot be dropped is no reason to stop.
+  const drops = (step.drop ?? []).map((table) => db.execute(`DROP TABLE IF EXISTS ${quoteIdentifier(table)}`).catch(() => {}));
+  const clears = (step.clear ?? []).map(([name, table]) => db.execute(`DELETE FROM ${quoteIdentifier(table)}`).then(
+    () => null,
+    (error) => new Error(backupText('clearTableFailed', { table: name, detail: error?.message ?? String(error) })),
+  ));
+  await Promise.all(drops);
+  const failure = (await Promise.all(clears)).find((outcome) => outcome !== null);
+  if (failure) throw failure;
+  for (const [, table] of step.clear ?? []) touched.add(table);
   for (const [table, rows] of step.writes ?? []) {
     if ((await insertRows(db, table, rows)) > 0) touched.add(table);
   }

@@ -34,6 +34,10 @@ export {
   VodHero, VodHomeRows, VodServiceCatalog, StremioServiceRail, AddonSourcesContext, createCatalogueSlots,
   AddonPagePerson,
 } from './catalogues/index.js';
+
+// The Stalker server search (VodPage's `StalkerSearch` slot).
+export { StalkerServerSearchView, searchStalkerServer, useStalkerSearchStore } from './stalkerSearch/index.js';
+
 // Details of a movie or series, its dialogs and the person view.
 export {
   VodDetails, VodPerson, MovieDetailsView, SeriesDetailsView, AddToPlaylistDialog, MetadataEditorDialog, SeasonDownloadDialog, PersonView,

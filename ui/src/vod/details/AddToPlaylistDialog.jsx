@@ -32,7 +32,7 @@ export default function AddToPlaylistDialog({
   const [added, flashAdded] = useFlash();
   const closeTimer = useRef(null);
   useEffect(() => () => clearTimeout(closeTimer.current), []);
-  useEscapeKey(onClose, { active: !ask && !message });
+  useEscapeKey(onClose, { active: !ask && !message, first: true });
 
   const allEpisodes = useMemo(() => seasonNumbers.flatMap((n) => seasons[n] ?? []), [seasonNumbers, seasons]);
   const choose = (ids, on) => {

@@ -25,7 +25,7 @@ export default function MetadataEditorDialog({
   const [saved, setSaved] = useState(false);
   const timer = useRef(null);
   useEffect(() => () => clearTimeout(timer.current), []);
-  useEscapeKey(onClose);
+  useEscapeKey(onClose, { first: true });
 
   const set = (name, value) => setFields((now) => ({ ...now, [name]: name === 'tmdbId' ? value.replace(/\D/g, '') : value }));
   const runSearch = async () => {

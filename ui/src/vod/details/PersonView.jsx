@@ -39,7 +39,7 @@ export default function PersonView({ personId, onBack, onItem, getPerson = metad
   const { t, i18n } = useTranslation('vod');
   const key = useSettingsStore((s) => effectiveTmdbKey(null, s.tmdbApiKey));
   const [answer, setAnswer] = useState({ id: null, person: null });
-  useEscapeKey(onBack);
+  useEscapeKey(onBack, { first: true });
   useEffect(() => {
     let current = true;
     Promise.resolve(getPerson(key, personId)).then(

@@ -11,7 +11,7 @@ import { seasonDownloadFolder } from './episodes.js';
 export default function SeasonDownloadDialog({ mode, seriesTitle, season, count, basePath, onConfirm, onCancel }) {
   const { t } = useTranslation('vod');
   const [organise, setOrganise] = useState(true);
-  useEscapeKey(onCancel);
+  useEscapeKey(onCancel, { first: true });
   const all = mode === 'all_seasons';
   const folder = basePath ? seasonDownloadFolder(basePath, seriesTitle, all ? null : season, organise) : null;
   return (

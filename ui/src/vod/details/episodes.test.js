@@ -56,3 +56,24 @@ describe('season downloads', () => {
     expect(flat.value[0].path).toBe('/d/Series/_.._etc - S1E1.mp4');
   });
 });
+
+describe('queueing a season', () => {
+  it('resolves each episode, skips the failing one, picks ts for HLS and asks for a folder only without a path', async () => {
+    const { queueSeasonDownload } = await import('./seasonDownload.js');
+    const resolve = vi.fn(async (_source, url) => {
+      if (url.endsWith('22.mp4')) throw new Error('refused');
+      return { url: url.endsWith('21.mp4') ? 'http://h/live.m3u8' : url, userAgent: 'UA' };
+    });
+    const startDownload = vi.fn(async () => {});
+    const pickFolder = vi.fn(async () => '/picked');
+    const episodes = [episode(2, 1), episode(2, 2), episode(2, 3, { duration: 40 })];
+    const answer = await queueSeasonDownload({ series: SERIES, episodes, organise: true, pickTitle: 'Pick' },
+      { startDownload, resolve, pickFolder, settings: { downloadsPath: '', separateDownloadFolders: true } });
+    expect(answer).toEqual({ ok: true, value: 2 });
+    expect(pickFolder).toHaveBeenCalledWith('Pick');
+    expect(startDownload.mock.calls.map(([job]) => [job.savePath, job.durationSecs])).toEqual([
+      ['/picked/Show_ A_B/Season 2/Show_ A_B - S2E1.ts', undefined],
+      ['/picked/Show_ A_B/Season 2/Show_ A_B - S2E3.mp4', 2400],
+    ]);
+  });
+});

@@ -9,3 +9,4 @@ export { default as PersonView } from './PersonView.jsx';
 export { useMediaInfo, useVodTrailer, useSeriesEpisodes, useVodMovie, useVodSeries, useEpisodeProgress } from './hooks.js';
 export { mediaInfoFromProvider, probeRemoteFileSize, formatBitrate, formatFileSize } from './mediaInfo.js';
 export { seasonDownloadPlan, seriesDownloadBase } from './episodes.js';
+export { queueSeasonDownload } from './seasonDownload.js';

@@ -67,9 +67,9 @@ export function duplicatesOf(playlist, items) {
 /** The confirmation text of a duplicate answer, through `t`. */
 export function duplicateText(t, duplicate, name) {
   switch (duplicate.kind) {
-    case 'movie': return t('details.playlist.duplicateMovie', { movie: duplicate.title, name });
-    case 'one': return t('details.playlist.duplicateOne', { title: duplicate.title, name });
-    case 'all': return t('details.playlist.duplicateAll', { count: duplicate.count, name });
-    default: return t('details.playlist.duplicateSome', { count: duplicate.count, total: duplicate.total, name });
+    case 'movie': return t('vod:details.playlist.duplicateMovie', { movie: duplicate.title, name });
+    case 'one': return t('vod:details.playlist.duplicateOne', { title: duplicate.title, name });
+    case 'all': return t('vod:details.playlist.duplicateAll', { count: duplicate.count, name });
+    default: return t('vod:details.playlist.duplicateSome', { count: duplicate.count, total: duplicate.total, name });
   }
 }

@@ -105,6 +105,19 @@ describe('the series details view', () => {
     await within(view).findByRole('button', { name: 'Mark as Unwatched' });
   });
 
+  it('shows a failed sync with its text redacted, and tries again on Retry', async () => {
+    const access = await library();
+    holder.sync = vi.fn(async () => {
+      throw new Error('portal http://portal.example/load.php?mac=00:1A:79:AA:BB:CC&token=s3cret answered 500');
+    });
+    render(<VodDetails type="series" item={{ series_id: 'x_9' }} onPlay={() => {}} onClose={() => {}} access={access} />);
+    const alert = await screen.findByRole('alert');
+    expect(alert.textContent).toContain('mac=***&token=***');
+    expect(alert.textContent).not.toMatch(/00:1A|s3cret/);
+    fireEvent.click(within(alert).getByRole('button', { name: 'Retry' }));
+    await waitFor(() => expect(holder.sync).toHaveBeenCalledTimes(2));
+  });
+
   it('shows "Source not found" with a retry when the source record is missing', async () => {
     const access = await library();
     holder.file.exec("UPDATE vodSeries SET source_id = 'gone'");
