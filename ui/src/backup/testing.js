@@ -7,26 +7,12 @@ import { Mutex } from '../library/mutex.js';
 import { dumpFile, openLibrary } from '../test/libraryHarness.js';
 import { freshModules } from '../test/freshModules.js';
 import { createAppKv } from '../vod/stores/appKv.js';
+import { MemoryStorage } from '../test/memoryStorage.js';
 
 export const NOW = Date.UTC(2024, 5, 3, 22, 30);
 export const FILE = '.settings.dat';
 
-/** Local storage of one page. */
-export class MemoryStorage {
-  #items = new Map();
-  getItem(key) {
-    return this.#items.has(key) ? this.#items.get(key) : null;
-  }
-  setItem(key, value) {
-    this.#items.set(key, String(value));
-  }
-  removeItem(key) {
-    this.#items.delete(key);
-  }
-  entries() {
-    return Object.fromEntries(this.#items);
-  }
-}
+export { MemoryStorage };
 
 /** Every secret the seeded page holds; none may reach a backup file. */
 export const SECRETS = [

@@ -8,30 +8,12 @@ import { createLibraryAccess } from '../../library/access/index.js';
 import { createAppKv } from '../../vod/stores/appKv.js';
 import { createStremioAccount } from './account.js';
 import { createStremioApi } from './client.js';
+import { MemoryStorage } from '../../test/memoryStorage.js';
 
 export { ACCOUNT };
 export const START = Date.UTC(2024, 4, 1, 18);
 
-export class MemoryStorage {
-  #items = new Map();
-
-  getItem(key) {
-    return this.#items.has(key) ? this.#items.get(key) : null;
-  }
-
-  setItem(key, value) {
-    this.#items.set(key, String(value));
-  }
-
-  removeItem(key) {
-    this.#items.delete(key);
-  }
-
-  /** Every stored text, for looking for what must not be there. */
-  dump() {
-    return [...this.#items.entries()].map(([key, value]) => `${key}=${value}`).join('\n');
-  }
-}
+export { MemoryStorage };
 
 export function memoryVault(entries = {}) {
   const stored = new Map(Object.entries(entries));

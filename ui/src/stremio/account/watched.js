@@ -3,45 +3,22 @@
 // with ":". Bit i (least significant first within each byte) stands for the
 // i-th video of the title's video list. The anchor may itself hold ":"; it is
 // everything before the last two parts.
-import { Deflate, Inflate } from 'pako';
+import { Deflate } from 'pako';
+import { inflateAtMost } from '../../shell/inflate.js';
+import { fromBase64Strict } from '../../shell/bytes.js';
 
 // A title with more videos than this does not exist; a larger count is a
 // broken or hostile field and decodes to nothing.
 export const MAX_WATCHED_COUNT = 100_000;
 
 const COUNT = /^[1-9]\d*$/;
-const BASE64 = /^[A-Za-z0-9+/]*={0,2}$/;
 
 const hasEpisode = (video) => video?.season != null && video?.episode != null;
-
-function base64Bytes(text) {
-  if (!BASE64.test(text) || text.length % 4 === 1) throw new Error('not Base64');
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
-}
 
 function bytesBase64(bytes) {
   let binary = '';
   for (const byte of bytes) binary += String.fromCharCode(byte);
   return btoa(binary);
-}
-
-// The field comes from the network: inflating stops as soon as the output
-// passes what `count` bits can take, so a small field cannot grow large.
-function inflateAtMost(bytes, limit) {
-  const inflater = new Inflate();
-  const out = new Uint8Array(limit);
-  let size = 0;
-  inflater.onData = (chunk) => {
-    if (size + chunk.length > limit) throw new Error('watched field inflates past its count');
-    out.set(chunk, size);
-    size += chunk.length;
-  };
-  inflater.push(bytes, true);
-  if (inflater.err || !inflater.ended) throw new Error('watched field is not a zlib stream');
-  return out.subarray(0, size);
 }
 
 /**
@@ -60,12 +37,9 @@ export function decodeStremioWatched(text, videos) {
   if (!COUNT.test(countText)) return watched;
   const count = Number(countText);
   if (count > MAX_WATCHED_COUNT) return watched;
-  let bits;
-  try {
-    bits = inflateAtMost(base64Bytes(data), Math.ceil(count / 8));
-  } catch {
-    return watched;
-  }
+  // The field comes from the network: inflating stops as soon as the output passes what `count` bits can take.
+  const bits = inflateAtMost(fromBase64Strict(data), Math.ceil(count / 8));
+  if (!bits) return watched;
   const at = videos.findIndex((video) => String(video?.id) === anchor);
   const offset = at >= 0 ? count - at - 1 : 0;
   videos.forEach((video, i) => {
