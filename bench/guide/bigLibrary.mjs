@@ -173,20 +173,24 @@ function guideLinkRecord(url, matched, now) {
  * guideLinkRecord, and its cache file is filled by the program's own import
  * from a loopback guide of `guideChannels` channels, gone again afterwards;
  * no automatic refresh runs then, as the link leads nowhere. `searchWord`
- * and `longSchedule` add what extraSteps says.
+ * and `longSchedule` add what extraSteps says. `settings` go into the
+ * settings file as well.
  */
 export async function startOnBigLibrary(binary, {
   channels = 100_000, guided = 10_000, perChannel = 50, now = Date.now(), owners = false, guideLink = null,
-  searchWord = null, longSchedule = null,
+  searchWord = null, longSchedule = null, settings: extraSettings = {},
 } = {}) {
   const source = (id, name) => ({ id, name, type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true });
   const extra = owners
     ? Array.from({ length: OWNER_SOURCES }, (_, i) => source(ownerSource(i + 1), `Source ${String(i + 1).padStart(2, '0')}`))
     : [];
   const guide = guideLink ? await startGuide({ channels: guideLink.guideChannels, programmes: 1 }) : null;
-  const settings = guide
-    ? { epgRefreshHours: 0, vodRefreshHours: 0, globalEpgLinks: [guideLinkRecord(`${guide.url}/guide.xml`, guideLink.matched, now)] }
-    : {};
+  const settings = {
+    ...extraSettings,
+    ...(guide
+      ? { epgRefreshHours: 0, vodRefreshHours: 0, globalEpgLinks: [guideLinkRecord(`${guide.url}/guide.xml`, guideLink.matched, now)] }
+      : {}),
+  };
   let app;
   try {
     app = await startKemra({

@@ -33,6 +33,13 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // Chosen when the program is built: the connection test asks it which
     // address it sees.
     { Endpoint::ProxyEcho, "proxy_echo", KEMRA_PROXY_ECHO_ENDPOINT },
+    // The Stremio account the page signs in to.
+    { Endpoint::StremioApi, "stremioApi", "https://api.strem.io" },
+    // The manifest of the addon every Stremio page starts with.
+    { Endpoint::Cinemeta, "cinemeta", "https://v3-cinemeta.strem.io/manifest.json" },
+    // Names the page's built-in stream badge rules; their payload ships with
+    // the page.
+    { Endpoint::BadgeRules, "badgeRules", "https://rules.kemra.app/badges/default.json" },
 } };
 
 constexpr bool rows_in_enum_order()

@@ -23,8 +23,11 @@ enum class Endpoint : std::uint8_t {
     VideoSite,
     Imdb,
     ProxyEcho,
+    StremioApi,
+    Cinemeta,
+    BadgeRules,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 7;
+inline constexpr std::size_t ENDPOINT_COUNT = 10;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

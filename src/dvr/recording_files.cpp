@@ -1,5 +1,6 @@
 #include "dvr/recording_files.h"
 
+#include "core/base64.h"
 #include "core/log.h"
 #include "core/read_file.h"
 #include "dvr/cleanup/contained_file.h"
@@ -111,11 +112,8 @@ Json read_thumbnail(const fs::path& path, std::int64_t recording_id, const std::
         log::logger("kemra::dvr")->warn("[DVR] Thumbnail file not found or unreadable: {} - {}", path.string(), problem);
         return nullptr;
     }
-    Json array = Json::array();
-    array.get_ref<Json::array_t&>().reserve(bytes->size());
-    for (unsigned char byte : *bytes)
-        array.push_back(byte);
-    return array;
+    // Bytes cross the bridge as base64 text, a third of the size of a list of numbers and far cheaper to parse.
+    return base64_encode(*bytes);
 }
 
 }

@@ -8,7 +8,7 @@ namespace kemra::services {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> SETTING_KEYS = {
+constexpr std::array<std::string_view, 10> SETTING_KEYS = {
     "socks5ProxyPassword",
     "traktAccessToken",
     "traktRefreshToken",
@@ -18,6 +18,8 @@ constexpr std::array<std::string_view, 9> SETTING_KEYS = {
     "subtitleSettings.openSubtitlesPassword",
     "subtitleSettings.openSubtitlesToken",
     "subtitleSettings.subsourceApiKey",
+    // The Stremio account's sign-in key.
+    "stremio.authKey",
 };
 
 constexpr std::string_view SOURCE_PREFIX = "source.";

@@ -69,6 +69,19 @@ Result<std::filesystem::path> FsScope::check_app_folders(const std::filesystem::
     return Error::format("fs: path `{}` is outside the allowed folders", path.string());
 }
 
+Result<std::filesystem::path> FsScope::check_folders(const std::filesystem::path& path) const
+{
+    auto resolved = KEMRA_TRY(resolve_path(path));
+    if (check_app_folders(resolved))
+        return resolved;
+    std::lock_guard lock(m_mutex);
+    for (const auto& folder : m_chosen_folders) {
+        if (is_within(resolved, folder))
+            return resolved;
+    }
+    return Error::format("fs: path `{}` is outside the allowed folders", path.string());
+}
+
 Result<std::filesystem::path> FsScope::check(const std::filesystem::path& path) const
 {
     return check_resolved(KEMRA_TRY(resolve_path(path)), path);

@@ -36,6 +36,9 @@ public:
     Result<std::filesystem::path> check_entry(const std::filesystem::path& path) const;
     // Only the application's own folders (and what lies in them).
     Result<std::filesystem::path> check_app_folders(const std::filesystem::path& path) const;
+    // The application's folders and the folders the user chose (kept ones
+    // included), with what lies in them; never a file chosen on its own.
+    Result<std::filesystem::path> check_folders(const std::filesystem::path& path) const;
     // One of the scope's top folders, which the page may not remove.
     bool is_top_folder(const std::filesystem::path& resolved) const;
 

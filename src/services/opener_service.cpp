@@ -37,7 +37,7 @@ Result<void> check_openable_url(std::string_view url)
 }
 
 void register_opener_service(
-    shell::Dispatcher& dispatcher, std::shared_ptr<platform::Opener> opener, std::shared_ptr<FsScope> app_folders)
+    shell::Dispatcher& dispatcher, std::shared_ptr<platform::Opener> opener, std::shared_ptr<FsScope> scope)
 {
     add_op(dispatcher, "plugin:opener|open_url", shell::RunMode::Task, [opener](shell::CommandContext& ctx) -> Result<Json> {
         auto url = KEMRA_TRY(ctx.args().required<std::string>("url"));
@@ -46,14 +46,15 @@ void register_opener_service(
         return Json {};
     });
     add_op(dispatcher, "plugin:opener|open_path", shell::RunMode::Task,
-        [opener, app_folders](shell::CommandContext& ctx) -> Result<Json> {
+        [opener, scope](shell::CommandContext& ctx) -> Result<Json> {
             auto path = KEMRA_TRY(ctx.args().required<std::string>("path"));
-            // Only the application's own folders: a file handed to the default
-            // handler could be a program or a launcher.
-            auto resolved = KEMRA_TRY(app_folders->check_app_folders(path));
+            // Only folders: the application's own and those the user chose in
+            // a dialog (such as a backup folder, also in later runs). A file
+            // handed to the default handler could be a program or a launcher.
+            auto resolved = KEMRA_TRY(scope->check_folders(path));
             std::error_code error;
             if (!std::filesystem::is_directory(resolved, error))
-                return Error::format("Refused to open `{}`: only the application's folders are opened", path);
+                return Error::format("Refused to open `{}`: only folders are opened", path);
             KEMRA_TRY(opener->open(resolved.string()));
             return Json {};
         });

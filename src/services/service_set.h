@@ -32,7 +32,7 @@ void register_dialog_service(
 // dialog ahead.
 void register_dialog_test_command(shell::Dispatcher& dispatcher, std::shared_ptr<PresetDialogs> dialogs);
 void register_opener_service(
-    shell::Dispatcher& dispatcher, std::shared_ptr<platform::Opener> opener, std::shared_ptr<FsScope> app_folders);
+    shell::Dispatcher& dispatcher, std::shared_ptr<platform::Opener> opener, std::shared_ptr<FsScope> scope);
 void register_process_service(shell::Dispatcher& dispatcher);
 void register_credentials_service(shell::Dispatcher& dispatcher, std::shared_ptr<platform::CredentialVault> vault);
 

@@ -22,6 +22,9 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::VideoSite, "video_site" },
     { Endpoint::Imdb, "imdb" },
     { Endpoint::ProxyEcho, "proxy_echo" },
+    { Endpoint::StremioApi, "stremioApi" },
+    { Endpoint::Cinemeta, "cinemeta" },
+    { Endpoint::BadgeRules, "badgeRules" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)
@@ -41,6 +44,9 @@ TEST(Endpoints, EveryServiceHasAWebAddressBuiltIn)
     EXPECT_EQ(table.url(Endpoint::Rpdb), "https://api.ratingposterdb.com");
     EXPECT_EQ(table.url(Endpoint::VideoSite), "https://www.youtube.com");
     EXPECT_EQ(table.url(Endpoint::Imdb), "https://www.imdb.com");
+    EXPECT_EQ(table.url(Endpoint::StremioApi), "https://api.strem.io");
+    EXPECT_EQ(table.url(Endpoint::Cinemeta), "https://v3-cinemeta.strem.io/manifest.json");
+    EXPECT_EQ(table.url(Endpoint::BadgeRules), "https://rules.kemra.app/badges/default.json");
     EXPECT_TRUE(table.url(Endpoint::ProxyEcho).starts_with("https://")) << table.url(Endpoint::ProxyEcho);
     EXPECT_EQ(table.overrides(), Json::object());
 }

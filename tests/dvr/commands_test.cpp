@@ -262,7 +262,7 @@ TEST_F(RecordingFiles, ThumbnailOutcomes)
     auto good = add_row((folder / "b.ts").string(), (folder / ".thumbnails" / fmt::format("{}.jpg", without + 1)).string());
     std::filesystem::create_directories(folder / ".thumbnails");
     std::ofstream(folder / ".thumbnails" / fmt::format("{}.jpg", good), std::ios::binary) << std::string("\xff\xd8\x00\x7f", 4);
-    EXPECT_EQ(call("get_recording_thumbnail", { { "recordingId", good } }).value(), Json::parse("[255,216,0,127]"));
+    EXPECT_EQ(call("get_recording_thumbnail", { { "recordingId", good } }).value(), "/9gAfw==");
 
     auto missing = add_row((folder / "c.ts").string(), (folder / ".thumbnails" / fmt::format("{}.jpg", good + 1)).string());
     auto large = add_row((folder / "d.ts").string(), write(folder / ".thumbnails" / fmt::format("{}.jpg", missing + 1), THUMBNAIL_MAX_BYTES + 1).string());

@@ -6,8 +6,12 @@
 //   /3/search/person               the people whose name contains `query`
 //   /3/movie/<id>, /3/tv/<id>      details (TV details with external_ids); credits, videos,
 //                                  images (logos), recommendations under them; /3/tv/<id>/season/<n>
-//   /3/person/<id>                 a person with combined_credits and external_ids
+//   /3/person/<id>                 a person with combined_credits and external_ids (the first cast
+//                                  member and the director of Loop Runner with full filmographies)
 //   /3/find/<imdb id>              movie_results / tv_results
+//   /3/discover/movie, /3/discover/tv  popular titles of watch providers: page 1 lists the movies or
+//                                  shows (all of them, or those of a `with_genres` id), later pages none;
+//                                  each request's {kind, page, providers, genres} is kept in `discover`
 //   /t/p/<size>/<file>             an image (TMDB's image host)
 //   /<key>/isValid                 rating posters: {"valid": true} for a good key, {"valid": false} otherwise
 //   /<key>/tmdb/<kind>-default/... a rating poster or backdrop for a good key, else 403
@@ -79,9 +83,40 @@ export const TMDB_VIDEOS = {
 
 const LOGOS = [{ iso_639_1: 'fr', file_path: '/logo-fr.png' }, { iso_639_1: 'en', file_path: '/logo-en.png' }];
 
+// One credit of a person's filmography.
+const credit = (kind, id, extra) => ({ id, media_type: kind, popularity: 5, vote_count: 100, vote_average: 7.5, ...extra });
+
 export const TMDB_PEOPLE = [
   person(30, 'Ann Lead', { popularity: 2.5, known_for_department: 'Acting' }),
   person(31, 'Ann Lead', { popularity: 9.5, known_for_department: 'Acting', birthday: '1970-02-01' }),
+  // The first cast member of Loop Runner: a biography naming her titles, an
+  // uncredited and an archive role that Known For leaves out, one TV show.
+  person(100, 'Actor 1', {
+    known_for_department: 'Acting', birthday: '1975-06-09', place_of_birth: 'Harbour Town', popularity: 12,
+    biography: 'Actor 1 broke through in Loop Runner and came back for Loop Runner Returns. <b>Not markup.</b>',
+    combined_credits: {
+      cast: [
+        credit('movie', 603, { title: 'Loop Runner', character: 'Courier', release_date: '1999-03-31', poster_path: '/loop-runner-poster.jpg', backdrop_path: '/loop-runner-backdrop.jpg', vote_count: 900 }),
+        credit('movie', 604, { title: 'Loop Runner Returns', character: 'Courier', release_date: '2003-05-15', vote_count: 500 }),
+        credit('movie', 605, { title: 'Crowd Scene', character: 'Passer-by (uncredited)', release_date: '2001-01-01', vote_count: 5000 }),
+        credit('movie', 606, { title: 'Looking Back', character: 'Herself (archive footage)', release_date: '2010-01-01', vote_count: 4000 }),
+        credit('tv', 1399, { name: 'Harbour Watch', character: 'Guest', first_air_date: '2011-04-17', vote_count: 300 }),
+      ],
+      crew: [],
+    },
+  }),
+  // The director of Loop Runner: Known For from her own department.
+  person(200, 'Lana Frame', {
+    known_for_department: 'Directing', birthday: '1965-06-21', deathday: '2020-01-01', popularity: 8,
+    combined_credits: {
+      cast: [credit('movie', 607, { title: 'Cameo Film', character: 'Herself', vote_count: 50 })],
+      crew: [
+        credit('movie', 603, { title: 'Loop Runner', job: 'Director', department: 'Directing', release_date: '1999-03-31', vote_count: 900 }),
+        credit('movie', 603, { title: 'Loop Runner', job: 'Writer', department: 'Writing', release_date: '1999-03-31', vote_count: 900 }),
+        credit('movie', 604, { title: 'Loop Runner Returns', job: 'Producer', department: 'Production', release_date: '2003-05-15', vote_count: 500 }),
+      ],
+    },
+  }),
 ];
 
 // The smallest PNG: one transparent pixel.
@@ -148,11 +183,25 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
         tv_results: TMDB_SHOWS.filter((entry) => entry.external_ids.imdb_id === id).map(summary),
       });
     }
+    const discover = /^\/discover\/(movie|tv)$/.exec(path);
+    if (discover) {
+      const kind = discover[1];
+      const page = Number(query.page ?? 1);
+      const genres = String(query.with_genres ?? '').split(',').filter(Boolean).map(Number);
+      fake.discover.push({ kind, page, providers: String(query.with_watch_providers ?? ''), genres });
+      const all = (kind === 'movie' ? TMDB_MOVIES : TMDB_SHOWS).map(summary);
+      const results = page === 1 ? all.filter((entry) => genres.length === 0 || entry.genre_ids.some((id) => genres.includes(id))) : [];
+      return json(200, { page, results, total_pages: 1, total_results: results.length });
+    }
     const personPath = /^\/person\/(\d+)$/.exec(path);
     if (personPath) {
       const found = TMDB_PEOPLE.find((entry) => entry.id === Number(personPath[1]));
       return found
-        ? json(200, { ...found, combined_credits: { cast: [{ ...summary(TMDB_MOVIES[0]), media_type: 'movie', character: 'Lead' }], crew: [] }, external_ids: { imdb_id: `nm${found.id}` } })
+        ? json(200, {
+          combined_credits: { cast: [{ ...summary(TMDB_MOVIES[0]), media_type: 'movie', character: 'Lead' }], crew: [] },
+          ...found,
+          external_ids: { imdb_id: `nm${found.id}` },
+        })
         : notFound();
     }
     const titlePath = /^\/(movie|tv)\/(\d+)(\/.*)?$/.exec(path);
@@ -165,6 +214,8 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
     paths: [],
     // {path, authorization, language} of every request, in order.
     requests: [],
+    // {kind, page, providers, genres} of every discover request, in order.
+    discover: [],
     handle({ path, query, headers }) {
       fake.paths.push(path);
       fake.requests.push({ path, authorization: headers.authorization ?? null, language: query.language ?? null });

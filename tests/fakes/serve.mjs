@@ -1,5 +1,5 @@
 // The HTTP plumbing the Node fakes share: a fake is an object with
-// `handle({path, query, headers})` -> {status, headers, body, delayMs?,
+// `handle({method, path, query, headers, body})` -> {status, headers, body, delayMs?,
 // bodyDelayMs?} and a settable `origin`; these put it on a loopback port, and
 // run a fake's script directly as a small server printing `PORT=<n>`.
 // `delayMs` holds back the head; `bodyDelayMs` sends the head at once and the
@@ -31,9 +31,17 @@ function drip(res, body, totalMs) {
 
 /** Serves `fake` on 127.0.0.1 (a port the system picks) -> {port, url, close}. */
 export async function serve(fake) {
-  const server = http.createServer((req, res) => {
+  const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
-    const answer = fake.handle({ path: url.pathname, query: Object.fromEntries(url.searchParams), headers: req.headers });
+    const parts = [];
+    for await (const part of req) parts.push(part);
+    const answer = fake.handle({
+      method: req.method,
+      path: url.pathname,
+      query: Object.fromEntries(url.searchParams),
+      headers: req.headers,
+      body: Buffer.concat(parts).toString('utf8'),
+    });
     const send = () => {
       if (res.destroyed) return;
       res.writeHead(answer.status, answer.headers);

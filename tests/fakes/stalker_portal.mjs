@@ -30,6 +30,9 @@
 //                 `status` or `body` is given)
 //   movies, genres, channels, adultChannels, vodCategories, seriesCategories, series:
 //                 data replacing the built-in catalogue
+//   bulkMovies    [{name, count, category_id}]: `count` more movies "<name> 1".."<name> <count>" in that
+//                 category (default "10"), for searches with large totals, e.g.
+//                 [{"name":"Seventy","count":70},{"name":"Crowd","count":300}]
 
 import { runWhenMain, serve } from './serve.mjs';
 
@@ -110,6 +113,14 @@ function defaultCatalogue() {
   return { genres, channels, adultChannels, vodCategories, movies, seriesCategories, series };
 }
 
+function bulkMovies(groups) {
+  let next = 10_000;
+  return groups.flatMap(({ name, count, category_id: category = '10' }) => range(count, (n) => {
+    next += 1;
+    return { id: String(next), name: `${name} ${n}`, category_id: String(category), cmd: `/media/file_${next}.mpg` };
+  }));
+}
+
 function json(body, status = 200) {
   return { status, headers: { 'Content-Type': 'text/javascript; charset=utf-8' }, body: JSON.stringify(body) };
 }
@@ -137,6 +148,7 @@ function searchMatcher(search, wildcards) {
 
 export function createStalkerPortal(options = {}) {
   const data = { ...defaultCatalogue(), ...options };
+  if (options.bulkMovies) data.movies = [...data.movies, ...bulkMovies(options.bulkMovies)];
   const scripts = options.scripts ?? DEFAULT_SCRIPTS;
   const pageOffset = options.pageOffset ?? 0;
   const pageSize = options.pageSize ?? 14;

@@ -17,7 +17,9 @@
 //                       `times` (default 1) counts down
 //   delayMs             delay of every answer
 //   timeNow, timestampNow  the account answer's server clock: local wall-clock text and Unix seconds
-//   catalogue          "browser": the on-demand part of the account is `browserCatalogue()`, named
+//   catalogue          "details": `detailsCatalogue()`, movie infos with video/audio blocks and sizes
+//                       and a series with two seasons;
+//                       "browser": the on-demand part of the account is `browserCatalogue()`, named
 //                       categories ("Movies-Action", Cyrillic ones, an empty one) with TMDB ids
 //   liveCategories, liveStreams, vodCategories, vodStreams, seriesCategories, series,
 //   vodInfo (id -> answer), seriesInfo (id -> answer): data replacing the built-in account
@@ -72,6 +74,65 @@ function defaultAccount() {
     },
   };
   return { liveCategories, liveStreams, vodCategories, vodStreams, seriesCategories, series, vodInfo, seriesInfo };
+}
+
+/**
+ * An on-demand catalogue for the details views: movie infos carrying the
+ * provider's video and audio blocks (as an object, as JSON text, as a list)
+ * and sizes under each of the three keys, a movie whose info has none (its
+ * size comes from the stream's answer), and a series of two seasons whose
+ * episodes carry their own info blocks.
+ */
+export function detailsCatalogue() {
+  const vodCategories = [{ category_id: '60', category_name: 'Movies-Feature', parent_id: 0 }];
+  const vodStreams = [
+    { num: 1, name: 'Loop Runner', year: '1999', stream_type: 'movie', stream_id: 601, rating: '"8.2"', added: '1700000601', category_id: '60', container_extension: 'mkv', tmdb_id: '603', stream_icon: 'http://img.example/601.jpg', plot: null, duration: 136, youtube_trailer: 'loopTrailer1' },
+    { num: 2, name: 'Night Ferry 1080p x264', stream_type: 'movie', stream_id: 602, added: '1700000602', category_id: '60', container_extension: 'mp4' },
+    { num: 3, name: 'Quiet Reel', stream_type: 'movie', stream_id: 603, added: '1700000603', category_id: '60', container_extension: 'ts', plot: '' },
+  ];
+  const vodInfo = {
+    601: {
+      info: {
+        name: 'Loop Runner', tmdb_id: '603', youtube_trailer: 'loopTrailer1', duration_secs: 8160, bitrate: 8500,
+        video: { codec_name: 'hevc', width: 3840, height: 1608, bit_rate: '12000000' },
+        audio: { codec_name: 'eac3', channels: 6, channel_layout: '5.1(side)' }, size: '15032385536',
+      },
+      movie_data: { stream_id: 601, name: 'Loop Runner', container_extension: 'mkv' },
+    },
+    602: {
+      info: {
+        name: 'Night Ferry',
+        video: JSON.stringify({ codec_name: 'h264', width: 1920, height: 1080 }),
+        audio: [{ codec_name: 'aac', channels: 2 }], filesize: '2147483648',
+      },
+      movie_data: { stream_id: 602, name: 'Night Ferry', container_extension: 'mp4' },
+    },
+    603: { info: { name: 'Quiet Reel', file_size: 'unknown' }, movie_data: { stream_id: 603, name: 'Quiet Reel', container_extension: 'ts' } },
+  };
+  const seriesCategories = [{ category_id: '70', category_name: 'Series-Drama', parent_id: 0 }];
+  const series = [
+    { num: 1, name: 'Harbour Watch', series_id: 701, cover: 'http://img.example/701.jpg', rating: '8.4', releaseDate: '2011-04-17', last_modified: 1700000701, category_id: '70', tmdb_id: '1399', youtube_trailer: 'https://videos.example/harbour' },
+  ];
+  const episodeInfo = (minutes, width, height) => ({
+    duration: `00:${minutes}:00`, duration_secs: minutes * 60,
+    video: { codec_name: 'h264', width, height }, audio: { codec_name: 'aac', channels: 2 },
+  });
+  const seriesInfo = {
+    701: {
+      seasons: [{ season_number: 1, name: 'Season 1' }, { season_number: 2, name: 'Season 2' }],
+      info: { name: 'Harbour Watch', tmdb: '1399', plot: 'The docks at night.' },
+      episodes: {
+        1: [
+          { id: '7011', episode_num: 1, title: 'Low Tide', container_extension: 'mkv', info: episodeInfo(45, 1920, 1080) },
+          { id: '7012', episode_num: 2, title: 'Fog', container_extension: 'mkv', info: episodeInfo(44, 1920, 1080) },
+        ],
+        2: [
+          { id: '7021', episode_num: 1, title: 'High Water', container_extension: 'mp4', info: episodeInfo(50, 1280, 720) },
+        ],
+      },
+    },
+  };
+  return { vodCategories, vodStreams, seriesCategories, series, vodInfo, seriesInfo };
 }
 
 /**
@@ -142,7 +203,8 @@ function listings(streamId, count, archive) {
 }
 
 export function createXtreamServer(options = {}) {
-  const account = { ...defaultAccount(), ...(options.catalogue === 'browser' ? browserCatalogue() : {}), ...options };
+  const catalogues = { browser: browserCatalogue, details: detailsCatalogue };
+  const account = { ...defaultAccount(), ...(catalogues[options.catalogue]?.() ?? {}), ...options };
   const username = options.username ?? 'kemra@example.com';
   const password = options.password ?? 'pa#ss word';
   const failures = (options.failures ?? []).map((rule) => ({ times: 1, ...rule }));

@@ -192,15 +192,16 @@ struct ProfileRun {
     explicit ProfileRun(const platform::AppPaths& paths, bool preset_answers = false)
         : harness(paths)
     {
-        shell::PlatformServices platform { dialogs, std::make_shared<testing::FakeOpener>(),
-            std::make_shared<testing::FakeVault>(), preset_answers };
+        shell::PlatformServices platform { dialogs, opener, std::make_shared<testing::FakeVault>(), preset_answers };
         shell::register_platform_services(harness.dispatcher, harness.app, platform);
     }
 
     Result<Json> fs_op(const std::string& operation, Json args) { return harness.call("plugin:fs|" + operation, args); }
     bool can_list(const fs::path& folder) { return fs_op("read_dir", { { "path", folder.string() } }).has_value(); }
+    bool can_open(const fs::path& path) { return harness.call("plugin:opener|open_path", { { "path", path.string() } }).has_value(); }
 
     std::shared_ptr<testing::FakeDialogs> dialogs = std::make_shared<testing::FakeDialogs>();
+    std::shared_ptr<testing::FakeOpener> opener = std::make_shared<testing::FakeOpener>();
     testing::ServiceHarness harness;
 };
 
@@ -274,6 +275,33 @@ TEST_F(KeptFoldersTest, AFolderChosenInADialogStaysInScopeInLaterRunsUntilForgot
     ProfileRun later(paths);
     EXPECT_FALSE(later.can_list(outside / "media"));
     EXPECT_TRUE(later.can_list(outside / "other"));
+}
+
+TEST_F(KeptFoldersTest, AChosenFolderOpensInTheFileManagerInLaterRunsUntilForgotten)
+{
+    fs::create_directories(outside / "backups" / "old");
+    fs::create_directories(outside / "unchosen");
+    write_text(outside / "backups" / "run.sh", "#!/bin/sh");
+    write_text(outside / "picked.json", "{}");
+    {
+        ProfileRun run(paths);
+        EXPECT_FALSE(run.can_open(outside / "backups"));
+        run.dialogs->next_paths.push_back(std::vector<fs::path> { outside / "backups" });
+        ASSERT_TRUE(run.harness.call("plugin:dialog|open", { { "directory", true } }));
+        run.dialogs->next_paths.push_back(std::vector<fs::path> { outside / "picked.json" });
+        ASSERT_TRUE(run.harness.call("plugin:dialog|open", Json::object()));
+        EXPECT_TRUE(run.can_open(outside / "backups"));
+    }
+    ProfileRun later(paths);
+    EXPECT_TRUE(later.can_open(outside / "backups" / "old"));
+    // Never a file, even inside the folder or chosen by itself; nothing outside.
+    for (const auto& refused : { outside / "backups" / "run.sh", outside / "picked.json", outside / "unchosen",
+             outside / "backups" / ".." / "unchosen" })
+        EXPECT_FALSE(later.can_open(refused)) << refused;
+    ASSERT_EQ(later.fs_op("forget_folder", { { "path", (outside / "backups").string() } }).value(), true);
+    EXPECT_FALSE(later.can_open(outside / "backups"));
+    std::lock_guard lock(later.opener->mutex);
+    EXPECT_EQ(later.opener->opened, (std::vector<std::string> { resolved(outside / "backups" / "old") }));
 }
 
 TEST_F(KeptFoldersTest, KeptEntriesAreCheckedAgainAtStartAndTheUnusableOnesSkipped)

@@ -108,7 +108,7 @@ TEST_F(PlatformServicesTest, CredentialsKeepToTheirKeysAndReportTheVaultState)
 {
     for (const char* key : { "socks5ProxyPassword", "traktAccessToken", "traktRefreshToken", "simklAccessToken",
              "tmdbApiKey", "posterDbApiKey", "subtitleSettings.openSubtitlesPassword",
-             "subtitleSettings.openSubtitlesToken", "subtitleSettings.subsourceApiKey",
+             "subtitleSettings.openSubtitlesToken", "subtitleSettings.subsourceApiKey", "stremio.authKey",
              "source.7f1c2d3e-0000-4000-8000-000000000001", "source.1699999999999",
              "socks5ProxyProfiles.profile-1.password", "socks5ProxyProfiles.index-0.password" }) {
         ASSERT_TRUE(harness.call("plugin:credentials|set", { { "key", key }, { "value", "v" } })) << key;
@@ -117,7 +117,8 @@ TEST_F(PlatformServicesTest, CredentialsKeepToTheirKeysAndReportTheVaultState)
         EXPECT_EQ(harness.call("plugin:credentials|get", { { "key", key } }).value(), Json {}) << key;
     }
     for (const char* key : { "", "password", "source.", "source.a b", "socks5ProxyProfiles..password",
-             "socks5ProxyProfiles.x", "subtitleSettings.openSubtitlesUser", "TMDBAPIKEY", "login/keyring" }) {
+             "socks5ProxyProfiles.x", "subtitleSettings.openSubtitlesUser", "TMDBAPIKEY", "login/keyring",
+             "stremio.authkey", "stremio.password" }) {
         auto answer = harness.call("plugin:credentials|set", { { "key", key }, { "value", "leak" } });
         ASSERT_FALSE(answer) << key;
         EXPECT_EQ(answer.error().message, fmt::format("Credential key `{}` is not allowed", key));

@@ -17,9 +17,12 @@ import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
 import { GuideRoute, PreviewOverlays } from '../guide/index.js';
-import { VodPage } from '../vod/index.js';
+import {
+  AddonPagePerson, StalkerServerSearchView, VodDetails, VodPage, VodPerson, createCatalogueSlots,
+} from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
+import { StremioPage } from '../stremio/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
@@ -34,13 +37,17 @@ import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
 import { nextPopoutMode, useAppRootSettings } from './appRootSettings.js';
 import { SettingsPopup } from './settingsPanel/index.js';
+import { StremTab } from './settingsPanel/StremTab.jsx';
 import { navigateView, runAction, liveTv, showCategories, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 import { createPlaybackRouter } from './playback/router.js';
 import { createQueueDriver } from './playback/queue.js';
 import { registerProgressSink } from '../player/progressSinks.js';
+import { provideAddonStreams } from '../player/sourcePicker/streams.js';
+import { fetchCatalog, fetchMeta, matchStreamBadges, useStremioAddonStore } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
+import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
@@ -70,7 +77,26 @@ const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'str
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
-const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage };
+const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage };
+// The app root's settings the Stremio page's stream list and Settings view use.
+const pickStremioStreamSettings = (s) => ({
+  stremioStreamPickerMode: s.stremioStreamPickerMode,
+  showStremioStreamBadges: s.showStremioStreamBadges,
+  badgeSources: s.badgeSources,
+  showFileSizeBadges: s.showFileSizeBadges,
+  streamBadgePlacement: s.streamBadgePlacement,
+  stremioCacheFetchResults: s.stremioCacheFetchResults,
+  stremioCacheFetchTimeout: s.stremioCacheFetchTimeout,
+  showHoverDetails: s.showHoverDetails,
+});
+// What the Stremio page shows of the app's own: its Settings view is the "strem" tab's screen.
+// The streaming-service catalogues and the metadata addon's rows, over the installed Stremio addons.
+const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore: useStremioAddonStore });
+const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, Person: AddonPagePerson, ...CATALOGUES.addonPage });
+// The views the Movies and Series pages show in their places: the on-demand feature's own and the catalogues'.
+const VOD_SLOTS = Object.freeze({
+  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, ...CATALOGUES.vod,
+});
 
 // The TV focus the guide's playing row takes after the guide opens.
 const guideRowFocus = {
@@ -220,6 +246,9 @@ export default function AppRoot() {
   const popout = usePopoutController();
   const popoutMode = useAppRootSettings((state) => state.popoutMode);
   const vodPlayerMode = useAppRootSettings((state) => state.vodPlayerMode);
+  const stremioOwnSettings = useAppRootSettings(useShallow(pickStremioStreamSettings));
+  const stremioBadgeSize = useSettingsStore((state) => state.stremioBadgeSize);
+  const stremioStreamSettings = useMemo(() => ({ ...stremioOwnSettings, stremioBadgeSize }), [stremioOwnSettings, stremioBadgeSize]);
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
     playing,
@@ -337,6 +366,9 @@ export default function AppRoot() {
   useEffect(() => () => router.dispose(), [router]);
   // The player's progress saves reach the playlist queue's current entry.
   useEffect(() => registerProgressSink('playlistQueue', playlistQueueSink), []);
+  // The player's stream picker badges its streams with the addon rules.
+  useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
+  useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({
@@ -647,9 +679,11 @@ export default function AppRoot() {
   };
   const vodViewProps = (type) => ({
     type,
+    slots: VOD_SLOTS,
     onPlay: (request, mode) => router.playVod(request, undefined, mode),
     playerMode: vodPlayerMode,
     onPlayerMode: (mode) => useAppRootSettings.getState().setAppRootSetting('vodPlayerMode', mode),
+    slots: VOD_SLOTS,
   });
   const viewProps = {
     movies: vodViewProps('movie'),
@@ -673,6 +707,11 @@ export default function AppRoot() {
     },
     dvr: {
       onPlay: (record) => router.playRecording(record),
+    },
+    stremio: {
+      visible: activeView === 'stremio',
+      streamSettings: stremioStreamSettings,
+      slots: STREMIO_SLOTS,
     },
   };
   const showChannelInfo = channelInfoVisible({

@@ -1,3 +1,4 @@
+import { useMemo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../settings/store.js';
 import { libraryAccess } from '../library/access/index.js';
@@ -5,7 +6,9 @@ import ControlBar from '../player/controlBar/ControlBar.jsx';
 import PipBar from '../player/controlBar/PipBar.jsx';
 import { useTimeshift } from '../player/useTimeshift.js';
 import { usePlaylistQueue } from '../vod/index.js';
+import { compileBadgeRules } from '../addons/index.js';
 import { queueForBar } from './playback/queue.js';
+import { useAppRootSettings } from './appRootSettings.js';
 
 const pickBarSettings = (s) => ({
   timeshiftEnabled: s.timeshiftEnabled,
@@ -29,6 +32,11 @@ export default function PlayerControls({
   const isVod = channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
   const timeshiftEnabled = Boolean(settings.timeshiftEnabled) && Boolean(channel) && !isVod && !player.isCatchup;
   const timeshiftState = useTimeshift(timeshiftEnabled);
+  // The stream picker's badges: each page's sources, compiled once per change of the list.
+  const badgeSources = useAppRootSettings((state) => state.badgeSources);
+  const nuvioBadgeSources = useAppRootSettings((state) => state.nuvioBadgeSources);
+  const compiledBadgeRules = useMemo(() => compileBadgeRules(badgeSources), [badgeSources]);
+  const compiledNuvioBadgeRules = useMemo(() => compileBadgeRules(nuvioBadgeSources), [nuvioBadgeSources]);
   if (!channel) return null;
   const behindEdge = timeshiftState ? Math.max(timeshiftState.cacheStart, timeshiftState.cacheEnd - 1) : null;
 
@@ -97,6 +105,8 @@ export default function PlayerControls({
       onReload={() => router.playChannel(channel, true)}
       onOpenDvr={onOpenDvr}
       onSwitchStream={(stream) => router.switchStream(stream)}
+      compiledBadgeRules={compiledBadgeRules}
+      compiledNuvioBadgeRules={compiledNuvioBadgeRules}
     />
   );
 }

@@ -1,12 +1,13 @@
 import { create } from 'zustand';
+import { normalizeBadgeSources } from '../addons/index.js';
 
 // Settings the app root keeps its own copies of; each change is written at once.
 export const APP_ROOT_SETTING_DEFAULTS = Object.freeze({
   stremioStreamPickerMode: 'modal',
   showStremioStreamBadges: true,
   showNuvioStreamBadges: true,
-  badgeSources: [],
-  nuvioBadgeSources: [],
+  badgeSources: normalizeBadgeSources([]),
+  nuvioBadgeSources: normalizeBadgeSources([]),
   showHoverDetails: true,
   showNuvioHoverDetails: true,
   showFileSizeBadges: true,
@@ -26,6 +27,9 @@ export const APP_ROOT_SETTING_DEFAULTS = Object.freeze({
   popoutMode: 'off',
   vodPlayerMode: 'embedded',
 });
+
+// Stored badge source lists are made whole on load: the built-in default in them, with its current rules.
+const BADGE_SOURCE_KEYS = ['badgeSources', 'nuvioBadgeSources'];
 
 const POPOUT_MODES = ['off', 'popout', 'external'];
 const VOD_MODES = ['embedded', 'popout', 'external'];
@@ -59,6 +63,7 @@ export const useAppRootSettings = create((set, get) => ({
     for (const key of Object.keys(APP_ROOT_SETTING_DEFAULTS)) {
       if (stored && accepted(key, stored[key])) next[key] = structuredClone(stored[key]);
     }
+    for (const key of BADGE_SOURCE_KEYS) next[key] = normalizeBadgeSources(next[key]);
     set({ ...next, loaded: true });
     applyHoverAttribute(get().showHoverDetails);
   },

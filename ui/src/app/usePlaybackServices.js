@@ -1,10 +1,18 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { invoke } from '../shell/core.js';
+import { BaseDirectory, mkdir, writeTextFile } from '../shell/fs.js';
+import { appLocalDataDir, join } from '../shell/path.js';
 import { getCurrentWindow } from '../shell/window.js';
+import { fetchProxy } from '../platform/fetchProxy.js';
+import { useSettingsStore } from '../settings/store.js';
 import { lazyLibraryAccess } from '../library/access/lazy.js';
 import { useUIStore } from '../uiState/uiStore.js';
+import { fetchStreams, fetchSubtitles, sortStreamsByAddon, useStremioAddonStore } from '../addons/index.js';
+import { provideAddonStreams } from '../player/sourcePicker/streams.js';
+import { getStremioAccount, stremioWatch } from '../stremio/index.js';
 import { INITIAL_CAST_STATE, mirrorCastStatus } from './playback/castStatus.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
+import { loadAddonSubtitles } from './playback/stremio.js';
 import { createPlaybackTracking } from './playback/tracking.js';
 
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
@@ -28,6 +36,33 @@ const history = {
   ),
 };
 
+// Subtitles of the enabled Stremio addons, kept as files in the app's local data folder for the player.
+const subtitleDeps = {
+  fetchAddonSubtitles: (type, id, extra) => fetchSubtitles(useStremioAddonStore.getState().enabledAddons, type, id, extra),
+  canAddSubtitles: () => typeof window.mpv?.addSubtitleFile === 'function',
+  makeSubtitleFolder: () => mkdir('subtitles', { baseDir: BaseDirectory.AppLocalData, recursive: true }),
+  fetchText: (url) => fetchProxy.fetch(url),
+  writeSubtitle: async (name, text) => {
+    await writeTextFile(name, text, { baseDir: BaseDirectory.AppLocalData });
+    return join(await appLocalDataDir(), name);
+  },
+  addSubtitle: (path, title, lang) => window.mpv.addSubtitleFile(path, 'cached', title, lang),
+};
+
+const loadSubtitles = ({ stream, meta, episode }) => loadAddonSubtitles({
+  stream, meta, episode, language: useSettingsStore.getState().subtitleSettings?.defaultLanguage, deps: subtitleDeps,
+});
+
+// The player's stream picker: the enabled addons of the page the item came from, asked as the page asks them.
+const pickerAddons = async (source) => (source === 'stremio' ? useStremioAddonStore.getState().enabledAddons : []);
+function pickerStreams(addons, type, id, onPartial) {
+  const arrived = [];
+  return fetchStreams(addons, type, id, (batch) => {
+    arrived.push(...batch);
+    onPartial?.(sortStreamsByAddon(arrived, addons));
+  }).then((all) => sortStreamsByAddon(all, addons));
+}
+
 // Stremio and Nuvio episodes are picked on their own page: it opens on the video.
 function prepareAddonPage({ isNuvio, meta, season, videoId }) {
   if (isNuvio) useUIStore.setState({ nuvioActiveMeta: meta, nuvioPreselectVideoId: videoId });
@@ -37,25 +72,33 @@ function prepareAddonPage({ isNuvio, meta, season, videoId }) {
 const isVodChannel = (channel) => channel?.stream_id === 'vod' || String(channel?.stream_id ?? '').startsWith('recording_');
 
 /**
- * What the app root runs beside its play requests: the watch histories and
- * the episode progress of addon items, and the cast device's discovery.
+ * What the app root runs beside its play requests: the watch histories, the
+ * progress of addon items (with the Stremio watch history and account), and
+ * the cast device's discovery.
  */
 export function usePlaybackServices({ router, player, castEnabled }) {
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const item = isVodChannel(player.currentChannel) ? player.vodInfo : null;
 
-  const tracking = useMemo(() => createPlaybackTracking({ recordEpisodeWatch: library.recordEpisodeWatch }), []);
+  const tracking = useMemo(() => createPlaybackTracking({
+    recordEpisodeWatch: library.recordEpisodeWatch,
+    stremio: { watch: stremioWatch, account: getStremioAccount },
+  }), []);
 
   useEffect(() => {
     router.configure({
       tracking: () => tracking,
       history,
       prepareAddonPage,
+      loadSubtitles,
+      stremioWatch,
       dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),
       focusWindow: () => getCurrentWindow().setFocus(),
     });
     return () => tracking.dispose();
   }, [router, tracking]);
+
+  useEffect(() => provideAddonStreams({ enabledAddons: pickerAddons, fetchStreams: pickerStreams }), []);
 
   useEffect(() => {
     tracking.update({ item, playing, position: player.position, duration: player.duration });

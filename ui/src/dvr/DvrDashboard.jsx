@@ -1,4 +1,4 @@
-import { useCallback, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { listen as shellListen } from '../shell/event.js';
@@ -6,7 +6,7 @@ import { libraryAccess } from '../library/access/index.js';
 import { useEpgClockFormat } from '../uiState/uiStore.js';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import MessageDialog from '../kit/MessageDialog.jsx';
-import { formatDateTime } from './formats.js';
+import { dateTimeFormatter } from './formats.js';
 import { useDvrData } from './useDvrData.js';
 import ScheduledTab from './scheduled/ScheduledTab.jsx';
 import EditScheduleDialog from './scheduled/EditScheduleDialog.jsx';
@@ -110,7 +110,7 @@ export default function DvrDashboard({ onPlay, access = libraryAccess, listen = 
   const [cancelling, setCancelling] = useState(null);
   const [errorKey, setErrorKey] = useState(null);
   const language = i18n.language || i18n.resolvedLanguage || 'en';
-  const formatWhen = useCallback((seconds) => formatDateTime(seconds, language, clockFormat), [language, clockFormat]);
+  const formatWhen = useMemo(() => dateTimeFormatter(language, clockFormat), [language, clockFormat]);
 
   const confirmCancel = async () => {
     const { id } = cancelling;

@@ -33,7 +33,7 @@ const listen = vi.fn(async (name, handler) => {
   };
 });
 
-async function open({ commands = {}, schedules = [] } = {}) {
+async function open({ commands = {}, schedules = [], wrap = (access) => access } = {}) {
   const recorder = { active: [] };
   const opened = await openAccess({
     now: Date.now(),
@@ -41,7 +41,7 @@ async function open({ commands = {}, schedules = [] } = {}) {
   });
   for (const schedule of schedules) insertSchedule(opened.file, schedule);
   const onPlay = vi.fn();
-  const view = render(<DvrDashboard access={opened.access} listen={listen} onPlay={onPlay} />);
+  const view = render(<DvrDashboard access={wrap(opened.access)} listen={listen} onPlay={onPlay} />);
   await settle();
   const polls = () => opened.calls.filter((call) => call.cmd === 'get_active_recordings').length;
   return { ...opened, recorder, view, onPlay, polls };
@@ -109,6 +109,21 @@ describe('the dashboard while shown', () => {
     await act(async () => { events[0].handler({ payload: { event_type: 'ready' } }); });
     await settle();
     expect(polls()).toBe(before + 1);
+  });
+
+  it('reads the recordings again after an ending, as the thumbnail is stored after the event', async () => {
+    const reads = vi.fn();
+    await open({ wrap: (access) => ({ ...access, getCompletedRecordings: (...args) => { reads(); return access.getCompletedRecordings(...args); } }) });
+    reads.mockClear();
+    await act(async () => { events[0].handler({ payload: { event_type: 'completed', recording_id: 1 } }); });
+    await settle();
+    const seen = [];
+    for (let poll = 1; poll <= 31; poll += 1) {
+      await tick(1_000);
+      seen.push(reads.mock.calls.length);
+    }
+    // One read for the event itself, then one each after 3, 10 and 30 polls, and no more.
+    expect([seen[1], seen[2], seen[8], seen[9], seen[29], seen[30]]).toEqual([1, 2, 2, 3, 4, 4]);
   });
 
   it('plays a running recording as its growing file', async () => {

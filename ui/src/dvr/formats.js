@@ -39,15 +39,28 @@ export function formatElapsed(seconds) {
   return hours > 0 ? `${hours}:${two(minutes)}:${two(rest)}` : `${minutes}:${two(rest)}`;
 }
 
+/**
+ * formatDateTime for one language and clock, its Intl formatter made once:
+ * making one costs about fifty times the formatting, and a list of cards
+ * formats a date or four per card at every render.
+ */
+export function dateTimeFormatter(language, clockFormat) {
+  let format = null;
+  return (unixSeconds) => {
+    const ms = Number(unixSeconds) * 1000;
+    if (!Number.isFinite(ms)) return '';
+    format ??= new Intl.DateTimeFormat(language || undefined, {
+      month: 'short',
+      day: 'numeric',
+      hour: '2-digit',
+      minute: '2-digit',
+      hour12: clockFormat !== '24h',
+    });
+    return format.format(new Date(ms));
+  };
+}
+
 /** Unix seconds as a short local date and time in the page's language, on the guide's clock ("12h" or "24h"). */
 export function formatDateTime(unixSeconds, language, clockFormat) {
-  const ms = Number(unixSeconds) * 1000;
-  if (!Number.isFinite(ms)) return '';
-  return new Intl.DateTimeFormat(language || undefined, {
-    month: 'short',
-    day: 'numeric',
-    hour: '2-digit',
-    minute: '2-digit',
-    hour12: clockFormat !== '24h',
-  }).format(new Date(ms));
+  return dateTimeFormatter(language, clockFormat)(unixSeconds);
 }

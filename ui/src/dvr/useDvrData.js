@@ -7,6 +7,10 @@ export const DVR_EVENT = `dvr:event`;
 // Recorder events after which the lists no longer match what runs.
 const RELOADING_EVENTS = new Set(['started', 'completed', 'failed']);
 const WATCHED_TABLES = new Set(['dvr_schedules', 'dvr_recordings']);
+// The recorder stores a finished recording's thumbnail (and any conversion) after its event, with no event of its
+// own: the recordings are read again this many polls after an ending, so the card gets its picture.
+export const AFTER_ENDING_POLLS = [3, 10, 30];
+const ENDING_EVENTS = new Set(['completed', 'failed']);
 
 const quietly = (work) => Promise.resolve().then(work).catch(() => undefined);
 
@@ -31,7 +35,7 @@ export function useDvrData({ access, listen, notices = dbEvents }) {
   const [active, setActive] = useState([]);
   const [loading, setLoading] = useState(true);
   const [generation, setGeneration] = useState(0);
-  const state = useRef({ mounted: false, fullLoads: 0, activeReads: 0, activeCount: 0 });
+  const state = useRef({ mounted: false, fullLoads: 0, activeReads: 0, activeCount: 0, pollsSinceEnding: null });
 
   useEffect(() => {
     const current = state.current;
@@ -101,18 +105,26 @@ export function useDvrData({ access, listen, notices = dbEvents }) {
   useEffect(() => {
     // A recorder that answers slowly gets no second question on top of the first.
     const tick = () => {
-      if (state.current.activeReads === 0) readActive();
+      const current = state.current;
+      if (current.pollsSinceEnding !== null) {
+        current.pollsSinceEnding += 1;
+        if (AFTER_ENDING_POLLS.includes(current.pollsSinceEnding)) load({ quiet: true });
+        if (current.pollsSinceEnding >= AFTER_ENDING_POLLS.at(-1)) current.pollsSinceEnding = null;
+      }
+      if (current.activeReads === 0) readActive();
     };
     tick();
     const timer = setInterval(tick, ACTIVE_POLL_MS);
     return () => clearInterval(timer);
-  }, [readActive]);
+  }, [readActive, load]);
 
   useEffect(() => {
     let subscribed = true;
     let release = null;
     quietly(() => listen(DVR_EVENT, (event) => {
-      if (!RELOADING_EVENTS.has(event?.payload?.event_type)) return;
+      const type = event?.payload?.event_type;
+      if (!RELOADING_EVENTS.has(type)) return;
+      if (ENDING_EVENTS.has(type)) state.current.pollsSinceEnding = 0;
       load({ quiet: true });
       readActive();
     })).then((stop) => {

@@ -8,6 +8,12 @@ const BUILT_IN = Object.freeze({
   rpdb: 'https://api.ratingposterdb.com',
   video_site: 'https://www.youtube.com',
   imdb: 'https://www.imdb.com',
+  stremioApi: 'https://api.strem.io',
+  // The manifest of the addon every Stremio page starts with.
+  cinemeta: 'https://v3-cinemeta.strem.io/manifest.json',
+  // The address that names the built-in badge rule file; its rules ship with
+  // the page, so the address is only ever compared, never fetched for them.
+  badgeRules: 'https://rules.kemra.app/badges/default.json',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

@@ -75,6 +75,36 @@ export function saveSource(source) {
   }).catch((error) => ({ success: false, error: errorText(error) }));
 }
 
+/**
+ * Replaces the whole list in one write (a restore's list, in its order). A
+ * record whose id is listed now and that brings no passwords of its own keeps
+ * the ones it has here, so the vault entry survives; the vault entries of the
+ * ids no longer listed are removed.
+ */
+export function replaceSources(list) {
+  return enqueueWrite(async () => {
+    const current = new Map();
+    for (const source of await readStoredSources()) {
+      if (hasSourceId(source)) current.set(String(source.id), source);
+    }
+    const records = [];
+    for (const source of asList(list)) {
+      const before = hasSourceId(source) ? current.get(String(source.id)) : undefined;
+      const kept = before ? splitSourceSecrets(await joinSource(before)).secret : null;
+      const joined = kept ? joinSourceSecrets(source, JSON.stringify(kept)) : source;
+      records.push(await recordForFile(joined));
+    }
+    await writeKey('sources', records);
+    const listed = new Set(records.filter(hasSourceId).map((source) => String(source.id)));
+    if (await vault.available()) {
+      for (const [id, source] of current) {
+        if (!listed.has(id)) await vault.put(sourceVaultKey(source.id), null);
+      }
+    }
+    return { success: true };
+  }).catch((error) => ({ success: false, error: errorText(error) }));
+}
+
 export function deleteSource(id) {
   return enqueueWrite(async () => {
     const list = await readStoredSources();

@@ -70,6 +70,25 @@ describe('the source list', () => {
     expect(shell.vault.has('source.x1')).toBe(false);
   });
 
+  it('replaces the list in its new order, keeping the passwords of the ids that stay', async () => {
+    const { shell, sources } = await setUp({ files: { [FILE]: { sources: [] } } });
+    await sources.saveSource(xtream);
+    await sources.saveSource(m3u);
+    const restored = [
+      { id: 'new', name: 'Added', password: 'new-pass' },
+      { ...xtream, password: undefined, backup_credentials: [{ username: 'b1' }, { username: 'b2' }], name: 'Back' },
+    ];
+    await expect(sources.replaceSources(restored)).resolves.toEqual({ success: true });
+
+    const onDisk = shell.disk(FILE).sources;
+    expect(onDisk.map((source) => source.id)).toEqual(['new', 'x1']);
+    expect(JSON.stringify(onDisk)).not.toMatch(/main-pass|backup-1|new-pass/);
+    expect(JSON.parse(shell.vault.get('source.x1'))).toEqual({ password: 'main-pass', backupPasswords: ['backup-1'] });
+    expect(JSON.parse(shell.vault.get('source.new'))).toEqual({ password: 'new-pass' });
+    expect(shell.vault.has('source.m1')).toBe(false);
+    expect((await sources.getSource('x1')).data).toMatchObject({ name: 'Back', password: 'main-pass' });
+  });
+
   it('answers a failed save as an error instead of throwing', async () => {
     const { shell, sources } = await setUp({ files: { [FILE]: {} } });
     shell.commands['plugin:store|save'] = () => { throw 'Permission denied'; };

@@ -1,5 +1,5 @@
 import { debouncedUpdateSettings, getSettings, updateSettings } from './settingsFile.js';
-import { deleteSource, getSource, getSources, saveSource } from './sources.js';
+import { deleteSource, getSource, getSources, replaceSources, saveSource } from './sources.js';
 import {
   importM3UFile, openJsonFile, saveCsvFile, saveJsonFile, saveM3UFile,
 } from './fileDialogs.js';
@@ -14,6 +14,7 @@ export const storage = {
   getSource,
   saveSource,
   deleteSource,
+  replaceSources,
   saveJsonFile,
   saveM3UFile,
   saveCsvFile,

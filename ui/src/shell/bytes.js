@@ -20,6 +20,12 @@ export function fromBase64(text) {
   return bytes;
 }
 
+/** Base64 text from outside to a Uint8Array, or null when it is not well-formed base64. */
+export function fromBase64Strict(text) {
+  if (typeof text !== 'string' || !/^[A-Za-z0-9+/]*={0,2}$/.test(text) || text.length % 4 === 1) return null;
+  return fromBase64(text);
+}
+
 /** A Uint8Array over an ArrayBuffer, a typed array, a DataView or a list of byte values. */
 export function asBytes(data) {
   if (data instanceof Uint8Array) return data;

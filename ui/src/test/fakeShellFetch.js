@@ -62,6 +62,8 @@ export function fetchFrom(fake) {
         path: parsed.pathname,
         query: Object.fromEntries(parsed.searchParams),
         headers: lowerCaseHeaders(options.headers),
+        method: options.method ?? 'GET',
+        body: options.body,
       });
       const streamed = Boolean(options.stream);
       const bodyDelayMs = answer.bodyDelayMs ?? 0;

@@ -7,7 +7,7 @@ import { Choice, Toggle } from '../kit/controls.jsx';
 import KeyField from './KeyField.jsx';
 import { LINKS, openExternal } from '../kit/links.js';
 import { rpdbKeyTier, validateRpdbKey } from './metadata/rpdb.js';
-import { STREAMING_SERVICES, TMDB_LANGUAGES, serviceLogo } from './streamingServices.js';
+import { STREAMING_SERVICES, TMDB_LANGUAGES } from './streamingServices.js';
 
 // A key stored when the panel opens counts as valid without a check.
 const initialStatus = (key) => (typeof key === 'string' && key !== '' ? 'valid' : null);
@@ -88,7 +88,7 @@ function TmdbTab({ checks }) {
                 aria-pressed={enabledServices.includes(service.key)}
                 onClick={() => toggleService(service.key)}
               >
-                <img src={serviceLogo(service.key)} alt="" />
+                <img src={service.logo} alt="" style={service.filter === 'none' ? undefined : { filter: service.filter }} />
                 <span>{service.name}</span>
               </button>
             ))}

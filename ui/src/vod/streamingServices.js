@@ -1,17 +1,25 @@
-// The streaming services the TMDB catalogues can follow, with their TMDB watch-provider ids.
+// The streaming services the TMDB catalogues can follow, in display order, with
+// their TMDB watch-provider ids, tint and the logo's height (service view / home
+// row) and filter (white-on-transparent logos of dark marks are inverted).
+const service = (key, name, providers, tint, homeHeight = 24, filter = 'none') => Object.freeze({
+  key, name, providers: Object.freeze(providers), tint, logo: `/services/${key}.svg`, logoHeight: Object.freeze({ view: 46, home: homeHeight }), filter,
+});
+
 export const STREAMING_SERVICES = Object.freeze([
-  { key: 'netflix', name: 'Netflix', providers: [8] },
-  { key: 'disney', name: 'Disney+', providers: [337] },
-  { key: 'hulu', name: 'Hulu', providers: [15] },
-  { key: 'prime', name: 'Prime Video', providers: [9, 119] },
-  { key: 'apple', name: 'Apple TV+', providers: [350] },
-  { key: 'max', name: 'Max', providers: [1899, 384] },
-  { key: 'paramount', name: 'Paramount+', providers: [531, 582, 1715, 1854] },
-  { key: 'peacock', name: 'Peacock', providers: [386, 387] },
+  service('netflix', 'Netflix', [8], '#E50914'),
+  service('disney', 'Disney+', [337], '#0E47A1', 38, 'brightness(0) invert(1)'),
+  service('hulu', 'Hulu', [15], '#1CE783'),
+  service('prime', 'Prime Video', [9, 119], '#00A8E1'),
+  service('apple', 'Apple TV+', [350], '#FFFFFF'),
+  service('max', 'Max', [1899, 384], '#9B6CFF'),
+  service('paramount', 'Paramount+', [531, 582, 1715, 1854], '#0064FF', 36),
+  service('peacock', 'Peacock', [386, 387], '#FF7112'),
 ]);
 
+export const findStreamingService = (key) => STREAMING_SERVICES.find((entry) => entry.key === key) ?? null;
+
 /** The provider ids of a service as TMDB is asked for them ("9|119"). */
-export const providerFilter = (key) => STREAMING_SERVICES.find((service) => service.key === key)?.providers.join('|') ?? '';
+export const providerFilter = (key) => findStreamingService(key)?.providers.join('|') ?? '';
 
 export const serviceLogo = (key) => `/services/${key}.svg`;
 

@@ -4,8 +4,9 @@
 // client and the app root's play operation through it, so they run in the
 // real page against the real shell services; the view store lets them switch
 // the views' layouts; the TV focus, the settings store, the page's toasts and
-// the guide's door (which opens the custom playlists manager) and the VOD
-// door (its playlists store) are reachable too.
+// the guide's door (which opens the custom playlists manager), the VOD door
+// (its playlists store) and the backup feature's operations (the file's build
+// and restore, the timed backups into their folder) are reachable too.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -22,6 +23,8 @@ export function installAutomationHooks() {
     toasts: () => import('../../uiState/toasts.js'),
     guide: () => import('../../guide/index.js'),
     vod: () => import('../../vod/index.js'),
+    backup: () => import('../../backup/index.js'),
+    backupFolder: () => import('../../backup/timedBackups.js'),
   };
 }
 

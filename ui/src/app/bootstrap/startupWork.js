@@ -9,15 +9,20 @@ import { useUIStore } from '../../uiState/uiStore.js';
 import { useToastStore } from '../../uiState/toasts.js';
 import { clearLiveQueryCache } from '../../library/useLiveQuery.js';
 import { pruneWithSettings } from '../../logos/logoCacheClient.js';
+import { useStremioAddonStore } from '../../addons/index.js';
 import {
   isEpgStale, isVodStale, syncAllStaleGlobalEpgLinks, syncSource, syncVodForSource,
 } from '../../sync/index.js';
 import { checkForUpdatesAtStart, useUpdateDialogs } from '../../updates/updater.js';
+// Not through the backup door: its screen belongs to the settings panel's chunk.
+import { startAutoBackupScheduler } from '../../backup/timedBackups.js';
 import { AUTO_REFRESH_INTERVAL_MS, createAutoRefresh } from './autoRefresh.js';
 import { fitStartupWindowSize } from './windowSize.js';
 
 export const DEFAULT_APP_ICON = 'midnight-4b';
 const UPDATE_CHECK_DELAY_MS = 5000;
+// The account syncs a little after start, once the page has settled.
+export const STREMIO_SYNC_DELAY_MS = 3000;
 
 const swallow = (work) => Promise.resolve().then(work).catch(() => {});
 const addToast = (message, type) => useToastStore.getState().addToast(message, type);
@@ -32,6 +37,12 @@ const readLocal = (key) => {
 async function storedSettings() {
   const answer = await window.storage?.getSettings();
   return answer?.data ?? {};
+}
+
+// The Stremio feature loads with its first use, off the start-up path.
+async function startStremioSync() {
+  const { startStremioSync: start } = await import('../../stremio/index.js');
+  await start();
 }
 
 async function pruneLogoCache() {
@@ -105,9 +116,11 @@ function whenSettingsLoaded(callback) {
 function afterSettingsLoaded(host) {
   swallow(host.restoreAppRootSettings);
   swallow(host.openStartView);
+  swallow(() => useStremioAddonStore.getState().initializeDefaults());
   const { navHiddenTabs, epgHiddenButtons } = useSettingsStore.getState();
   useUIStore.getState().setNavHiddenTabs(Array.isArray(navHiddenTabs) ? [...navHiddenTabs] : []);
   useUIStore.getState().setEpgHiddenButtons(Array.isArray(epgHiddenButtons) ? [...epgHiddenButtons] : []);
+  setTimeout(() => swallow(startStremioSync), STREMIO_SYNC_DELAY_MS);
 }
 
 let startedOnce = false;
@@ -135,11 +148,29 @@ const autoRefresh = createAutoRefresh({
   services: { isEpgStale, isVodStale, syncSource, syncVodForSource, syncAllStaleGlobalEpgLinks, addToast },
 });
 
-/** Work that lives as long as the app root: the automatic refresh. Answers the stop. */
+// The timed backups read their settings from the store: they start once the
+// stored settings are in, not on the defaults.
+function startTimedBackups() {
+  let stop = null;
+  let stopped = false;
+  whenSettingsLoaded(() => {
+    if (!stopped) stop = startAutoBackupScheduler();
+  });
+  return () => {
+    stopped = true;
+    stop?.();
+  };
+}
+
+/** Work that lives as long as the app root: the automatic refresh and the timed backups. Answers the stop. */
 export function startPeriodicWork() {
   autoRefresh.run({ periodic: false });
   const timer = setInterval(() => autoRefresh.run({ periodic: true }), AUTO_REFRESH_INTERVAL_MS);
-  return () => clearInterval(timer);
+  const stopBackups = startTimedBackups();
+  return () => {
+    clearInterval(timer);
+    stopBackups();
+  };
 }
 
 /**

@@ -1,10 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { freshModules } from '../../test/freshModules.js';
+import { createStremioAccountServer } from '../../../../tests/fakes/stremio_account.mjs';
 
 const FILE = '.settings.dat';
 
 async function start(settings, {
-  maximized = false, monitor = { size: { width: 2732, height: 1536 } }, scale = 2, commands: extra = {},
+  maximized = false, monitor = { size: { width: 2732, height: 1536 } }, scale = 2, commands: extra = {}, vault = {},
 } = {}) {
   delete window.__polyfillsInitialized;
   delete window.storage;
@@ -23,14 +24,14 @@ async function start(settings, {
     'plugin:window|set_size': () => null,
     ...extra,
   };
-  const { shell, modules: [, work, settingsStore, uiStore, toasts, updater] } = await freshModules(
-    { files: { [FILE]: { settings } }, commands },
+  const { shell, modules: [, work, settingsStore, uiStore, toasts, updater, addons] } = await freshModules(
+    { files: { [FILE]: { settings } }, commands, vault },
     '../platform/index.js', '../app/bootstrap/startupWork.js', '../settings/store.js', '../uiState/uiStore.js', '../uiState/toasts.js',
-    '../updates/updater.js',
+    '../updates/updater.js', '../addons/index.js',
   );
   return {
     shell, work, settings: settingsStore.useSettingsStore, ui: uiStore.useUIStore, toasts: toasts.useToastStore,
-    dialogs: updater.useUpdateDialogs,
+    dialogs: updater.useUpdateDialogs, addons: addons.useStremioAddonStore,
   };
 }
 
@@ -95,15 +96,54 @@ describe('the app root start-up work', () => {
     expect(message).toMatch(/default settings/);
   });
 
+  it('starts the timed backups once the stored settings are in, and stops them with the periodic work', async () => {
+    const { work, settings } = await start({});
+    const stop = work.startPeriodicWork();
+    expect(localStorage.getItem('kemra:autoBackupInstalledAt')).toBeNull();
+    settings.setState({ layoutSettingsLoaded: true });
+    expect(localStorage.getItem('kemra:autoBackupInstalledAt')).toMatch(/^\d+$/);
+    stop();
+    // Stopped, it starts again with the next periodic work.
+    localStorage.removeItem('kemra:autoBackupInstalledAt');
+    work.startPeriodicWork()();
+    expect(localStorage.getItem('kemra:autoBackupInstalledAt')).toMatch(/^\d+$/);
+  });
+
   it('copies the hidden navigation entries and runs the app root\'s part once the settings are loaded', async () => {
-    const { work, settings, ui } = await start({});
+    const { work, settings, ui, addons } = await start({});
     const host = { restoreAppRootSettings: vi.fn(), openStartView: vi.fn() };
     work.runStartupOnce(host);
     expect(ui.getState().navHiddenTabs).toEqual([]);
     expect(host.openStartView).not.toHaveBeenCalled();
+    expect(addons.getState().initialized).toBe(false);
     settings.setState({ navHiddenTabs: ['sports'], epgHiddenButtons: ['record'], layoutSettingsLoaded: true });
     expect(ui.getState()).toMatchObject({ navHiddenTabs: ['sports'], epgHiddenButtons: ['record'] });
     await vi.waitFor(() => expect(host.openStartView).toHaveBeenCalledTimes(1));
     expect(host.restoreAppRootSettings).toHaveBeenCalledTimes(1);
+    // The default addon is asked for once the page is ready.
+    expect(addons.getState().initialized).toBe(true);
+  });
+
+  it('syncs the Stremio account the vault signs in 3 s after the settings are loaded', async () => {
+    const account = createStremioAccountServer();
+    const authKey = account.openSession();
+    const http = ({ url, method, body }) => {
+      const answer = account.handle({ path: new URL(url).pathname, method, body });
+      return { status: answer.status, statusText: '', url, headers: [], body: answer.body };
+    };
+    const { work, settings } = await start({}, { vault: { 'stremio.authKey': authKey }, commands: { 'plugin:http|fetch': http } });
+    vi.useFakeTimers();
+    try {
+      work.runStartupOnce({});
+      settings.setState({ layoutSettingsLoaded: true });
+      await vi.advanceTimersByTimeAsync(2900);
+      expect(account.requests).toEqual([]);
+      await vi.advanceTimersByTimeAsync(200);
+    } finally {
+      vi.useRealTimers();
+    }
+    // The Stremio feature loads only now, on its first use.
+    await vi.waitFor(() => expect(account.requests.map((request) => request.method)).toContain('datastoreMeta'), { timeout: 15_000 });
+    expect(account.requests[0]).toEqual({ method: 'addonCollectionGet', body: { authKey, type: 'user', update: false } });
   });
 });

@@ -202,13 +202,24 @@ export function createPlaybackRouter(deps) {
     const nextEpisode = episode ? adjacentVideo(meta, episode, 1) : null;
     addonContext = { meta, episode, isNuvio: Boolean(isNuvio), stream };
     const item = { ...stremioItem({ url, meta, episode, isNuvio }), nextEpisode };
+    if (!isNuvio && episode) {
+      quietly(() => deps.stremioWatch?.recordEpisodeStart(
+        meta.id, meta.name, meta.poster, episode.id, episode.season, episode.episode,
+        nextEpisode?.id, nextEpisode?.season, nextEpisode?.episode, stream,
+      ));
+    } else if (!isNuvio) {
+      quietly(() => deps.stremioWatch?.recordMovieWatch(meta.id, meta.name, meta.poster, stream));
+    }
     nav.setSourceView(origin);
     nav.setActiveView('none');
     quietly(() => deps.history?.recordVodWatch?.(
       item.mediaId, item.type, origin, meta.name, meta.poster, episode?.season, episode?.episode,
       episode ? item.episodeTitle : undefined,
     ));
-    return core().handlePlayVod(item);
+    const started = await core().handlePlayVod(item);
+    // The addons' subtitles in the user's language join the player once the stream plays.
+    if (started) quietly(() => deps.loadSubtitles?.({ stream, meta, episode }));
+    return started;
   }
 
   /** Another stream of the item that plays: the same meta and episode again. */
@@ -286,6 +297,12 @@ export function createPlaybackRouter(deps) {
     if (item && await quietly(() => deps.queue?.itemEnded(item, position, duration))) return true;
     if (item?.type !== 'series') return false;
     await quietly(() => deps.history?.markEpisodeWatched?.(item));
+    if (item.source_id === 'stremio' && item.episodeId != null) {
+      quietly(() => deps.stremioWatch?.updateEpisodeProgress(
+        item.stremioId, item.episodeId, 1, item.seasonNum, item.episodeNum,
+        item.nextEpisode?.id, item.nextEpisode?.season, item.nextEpisode?.episode,
+      ));
+    }
     if (!settings().vodAutoPlayNextEpisode) return false;
     if (item.source_id === 'jellyfin') {
       const entry = adjacentJellyfinEntry(item, 1);

@@ -243,6 +243,18 @@ describe('Stremio streams', () => {
     });
     expect([nav.view, nav.source]).toEqual(['none', 'stremio']);
   });
+
+  it('load the addons\' subtitles once the stream plays', async () => {
+    const loadSubtitles = vi.fn(async () => 1);
+    const stream = { url: 'http://127.0.0.1:9/m.mkv', behaviorHints: { videoHash: 'h' } };
+    const meta = { id: 'tt1', name: 'Film', type: 'movie' };
+    const { router, player } = setup({ deps: { loadSubtitles } });
+    await router.handleStremioPlay({ stream, meta });
+    expect(loadSubtitles).toHaveBeenCalledWith({ stream, meta, episode: null });
+    player.handlePlayVod.mockResolvedValueOnce(false);
+    await router.handleStremioPlay({ stream, meta });
+    expect(loadSubtitles).toHaveBeenCalledTimes(1);
+  });
 });
 
 const json = (body) => ({ ok: true, status: 200, json: async () => body });
@@ -364,18 +376,50 @@ describe('Stremio and Nuvio items', () => {
     videos: [{ id: 'v3', season: 1, episode: 3 }, { id: 'v1', season: 1, episode: 1 }, { id: 'v2', season: 1, episode: 2 }],
   };
 
+  const stremioWatch = () => ({
+    recordEpisodeStart: vi.fn(), recordMovieWatch: vi.fn(), updateEpisodeProgress: vi.fn(), updateMovieProgress: vi.fn(),
+  });
+
   it('record the episode watch, and next prepares the page instead of playing', async () => {
     const prepareAddonPage = vi.fn();
     const { router, player, nav } = setup();
     const history = { recordVodWatch: vi.fn(async () => {}) };
-    router.configure({ prepareAddonPage, history });
+    const watch = stremioWatch();
+    router.configure({ prepareAddonPage, history, stremioWatch: watch });
     player.handlePlayVod.mockImplementation(async (info) => { player.vodInfo = info; return true; });
-    await router.handleStremioPlay({ stream: { url: 'http://127.0.0.1:9/2.mkv' }, meta, episodeVideo: meta.videos[2] });
+    const stream = { url: 'http://127.0.0.1:9/2.mkv' };
+    await router.handleStremioPlay({ stream, meta, episodeVideo: meta.videos[2] });
     expect(player.vodInfo.nextEpisode).toMatchObject({ id: 'v3', season: 1, episode: 3 });
     expect(history.recordVodWatch).toHaveBeenCalledWith('tt1_ep_v2', 'series', 'stremio', 'Show', undefined, 1, 2, 'Episode 2');
+    expect(watch.recordEpisodeStart).toHaveBeenCalledWith('tt1', 'Show', undefined, 'v2', 1, 2, 'v3', 1, 3, stream);
     await router.playPrevious();
     expect(prepareAddonPage).toHaveBeenCalledWith({ isNuvio: false, meta, season: 1, videoId: 'v1' });
     expect(player.handlePlayVod).toHaveBeenCalledTimes(1);
     expect(nav.view).toBe('stremio');
+  });
+
+  it.each([
+    ['a Stremio film goes to the watch history', { id: 'tt9', name: 'Film', type: 'movie' }, false, 1],
+    ['a Nuvio film does not', { id: 'tt9', name: 'Film', type: 'movie' }, true, 0],
+  ])('%s', async (_, film, isNuvio, recorded) => {
+    const { router } = setup();
+    const watch = stremioWatch();
+    router.configure({ stremioWatch: watch });
+    const stream = { url: 'http://127.0.0.1:9/film.mkv' };
+    await router.handleStremioPlay({ stream, meta: film, isNuvio });
+    expect(watch.recordMovieWatch.mock.calls).toEqual(recorded ? [['tt9', 'Film', undefined, stream]] : []);
+    expect(watch.recordEpisodeStart).not.toHaveBeenCalled();
+  });
+
+  it('mark a Stremio episode that ran to its end finished in the watch history', async () => {
+    const vodInfo = {
+      source_id: 'stremio', type: 'series', mediaId: 'tt1_ep_v2', stremioId: 'tt1', episodeId: 'v2', seasonNum: 1, episodeNum: 2,
+      nextEpisode: { id: 'v3', season: 1, episode: 3 },
+    };
+    const { router } = setup({ core: { vodInfo } });
+    const watch = stremioWatch();
+    router.configure({ stremioWatch: watch, history: { markEpisodeWatched: vi.fn(async () => {}) } });
+    await router.itemEnded({ reason: 'eof', position: 99, duration: 100 });
+    expect(watch.updateEpisodeProgress).toHaveBeenCalledWith('tt1', 'v2', 1, 1, 2, 'v3', 1, 3);
   });
 });

@@ -6,10 +6,11 @@ const episode = {
   seasonNum: 1, episodeNum: 2, title: 'Show', nextEpisode: { id: 'v3', season: 1, episode: 3 },
 };
 
-function setup() {
+function setup(account = null) {
   const recordEpisodeWatch = vi.fn(async () => {});
-  const tracking = createPlaybackTracking({ recordEpisodeWatch });
-  return { tracking, recordEpisodeWatch };
+  const watch = { updateEpisodeProgress: vi.fn(), updateMovieProgress: vi.fn() };
+  const tracking = createPlaybackTracking({ recordEpisodeWatch, stremio: { watch, account: () => account } });
+  return { tracking, recordEpisodeWatch, watch };
 }
 
 beforeEach(() => vi.useFakeTimers());
@@ -39,5 +40,31 @@ describe('addon progress', () => {
     tracking.update({ item, playing, position: 10, duration: 100 });
     await vi.advanceTimersByTimeAsync(0);
     expect(recordEpisodeWatch).toHaveBeenCalledTimes(times);
+  });
+
+  it.each([
+    ['signed in with progress sync', { authKey: 'k', syncProgress: true }, 1],
+    ['with progress sync off', { authKey: 'k', syncProgress: false }, 0],
+    ['signed out', { authKey: null, syncProgress: true }, 0],
+  ])('of Stremio goes to the watch history, and to the account %s', async (_, state, reports) => {
+    const account = { ...state, syncPlaybackProgress: vi.fn(async () => {}) };
+    const { tracking, watch } = setup(account);
+    tracking.update({ item: episode, playing: true, position: 95, duration: 100 });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(watch.updateEpisodeProgress).toHaveBeenCalledWith('tt1', 'v2', 0.95, 1, 2, 'v3', 1, 3);
+    expect(account.syncPlaybackProgress.mock.calls).toEqual(
+      reports ? [['tt1', 'v2', 95, 100, 'series', 'Show', undefined]] : [],
+    );
+    tracking.update({ item: { source_id: 'stremio', type: 'movie', mediaId: 'tt9', stremioId: 'tt9', title: 'Film' }, playing: true, position: 30, duration: 120 });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(watch.updateMovieProgress).toHaveBeenCalledWith('tt9', 0.25);
+    expect(account.syncPlaybackProgress).toHaveBeenCalledTimes(reports * 2);
+  });
+
+  it('of Nuvio leaves the Stremio watch history alone', async () => {
+    const { tracking, watch } = setup();
+    tracking.update({ item: { ...episode, source_id: 'nuvio' }, playing: true, position: 10, duration: 100 });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(watch.updateEpisodeProgress).not.toHaveBeenCalled();
   });
 });

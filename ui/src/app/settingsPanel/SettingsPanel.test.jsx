@@ -184,3 +184,34 @@ describe('leaving the Nuvio tab with an unsaved home layout', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('the Strem tab', () => {
+  it('changes the app root copies and the store, and writes each change', async () => {
+    const { useAppRootSettings } = await import('../appRootSettings.js');
+    const initial = useAppRootSettings.getState();
+    useSettingsStore.setState({ stremioBadgeSize: 100 });
+    render(<SettingsPanel initialTab="strem" onClose={() => {}} />);
+    expect(content().textContent).toContain('Choose how streams from Stremio addons are played.');
+    await act(async () => fireEvent.click(screen.getByRole('radio', { name: 'Auto-play' })));
+    await act(async () => fireEvent.change(screen.getByLabelText('Badge Scale (100%)'), { target: { value: '150' } }));
+    await act(async () => fireEvent.click(screen.getByLabelText('Enable Badges')));
+    expect(useAppRootSettings.getState()).toMatchObject({ stremioStreamPickerMode: 'autoplay', showStremioStreamBadges: false });
+    expect(useSettingsStore.getState().stremioBadgeSize).toBe(150);
+    expect(window.storage.updateSettings).toHaveBeenCalledWith({ stremioStreamPickerMode: 'autoplay' });
+    expect(window.storage.updateSettings).toHaveBeenCalledWith({ showStremioStreamBadges: false });
+    expect(screen.queryByText('LIVE PREVIEW')).toBeNull();
+    useAppRootSettings.setState(initial, true);
+  });
+
+  it('works outside the panel too, as the Stremio page shows it', async () => {
+    const { useAppRootSettings } = await import('../appRootSettings.js');
+    const { StremTab } = await import('./StremTab.jsx');
+    const initial = useAppRootSettings.getState();
+    render(<StremTab />);
+    await act(async () => fireEvent.click(screen.getByLabelText('Cache Fetch Results')));
+    expect(useAppRootSettings.getState().stremioCacheFetchResults).toBe(true);
+    expect(window.storage.updateSettings).toHaveBeenCalledWith({ stremioCacheFetchResults: true });
+    expect(screen.getByText('Cache Expiration (5m)')).toBeTruthy();
+    useAppRootSettings.setState(initial, true);
+  });
+});

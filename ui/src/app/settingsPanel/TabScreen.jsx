@@ -9,9 +9,11 @@ import ProxyScreen from '../../proxy/ProxyScreen.jsx';
 import DiscordScreen from '../../discord/DiscordScreen.jsx';
 import MetadataScreen from '../../vod/MetadataScreen.jsx';
 import AboutScreen from '../../preferences/AboutScreen.jsx';
+import { BackupScreen } from '../../backup/index.js';
 import {
   NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
 } from './hostedTabs.jsx';
+import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 
 const SCREENS = {
@@ -20,6 +22,7 @@ const SCREENS = {
   ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
+  strem: ({ onChange }) => <StremTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,
   ui: (props) => <UiTab {...props} />,
@@ -29,6 +32,7 @@ const SCREENS = {
   proxy: ({ storedOnly, onChange }) => <ProxyScreen stored={storedOnly} onChange={onChange} />,
   debug: () => <DebugTab />,
   shortcuts: ({ onChange }) => <ShortcutsSettingsTab onChange={onChange} />,
+  'export-import': () => <BackupScreen />,
   about: () => <AboutScreen />,
 };
 

@@ -1,6 +1,6 @@
+import { memo } from 'react';
 import { useTranslation } from 'react-i18next';
 import Icon, { LineIcon } from '../../kit/icons.jsx';
-import { formatDateTime } from '../formats.js';
 import {
   captureKeys, playTitleKey, recordingMinutes, recordingTime, statusKey, stopReasonKey, watchedPercent,
 } from './recordingFields.js';
@@ -13,12 +13,14 @@ const CONVERT = 'M4 8h13l-3-3M20 16H7l3 3';
  * One recording: its thumbnail (`thumbnailUrl`) or a play icon, what it is
  * and how it was captured, and its actions. `onPlay` is left out for a
  * recording that cannot be played, `onConvert` (called with the button) for
- * one that cannot be converted now.
+ * one that cannot be converted now. `formatWhen` gives a date its text. A
+ * card draws again only when one of these changes, not each time another
+ * card's thumbnail arrives.
  */
-export default function RecordingCard({
-  recording, thumbnailUrl, converting, clockFormat, onPlay, onDelete, onRename, onConvert,
+function RecordingCard({
+  recording, thumbnailUrl, converting, formatWhen, onPlay, onDelete, onRename, onConvert,
 }) {
-  const { t, i18n } = useTranslation('dvr');
+  const { t } = useTranslation('dvr');
   const playTitle = playTitleKey(recording);
   const watched = watchedPercent(recording);
   const badge = statusKey(recording.status);
@@ -62,7 +64,7 @@ export default function RecordingCard({
         <h3 className="recording-title">{recording.program_title}</h3>
         <div className="recording-channel">{recording.channel_name}</div>
         <div className="recording-meta">
-          <span>{time ? formatDateTime(time, i18n.language, clockFormat) : t('recordingsTab.unknownDate')}</span>
+          <span>{time ? formatWhen(time) : t('recordingsTab.unknownDate')}</span>
           {minutes !== null && <span>{t('recordingsTab.minutes', { minutes })}</span>}
         </div>
         {pills.length > 0 && (
@@ -83,3 +85,5 @@ export default function RecordingCard({
     </article>
   );
 }
+
+export default memo(RecordingCard);

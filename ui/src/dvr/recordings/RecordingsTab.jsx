@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import ChoiceDialog from '../../kit/ChoiceDialog.jsx';
@@ -9,6 +9,7 @@ import NameDialog from '../../kit/NameDialog.jsx';
 import { libraryAccess } from '../../library/access/index.js';
 import { mapBackendError } from '../../i18n/mapBackendError.js';
 import { useEpgClockFormat } from '../../uiState/uiStore.js';
+import { dateTimeFormatter } from '../formats.js';
 import RecordingCard from './RecordingCard.jsx';
 import { canConvert } from './recordingFields.js';
 import { useThumbnailUrls } from './useThumbnailUrls.js';
@@ -23,8 +24,9 @@ const NOTHING = new Set();
  * operations in tests.
  */
 export function RecordingsTab({ recordings, onPlay, reload, access = libraryAccess }) {
-  const { t } = useTranslation('dvr');
+  const { t, i18n } = useTranslation('dvr');
   const clockFormat = useEpgClockFormat();
+  const formatWhen = useMemo(() => dateTimeFormatter(i18n.language, clockFormat), [i18n.language, clockFormat]);
   const thumbnails = useThumbnailUrls(recordings, (id) => access.getRecordingThumbnail(id));
   const [converting, setConverting] = useState(NOTHING);
   const [menu, setMenu] = useState(null);
@@ -82,10 +84,13 @@ export function RecordingsTab({ recordings, onPlay, reload, access = libraryAcce
     }
   };
 
-  const openMenu = (recording, button) => {
+  // Kept the same from render to render, so the cards need not draw again.
+  const openMenu = useCallback((recording, button) => {
     const rect = button.getBoundingClientRect();
     setMenu({ recording, position: { x: rect.left, y: rect.bottom + 4 } });
-  };
+  }, []);
+  const askDelete = useCallback((chosen) => setDialog({ kind: 'delete', recording: chosen }), []);
+  const askRename = useCallback((chosen) => setDialog({ kind: 'rename', recording: chosen }), []);
 
   let shown = null;
   if (dialog?.kind === 'delete' && dialog.recording.file_path) {
@@ -147,10 +152,10 @@ export function RecordingsTab({ recordings, onPlay, reload, access = libraryAcce
               recording={recording}
               thumbnailUrl={thumbnails.get(recording.id)}
               converting={converting.has(recording.id)}
-              clockFormat={clockFormat}
+              formatWhen={formatWhen}
               onPlay={onPlay}
-              onDelete={(chosen) => setDialog({ kind: 'delete', recording: chosen })}
-              onRename={(chosen) => setDialog({ kind: 'rename', recording: chosen })}
+              onDelete={askDelete}
+              onRename={askRename}
               onConvert={canConvert(recording, converting) ? openMenu : undefined}
             />
           ))}

@@ -54,7 +54,7 @@ describe('recordings tab', () => {
     const onPlay = vi.fn();
     const { listed, card, calls } = await showTab({
       onPlay,
-      commands: { get_recording_thumbnail: () => [0xff, 0xd8, 0xff] },
+      commands: { get_recording_thumbnail: () => '/9j/' },
       recordings: [
         {
           program_title: 'Match', thumbnail_path: '/thumbs/1.jpg', progress_seconds: 300, duration_sec: 1170,

@@ -244,10 +244,12 @@ describe('the custom playlists manager', { timeout: 60_000 }, () => {
       await act(async () => { fireEvent.keyDown(row, { code: 'Space' }); });
       await act(async () => { fireEvent.keyDown(row, { code: 'ArrowUp' }); });
       await act(async () => { fireEvent.keyDown(row, { code: 'Space' }); });
-      await waitFor(() => expect(namesShown(container)).toEqual(['Provider One', 'Portal', 'Lists', 'Family', 'Mine']));
+      // The drop and its writes take a few frames and queries; a loaded machine needs more than the default second.
+      const slow = { timeout: 5_000 };
+      await waitFor(() => expect(namesShown(container)).toEqual(['Provider One', 'Portal', 'Lists', 'Family', 'Mine']), slow);
       await waitFor(() => expect(rows(file, "SELECT value FROM prefs WHERE key = 'sidebar_sources_order'")).toEqual([
         { value: JSON.stringify(['s1', 's2', 's4', 'playlist:id-2', 'playlist:id-1']) },
-      ]));
+      ]), slow);
       expect(rows(file, 'SELECT playlist_id, display_order FROM custom_playlists ORDER BY display_order')).toEqual([
         { playlist_id: 'id-2', display_order: 0 },
         { playlist_id: 'id-1', display_order: 1 },

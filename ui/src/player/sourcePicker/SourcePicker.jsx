@@ -1,14 +1,16 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { badgeColors, fileSizeBadge } from '../../addons/index.js';
 import {
-  SIZE_BADGE_COLOR, addonStreams, badgeTextColor, cacheKey, cachedStreams, dropStreams, sizeLabel, storeStreams, streamUrl,
+  addonStreams, cacheKey, cachedStreams, dropStreams, storeStreams, streamUrl,
 } from './streams.js';
 import './sourcePicker.css';
 
 function Badge({ badge }) {
   if (badge.imageUrl) return <img className="sp-badge-image" src={badge.imageUrl} alt={badge.label} title={badge.label} />;
+  const { background, foreground } = badgeColors(badge);
   return (
-    <span className="sp-badge" style={{ background: badge.color, color: badge.textColor || badgeTextColor(badge.color) }}>
+    <span className="sp-badge" style={{ background, color: foreground }}>
       {badge.label}
     </span>
   );
@@ -80,9 +82,9 @@ export default function SourcePicker({
           {shown.map((stream, index) => {
             const url = streamUrl(stream);
             const playing = Boolean(url) && url === currentUrl;
-            const size = sizeLabel(stream.behaviorHints?.videoSize);
+            const size = fileSizeBadge(stream.behaviorHints?.videoSize);
             const badges = [...(service.matchBadges(stream, compiledBadgeRules) ?? [])];
-            if (size) badges.push({ label: size, color: SIZE_BADGE_COLOR });
+            if (size) badges.push(size);
             return (
               <li key={`${url}-${index}`}>
                 <button type="button" className={playing ? 'sp-row sp-playing' : 'sp-row'} onClick={() => onSelect?.(stream)}>

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import '../../i18n/index.js';
 import SourcePicker from './SourcePicker.jsx';
-import { badgeTextColor, clearStreamCache, sizeLabel, streamUrl } from './streams.js';
+import { clearStreamCache, streamUrl } from './streams.js';
 
 const flush = () => act(async () => { for (let i = 0; i < 5; i += 1) await Promise.resolve(); });
 const HASH = '0123456789abcdef0123456789abcdef01234567';
@@ -18,18 +18,6 @@ function service(streams) {
 afterEach(() => clearStreamCache());
 
 describe('addon source picker', () => {
-  it.each([
-    [1_610_612_736, '1.5 GB'], [734_003_200, '700 MB'], [1024 ** 3, '1.0 GB'], [0, null], [undefined, null],
-  ])('labels %s bytes as %s', (bytes, label) => {
-    expect(sizeLabel(bytes)).toBe(label);
-  });
-
-  it.each([
-    ['#fff', '#000000'], ['#ffffff', '#000000'], ['#000', '#ffffff'], ['#4b5563', '#ffffff'], ['#ffd700', '#000000'], ['red', '#ffffff'],
-  ])('writes on %s in %s', (color, text) => {
-    expect(badgeTextColor(color)).toBe(text);
-  });
-
   it('asks the addons once for two opens within 5 minutes, and again after a refresh', async () => {
     let clock = 1_000_000;
     const streams = service([{ name: 'One', url: 'http://a/1', addonName: 'A' }]);

@@ -146,7 +146,7 @@ export default function VodPage({
     return true;
   }, [setCategory, setSearch]);
 
-  const play = useCallback((request) => onPlay?.(request, latest.current.playerMode), [onPlay]);
+  const play = useCallback((request, mode) => onPlay?.(request, mode ?? latest.current.playerMode), [onPlay]);
   const notify = (text) => useToastStore.getState().addToast(text, 'error');
   const playItem = useCallback(async (item) => {
     try {
@@ -174,6 +174,7 @@ export default function VodPage({
     if (OUTSIDE_CATALOGUES.has(item.source_id)) {
       const { ui: now, service: open } = latest.current;
       setReturnPoint({ category: now.category, service: open });
+      setService(null);
       setSearch(itemTitle(item));
       setCategory('all');
       return;
@@ -257,9 +258,14 @@ export default function VodPage({
   };
 
   const portalSources = (sources.sources ?? []).filter((source) => source.enabled !== false && source.type === 'stalker');
+  const stalkerSearchShown = Boolean(StalkerSearch && settings.stalkerSearchEnabled && portalSources.length > 0);
+  // A page left on the portal search goes Home once the search is no longer offered.
+  const stalkerSearchGone = ui.category === STALKER_SEARCH && sources.sources !== undefined && !stalkerSearchShown;
+  useEffect(() => {
+    if (stalkerSearchGone) setCategory(null);
+  }, [stalkerSearchGone, setCategory]);
   const entries = [
-    StalkerSearch && settings.stalkerSearchEnabled && portalSources.length > 0
-      && { value: STALKER_SEARCH, label: t('browser.sidebar.stalkerSearch'), icon: 'search' },
+    stalkerSearchShown && { value: STALKER_SEARCH, label: t('browser.sidebar.stalkerSearch'), icon: 'search' },
     { value: null, label: t('browser.sidebar.home'), icon: 'compass' },
     settings.showVodAll && { value: 'all', label: t(type === 'series' ? 'browser.sidebar.allSeries' : 'browser.sidebar.allMovies'), icon: 'film' },
     settings.showVodFavorites && { value: 'favorites', label: t('browser.sidebar.favorites'), icon: 'trophy' },

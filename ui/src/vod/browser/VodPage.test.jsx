@@ -26,7 +26,7 @@ const SOURCES = [
   { id: 'b', name: 'Old TV', type: 'xtream', enabled: false },
 ];
 
-async function openPage({ type = 'movie', category = null } = {}) {
+async function openPage({ type = 'movie', category = null, slots } = {}) {
   const { db, file } = await openLibrary();
   holder.db = db;
   file.exec(`
@@ -41,7 +41,7 @@ async function openPage({ type = 'movie', category = null } = {}) {
   const access = createLibraryAccess(db, { invoke: async () => null });
   const onPlay = vi.fn(async () => true);
   useUIStore.setState({ moviesSelectedCategory: category, moviesSearchQuery: '', moviesSelectedItem: null });
-  render(<VodPage type={type} onPlay={onPlay} onClose={() => {}} access={access} />);
+  render(<VodPage type={type} onPlay={onPlay} onClose={() => {}} access={access} slots={slots} />);
   return { db, file, onPlay };
 }
 
@@ -87,6 +87,22 @@ describe('the Movies page', () => {
     fireEvent.click(within(screen.getByRole('complementary')).getByRole('button', { name: 'Action' }));
     await waitFor(() => expect(screen.queryByRole('button', { name: 'Loose Reel' })).toBeNull());
     expect(screen.getByRole('button', { name: 'Heat' })).toBeTruthy();
+  });
+
+  it('a title of a service catalogue closes the catalogue and searches the library, Back returning to the catalogue', async () => {
+    const slots = {
+      HomeRows: ({ onOpenService }) => <button type="button" onClick={() => onOpenService('hulu')}>Hulu tile</button>,
+      Service: ({ service, onOpen }) => (
+        <button type="button" onClick={() => onOpen({ id: 'tmdb:1', name: 'Heat', source_id: 'tmdb' })}>{`${service} title`}</button>
+      ),
+    };
+    await openPage({ slots });
+    fireEvent.click(await screen.findByRole('button', { name: 'Hulu tile' }));
+    fireEvent.click(screen.getByRole('button', { name: 'hulu title' }));
+    expect(screen.queryByRole('button', { name: 'hulu title' })).toBeNull();
+    expect(useUIStore.getState()).toMatchObject({ moviesSearchQuery: 'Heat', moviesSelectedCategory: 'all' });
+    fireEvent.click(within(screen.getByRole('complementary')).getAllByRole('button', { name: /back/i })[0]);
+    expect(await screen.findByRole('button', { name: 'hulu title' })).toBeTruthy();
   });
 
   it('plays all of a playlist but its hidden items, which stay in it', async () => {

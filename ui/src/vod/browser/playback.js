@@ -29,11 +29,21 @@ export function movieRequest(row, { backdrop = (path) => path } = {}) {
   };
 }
 
-/** Plays a movie row: recorded as watched, then handed to `play`. */
-export async function playMovie(row, { access, play, backdrop }) {
+/**
+ * Plays a movie row: recorded as watched, then handed to `play`. `extras`
+ * may give the shown plot, backdrop and logo (the details view).
+ */
+export async function playMovie(row, { access, play, backdrop, extras = {} }) {
   await access.recordVodWatch(row.stream_id, 'movie', row.source_id, itemTitle(row) || 'Unknown', row.stream_icon || undefined)
     .catch(() => {});
-  return play(movieRequest(row, { backdrop }));
+  const request = movieRequest(row, { backdrop });
+  return play({
+    ...request,
+    plot: extras.plot || request.plot,
+    posterUrl: request.posterUrl || row.cover || row.poster || undefined,
+    backdropUrl: extras.backdropUrl || request.backdropUrl,
+    logoUrl: extras.logoUrl || undefined,
+  });
 }
 
 /** Where an episode starts: its saved position when not finished and past 10 s. */
@@ -64,41 +74,54 @@ const episodeInfoText = (season, number, title) => `S${season} E${number}${title
  * Answers false when the series has no episode to play.
  */
 export async function playSeries(row, at, deps) {
-  const { access, loadEpisodes, play, backdrop, episodeLabel = (number) => `Episode ${number}` } = deps;
+  const { access, loadEpisodes } = deps;
   let episodes = await access.getSeriesEpisodes(row.series_id);
   if (episodes.length === 0 && loadEpisodes && (await loadEpisodes(row)) > 0) episodes = await access.getSeriesEpisodes(row.series_id);
   if (episodes.length === 0) return false;
   const progress = await access.getBulkEpisodeProgress(episodes.map((episode) => String(episode.id)));
   const chosen = episodeToPlay(episodes, progress, at ?? {});
   if (!chosen?.direct_url) return false;
-  const season = Number(chosen.season_num) || 0;
-  const number = Number(chosen.episode_num) || 0;
-  const seconds = episodeSeconds(chosen);
-  const resume = resumeSeconds(progress[String(chosen.id)], seconds);
+  return playEpisode(row, chosen, progress[String(chosen.id)], deps);
+}
+
+/**
+ * Plays one episode of a series row: where it starts comes from its saved
+ * progress (`stored`, an episode_history row or null), the watch history is
+ * written, then the request goes to `deps.play`. `deps.extras` may give the
+ * shown plot, backdrop and logo. The browser's card play and the details
+ * view both come through here.
+ */
+export async function playEpisode(row, episode, stored, deps) {
+  const { access, play, backdrop, episodeLabel = (number) => `Episode ${number}`, extras = {} } = deps;
+  const season = Number(episode.season_num) || 0;
+  const number = Number(episode.episode_num) || 0;
+  const seconds = episodeSeconds(episode);
+  const resume = resumeSeconds(stored, seconds);
   const seriesTitle = itemTitle(row);
-  const episodeTitle = chosen.title || '';
+  const episodeTitle = episode.title || '';
   const poster = row.cover || row.stream_icon || undefined;
-  await access.recordVodWatch(row.series_id, 'series', row.source_id, seriesTitle, poster, season, number, episodeTitle || episodeLabel(number))
+  await access.recordVodWatch(row.series_id, 'series', row.source_id, seriesTitle || 'Unknown', poster, season, number, episodeTitle || episodeLabel(number))
     .catch(() => {});
   // The history keeps lengths in seconds, as the player reports them.
-  await access.recordEpisodeWatch(String(chosen.id), row.series_id, row.source_id, season, number, episodeTitle, resume, seconds)
+  await access.recordEpisodeWatch(String(episode.id), row.series_id, row.source_id, season, number, episodeTitle, resume, seconds)
     .catch(() => {});
   return play({
-    url: chosen.direct_url,
+    url: episode.direct_url,
     title: seriesTitle,
     year: yearOf(row),
-    plot: chosen.plot || row.plot || undefined,
+    plot: extras.plot || episode.plot || row.plot || undefined,
     type: 'series',
     source_id: row.source_id,
-    mediaId: `${row.series_id}_ep_${chosen.id}`,
+    mediaId: `${row.series_id}_ep_${episode.id}`,
     seriesId: row.series_id,
     seasonNum: season,
     episodeNum: number,
-    episodeId: String(chosen.id),
+    episodeId: String(episode.id),
     episodeTitle,
     episodeInfo: episodeInfoText(season, number, episodeTitle),
     posterUrl: poster,
-    backdropUrl: (row.backdrop_path && backdrop?.(row.backdrop_path)) || poster,
+    backdropUrl: extras.backdropUrl || (row.backdrop_path && backdrop?.(row.backdrop_path)) || poster,
+    logoUrl: extras.logoUrl || undefined,
     tmdbId: tmdbIdOf(row),
     imdbId: row.imdb_id || undefined,
   });

@@ -13,7 +13,7 @@ export { createMetadataServices, metadataServices } from './services.js';
 export { useMovieExtras, useSeriesExtras, useVodBackdrop, useVodCredits, useVodSynopsis } from './hooks.js';
 
 export const {
-  searchTmdbMovies, searchTmdbTv, getTmdbMovie, getTmdbTv, getTmdbMovieCredits, getTmdbTvCredits,
+  searchTmdbMovies, searchTmdbTv, searchTmdbTitles, getTmdbMovie, getTmdbTv, getTmdbMovieCredits, getTmdbTvCredits,
   getTmdbMovieVideos, getTmdbTvVideos, getTmdbMovieLogos, getTmdbTvLogos, getTmdbTvSeason, getTmdbPerson,
   findTmdbPersonId, findTmdbByImdbId, getTmdbMovieRecommendations, getTmdbTvRecommendations,
   tvmazeSearch, tvmazeSingleSearch, tvmazeCast, tvmazeEpisodes, tvmazeLookupShow, tvmazeLookupShowWithCast,

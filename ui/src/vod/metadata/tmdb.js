@@ -122,6 +122,12 @@ export function createTmdb({ fetch, base, language = () => DEFAULT_TMDB_LANGUAGE
       async (client) => list((await client.get('/search/movie', { query, year }))?.results), noList),
     searchTmdbTv: (key, query, year) => attempt('TV search', key,
       async (client) => list((await client.get('/search/tv', { query, first_air_date_year: year }))?.results), noList),
+    // The metadata editor's search: unlike the lookups above, a failure reaches the caller.
+    searchTmdbTitles: async (key, kind, query) => {
+      const token = tokenOf(key);
+      if (token === '') throw new Error('no TMDB key');
+      return list((await clientFor(token).get(kind === 'series' ? '/search/tv' : '/search/movie', { query }))?.results);
+    },
     getTmdbMovie: details('movie'),
     getTmdbTv: details('tv', 'external_ids'),
     getTmdbMovieCredits: credits('movie'),

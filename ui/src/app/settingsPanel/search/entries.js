@@ -200,11 +200,21 @@ const TABS = [
   ]],
   ['strem', 'Strem', [
     ['Strem', null, [[TAB, 'Strem']]],
-    ['Strem Playback', null, [['Stream Picker Mode', 'Choose streams in a dialog or in a side panel.']]],
+    ['Strem Playback', null, [
+      ['Stream Picker Mode', 'Pick a stream from the list, or play the first good one at once.'],
+      ['Hover Details', 'Show a card with details when the pointer rests on a catalog item.'],
+    ]],
+    ['Cache Fetch Results (Stremio)', null, [
+      ['Cache Fetch Results', 'Keep the streams found for a title for a while instead of asking the addons again.'],
+      ['Cache Expiration', 'Minutes kept streams stay valid.'],
+    ]],
     ['Stream Badges', null, [
-      ['Enable Stream Badges', 'Show quality and size badges on each stream.'],
+      ['Enable Badges', 'Show quality and size badges on each stream.'],
+      ['Show File Size Badges', 'Add the file size of a stream as a badge.'],
+      ['Badge Position', 'Show badges above or below the stream title.'],
       ['Badge Scale', 'Size of the stream badges.'],
-      ['Custom Badge Rules', 'Your own rules that turn words in stream names into badges.'],
+      ['Fusion Badges / Custom Rules', 'Import badge rule files by address or by pasting them.'],
+      ['Imported Sources', 'Switch badge rule sources on or off, preview or delete them.'],
     ]],
   ]],
   ['jellyfin', 'Jellyfin (Beta)', [

@@ -10,11 +10,11 @@ const find = (query) => groupResults(searchSettings(SETTINGS_SEARCH_INDEX, query
   .map((group) => [group.tabId, group.entries.map((entry) => entry.label)]);
 
 describe('the settings index', () => {
-  it('holds 231 entries with unique ids, each leading to a panel tab, and none for Nuvio or Simkl', () => {
-    expect(SETTINGS_SEARCH_INDEX).toHaveLength(231);
-    expect(SETTINGS_SEARCH_INDEX.filter((entry) => entry.description)).toHaveLength(145);
+  it('holds 237 entries with unique ids, each leading to a panel tab, and none for Nuvio or Simkl', () => {
+    expect(SETTINGS_SEARCH_INDEX).toHaveLength(237);
+    expect(SETTINGS_SEARCH_INDEX.filter((entry) => entry.description)).toHaveLength(151);
     expect(SETTINGS_SEARCH_INDEX.filter((entry) => entry.subTabId)).toHaveLength(121);
-    expect(new Set(SETTINGS_SEARCH_INDEX.map((entry) => entry.id)).size).toBe(231);
+    expect(new Set(SETTINGS_SEARCH_INDEX.map((entry) => entry.id)).size).toBe(237);
     for (const entry of SETTINGS_SEARCH_INDEX) expect(SETTINGS_TABS).toContain(entry.tabId);
     const tabsWithEntries = new Set(SETTINGS_SEARCH_INDEX.map((entry) => entry.tabId));
     expect(SETTINGS_TABS.filter((tab) => !tabsWithEntries.has(tab))).toEqual(['nuvio', 'simkl']);

@@ -1,0 +1,2 @@
+// The channels feature's door: what other features may use.
+export { SEARCH_HISTORY_LIMIT, useSearchHistory } from './useSearchHistory.js';
