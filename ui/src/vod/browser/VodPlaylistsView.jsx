@@ -304,7 +304,7 @@ export default function VodPlaylistsView({ enabledSources, onStart }) {
       <header className="vod-browse__toolbar">
         <div className="vod-browse__heading">
           <h2>{t('browser.playlists.title')}</h2>
-          <span className="vod-browse__count">{t('browser.grid.itemCount', { count: playlists.length })}</span>
+          <span className="vod-browse__count">{t('browser.playlists.playlistCount', { count: playlists.length })}</span>
         </div>
         <div className="vod-browse__controls">
           <button type="button" className="vod-button is-primary" onClick={() => setCreating(true)}>{t('browser.playlists.create')}</button>
