@@ -4,8 +4,8 @@
 // client and the app root's play operation through it, so they run in the
 // real page against the real shell services; the view store lets them switch
 // the views' layouts; the TV focus, the settings store, the page's toasts and
-// the guide's door (which opens the custom playlists manager) are reachable
-// too.
+// the guide's door (which opens the custom playlists manager) and the addons
+// feature's door (the stream badge rules) are reachable too.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -21,6 +21,7 @@ export function installAutomationHooks() {
     navigation: () => import('../../navigation/index.js'),
     toasts: () => import('../../uiState/toasts.js'),
     guide: () => import('../../guide/index.js'),
+    addons: () => import('../../addons/index.js'),
   };
 }
 
