@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import MessageDialog from '../kit/MessageDialog.jsx';
-import { compileBadgeRules, fileSizeBadge, matchStreamBadges } from './badges/rules.js';
+import { fileSizeBadge, streamBadgeMatcher } from './badges/rules.js';
 import { StreamBadgeList } from './badges/StreamBadges.jsx';
 import {
   STREMIO_STREAM_KEYS, addonFilterNames, canDownloadStream, downloadTitle, pickAutoPlayStream, playAddonStream,
@@ -23,12 +23,13 @@ const setting = (settings, key, fallback) => (key && settings?.[key] !== undefin
  * NUVIO_STREAM_KEYS); `autoPlay` overrides the picker mode, `onAutoPlayed`
  * follows an auto-play and `onSettled` (streams) the end of every fetch.
  * `onPlay` (stream) replaces the hand-over to the app root; `startDownload`
- * (the downloads store's) shows the Download buttons.
+ * (the downloads store's) shows the Download buttons; `badgeMatcher` finds
+ * the badges (a createBadgeMatcher).
  */
 export default function StreamList({
   meta, episodeVideo = null, season, addons = [], settings = {}, keys = STREMIO_STREAM_KEYS, extraSources,
   isNuvio = false, autoPlay, onAutoPlayed, onSettled, onPlay, startDownload, cache = stremioStreamCache, fetchStreams,
-  heading = null,
+  heading = null, badgeMatcher = streamBadgeMatcher,
 }) {
   const { t } = useTranslation('stremio');
   const request = useMemo(() => streamRequest(meta, episodeVideo), [meta, episodeVideo]);
@@ -50,7 +51,7 @@ export default function StreamList({
   const showSizes = Boolean(setting(settings, badgeKeys.fileSize, true));
   const placement = setting(settings, badgeKeys.placement, 'bottom') === 'top' ? 'top' : 'bottom';
   const sources = setting(settings, badgeKeys.sources, []);
-  const rules = useMemo(() => (showBadges ? compileBadgeRules(sources) : []), [showBadges, sources]);
+  const rules = useMemo(() => (showBadges ? badgeMatcher.rulesFor(sources) : []), [showBadges, sources, badgeMatcher]);
   const shouldAutoPlay = autoPlay ?? (keys.pickerMode ? settings?.[keys.pickerMode] === 'autoplay' : false);
 
   const play = (stream) => {
@@ -94,7 +95,7 @@ export default function StreamList({
 
   const badgesOf = (stream) => {
     if (!showBadges) return [];
-    const badges = matchStreamBadges(stream, rules);
+    const badges = badgeMatcher.badgesOf(stream, rules);
     const size = showSizes ? fileSizeBadge(stream.behaviorHints?.videoSize) : null;
     return size ? [...badges, size] : badges;
   };

@@ -204,6 +204,41 @@ export function matchStreamBadges(stream, rules) {
   return badges;
 }
 
+/**
+ * Matching that remembers, for lists drawn again and again: the rules of a
+ * source list compiled once, and a stream's badges found once per rule set,
+ * both held weakly by the list and the stream objects. A stream list redrawn
+ * (another addon answering, a filter chip, the same title opened again from
+ * the stream cache) then matches only the streams it has not seen: in the
+ * web view the default rules take some 0.2 ms per stream, so a list of a
+ * thousand streams matched on every redraw would stall it.
+ */
+export function createBadgeMatcher() {
+  const rulesBySources = new WeakMap();
+  const badgesByRules = new WeakMap();
+  const isKey = (value) => value !== null && typeof value === 'object';
+  return {
+    rulesFor(sources) {
+      if (!isKey(sources)) return compileBadgeRules(sources);
+      if (!rulesBySources.has(sources)) rulesBySources.set(sources, compileBadgeRules(sources));
+      return rulesBySources.get(sources);
+    },
+    badgesOf(stream, rules) {
+      if (!isKey(stream) || !isKey(rules)) return matchStreamBadges(stream, rules);
+      let known = badgesByRules.get(rules);
+      if (!known) {
+        known = new WeakMap();
+        badgesByRules.set(rules, known);
+      }
+      if (!known.has(stream)) known.set(stream, matchStreamBadges(stream, rules));
+      return known.get(stream);
+    },
+  };
+}
+
+/** The matcher the stream lists share. */
+export const streamBadgeMatcher = createBadgeMatcher();
+
 const LIGHT_HEX = /^#([0-9a-f]{3}|[0-9a-f]{6}|[0-9a-f]{8})$/i;
 
 /** A hex colour whose perceived brightness is above 180; any other value counts as dark. */

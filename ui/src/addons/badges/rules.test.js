@@ -1,8 +1,8 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { defaultSource } from './builtIn.js';
 import {
-  MATCH_TEXT_LIMIT, badgeColors, compileBadgeRules, convertColor, convertPattern, formatVideoSize, isLightColor,
-  matchStreamBadges, parseBadgeSource,
+  MATCH_TEXT_LIMIT, badgeColors, compileBadgeRules, convertColor, convertPattern, createBadgeMatcher, formatVideoSize,
+  isLightColor, matchStreamBadges, parseBadgeSource,
 } from './rules.js';
 
 const labels = (badges) => badges.map((badge) => badge.label);
@@ -83,6 +83,28 @@ describe('badge rules', () => {
     expect(rule.badge).toEqual({ label: 'A', color: '#FF000080', textColor: '#F008', borderColor: 'transparent', imageUrl: '/a.svg' });
     const [plain] = compileBadgeRules([source([filter('B', 'b')])]);
     expect(plain.badge).toEqual({ label: 'B', color: '#1A1A1A', textColor: '#fff', borderColor: 'transparent' });
+  });
+});
+
+describe('the badge matcher', () => {
+  it('compiles a source list once and matches a stream once per rule set', () => {
+    const matcher = createBadgeMatcher();
+    const sources = [defaultSource()];
+    const rules = matcher.rulesFor(sources);
+    expect(matcher.rulesFor(sources)).toBe(rules);
+    expect(matcher.rulesFor([defaultSource()])).not.toBe(rules);
+    const stream = { title: 'Movie 2160p DV HDR10 TrueHD Atmos 7.1 Remux' };
+    expect(matcher.badgesOf(stream, rules)).toEqual(matchStreamBadges(stream, rules));
+
+    const test = vi.fn(() => true);
+    const counted = [{ pattern: { test }, badge: { label: 'X' } }];
+    matcher.badgesOf(stream, counted);
+    matcher.badgesOf(stream, counted);
+    expect(test).toHaveBeenCalledTimes(1);
+    // Another stream object, or the same stream under other rules, is matched afresh.
+    matcher.badgesOf({ ...stream }, counted);
+    matcher.badgesOf(stream, [...counted]);
+    expect(test).toHaveBeenCalledTimes(3);
   });
 });
 

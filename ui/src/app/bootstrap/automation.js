@@ -5,8 +5,9 @@
 // real page against the real shell services; the view store lets them switch
 // the views' layouts; the TV focus, the settings store, the page's toasts and
 // the guide's door (which opens the custom playlists manager), the VOD door
-// (its playlists store) and the backup feature's operations (the file's build
-// and restore, the timed backups into their folder) are reachable too.
+// (its playlists store), the backup feature's operations (the file's build
+// and restore, the timed backups into their folder) and the addons feature's
+// door (the stream badge rules) are reachable too.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -25,6 +26,7 @@ export function installAutomationHooks() {
     vod: () => import('../../vod/index.js'),
     backup: () => import('../../backup/index.js'),
     backupFolder: () => import('../../backup/timedBackups.js'),
+    addons: () => import('../../addons/index.js'),
   };
 }
 
