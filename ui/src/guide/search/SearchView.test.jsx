@@ -1,8 +1,8 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import '../../i18n/index.js';
-import { setInvokeImplementation } from '../../shell/core.js';
 import { SqlJsFile } from '../../test/sqljsDatabase.js';
+import { installSqlService } from '../../test/sqlService.js';
 import { db } from '../../library/index.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { DataVersionProvider } from '../../epg/dataVersion.jsx';
@@ -11,24 +11,13 @@ import GuideView from '../GuideView.jsx';
 const M = 60_000;
 let file;
 
-function installSqlService() {
-  const connection = file.connect();
-  setInvokeImplementation(async (cmd, args) => {
-    if (cmd === 'plugin:sql|load') return args.db;
-    if (cmd === 'plugin:sql|select') return connection.select(args.query, args.values);
-    if (cmd === 'plugin:sql|execute') return connection.execute(args.query, args.values);
-    if (cmd === 'plugin:event|listen') return 1;
-    return null;
-  });
-}
-
 beforeAll(async () => {
   for (const [name, size] of [['offsetHeight', 600], ['offsetWidth', 1200], ['clientHeight', 600], ['clientWidth', 1200]]) {
     Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => size });
   }
   HTMLElement.prototype.getBoundingClientRect = () => ({ left: 0, top: 0, x: 0, y: 0, width: 1200, height: 600, right: 1200, bottom: 600 });
   file = await SqlJsFile.create();
-  installSqlService();
+  installSqlService(file);
   window.storage = { getSources: async () => ({ success: true, data: [{ id: 's1', name: 'Loopback', type: 'm3u' }] }) };
   useSettingsStore.setState({ layoutSettingsLoaded: true });
   await db.execute("INSERT INTO categories (category_id, source_id, category_name) VALUES ('c1', 's1', 'News Desk')");
@@ -47,7 +36,7 @@ beforeAll(async () => {
     ['story', 's1_2', 'Alpha Story', at(30), at(60), 's1']);
 }, 60_000);
 
-beforeEach(() => installSqlService());
+beforeEach(() => installSqlService(file));
 afterEach(cleanup);
 
 const SLOW = { timeout: 15_000 };

@@ -1,8 +1,8 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import '../../i18n/index.js';
-import { setInvokeImplementation } from '../../shell/core.js';
 import { SqlJsFile } from '../../test/sqljsDatabase.js';
+import { installSqlService } from '../../test/sqlService.js';
 import { db } from '../../library/index.js';
 import { DataVersionProvider } from '../../epg/dataVersion.jsx';
 import { formatClock } from '../layout.js';
@@ -12,29 +12,18 @@ const M = 60_000;
 const NOW = Date.now();
 let file;
 
-function installSqlService() {
-  const connection = file.connect();
-  setInvokeImplementation(async (cmd, args) => {
-    if (cmd === 'plugin:sql|load') return args.db;
-    if (cmd === 'plugin:sql|select') return connection.select(args.query, args.values);
-    if (cmd === 'plugin:sql|execute') return connection.execute(args.query, args.values);
-    if (cmd === 'plugin:event|listen') return 1;
-    return null;
-  });
-}
-
 beforeAll(async () => {
   Object.defineProperty(HTMLElement.prototype, 'offsetHeight', { configurable: true, get: () => 600 });
   Object.defineProperty(HTMLElement.prototype, 'clientHeight', { configurable: true, get: () => 600 });
   file = await SqlJsFile.create();
-  installSqlService();
+  installSqlService(file);
   window.storage = { getSources: async () => ({ success: true, data: [{ id: 's1', name: 'Loopback', type: 'm3u' }] }) };
   await db.execute("INSERT INTO channels (stream_id, source_id, name, category_ids, enabled) VALUES ('s1_1', 's1', 'Alpha News', '[]', 1)");
   await db.execute('INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?)',
     ['kept', 's1_1', 'Kept Show', new Date(NOW + 60 * M).toISOString(), new Date(NOW + 90 * M).toISOString(), 's1']);
 }, 60_000);
 
-beforeEach(() => installSqlService());
+beforeEach(() => installSqlService(file));
 afterEach(cleanup);
 
 // A stand-in for the library's watchlist operations over fixed items.
