@@ -48,6 +48,11 @@ test('traffic goes through the SOCKS5 proxy and its password stays out of the lo
     }`, clip);
     assert.equal(fetched, 200);
 
+    // The page starts the player itself shortly after it loads, and a start
+    // replaces whatever was loaded before it: load only once it has.
+    await app.waitFor(async () => (await playerProperty(app, 'idle-active')) === 'yes', {
+      what: 'the page starting the player', timeoutMs: 30_000,
+    });
     await app.execute(`async (url) => {
       const post = ${post.toString()};
       return post('mpv_load', { url });
