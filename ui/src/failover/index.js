@@ -1,1 +1,21 @@
-export { createFailover, getFailoverCandidates, getFailoverPrimary } from './failover.js';
+export {
+  alreadyInGroupError,
+  createFailoverGroupOperations,
+  minimalChannel,
+  failoverGroups,
+  createFailoverGroup,
+  addChannelToFailoverGroup,
+  moveChannelToFailoverGroup,
+  removeChannelFromFailoverGroup,
+  reorderFailoverGroup,
+  renameFailoverGroup,
+  deleteFailoverGroup,
+  deleteAllFailoverGroups,
+  listFailoverGroups,
+  getFailoverGroupMembers,
+  assertChannelsUngrouped,
+  createFailoverGroups,
+  addChannelsToFailoverGroup,
+  getNextFailoverChannels,
+  getFailoverPrimary,
+} from './groups/index.js';
