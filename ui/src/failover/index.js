@@ -19,3 +19,19 @@ export {
   getNextFailoverChannels,
   getFailoverPrimary,
 } from './groups/index.js';
+export {
+  CALLSIGN_STOP_WORDS,
+  CLUSTER_CONFIDENCE,
+  COUNTRY_CHIPS,
+  FEED_MODES,
+  SUGGESTION_FLOOR,
+  autoGroupChannels,
+  channelDisplayName,
+  channelGrouping,
+  createChannelGrouping,
+  loadScanChannels,
+  matchChannelPair,
+  parseChannelName,
+  qualityRank,
+  suggestBackupChannels,
+} from './naming/index.js';
