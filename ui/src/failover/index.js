@@ -35,3 +35,4 @@ export {
   qualityRank,
   suggestBackupChannels,
 } from './naming/index.js';
+export { SmartGroupingWizard } from './wizard/index.js';
