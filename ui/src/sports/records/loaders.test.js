@@ -148,7 +148,7 @@ describe('team pages', () => {
     ] } });
     expect(await sports.loadInjuries('12', 'cricket')).toEqual([{
       id: '5-inj', athleteId: '5', athleteName: 'Hurt', jersey: undefined, position: undefined,
-      headshot: 'http://cdn.sports.test/i/headshots/football/players/full/5.png',
+      headshot: 'http://sports.test/cdn/i/headshots/football/players/full/5.png',
       status: 'Out', date: undefined, comment: 'Knee', shortComment: 'Knee', returnDate: '2026-07-01', location: undefined, type: 'Knee',
     }]);
   });
@@ -167,7 +167,7 @@ describe('team pages', () => {
       ['1', 'Rostered', '4,100', 'PYDS'],
       ['77', 'Looked Up', '900', 'PYDS'],
     ]);
-    expect(categories[0].leaders[1].headshot).toBe('http://cdn.sports.test/i/headshots/football/players/full/77.png');
+    expect(categories[0].leaders[1].headshot).toBe('http://sports.test/cdn/i/headshots/football/players/full/77.png');
     expect(served.fake.requests.filter((r) => r.target.includes('/leaders'))).toHaveLength(2);
   });
 });
@@ -183,7 +183,7 @@ describe('athletes', () => {
     });
     answer(`${ATHLETE}/stats`, { categories: [{ name: 'averages', labels: ['PTS'], statistics: [{ season: { year: 2025 }, teamSlug: 'valley-owls', stats: ['19.0'] }] }, { name: 'none' }] });
     const profile = await sports.loadAthleteProfile('9', 'nba');
-    expect(profile.bio).toMatchObject({ id: '9', teamId: '3', teamName: 'Owls', experience: '4 yrs', injuryStatus: 'Day-To-Day', headshot: 'http://cdn.sports.test/i/headshots/basketball/players/full/9.png' });
+    expect(profile.bio).toMatchObject({ id: '9', teamId: '3', teamName: 'Owls', experience: '4 yrs', injuryStatus: 'Day-To-Day', headshot: 'http://sports.test/cdn/i/headshots/basketball/players/full/9.png' });
     expect(profile.overviewSplits).toEqual([{ category: 'Regular Season', labels: ['PTS'], rows: [{ title: 'Regular Season', stats: ['20.1'] }] }]);
     expect(profile.seasonHistory).toEqual([{ category: 'averages', labels: ['YEAR', 'TEAM', 'POS', 'PTS'], rows: [{ title: '2025', stats: ['2025', 'VALLEY OWLS', '-', '19.0'] }] }]);
     expect(profile.news).toEqual([expect.objectContaining({ id: '1', headline: 'Big night', link: 'http://news/1' })]);
