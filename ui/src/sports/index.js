@@ -1,0 +1,3 @@
+// The sports data feature: the service client, its records and loaders.
+export * from './client/index.js';
+export * from './records/index.js';
