@@ -1,0 +1,2 @@
+// The sports data feature: the service client, its records and loaders.
+export * from './client/index.js';
