@@ -74,11 +74,14 @@ export function useLiveScores({ pollingInterval = LIVE_POLL_MS, enabled = true, 
       const result = incremental && due.length < hookLeagues.length
         ? await fetchLiveScoresSubset(due, base, onProgress)
         : await fetchLiveScores(hookLeagues, onProgress, base);
+      // Only the leagues asked again get a new fetch time: a quiet league is asked again 5 minutes after its
+      // last answer, however often the games under way are polled meanwhile.
       const book = leagueBook();
       const fetchedAt = Date.now();
+      const asked = new Set(incremental && due.length < hookLeagues.length ? due : hookLeagues);
       for (const league of hookLeagues) {
         book[league] = {
-          lastFetched: fetchedAt,
+          lastFetched: asked.has(league) || !book[league] ? fetchedAt : book[league].lastFetched,
           hasLive: result.some((event) => event.league?.id === league && isLiveOrStarted(event)),
         };
       }

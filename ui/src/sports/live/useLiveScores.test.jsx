@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
+import '../../i18n/index.js';
 import { clearSportsCaches, clientWith, fakeScoreboards, game } from './testing.js';
 import { getCachedLiveEvents, isLiveCacheFresh, subscribeLiveEvents, writeLiveCache } from './caches.js';
 import { useLiveScores } from './useLiveScores.js';
@@ -54,23 +55,23 @@ describe('useLiveScores', () => {
     expect(ids(result.current.events)).toEqual(['h1']);
   });
 
-  it('polls every 30 s while nothing is known, and stops once games are known and none is under way', async () => {
+  it('polls while nothing is known, asking a quiet league again after 5 minutes, and stops once games are known and none is under way', async () => {
     let games = [];
     service.current = fakeScoreboards({ nba: () => games });
     const { result } = renderHook(() => useLiveScores({ leagues: ['nba'] }));
     await advance(100);
     expect(requests()).toBe(1);
-    await advance(30_000);
-    await advance(30_000);
-    expect(requests()).toBe(3);
+    await advance(30_000 * 9);
     expect(result.current.isPolling).toBe(true);
+    expect(requests()).toBe(1);
 
     games = [game('later', 'nba', at(4))];
-    await advance(30_000);
+    await advance(30_000 * 2);
+    expect(requests()).toBe(2);
     expect(ids(result.current.events)).toEqual(['later']);
     expect(result.current.isPolling).toBe(false);
-    await advance(minutes(10));
-    expect(requests()).toBe(4);
+    await advance(minutes(20));
+    expect(requests()).toBe(2);
   });
 
   it('polls again only the leagues that are due: under way, or fetched over 5 minutes ago', async () => {
@@ -78,11 +79,11 @@ describe('useLiveScores', () => {
     renderHook(() => useLiveScores({ leagues: ['nba', 'nhl'] }));
     await advance(100);
     await advance(30_000 * 4);
-    const polled = service.current.log.slice(2).map((entry) => entry.league);
-    expect(polled).toEqual(['nba', 'nba', 'nba', 'nba']);
-    // Every fetch renews every league's time, so a quiet league waits for the next full fetch.
-    await advance(30_000 * 8);
-    expect(service.current.log.filter((entry) => entry.league === 'nhl')).toHaveLength(1);
+    expect(service.current.log.slice(2).map((entry) => entry.league)).toEqual(['nba', 'nba', 'nba', 'nba']);
+    // The quiet league is asked again at the first poll more than 5 minutes after its answer.
+    await advance(30_000 * 7);
+    const quiet = service.current.log.filter((entry) => entry.league === 'nhl').map((entry) => entry.at - NOW.getTime());
+    expect(quiet).toEqual([100, 30_000 * 11]);
   });
 
   it('asks nothing from the timer while the page is hidden, and fetches at once when it shows with an old cache', async () => {

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, renderHook } from '@testing-library/react';
+import '../../i18n/index.js';
 import { clearSportsCaches, clientWith, fakeScoreboards, game } from './testing.js';
 import { upcomingCache } from './caches.js';
 import { useUpcomingGames } from './useUpcomingGames.js';
