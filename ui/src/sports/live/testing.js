@@ -4,7 +4,7 @@ import { vi } from 'vitest';
 
 /** A game of `league` starting at `start` (Date) with `status`. */
 export function game(id, league, start, status = 'scheduled') {
-  return { id, league: { id: league, name: league.toUpperCase(), sport: 'x' }, startTime: start.toISOString(), status, title: id };
+  return { id, league: { id: league, name: league.toUpperCase(), sport: 'x' }, startTime: start, status, title: id };
 }
 
 /**
