@@ -50,8 +50,10 @@ export function useLiveScores({ pollingInterval = LIVE_POLL_MS, enabled = true, 
   // Every write of the cache, by any hook, is shown here too.
   useEffect(() => subscribeLiveCache((cache) => show(cache.events, cache.lastUpdated)), [show]);
 
+  const anotherRunning = () => running.current || liveFetchRunning();
+
   const fetchScores = useCallback(async ({ forced, incremental }) => {
-    if (!forced && (running.current || liveFetchRunning())) return;
+    if (!forced && anotherRunning()) return;
     running.current = true;
     setLiveFetchRunning(true);
     if (forced) setLoading(true);
@@ -107,7 +109,8 @@ export function useLiveScores({ pollingInterval = LIVE_POLL_MS, enabled = true, 
     if (!enabled) return undefined;
     if (cacheCovers(leaguesRef.current) || startedFor.current === key) return undefined;
     const timer = setTimeout(() => {
-      if (cacheCovers(leaguesRef.current)) return;
+      // A start skipped for a fetch under way is not marked, so the next change of inputs tries again.
+      if (cacheCovers(leaguesRef.current) || anotherRunning()) return;
       startedFor.current = key;
       fetchScores({ forced: false, incremental: false });
     }, START_DELAY_MS);
