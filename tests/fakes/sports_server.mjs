@@ -15,6 +15,8 @@
 //   invalidJson    set of league keys whose answers are not JSON
 //   slow           league key -> milliseconds before the answer
 //   silent         set of league keys never answered
+//   answers        target (path and query) -> value served for it on either host, before
+//                  the routes above
 // Every request is logged in `requests` as {host: 'primary' | 'alternate', target}.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -68,13 +70,15 @@ export function createSportsServer() {
     slow: {},
     silent: new Set(),
     scoreboards: {},
+    answers: {},
     /** The targets asked of one host, in order. */
     targetsOn: (host) => fake.requests.filter((request) => request.host === host).map((request) => request.target),
     handle({ path, query }) {
       const alternate = path === ALTERNATE_PREFIX || path.startsWith(`${ALTERNATE_PREFIX}/`);
       const own = alternate ? path.slice(ALTERNATE_PREFIX.length) : path;
       const search = new URLSearchParams(query).toString();
-      fake.requests.push({ host: alternate ? 'alternate' : 'primary', target: `${own}${search ? `?${search}` : ''}` });
+      const target = `${own}${search ? `?${search}` : ''}`;
+      fake.requests.push({ host: alternate ? 'alternate' : 'primary', target });
       const json = (status, value) => ({ status, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(value) });
       if (!alternate && (fake.primaryStatus === 403 || fake.primaryStatus === 0)) {
         return { status: fake.primaryStatus, headers: {}, body: '' };
@@ -82,6 +86,7 @@ export function createSportsServer() {
       const site = /^\/apis\/(?:site\/v2|v2)\/sports\/([^/]+)\/([^/]+)\/(.+)$/.exec(own);
       const core = /^\/v2\/sports\/([^/]+)\/leagues\/([^/]+)$/.exec(own);
       const [, sport, league, rest] = site ?? core ?? [];
+      if (Object.hasOwn(fake.answers, target)) return json(200, fake.answers[target]);
       if (!sport) return json(404, { error: 'not found' });
       const key = leagueKeyOf(sport, league);
       const answer = (value) => {

@@ -4,3 +4,9 @@ export {
 } from './events.js';
 export { gameSummaryOf, loadGameSummary } from './summary.js';
 export { toLeagueTeam } from './leagueTeam.js';
+export {
+  loadTeamDetails, loadTeamSchedule, loadStandings, groupStandingsByDivision, loadDepthCharts, loadInjuries, loadTeamNews,
+  loadTeamLeaders, loadAthleteProfile, loadAthleteGameLog, loadLeagueNews, loadGolfRankings, loadTennisRankings,
+  loadDriverStandings, loadLeagueLeaders,
+} from './loaders.js';
+export { DIVISIONS, divisionOf } from './divisions.js';
