@@ -7,7 +7,7 @@ export {
 } from './favorites/store.js';
 export { inferTeamLeague, teamLeagueOf } from './favorites/inference.js';
 export {
-  useTeamChannelLinksStore, createTeamChannelLinksStore, useTeamChannelLinks, useTeamLinks, teamKey, linkId,
+  useTeamChannelLinksStore, createTeamChannelLinksStore, useAllTeamLinks, useLinksOfTeam, teamKey, linkId,
 } from './links/linkStore.js';
 export { scoreChannelForTeam, shouldAutoAssign } from './links/scoring.js';
 export {

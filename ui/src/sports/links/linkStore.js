@@ -3,6 +3,7 @@
 // transaction, and a team's writes queue behind each other, so each starts
 // from the list the one before it left.
 import { create } from 'zustand';
+import { useShallow } from 'zustand/react/shallow';
 import { db as libraryDb } from '../../library/index.js';
 import { loadLeagueTeams as fetchLeagueTeams } from '../client/index.js';
 import { useLeagueAutoLinkConfigStore } from './autoLinkConfig.js';
@@ -339,8 +340,10 @@ export function createTeamChannelLinksStore({
 export const useTeamChannelLinksStore = createTeamChannelLinksStore();
 
 /** Every link with the load flag and the loader. */
-export const useTeamChannelLinks = () => useTeamChannelLinksStore((state) => state.links);
+export const useAllTeamLinks = () => useTeamChannelLinksStore(useShallow((state) => ({
+  links: state.links, loaded: state.loaded, ensureLoaded: state.ensureLoaded,
+})));
 
 /** One team's links in priority order (the same list object while that team's links stay as they are). */
-export const useTeamLinks = (leagueId, teamId) =>
+export const useLinksOfTeam = (leagueId, teamId) =>
   useTeamChannelLinksStore((state) => state.teamIndex[teamKey(leagueId, teamId)] ?? NO_LINKS);
