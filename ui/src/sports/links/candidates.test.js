@@ -85,13 +85,15 @@ describe('auto-link settings', () => {
       'nba', { ...DEFAULT_AUTOLINK_CONFIG, autoApply: true }, true],
     ['unreadable JSON counts as empty', { pref: '{oops' }, 'nba', DEFAULT_AUTOLINK_CONFIG, false],
     ['the old local copy is taken over', { legacy: '{"nfl":{"categoryIds":["c1"]}}' }, 'nfl', { ...DEFAULT_AUTOLINK_CONFIG, categoryIds: ['c1'] }, true],
+    ['settings in the library win over an old local copy', { pref: '{"nfl":{"autoApply":true}}', legacy: '{"nfl":{"categoryIds":["c1"]}}' },
+      'nfl', { ...DEFAULT_AUTOLINK_CONFIG, autoApply: true }, true],
   ])('%s', async (_, stored, league, expected, custom) => {
     const { state, storage, saved } = await openConfigs(stored);
     await Promise.all([state().ensureLoaded(), state().ensureLoaded()]);
     expect(state().getConfig(league)).toEqual({ ...expected, sourceIds: [...expected.sourceIds], categoryIds: [...expected.categoryIds] });
     expect(state().hasCustomConfig(league)).toBe(custom);
     expect(storage.getItem('kemra_sports_autolink_configs_v1')).toBeNull();
-    if (stored.legacy) expect(JSON.parse(saved())).toEqual(JSON.parse(stored.legacy));
+    if (stored.legacy) expect(JSON.parse(saved())).toEqual(JSON.parse(stored.pref ?? stored.legacy));
   });
 
   it('merges a change over the current settings, keeps lists left out, and resets', async () => {

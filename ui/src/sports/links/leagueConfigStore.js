@@ -26,21 +26,23 @@ export function createLeagueConfigStore({
 }) {
   let pending = null;
 
+  function takeLegacy() {
+    try {
+      const legacy = parseMap(storage?.getItem(legacyKey) ?? 'null');
+      storage?.removeItem(legacyKey);
+      return legacy;
+    } catch {
+      return {};
+    }
+  }
+
   async function readStored() {
     const [row] = await db.query('SELECT value FROM prefs WHERE key = ?', [prefsKey]);
-    let configs = row?.value ? parseMap(row.value) : {};
-    if (Object.keys(configs).length === 0) {
-      try {
-        const legacy = parseMap(storage?.getItem(legacyKey) ?? 'null');
-        if (Object.keys(legacy).length > 0) {
-          configs = legacy;
-          await save(configs);
-        }
-      } finally {
-        storage?.removeItem(legacyKey);
-      }
-    }
-    return configs;
+    const stored = row?.value ? parseMap(row.value) : {};
+    const legacy = takeLegacy();
+    if (Object.keys(stored).length > 0 || Object.keys(legacy).length === 0) return stored;
+    await save(legacy);
+    return legacy;
   }
 
   async function save(configs) {
