@@ -82,7 +82,8 @@ const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 /** Whether the text holds the term as a whole piece, bounded by non-alphanumerics or its ends. */
 export function containsTerm(text, term) {
-  if (!term) return false;
+  // The plain search first: league-wide suggestions test every channel against every team and place.
+  if (!term || !text.toLowerCase().includes(term.toLowerCase())) return false;
   return new RegExp(`(?:^|[^a-z0-9])${escapeRegExp(term)}(?:$|[^a-z0-9])`, 'i').test(text);
 }
 
