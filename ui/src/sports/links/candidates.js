@@ -4,7 +4,7 @@ import { buildLikeCondition } from '../../epg/index.js';
 import { db as libraryDb, normalizeRow } from '../../library/index.js';
 import { allOf, anyOf, categoryIdsOf, enabledSourceIds, narrowSources, scopeConditions } from './channelScope.js';
 import { matchText, teamNickname } from './names.js';
-import { scoreChannelForTeam, shouldAutoAssign } from './scoring.js';
+import { channelTexts, shouldAutoAssign, teamScorer } from './scoring.js';
 
 const TEAM_ROWS = 500;
 const LEAGUE_ROWS = 1000;
@@ -47,7 +47,8 @@ export function createChannelSearch({ db = libraryDb, listSources } = {}) {
     if (words.length === 0) return [];
     const match = anyOf([wordsIn('c.name', words), wordsIn('c.alias', words)].map(asPart));
     const rows = await scopedRows(config, match, TEAM_ROWS);
-    return rows.map((row) => scoreChannelForTeam(row, team, config)).filter(Boolean).sort(byScore);
+    const score = teamScorer(team, config);
+    return rows.map((row) => score(row, ...channelTexts(row))).filter(Boolean).sort(byScore);
   }
 
   async function suggestLeagueLinks(leagueId, teams, config) {
@@ -65,11 +66,12 @@ export function createChannelSearch({ db = libraryDb, listSources } = {}) {
       const match = anyOf(words.flatMap((word) => [wordsIn('c.name', [word]), wordsIn('c.alias', [word])]));
       rows = await scopedRows(config, match, LEAGUE_ROWS);
     }
-    const suggestions = teams.map((team) => suggest(team, rows
-      .map((row) => scoreChannelForTeam(row, team, config))
-      .filter(Boolean)
-      .sort(byScore)
-      .slice(0, CANDIDATES_PER_TEAM)));
+    const texts = rows.map(channelTexts);
+    const suggestions = teams.map((team) => {
+      const score = teamScorer(team, config);
+      const candidates = rows.map((row, i) => score(row, ...texts[i])).filter(Boolean);
+      return suggest(team, candidates.sort(byScore).slice(0, CANDIDATES_PER_TEAM));
+    });
     return {
       suggestions,
       autoAssigned: suggestions.filter((suggestion) => suggestion.autoAssign),

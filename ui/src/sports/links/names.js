@@ -39,10 +39,11 @@ const NOISE = new Set(CHANNEL_NOISE_WORDS);
 export const matchText = (text) => normalizeSearchText(text ?? '');
 
 /** The first prefix the name starts with, followed by a blank and something more; null when none. */
+const CITY_HEADS = TEAM_CITY_PREFIXES.map((city) => [city, `${city.toLowerCase()} `]);
+
 function cityPrefix(trimmed) {
   const lower = trimmed.toLowerCase();
-  for (const city of TEAM_CITY_PREFIXES) {
-    const head = `${city.toLowerCase()} `;
+  for (const [city, head] of CITY_HEADS) {
     if (lower.startsWith(head) && trimmed.slice(head.length).trim() !== '') {
       return { city, nickname: trimmed.slice(head.length).trim() };
     }
@@ -80,15 +81,20 @@ export function teamTerms(name) {
 
 const escapeRegExp = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
-/** Whether the text holds the term as a whole piece, bounded by non-alphanumerics or its ends. */
-export function containsTerm(text, term) {
+/** A test whether a text holds the term as a whole piece, bounded by non-alphanumerics or its ends. */
+export function termTest(term) {
+  if (!term) return () => false;
+  const lower = term.toLowerCase();
+  const pattern = new RegExp(`(?:^|[^a-z0-9])${escapeRegExp(term)}(?:$|[^a-z0-9])`, 'i');
   // The plain search first: league-wide suggestions test every channel against every team and place.
-  if (!term || !text.toLowerCase().includes(term.toLowerCase())) return false;
-  return new RegExp(`(?:^|[^a-z0-9])${escapeRegExp(term)}(?:$|[^a-z0-9])`, 'i').test(text);
+  return (text) => text.toLowerCase().includes(lower) && pattern.test(text);
 }
 
-/** Whether the text holds every term of a non-empty list. */
-export const containsTerms = (text, terms) => terms.length > 0 && terms.every((term) => containsTerm(text, term));
+/** A test whether a text holds every term of a non-empty list. */
+export function termsTest(terms) {
+  const tests = terms.map(termTest);
+  return (text) => tests.length > 0 && tests.every((test) => test(text));
+}
 
 /** The words of the text beyond the terms and the usual channel noise. */
 export function extraWords(text, terms) {
@@ -100,12 +106,11 @@ export function extraWords(text, terms) {
 
 const CITY_WORDS = TEAM_CITY_PREFIXES.map((city) => {
   const text = matchText(city);
-  return { text, words: text.split(/\s+/).filter(Boolean) };
+  return { text, holds: termsTest(text.split(/\s+/).filter(Boolean)) };
 });
 
 /** Whether the text names a known place other than the team's own. */
 export function namesOtherCity(text, cityTerms) {
   const own = cityTerms.join(' ');
-  return CITY_WORDS.some((city) => city.text !== own && !own.includes(city.text)
-    && city.words.every((word) => containsTerm(text, word)));
+  return CITY_WORDS.some((city) => city.text !== own && !own.includes(city.text) && city.holds(text));
 }
