@@ -1,21 +1,25 @@
 // A loopback stand-in for the public sports service the page reads. One fake
-// serves both site hosts: the first at the root, the second (same paths) under
-// /alt, so tests point "espn_site" at <origin> and "espn_site_web" at
-// <origin>/alt. The core API is served at the root too ("espn_core").
+// plays three hosts, told apart by a path prefix: the site API at the root, its
+// second host (same paths) under /alt and the core API under /core;
+// `sportsEndpoints(origin)` names them for the page's endpoint table.
 //   /apis/site/v2/sports/{sport}/{league}/scoreboard   by league shape (team, fight card, race,
 //                                                      golf, tennis), or `scoreboards[key]`
 //   /apis/site/v2/sports/{sport}/{league}/teams        four teams (AFL: its 18 clubs and id 19)
 //   /apis/site/v2/sports/{sport}/{league}/summary      by sport (rugby, soccer, AFL, football)
 //   /apis/v2/sports/{sport}/{league}/standings         a small table
-//   /v2/sports/{sport}/leagues/{league}                league information with logos
+//   /core/v2/sports/{sport}/leagues/{league}           league information with logos
 // The World Cup hub's three addresses are the soccer/fifa.world ones of the above.
 // Knobs (fields of the fake, changeable between requests):
-//   primaryStatus  403 or 0: every request on the first host answers that status
-//   status         league key -> status answered for that league (both hosts)
+//   primaryStatus  403 or 0: every request on the first site host answers that status
+//                  (0, a refused answer of the shell's fetch, only in process: no
+//                  HTTP server can send it)
+//   status         league key -> status answered for that league (every host)
 //   invalidJson    set of league keys whose answers are not JSON
 //   slow           league key -> milliseconds before the answer
 //   silent         set of league keys never answered
-// Every request is logged in `requests` as {host: 'primary' | 'alternate', target}.
+//   answers        target (path and query) -> value served for it on any host, before
+//                  the routes above
+// Every request is logged in `requests` as {host: 'primary' | 'alternate' | 'core', target}.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,7 +31,24 @@ export const fixture = (name) => JSON.parse(readFileSync(join(FIXTURES, name), '
 
 // Longer than any test waits: an answer that never comes.
 const NEVER_MS = 2_147_483_647;
-const ALTERNATE_PREFIX = '/alt';
+const PREFIXES = { alternate: '/alt', core: '/core' };
+
+/** The sports endpoints of the page's table, pointed at a fake served at `origin`. */
+export function sportsEndpoints(origin) {
+  return {
+    espn_site: origin,
+    espn_site_web: `${origin}${PREFIXES.alternate}`,
+    espn_core: `${origin}${PREFIXES.core}`,
+    espn_cdn: `${origin}/cdn`,
+  };
+}
+
+function hostOf(path) {
+  for (const [host, prefix] of Object.entries(PREFIXES)) {
+    if (path === prefix || path.startsWith(`${prefix}/`)) return { host, own: path.slice(prefix.length) };
+  }
+  return { host: 'primary', own: path };
+}
 
 const KEY_OF_LEAGUE = { 'nascar-premier': 'nascar', irl: 'indycar' };
 
@@ -68,20 +89,22 @@ export function createSportsServer() {
     slow: {},
     silent: new Set(),
     scoreboards: {},
+    answers: {},
     /** The targets asked of one host, in order. */
     targetsOn: (host) => fake.requests.filter((request) => request.host === host).map((request) => request.target),
     handle({ path, query }) {
-      const alternate = path === ALTERNATE_PREFIX || path.startsWith(`${ALTERNATE_PREFIX}/`);
-      const own = alternate ? path.slice(ALTERNATE_PREFIX.length) : path;
+      const { host, own } = hostOf(path);
       const search = new URLSearchParams(query).toString();
-      fake.requests.push({ host: alternate ? 'alternate' : 'primary', target: `${own}${search ? `?${search}` : ''}` });
+      const target = `${own}${search ? `?${search}` : ''}`;
+      fake.requests.push({ host, target });
       const json = (status, value) => ({ status, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(value) });
-      if (!alternate && (fake.primaryStatus === 403 || fake.primaryStatus === 0)) {
+      if (host === 'primary' && (fake.primaryStatus === 403 || fake.primaryStatus === 0)) {
         return { status: fake.primaryStatus, headers: {}, body: '' };
       }
-      const site = /^\/apis\/(?:site\/v2|v2)\/sports\/([^/]+)\/([^/]+)\/(.+)$/.exec(own);
-      const core = /^\/v2\/sports\/([^/]+)\/leagues\/([^/]+)$/.exec(own);
+      const site = host === 'core' ? null : /^\/apis\/(?:site\/v2|v2)\/sports\/([^/]+)\/([^/]+)\/(.+)$/.exec(own);
+      const core = host === 'core' ? /^\/v2\/sports\/([^/]+)\/leagues\/([^/]+)$/.exec(own) : null;
       const [, sport, league, rest] = site ?? core ?? [];
+      if (Object.hasOwn(fake.answers, target)) return json(200, fake.answers[target]);
       if (!sport) return json(404, { error: 'not found' });
       const key = leagueKeyOf(sport, league);
       const answer = (value) => {

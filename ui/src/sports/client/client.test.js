@@ -172,8 +172,8 @@ describe('addresses', () => {
     expect(athleteUrl('nba', '9', 'gamelog')).toBe(`${SPORTS_ORIGIN}/apis/common/v3/sports/basketball/nba/athletes/9/gamelog`);
     expect(leagueLeadersUrl('nhl')).toBe(`${SPORTS_ORIGIN}/apis/site/v3/sports/hockey/nhl/leaders`);
     expect(leagueNewsUrl('mlb')).toBe(`${SPORTS_ORIGIN}/apis/site/v2/sports/baseball/mlb/news?limit=20`);
-    expect(leagueInformationUrl('rugby-180659')).toBe(`${SPORTS_ORIGIN}/v2/sports/rugby/leagues/180659`);
-    expect(teamSeasonLeadersUrl('nfl', 2026, '12')).toBe(`${SPORTS_ORIGIN}/v2/sports/football/leagues/nfl/seasons/2026/types/2/teams/12/leaders`);
+    expect(leagueInformationUrl('rugby-180659')).toBe(`${SPORTS_ORIGIN}/core/v2/sports/rugby/leagues/180659`);
+    expect(teamSeasonLeadersUrl('nfl', 2026, '12')).toBe(`${SPORTS_ORIGIN}/core/v2/sports/football/leagues/nfl/seasons/2026/types/2/teams/12/leaders`);
     expect(teamUrl('cricket', '1')).toBeNull();
   });
 
@@ -204,7 +204,7 @@ describe('league logos', () => {
     expect(logos.nfl).toBe('http://kept/nfl.png');
     expect(logos.nba).toBe(`${SPORTS_ORIGIN}/leagues/nba-dark.png`);
     expect(served.calls).toHaveLength(39);
-    expect(served.calls[0].url).toBe(`${SPORTS_ORIGIN}/v2/sports/football/leagues/college-football`);
+    expect(served.calls[0].url).toBe(`${SPORTS_ORIGIN}/core/v2/sports/football/leagues/college-football`);
     expect(JSON.parse(localStorage.getItem('sports_league_logos_cache_v3'))).toEqual({ data: logos, timestamp: Date.UTC(2026, 0, 5) });
   });
 

@@ -1,21 +1,16 @@
 // Test set-up for the sports data: the sports fake served in process as the
 // shell's HTTP service, with the four sports endpoints pointed at it.
-import { createSportsServer } from '../../../../tests/fakes/sports_server.mjs';
+import { createSportsServer, sportsEndpoints } from '../../../../tests/fakes/sports_server.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';
 import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 
 export const SPORTS_ORIGIN = 'http://sports.test';
-export const SPORTS_CDN = 'http://cdn.sports.test';
+export const SPORTS_CDN = `${SPORTS_ORIGIN}/cdn`;
 
 /** Installs the fake -> {fake, calls, restore}. */
 export function installSportsFake(fake = createSportsServer()) {
   fake.origin = SPORTS_ORIGIN;
-  window.__KEMRA_TEST_ENDPOINTS__ = {
-    espn_site: SPORTS_ORIGIN,
-    espn_site_web: `${SPORTS_ORIGIN}/alt`,
-    espn_core: SPORTS_ORIGIN,
-    espn_cdn: SPORTS_CDN,
-  };
+  window.__KEMRA_TEST_ENDPOINTS__ = sportsEndpoints(SPORTS_ORIGIN);
   const served = fetchFrom(fake);
   setShellFetchImplementation(served.fetch);
   return {
