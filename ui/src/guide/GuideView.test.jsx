@@ -1,8 +1,8 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../i18n/index.js';
-import { setInvokeImplementation } from '../shell/core.js';
 import { SqlJsFile } from '../test/sqljsDatabase.js';
+import { installSqlService } from '../test/sqlService.js';
 import { db } from '../library/index.js';
 import { dbEvents } from '../library/events.js';
 import { useSettingsStore } from '../settings/store.js';
@@ -20,6 +20,7 @@ const H = 3_600_000;
 let file;
 // When the programmes were seeded around; the running one started half an hour before.
 let seededAt;
+// Every command the page sends to the shell, in order.
 const commands = [];
 
 beforeAll(async () => {
@@ -29,7 +30,7 @@ beforeAll(async () => {
   }
   HTMLElement.prototype.getBoundingClientRect = () => ({ left: 0, top: 0, x: 0, y: 0, width: 1200, height: 600, right: 1200, bottom: 600 });
   file = await SqlJsFile.create();
-  installSqlService();
+  installSqlService(file, commands);
   window.storage = { getSources: async () => ({ success: true, data: [{ id: 's1', name: 'Loopback', type: 'm3u' }] }) };
   useSettingsStore.setState({ layoutSettingsLoaded: true });
   const now = Date.now();
@@ -49,20 +50,7 @@ beforeAll(async () => {
   await db.execute("INSERT INTO categories (category_id, source_id, category_name) VALUES ('c1', 's1', 'News Desk')");
 }, 60_000);
 
-// The page's SQL service on the test's file, and a shell that accepts every other command.
-function installSqlService() {
-  const connection = file.connect();
-  setInvokeImplementation(async (cmd, args) => {
-    commands.push({ cmd, args });
-    if (cmd === 'plugin:sql|load') return args.db;
-    if (cmd === 'plugin:sql|select') return connection.select(args.query, args.values);
-    if (cmd === 'plugin:sql|execute') return connection.execute(args.query, args.values);
-    if (cmd === 'plugin:event|listen') return 1;
-    return null;
-  });
-}
-
-beforeEach(() => installSqlService());
+beforeEach(() => installSqlService(file, commands));
 afterEach(cleanup);
 
 const channelCell = (name) => screen.getAllByText(name).find((el) => el.classList.contains('guide-channel-label'));
@@ -355,7 +343,7 @@ function lowContrastTexts(container, texts) {
 describe('guide colours under every preset theme', { timeout: 60_000 }, () => {
   let sheets = [];
   beforeAll(async () => {
-    installSqlService();
+    installSqlService(file, commands);
     // The sheets of the guide and of the shared pieces its rows draw.
     sheets = ['guide/guide.css', 'logos/logoTile.css', 'player/metadataBadge.css'].map((path) => {
       const style = document.createElement('style');
@@ -370,7 +358,7 @@ describe('guide colours under every preset theme', { timeout: 60_000 }, () => {
     await db.execute("UPDATE channels SET is_adult = 1, channel_num = 7 WHERE stream_id = 's1_2'");
   });
   afterAll(async () => {
-    installSqlService();
+    installSqlService(file, commands);
     for (const style of sheets) style.remove();
     await db.execute('DELETE FROM dvr_schedules WHERE id = 900');
     await db.execute("UPDATE channels SET is_adult = 0, channel_num = NULL WHERE stream_id = 's1_2'");
