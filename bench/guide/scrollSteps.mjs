@@ -9,8 +9,9 @@ const ms = (value) => `${value.toFixed(1)} ms`;
 // Frame intervals of the area stepped `perStep` pixels a frame (0: idle), in
 // calls of a few frames so none runs into the driver's time-out: a frame that
 // does not come within a second counts as a second, and the call gives up
-// after 20 s.
-const frameIntervals = `async (areaSelector, count, firstStep, perStep) => {
+// after 20 s. With `filled` ({ row, fill } selectors) it then times how long
+// until every row in view holds its fill.
+const frameIntervals = `async (areaSelector, count, firstStep, perStep, filled) => {
   const frame = () => new Promise((resolve) => {
     const timer = setTimeout(() => { cancelAnimationFrame(id); resolve(performance.now()); }, 1000);
     const id = requestAnimationFrame((at) => { clearTimeout(timer); resolve(at); });
@@ -33,7 +34,18 @@ const frameIntervals = `async (areaSelector, count, firstStep, perStep) => {
     frames.push(at - last);
     last = at;
   }
-  return { frames, work };
+  if (!filled) return { frames, work };
+  const stopped = performance.now();
+  const isFilled = () => {
+    const view = area.getBoundingClientRect();
+    const shown = [...area.querySelectorAll(filled.row)].filter((row) => {
+      const r = row.getBoundingClientRect();
+      return r.bottom > view.top && r.top < view.bottom;
+    });
+    return shown.length > 0 && shown.every((row) => row.querySelector(filled.fill));
+  };
+  while (!isFilled() && performance.now() - stopped < 8000) await frame();
+  return { frames, work, filledMs: performance.now() - stopped };
 }`;
 
 // The area back at its top: a row's height (or `fallback` with none drawn),
@@ -53,11 +65,14 @@ const listExtent = `async (areaSelector, rowSelector, fallback) => {
  * Scrolls `area` through `rows` rows (of `rowSelector`, `fallbackHeight`
  * pixels high if none is drawn) over `frames` frames, after 120 idle ones;
  * throws when the list is not that much higher than its view. `what` names
- * the list in that error.
+ * the list in that error. With `fill` (a selector) it also answers
+ * `filledMs`: how long after the last step every row in view held one.
  */
-export async function steadyScroll(app, { area, rowSelector, fallbackHeight, rows, what, frames: steps = 300, chunk = 50 }) {
+export async function steadyScroll(app, {
+  area, rowSelector, fallbackHeight, rows, what, fill = null, frames: steps = 300, chunk = 50,
+}) {
   const idle = [];
-  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, area, 60, 0, 0)).frames);
+  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, area, 60, 0, 0, null)).frames);
   const extent = await app.execute(listExtent, area, rowSelector, fallbackHeight);
   if (extent.height - extent.view < rows * extent.rowHeight) {
     throw new Error(`${what} is ${Math.round(extent.height / extent.rowHeight)} rows high, fewer than ${rows} beyond the view`);
@@ -65,12 +80,15 @@ export async function steadyScroll(app, { area, rowSelector, fallbackHeight, row
   const perStep = (rows * extent.rowHeight) / steps;
   const frames = [];
   const work = [];
+  let filledMs = null;
   for (let step = 0; step < steps; step += chunk) {
-    const part = await app.execute(frameIntervals, area, chunk, step, perStep);
+    const filled = fill && step + chunk >= steps ? { row: rowSelector, fill } : null;
+    const part = await app.execute(frameIntervals, area, chunk, step, perStep, filled);
     frames.push(...part.frames);
     work.push(...part.work);
+    filledMs = part.filledMs ?? filledMs;
   }
-  return { idle, frames, work, drawn: extent.rows };
+  return { idle, frames, work, filledMs, drawn: extent.rows };
 }
 
 /** The line that reports a steadyScroll of `rows` rows over `steps` frames through `what`. */
