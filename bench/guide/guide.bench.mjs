@@ -15,6 +15,7 @@ import { join } from 'node:path';
 import { availableParallelism, loadavg } from 'node:os';
 import { cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
 import { barePagePss, describePss, minimalWebview, processTreePss, processTreePssWithKinds, serialisePage } from './memory.mjs';
+import { steadyScroll as scrollSteps } from './scrollSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -57,74 +58,14 @@ const firstPaint = `async (category, firstName, withBlocks) => {
   }
 }`;
 
-// Frame intervals of the idle page, then of a steady scroll of 1,000 rows over
-// 300 frames, in calls of 50 frames so none runs into the driver's time-out;
-// the work of each step is timed on its own: the scroll, the list's
-// synchronous re-render and the layout it forces. Then the time until every
-// row in view shows its programmes.
+// A steady scroll of 1,000 rows over 300 frames (scrollSteps.mjs), then the
+// time until every row in view shows its programmes.
 const SCROLL_ROWS = 1_000;
 const SCROLL_FRAMES = 300;
-const SCROLL_CHUNK = 50;
-const frameIntervals = `async (count, firstStep, perStep, untilFilled) => {
-  // A frame that does not come within a second counts as a second; the call
-  // gives up after 20 s so the driver's request never times out.
-  const frame = () => new Promise((resolve) => {
-    const timer = setTimeout(() => { cancelAnimationFrame(id); resolve(performance.now()); }, 1000);
-    const id = requestAnimationFrame((at) => { clearTimeout(timer); resolve(at); });
-  });
-  const began = performance.now();
-  const body = document.querySelector('.guide-grid-body');
-  const frames = [];
-  const work = [];
-  let last = await frame();
-  for (let i = 0; i < count && performance.now() - began < 20000; i += 1) {
-    if (perStep > 0) {
-      performance.mark('scroll-step-start');
-      body.scrollTop = (firstStep + i + 1) * perStep;
-      body.dispatchEvent(new Event('scroll'));
-      void body.querySelector('.virtual-list__inner')?.offsetHeight;
-      performance.mark('scroll-step-end');
-      work.push(performance.measure('scroll-step', 'scroll-step-start', 'scroll-step-end').duration);
-    }
-    const at = await frame();
-    frames.push(at - last);
-    last = at;
-  }
-  if (!untilFilled) return { frames, work };
-  const stopped = performance.now();
-  const filled = () => {
-    const view = body.getBoundingClientRect();
-    const shown = [...body.querySelectorAll('.guide-channel-row')].filter((row) => {
-      const r = row.getBoundingClientRect();
-      return r.bottom > view.top && r.top < view.bottom;
-    });
-    return shown.length > 0 && shown.every((row) => row.querySelector('.program-block:not(.empty)'));
-  };
-  while (!filled() && performance.now() - stopped < 8000) await frame();
-  return { frames, work, filledMs: performance.now() - stopped };
-}`;
-const rowHeightAndTop = `async () => {
-  const body = document.querySelector('.guide-grid-body');
-  body.scrollTop = 0;
-  await new Promise((resolve) => requestAnimationFrame(resolve));
-  return document.querySelector('.guide-channel-row')?.getBoundingClientRect().height || 57;
-}`;
-async function steadyScroll(app) {
-  const idle = [];
-  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, 60, 0, 0, false)).frames);
-  const rowHeight = await app.execute(rowHeightAndTop);
-  const perStep = (SCROLL_ROWS * rowHeight) / SCROLL_FRAMES;
-  const frames = [];
-  const work = [];
-  let filledMs = 0;
-  for (let step = 0; step < SCROLL_FRAMES; step += SCROLL_CHUNK) {
-    const part = await app.execute(frameIntervals, SCROLL_CHUNK, step, perStep, step + SCROLL_CHUNK >= SCROLL_FRAMES);
-    frames.push(...part.frames);
-    work.push(...part.work);
-    filledMs = part.filledMs ?? filledMs;
-  }
-  return { idle, frames, work, filledMs };
-}
+const steadyScroll = (app) => scrollSteps(app, {
+  area: '.guide-grid-body', rowSelector: '.guide-channel-row', fallbackHeight: 57, rows: SCROLL_ROWS,
+  what: 'the guide', fill: '.program-block:not(.empty)', frames: SCROLL_FRAMES,
+});
 
 // Figures taken on a machine busy with other work say little; the load is printed beside them.
 const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParallelism()} cores`;

@@ -18,6 +18,7 @@
 import { availableParallelism, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { cliStatementSetReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
+import { describeScroll, steadyScroll } from './scrollSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -174,45 +175,6 @@ async function searchFigure(app, file) {
     `sqlite3 on its statements median ${ms(floor)} (floor), ratio ${(page / floor).toFixed(2)} (goal: ratio <= 1.5)`);
 }
 
-// Frame intervals of the idle page, then of a steady scroll through the
-// list, in calls of 50 frames so none runs into the driver's time-out; each
-// step's synchronous work is timed on its own: the scroll, the list's
-// re-render and the layout it forces.
-const frameIntervals = `async (areaSelector, count, firstStep, perStep) => {
-  const frame = () => new Promise((resolve) => {
-    const timer = setTimeout(() => { cancelAnimationFrame(id); resolve(performance.now()); }, 1000);
-    const id = requestAnimationFrame((at) => { clearTimeout(timer); resolve(at); });
-  });
-  const began = performance.now();
-  const area = document.querySelector(areaSelector);
-  const frames = [];
-  const work = [];
-  let last = await frame();
-  for (let i = 0; i < count && performance.now() - began < 20000; i += 1) {
-    if (perStep > 0) {
-      performance.mark('live-step-start');
-      area.scrollTop = (firstStep + i + 1) * perStep;
-      area.dispatchEvent(new Event('scroll'));
-      void area.querySelector('.virtual-list__inner')?.offsetHeight;
-      performance.mark('live-step-end');
-      work.push(performance.measure('live-step', 'live-step-start', 'live-step-end').duration);
-    }
-    const at = await frame();
-    frames.push(at - last);
-    last = at;
-  }
-  return { frames, work };
-}`;
-const listExtent = `async (areaSelector) => {
-  const area = document.querySelector(areaSelector);
-  area.scrollTop = 0;
-  await new Promise((resolve) => requestAnimationFrame(resolve));
-  const row = area.querySelector('.search-result-row');
-  return {
-    rowHeight: row?.getBoundingClientRect().height || 80, height: area.scrollHeight, view: area.clientHeight,
-    rows: area.querySelectorAll('.search-result-row').length,
-  };
-}`;
 const clickTab = `async (index) => {
   document.querySelectorAll('.guide-search-view .search-tab')[index].click();
   return true;
@@ -224,22 +186,12 @@ async function liveScroll(app) {
   await app.waitFor(() => app.execute(async (list) => document.querySelectorAll(`${list} .search-result-row`).length > 3, RESULTS),
     { what: 'the Live tab rows' });
   await pause(500);
-  const idle = [];
-  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, RESULTS, 60, 0, 0)).frames);
-  const extent = await app.execute(listExtent, RESULTS);
-  if (extent.height - extent.view < SCROLL_ROWS * extent.rowHeight) {
-    throw new Error(`the Live tab is ${Math.round(extent.height / extent.rowHeight)} rows high, fewer than ${SCROLL_ROWS} beyond the view`);
-  }
-  const perStep = (SCROLL_ROWS * extent.rowHeight) / SCROLL_FRAMES;
-  const frames = [];
-  const work = [];
-  for (let step = 0; step < SCROLL_FRAMES; step += SCROLL_CHUNK) {
-    const part = await app.execute(frameIntervals, RESULTS, SCROLL_CHUNK, step, perStep);
-    frames.push(...part.frames);
-    work.push(...part.work);
-  }
+  const scroll = await steadyScroll(app, {
+    area: RESULTS, rowSelector: '.search-result-row', fallbackHeight: 80, rows: SCROLL_ROWS, what: 'the Live tab',
+    frames: SCROLL_FRAMES, chunk: SCROLL_CHUNK,
+  });
   await clearSearch(app);
-  return { idle, frames, work, drawn: extent.rows };
+  return scroll;
 }
 
 // Opens the dialog from the three-column toolbar `rounds` times: from the
@@ -384,15 +336,7 @@ try {
 
   await searchFigure(app, file);
   try {
-    const scroll = await liveScroll(app);
-    const work = quantile(scroll.work, 0.5);
-    const idle = quantile(scroll.idle, 0.5);
-    const unsteady = idle > 20 ? ' (the idle page ticks frames unsteadily under this display)' : '';
-    console.log(`scroll through ${SCROLL_ROWS} rows of the search's Live tab (${scroll.work.length} steps of ` +
-      `${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): work per step median ${ms(work)}, ` +
-      `p95 ${ms(quantile(scroll.work, 0.95))}, beside the idle page's frames median ${ms(idle)} (floor)${unsteady}, ` +
-      `ratio ${(work / idle).toFixed(2)} (goal: ratio <= 1.2); frames while scrolling median ` +
-      `${ms(quantile(scroll.frames, 0.5))}, p95 ${ms(quantile(scroll.frames, 0.95))}`);
+    console.log(describeScroll("the search's Live tab", SCROLL_ROWS, SCROLL_FRAMES, await liveScroll(app)));
   } catch (error) {
     console.log(`scroll through the search's Live tab: not measured (${error?.message ?? error})`);
   }

@@ -15,6 +15,7 @@ import { join } from 'node:path';
 import { armKeystroke, bareRowTimes, keystrokeResult } from './bareRows.mjs';
 import { cliStatementSetReads, cliWindowReads, quantile, startOnBigLibrary } from './bigLibrary.mjs';
 import { minimalWebview, serialisePage } from './memory.mjs';
+import { describeScroll, steadyScroll } from './scrollSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -145,43 +146,6 @@ async function typedLetter(app) {
   return { settled, frames, rows };
 }
 
-// Frame intervals of the idle page, then of a steady scroll through the tree,
-// in calls of 50 frames so none runs into the driver's time-out; each step's
-// synchronous work is timed on its own: the scroll, the list's re-render and
-// the layout it forces.
-const frameIntervals = `async (areaSelector, count, firstStep, perStep) => {
-  const frame = () => new Promise((resolve) => {
-    const timer = setTimeout(() => { cancelAnimationFrame(id); resolve(performance.now()); }, 1000);
-    const id = requestAnimationFrame((at) => { clearTimeout(timer); resolve(at); });
-  });
-  const began = performance.now();
-  const area = document.querySelector(areaSelector);
-  const frames = [];
-  const work = [];
-  let last = await frame();
-  for (let i = 0; i < count && performance.now() - began < 20000; i += 1) {
-    if (perStep > 0) {
-      performance.mark('strip-step-start');
-      area.scrollTop = (firstStep + i + 1) * perStep;
-      area.dispatchEvent(new Event('scroll'));
-      void area.querySelector('.virtual-list__inner')?.offsetHeight;
-      performance.mark('strip-step-end');
-      work.push(performance.measure('strip-step', 'strip-step-start', 'strip-step-end').duration);
-    }
-    const at = await frame();
-    frames.push(at - last);
-    last = at;
-  }
-  return { frames, work };
-}`;
-const treeExtent = `async (areaSelector) => {
-  const area = document.querySelector(areaSelector);
-  area.scrollTop = 0;
-  await new Promise((resolve) => requestAnimationFrame(resolve));
-  const row = area.querySelector('.sidebar-row--category');
-  return { rowHeight: row?.getBoundingClientRect().height || 38, height: area.scrollHeight, view: area.clientHeight };
-}`;
-
 // Sources start closed; the last closed header drawn is opened until the
 // tree is tall enough, so the headers above it stay where they were drawn.
 const openSources = `async (areaSelector, rowsWanted) => {
@@ -200,25 +164,6 @@ const openSources = `async (areaSelector, rowsWanted) => {
   }
   return false;
 }`;
-
-async function steadyScroll(app) {
-  await app.execute(openSources, AREA, SCROLL_ROWS);
-  const idle = [];
-  for (let i = 0; i < 2; i += 1) idle.push(...(await app.execute(frameIntervals, AREA, 60, 0, 0)).frames);
-  const extent = await app.execute(treeExtent, AREA);
-  const perStep = (SCROLL_ROWS * extent.rowHeight) / SCROLL_FRAMES;
-  if (extent.height - extent.view < SCROLL_ROWS * extent.rowHeight) {
-    throw new Error(`the tree is ${Math.round(extent.height / extent.rowHeight)} rows high, fewer than ${SCROLL_ROWS} beyond the view`);
-  }
-  const frames = [];
-  const work = [];
-  for (let step = 0; step < SCROLL_FRAMES; step += SCROLL_CHUNK) {
-    const part = await app.execute(frameIntervals, AREA, SCROLL_CHUNK, step, perStep);
-    frames.push(...part.frames);
-    work.push(...part.work);
-  }
-  return { idle, frames, work };
-}
 
 // The strip open in the guide: "g" opens the guide, with the strip unless
 // it was hidden last time; "c" shows it then.
@@ -250,15 +195,12 @@ try {
   await app.waitFor(() => app.execute(`async () => !document.querySelector('${SEARCH}').value`), { what: 'the cleared search' });
 
   try {
-    const scroll = await steadyScroll(app);
-    const work = quantile(scroll.work, 0.5);
-    const idle = quantile(scroll.idle, 0.5);
-    const unsteady = idle > 20 ? ' (the idle page ticks frames unsteadily under this display)' : '';
-    console.log(`scroll through ${SCROLL_ROWS} rows of the tree (${scroll.work.length} steps of ` +
-      `${(SCROLL_ROWS / SCROLL_FRAMES).toFixed(1)} rows): work per step median ${ms(work)}, ` +
-      `p95 ${ms(quantile(scroll.work, 0.95))}, beside the idle page's frames median ${ms(idle)} (floor)${unsteady}, ` +
-      `ratio ${(work / idle).toFixed(2)} (goal: ratio <= 1.2); frames while scrolling median ` +
-      `${ms(quantile(scroll.frames, 0.5))}, p95 ${ms(quantile(scroll.frames, 0.95))}`);
+    await app.execute(openSources, AREA, SCROLL_ROWS);
+    const scroll = await steadyScroll(app, {
+      area: AREA, rowSelector: '.sidebar-row--category', fallbackHeight: 38, rows: SCROLL_ROWS, what: 'the tree',
+      frames: SCROLL_FRAMES, chunk: SCROLL_CHUNK,
+    });
+    console.log(describeScroll('the tree', SCROLL_ROWS, SCROLL_FRAMES, scroll));
   } catch (error) {
     console.log(`scroll through the tree: not measured (${error?.message ?? error})`);
   }

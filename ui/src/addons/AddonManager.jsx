@@ -89,7 +89,7 @@ export default function AddonManager({
             const enabled = addon.enabled !== false;
             const name = addon.manifest?.name ?? addon.id;
             return (
-              <li key={addon.id} className={enabled ? 'addon-manager-item' : 'addon-manager-item is-disabled'}>
+              <li key={addon.id} className={enabled ? 'dialog-card addon-manager-item' : 'dialog-card addon-manager-item is-disabled'}>
                 <div className="addon-manager-arrows">
                   <button type="button" disabled={index === 0} title={t('addons.manager.moveUp')} aria-label={t('addons.manager.moveUp')}
                     onClick={() => actions.reorderAddons(index, 'up')}>▲</button>

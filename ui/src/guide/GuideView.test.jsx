@@ -1,8 +1,9 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../i18n/index.js';
-import { setInvokeImplementation } from '../shell/core.js';
 import { SqlJsFile } from '../test/sqljsDatabase.js';
+import { installSqlService } from '../test/sqlService.js';
+import { giveEveryBoxSize } from '../test/boxes.js';
 import { db } from '../library/index.js';
 import { dbEvents } from '../library/events.js';
 import { useSettingsStore } from '../settings/store.js';
@@ -20,16 +21,13 @@ const H = 3_600_000;
 let file;
 // When the programmes were seeded around; the running one started half an hour before.
 let seededAt;
+// Every command the page sends to the shell, in order.
 const commands = [];
 
 beforeAll(async () => {
-  // jsdom lays nothing out; the list's scrolling element gets a viewport so rows are drawn.
-  for (const [name, size] of [['offsetHeight', 600], ['offsetWidth', 1200], ['clientHeight', 600], ['clientWidth', 1200]]) {
-    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => size });
-  }
-  HTMLElement.prototype.getBoundingClientRect = () => ({ left: 0, top: 0, x: 0, y: 0, width: 1200, height: 600, right: 1200, bottom: 600 });
+  giveEveryBoxSize(1200, 600);
   file = await SqlJsFile.create();
-  installSqlService();
+  installSqlService(file, commands);
   window.storage = { getSources: async () => ({ success: true, data: [{ id: 's1', name: 'Loopback', type: 'm3u' }] }) };
   useSettingsStore.setState({ layoutSettingsLoaded: true });
   const now = Date.now();
@@ -49,20 +47,7 @@ beforeAll(async () => {
   await db.execute("INSERT INTO categories (category_id, source_id, category_name) VALUES ('c1', 's1', 'News Desk')");
 }, 60_000);
 
-// The page's SQL service on the test's file, and a shell that accepts every other command.
-function installSqlService() {
-  const connection = file.connect();
-  setInvokeImplementation(async (cmd, args) => {
-    commands.push({ cmd, args });
-    if (cmd === 'plugin:sql|load') return args.db;
-    if (cmd === 'plugin:sql|select') return connection.select(args.query, args.values);
-    if (cmd === 'plugin:sql|execute') return connection.execute(args.query, args.values);
-    if (cmd === 'plugin:event|listen') return 1;
-    return null;
-  });
-}
-
-beforeEach(() => installSqlService());
+beforeEach(() => installSqlService(file, commands));
 afterEach(cleanup);
 
 const channelCell = (name) => screen.getAllByText(name).find((el) => el.classList.contains('guide-channel-label'));
@@ -355,7 +340,7 @@ function lowContrastTexts(container, texts) {
 describe('guide colours under every preset theme', { timeout: 60_000 }, () => {
   let sheets = [];
   beforeAll(async () => {
-    installSqlService();
+    installSqlService(file, commands);
     // The sheets of the guide and of the shared pieces its rows draw.
     sheets = ['guide/guide.css', 'logos/logoTile.css', 'player/metadataBadge.css'].map((path) => {
       const style = document.createElement('style');
@@ -370,7 +355,7 @@ describe('guide colours under every preset theme', { timeout: 60_000 }, () => {
     await db.execute("UPDATE channels SET is_adult = 1, channel_num = 7 WHERE stream_id = 's1_2'");
   });
   afterAll(async () => {
-    installSqlService();
+    installSqlService(file, commands);
     for (const style of sheets) style.remove();
     await db.execute('DELETE FROM dvr_schedules WHERE id = 900');
     await db.execute("UPDATE channels SET is_adult = 0, channel_num = NULL WHERE stream_id = 's1_2'");

@@ -105,7 +105,7 @@ export default function EditScheduleDialog({ schedule, formatWhen, onSave, onClo
         />
         <div className="theme-field">
           <label className="theme-field-label" htmlFor={`${ids}-recurrence`}>{t('dashboard.recurrence')}</label>
-          <select id={`${ids}-recurrence`} className="dvr-field" value={kind} onChange={(event) => setKind(event.target.value)}>
+          <select id={`${ids}-recurrence`} className="dialog-field" value={kind} onChange={(event) => setKind(event.target.value)}>
             {KINDS.map((option) => <option key={option} value={option}>{t(KIND_LABEL_KEYS[option])}</option>)}
           </select>
         </div>
@@ -114,7 +114,7 @@ export default function EditScheduleDialog({ schedule, formatWhen, onSave, onClo
             <label className="theme-field-label" htmlFor={`${ids}-days`}>{t('days')}</label>
             <input
               id={`${ids}-days`}
-              className="dvr-field dvr-days"
+              className="dialog-field dvr-days"
               type="number"
               min={1}
               value={days}

@@ -4,6 +4,7 @@ import { useRef } from 'react';
 import '../../i18n/index.js';
 import { createLibraryAccess } from '../../library/access/index.js';
 import { openLibrary } from '../../test/libraryHarness.js';
+import { giveEveryBoxSize } from '../../test/boxes.js';
 import { createEpgStore } from '../epgStore.js';
 import EpgEditorModal from './EpgEditorModal.jsx';
 import { useChannelEditorOnRightClick } from './useChannelEditorOnRightClick.jsx';
@@ -14,13 +15,7 @@ let db;
 let file;
 let services;
 
-beforeAll(() => {
-  // jsdom lays nothing out; give the list's scroller a viewport so its rows are drawn.
-  for (const [name, size] of [['offsetHeight', 600], ['clientHeight', 600], ['clientWidth', 800], ['offsetWidth', 800]]) {
-    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => size });
-  }
-  HTMLElement.prototype.getBoundingClientRect = () => ({ left: 0, top: 0, x: 0, y: 0, width: 800, height: 600, right: 800, bottom: 600 });
-});
+beforeAll(() => giveEveryBoxSize(800, 600));
 
 const channelRow = { stream_id: 'a', name: 'Alpha News', stream_icon: '', epg_channel_id: 'alpha.news', source_id: 's1' };
 

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatProgramTime, fromLocalInput, toLocalInput } from './programTimes.js';
+import '../../kit/dialog.css';
 
 function EditForm({ program, onCancel, onSave }) {
   const { t } = useTranslation('epg');
@@ -36,7 +37,7 @@ function EditForm({ program, onCancel, onSave }) {
 export default function EpgProgramRow({ program, airing, language, clockFormat, onSave, onDelete, onUndo }) {
   const { t } = useTranslation('epg');
   const [editing, setEditing] = useState(false);
-  const classes = ['epg-program-row'];
+  const classes = ['dialog-card', 'epg-program-row'];
   if (airing) classes.push('current');
   if (program.is_deleted) classes.push('hidden');
   if (program.is_custom) classes.push('custom');

@@ -7,7 +7,7 @@ function MinutesField({ label, hint, value, onChange }) {
   return (
     <label className="program-dialog-field">
       <span className="program-dialog-label">{label}</span>
-      <input type="number" min="0" aria-label={label} value={value}
+      <input type="number" className="dialog-field" min="0" aria-label={label} value={value}
         onChange={(event) => onChange(event.target.value === '' ? '' : String(wholeNumber(event.target.value)))}
         onBlur={() => { if (value === '') onChange('0'); }} />
       <span className="dialog-hint">{hint}</span>

@@ -33,6 +33,7 @@ function PaddingCard({ id, label, hint, value, presets, tagKey, onChange }) {
     <label className="program-dialog-unit">
       <input
         type="number"
+        className="dialog-field"
         min="0"
         inputMode="numeric"
         aria-label={`${label} ${unit}`}
@@ -44,7 +45,7 @@ function PaddingCard({ id, label, hint, value, presets, tagKey, onChange }) {
     </label>
   );
   return (
-    <section className="program-dialog-card" aria-labelledby={`${id}-label`}>
+    <section className="dialog-card program-dialog-card" aria-labelledby={`${id}-label`}>
       <div className="program-dialog-card-head">
         <span id={`${id}-label`} className="program-dialog-label">{label}</span>
         <span className="program-dialog-tag" data-testid={`${id}-tag`}>{tag}</span>
@@ -113,7 +114,7 @@ export default function ScheduleRecordingDialog({ program, channelName, clockFor
       <label className="program-dialog-field">
         <span className="program-dialog-label">{t('programMenu.scheduleDialog.recordingTitle')}</span>
         <span className="program-dialog-row">
-          <input type="text" value={title} onChange={(event) => setTitle(event.target.value)} />
+          <input type="text" className="dialog-field" value={title} onChange={(event) => setTitle(event.target.value)} />
           {title !== program.title && (
             <button type="button" className="btn-secondary" title={t('programMenu.scheduleDialog.resetHint')}
               onClick={() => setTitle(program.title ?? '')}>
@@ -135,7 +136,7 @@ export default function ScheduleRecordingDialog({ program, channelName, clockFor
         {kind === 'every' && (
           <label className="program-dialog-row">
             <span>{t('programMenu.scheduleDialog.repeatEvery')}</span>
-            <input type="number" min="1" max="365" aria-label={t('programMenu.scheduleDialog.repeatEvery')} value={days} onChange={(event) => setDays(event.target.value)} />
+            <input type="number" className="dialog-field" min="1" max="365" aria-label={t('programMenu.scheduleDialog.repeatEvery')} value={days} onChange={(event) => setDays(event.target.value)} />
             <span>{t('programMenu.scheduleDialog.days')}</span>
           </label>
         )}

@@ -64,7 +64,7 @@ export default function TrackShowDialog({ programTitle, channelName, channelId, 
   return (
     <DialogFrame title={t('programMenu.trackDialog.title')} className="track-show-dialog" onCancel={onClose} closeOnBackdrop>
       <form className="program-dialog-row" onSubmit={(event) => { event.preventDefault(); search(query); }}>
-        <input type="search" aria-label={t('programMenu.trackDialog.search')} value={query}
+        <input type="search" className="dialog-field" aria-label={t('programMenu.trackDialog.search')} value={query}
           onChange={(event) => setQuery(event.target.value)} />
         <button type="submit" className="btn-primary" disabled={searching}>
           {searching ? t('programMenu.trackDialog.searching') : t('programMenu.trackDialog.search')}

@@ -9,7 +9,7 @@ const DEFAULT_OPTIONS = Object.freeze({
 
 function Option({ label, checked, onToggle, children }) {
   return (
-    <section className="program-dialog-card">
+    <section className="dialog-card program-dialog-card">
       <label className="program-dialog-check">
         <input type="checkbox" checked={checked} onChange={(event) => onToggle(event.target.checked)} />
         <span className="program-dialog-label">{label}</span>
@@ -23,7 +23,7 @@ function NumberLine({ before, after, value, max, onChange }) {
   return (
     <label className="program-dialog-row">
       <span>{before}</span>
-      <input type="number" min="0" max={max} aria-label={before} value={value}
+      <input type="number" className="dialog-field" min="0" max={max} aria-label={before} value={value}
         onChange={(event) => onChange(clampedNumber(event.target.value, max))} />
       <span>{after}</span>
     </label>

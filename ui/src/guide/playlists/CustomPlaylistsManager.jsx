@@ -67,7 +67,7 @@ function RenameField({ entry, onDone }) {
       <span className="playlists-manager-names">
         <input
           ref={field}
-          className="playlists-manager-field"
+          className="dialog-field playlists-manager-field"
           type="text"
           value={name}
           aria-label={t('manager.rename')}
@@ -95,7 +95,7 @@ function EntryRow({ entry, marker, reverting, onEditContents, onExport, onRename
   const counts = isSource
     ? `+${t('manager.linkCount', { count: entry.links })} · +${t('manager.channelCount', { count: entry.channels })}`
     : `${t('manager.linkCount', { count: entry.links })} · ${t('manager.channelCount', { count: entry.channels })}`;
-  const classes = ['playlists-manager-row', `is-${entry.kind}`];
+  const classes = ['dialog-card', 'playlists-manager-row', `is-${entry.kind}`];
   if (marker) classes.push(`drop-${marker}`);
   const content = onEditContents ? () => onEditContents(entry) : undefined;
   const renamed = (name) => {
@@ -193,7 +193,7 @@ function CreateControl({ onCreate }) {
     <>
       <input
         ref={field}
-        className="playlists-manager-field"
+        className="dialog-field playlists-manager-field"
         type="text"
         value={name}
         placeholder={t('manager.namePlaceholder')}

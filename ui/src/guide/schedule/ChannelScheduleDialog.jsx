@@ -315,6 +315,7 @@ export default function ChannelScheduleDialog({
           <div className="vap-search">
             <input
               type="text"
+              className="dialog-field"
               value={search}
               placeholder={t('schedule.searchPlaceholder')}
               aria-label={t('schedule.searchPlaceholder')}

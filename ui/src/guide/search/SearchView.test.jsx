@@ -3,6 +3,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import '../../i18n/index.js';
 import { SqlJsFile } from '../../test/sqljsDatabase.js';
 import { installSqlService } from '../../test/sqlService.js';
+import { giveEveryBoxSize } from '../../test/boxes.js';
 import { db } from '../../library/index.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { DataVersionProvider } from '../../epg/dataVersion.jsx';
@@ -12,10 +13,7 @@ const M = 60_000;
 let file;
 
 beforeAll(async () => {
-  for (const [name, size] of [['offsetHeight', 600], ['offsetWidth', 1200], ['clientHeight', 600], ['clientWidth', 1200]]) {
-    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => size });
-  }
-  HTMLElement.prototype.getBoundingClientRect = () => ({ left: 0, top: 0, x: 0, y: 0, width: 1200, height: 600, right: 1200, bottom: 600 });
+  giveEveryBoxSize(1200, 600);
   file = await SqlJsFile.create();
   installSqlService(file);
   window.storage = { getSources: async () => ({ success: true, data: [{ id: 's1', name: 'Loopback', type: 'm3u' }] }) };

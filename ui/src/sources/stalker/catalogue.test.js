@@ -1,27 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createStalkerPortal } from '../../../../tests/fakes/stalker_portal.mjs';
-import { fetchFrom } from '../../test/fakeShellFetch.js';
 import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { StalkerClient } from './client.js';
+import { portalClient, runToEnd, servePortal } from './testing.js';
 
-const LOAD_PHP = 'http://portal.example/stalker_portal/server/load.php';
 let portal;
-
-function serve(options = {}) {
-  // One script path: a failed request is three failed attempts, then a 404 on /portal.php.
-  portal = createStalkerPortal({ scripts: ['/stalker_portal/server/load.php'], ...options });
-  setShellFetchImplementation(fetchFrom(portal).fetch);
-}
-
-const client = () => new StalkerClient({ baseUrl: LOAD_PHP, mac: '00:1A:79:00:00:01' }, 'src1');
-
-async function run(promise) {
-  const settled = promise.then((value) => ({ value }), (error) => ({ error }));
-  await vi.runAllTimersAsync();
-  const { value, error } = await settled;
-  if (error) throw error;
-  return value;
-}
+const serve = (options) => { portal = servePortal(options); };
 
 // The pages asked of one category, in order (only requests that reached the script).
 const pagesAsked = (category) =>
@@ -43,7 +26,7 @@ afterEach(() => {
 describe('paged listing', () => {
   it('asks exactly the pages the totals announce', async () => {
     const progress = [];
-    const rows = await run(client().getVodStreams('src1_vod_10', (...report) => progress.push(report)));
+    const rows = await runToEnd(portalClient().getVodStreams('src1_vod_10', (...report) => progress.push(report)));
     expect(rows).toHaveLength(30);
     expect(pagesAsked('10')).toEqual(['0', '1', '2']);
     expect(progress.at(-1)).toEqual([100, 3, 3]);
@@ -71,20 +54,20 @@ describe('paged listing', () => {
 
   it('detects a portal that numbers pages from 1 on the second page', async () => {
     serve({ pageOffset: 1 });
-    const c = client();
-    const rows = await run(c.getVodStreams('src1_vod_10'));
+    const c = portalClient();
+    const rows = await runToEnd(c.getVodStreams('src1_vod_10'));
     expect(rows.map((r) => r.stream_id)).toEqual(Array.from({ length: 30 }, (_, i) => `src1_vod_${101 + i}`));
     expect(pagesAsked('10')).toEqual(['0', '1', '2', '3']);
     expect(c.pageOffset).toBe(1);
     // A learnt numbering is used straight away by the next listing of this client.
-    await run(c.getVodStreams('src1_vod_11'));
+    await runToEnd(c.getVodStreams('src1_vod_11'));
     expect(pagesAsked('11').slice(0, 2)).toEqual(['1', '2']);
   });
 
   it('starts from page 1 when page 0 is empty', async () => {
     serve({ pageOffset: 1, failures: [{ action: 'get_ordered_list', p: '0', body: { js: { total_items: 30, max_page_items: 14, data: [] } } }] });
-    const c = client();
-    expect(await run(c.getVodStreams('src1_vod_10'))).toHaveLength(30);
+    const c = portalClient();
+    expect(await runToEnd(c.getVodStreams('src1_vod_10'))).toHaveLength(30);
     expect(c.pageOffset).toBe(1);
     expect(pagesAsked('10')).toEqual(['0', '1', '2', '3']);
   });
@@ -96,7 +79,7 @@ describe('paged listing', () => {
         { action: 'get_ordered_list', category: '11', p: '5', status: 500, times: 3 },
       ],
     });
-    const rows = await run(client().getVodStreams('src1_vod_11'));
+    const rows = await runToEnd(portalClient().getVodStreams('src1_vod_11'));
     expect(rows.map((r) => r.stream_id)).toEqual(Array.from({ length: 100 }, (_, i) => `src1_vod_${301 + i}`));
     const asked = pagesAsked('11');
     // Batches go on past the lost pages; the two lost ones come back at the end.
@@ -111,7 +94,7 @@ describe('paged listing', () => {
         { action: 'get_ordered_list', category: '11', p: '5', status: 500, times: 100 },
       ],
     });
-    await expect(run(client().getVodStreams('src1_vod_11'))).rejects.toThrow(
+    await expect(runToEnd(portalClient().getVodStreams('src1_vod_11'))).rejects.toThrow(
       'Failed to load vod category: page 5 could not be retrieved after retries',
     );
   });
@@ -121,7 +104,7 @@ describe('paged listing', () => {
     ['a malformed page', { p: '1', body: { js: 'denied' }, times: 100 }, 'Failed to load vod category: page 1 could not be retrieved after retries'],
   ])('fails on %s', async (_, rule, message) => {
     serve({ failures: [{ action: 'get_ordered_list', category: '10', ...rule }] });
-    await expect(run(client().getVodStreams('src1_vod_10'))).rejects.toThrow(message);
+    await expect(runToEnd(portalClient().getVodStreams('src1_vod_10'))).rejects.toThrow(message);
   });
 
   it('ends a listing on a portal that repeats its last page', async () => {
@@ -131,29 +114,29 @@ describe('paged listing', () => {
     // No totals: only the pages themselves can end the listing.
     portal.fail({ action: 'get_ordered_list', p: '0', body: { js: { max_page_items: 10, data: portal.data.movies.slice(0, 10) } } });
     for (const p of [2, 3, 4, 5]) portal.fail(fullPage(p));
-    expect(await run(client().getVodStreams('src1_vod_10'))).toHaveLength(20);
+    expect(await runToEnd(portalClient().getVodStreams('src1_vod_10'))).toHaveLength(20);
     expect(pagesAsked('10')).toEqual(['0', '1', '2', '3', '4', '5']);
   });
 });
 
 describe('categories and series', () => {
   it('keeps series and shows out of the movie categories', async () => {
-    expect(await run(client().getVodCategories())).toEqual([
+    expect(await runToEnd(portalClient().getVodCategories())).toEqual([
       { category_id: 'src1_vod_10', category_name: 'Action Movies', parent_id: 0, source_id: 'src1', display_order: 0 },
       { category_id: 'src1_vod_11', category_name: 'Comedy', parent_id: 0, source_id: 'src1', display_order: 1 },
     ]);
   });
 
   it('reads series categories, from the movie categories when the portal has no series endpoint', async () => {
-    expect(await run(client().getSeriesCategories())).toEqual([
+    expect(await runToEnd(portalClient().getSeriesCategories())).toEqual([
       { category_id: 'src1_series_20', category_name: 'Drama Series', parent_id: 0, source_id: 'src1', epg_channel_id: '', is_category: true, category_type: 'series', display_order: 0 },
     ]);
     serve({ seriesCategories: [] });
-    expect((await run(client().getSeriesCategories())).map((c) => c.category_name)).toEqual(['Comedy', 'TV Shows']);
+    expect((await runToEnd(portalClient().getSeriesCategories())).map((c) => c.category_name)).toEqual(['Comedy', 'TV Shows']);
   });
 
   it('lists series, falling back to the movie listing', async () => {
-    const [voyage] = await run(client().getSeriesStreams('src1_series_20'));
+    const [voyage] = await runToEnd(portalClient().getSeriesStreams('src1_series_20'));
     expect(voyage).toMatchObject({
       stream_id: 'src1_series_7001',
       series_id: 'src1_series_7001',
@@ -164,20 +147,20 @@ describe('categories and series', () => {
     });
 
     serve({ series: [] });
-    const all = await run(client().getSeriesStreams());
+    const all = await runToEnd(portalClient().getSeriesStreams());
     expect(all.map((s) => s.stream_id)).toEqual(['src1_series_501']);
     expect(all[0].category_ids).toEqual([]);
     // One category falling back to the movie listing keeps everything it gets.
-    expect(await run(client().getSeriesStreams('src1_series_11'))).toHaveLength(100);
+    expect(await runToEnd(portalClient().getSeriesStreams('src1_series_11'))).toHaveLength(100);
   });
 
   it('fails a series listing only when every fallback failed', async () => {
     serve({ failures: [{ action: 'get_ordered_list', status: 500, times: 1000 }] });
-    await expect(run(client().getSeriesStreams('src1_series_20'))).rejects.toThrow(/^Failed to load vod category: page 0/);
+    await expect(runToEnd(portalClient().getSeriesStreams('src1_series_20'))).rejects.toThrow(/^Failed to load vod category: page 0/);
   });
 
   it('reads seasons with their episodes', async () => {
-    const seasons = await run(client().getSeasons('src1_series_7001'));
+    const seasons = await runToEnd(portalClient().getSeasons('src1_series_7001'));
     expect(seasons.map((s) => [s.season_number, s.episodes.length])).toEqual([[1, 3], [2, 2]]);
     expect(seasons[0].episodes[0]).toMatchObject({ id: 'src1_episode_7001:1:1', title: 'Departure 1', episode_num: 1, season_num: 1 });
     expect(JSON.parse(seasons[0].episodes[0].direct_url.slice('stalker_episode:'.length))).toEqual({
@@ -189,18 +172,18 @@ describe('categories and series', () => {
     expect(seasons[1].episodes[0]).toMatchObject({ title: 'Episode 1' });
     expect(seasons[1].episodes[0].direct_url).toContain('"cmd":"/media/file_7001:2:1.mpg"');
 
-    const [numbered] = await run(client().getSeasons('stalker_series:7002:/media/7002.mpg'));
+    const [numbered] = await runToEnd(portalClient().getSeasons('stalker_series:7002:/media/7002.mpg'));
     expect(numbered.episodes.map((e) => [e.id, e.title, e.episode_num])).toEqual([
       ['src1_episode_55_1', 'Episode 1', 1],
       ['src1_episode_55_2', 'Episode 2', 2],
       ['src1_episode_55_3', 'Episode 3', 3],
     ]);
     expect(numbered.episodes[0].info).toEqual({ season_name: 'Season 1' });
-    expect(await run(client().getSeasons('src1_series_404'))).toEqual([]);
+    expect(await runToEnd(portalClient().getSeasons('src1_series_404'))).toEqual([]);
   });
 
   it('reads the episodes of one season', async () => {
-    const episodes = await run(client().getEpisodes('src1_series_7001', '7001:2'));
+    const episodes = await runToEnd(portalClient().getEpisodes('src1_series_7001', '7001:2'));
     expect(episodes.map((e) => [e.id, e.title, e.episode_num])).toEqual([
       ['src1_episode_7001:2:1', 'Episode 1', 1],
       ['src1_episode_7001:2:2', 'Episode 2', 2],

@@ -3,6 +3,7 @@ import { createStalkerPortal } from '../../../../tests/fakes/stalker_portal.mjs'
 import { fetchFrom } from '../../test/fakeShellFetch.js';
 import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { StalkerClient } from './client.js';
+import { runToEnd } from './testing.js';
 
 const MAC = '00:1A:79:AB:CD:EF';
 const HOST = 'http://portal.example';
@@ -22,19 +23,6 @@ function client(baseUrl = HOST, sourceId = 'src1') {
   return new StalkerClient({ baseUrl, mac: MAC, userAgent: 'ignored' }, sourceId);
 }
 
-// Runs a client call to its end under fake timers (retries wait 500 and
-// 1,000 ms, lost pages 250 ms).
-async function run(promise) {
-  const settled = promise.then(
-    (value) => ({ value }),
-    (error) => ({ error }),
-  );
-  await vi.runAllTimersAsync();
-  const { value, error } = await settled;
-  if (error) throw error;
-  return value;
-}
-
 const actions = () => portal.requests.map((r) => r.query.action);
 
 beforeEach(() => {
@@ -52,7 +40,7 @@ afterEach(() => {
 describe('requests', () => {
   it('presents a set-top box with the MAC cookie and the token', async () => {
     const c = client();
-    await run(c.getLiveCategories());
+    await runToEnd(c.getLiveCategories());
     const [handshake, profile, genres] = portal.requests;
     expect(handshake.path).toBe('/stalker_portal/server/load.php');
     expect(handshake.query).toEqual({ type: 'stb', action: 'handshake', JsHttpRequest: '1-xml' });
@@ -86,14 +74,14 @@ describe('requests', () => {
 
   it('sends the MAC unencoded and no profile keys to other endpoints', async () => {
     serve({ scripts: ['/portal.php'] });
-    await run(client(`${HOST}/c/`).getLiveCategories());
+    await runToEnd(client(`${HOST}/c/`).getLiveCategories());
     const profile = portal.calls('get_profile')[0];
     expect(profile.query).toEqual({ type: 'stb', action: 'get_profile', JsHttpRequest: '1-xml' });
     expect(profile.headers.cookie).toMatch(/^mac=00:1A:79:AB:CD:EF; .*; token=TOKEN0001$/);
   });
 
   it('bounds every request with a time-out', async () => {
-    await run(client().getLiveCategories());
+    await runToEnd(client().getLiveCategories());
     for (const call of calls) {
       expect(call.options.signal).toBeInstanceOf(AbortSignal);
       expect(call.options.timeout).toBeGreaterThan(0);
@@ -107,7 +95,7 @@ describe('requests', () => {
           signal.addEventListener('abort', () => reject(Object.assign(new Error('aborted'), { name: 'AbortError' })));
         }),
     );
-    await expect(run(client().fetchWithTimeout(`${HOST}/x`, { timeout: 1500 }))).rejects.toThrow('Request timeout after 1500ms');
+    await expect(runToEnd(client().fetchWithTimeout(`${HOST}/x`, { timeout: 1500 }))).rejects.toThrow('Request timeout after 1500ms');
   });
 
   // The transport's own 60 s timer, under the fake clock.
@@ -116,41 +104,41 @@ describe('requests', () => {
     ['get_epg_info', (c) => c.getEpg().then(Object.keys)],
   ])('times only the head: a %s body that takes 70 s still arrives', async (action, call) => {
     serve({ failures: [{ action, bodyDelayMs: 70_000 }] });
-    expect(await run(call(client()))).not.toHaveLength(0);
+    expect(await runToEnd(call(client()))).not.toHaveLength(0);
     expect(portal.calls(action)).toHaveLength(1);
   });
 
   it('still fails a head that never comes, after three attempts', async () => {
     serve({ scripts: ['/stalker_portal/server/load.php'], failures: [{ action: 'get_genres', delayMs: 3_600_000, times: 100 }] });
-    await expect(run(client().getLiveCategories())).rejects.toThrow('Request timeout after 60000ms');
+    await expect(runToEnd(client().getLiveCategories())).rejects.toThrow('Request timeout after 60000ms');
     expect(portal.calls('get_genres').filter((r) => r.path === '/stalker_portal/server/load.php')).toHaveLength(3);
   });
 
   it('moves to the next candidate on 404 and stays on the one that answered', async () => {
     serve({ scripts: ['/portal.php'] });
     const c = client('portal.example');
-    await run(c.getLiveCategories());
+    await runToEnd(c.getLiveCategories());
     expect(portal.requests.slice(0, 2).map((r) => r.path)).toEqual(['/stalker_portal/server/load.php', '/portal.php']);
     expect(c.config.baseUrl).toBe(`${HOST}/portal.php`);
     const before = portal.requests.length;
-    await run(c.getLiveCategories());
+    await runToEnd(c.getLiveCategories());
     expect(portal.requests.slice(before).map((r) => r.path)).toEqual(['/portal.php']);
   });
 
   it('fails with the last error, or names the action when every candidate gave nothing', async () => {
     serve({ scripts: [] });
-    await expect(run(client().getLiveCategories())).rejects.toThrow('Stalker request failed for handshake');
+    await expect(runToEnd(client().getLiveCategories())).rejects.toThrow('Stalker request failed for handshake');
     serve({ failures: [{ status: 500, times: 100 }] });
-    await expect(run(client().testConnection())).resolves.toEqual({ success: false, error: 'Stalker API error: 500 Internal Server Error' });
+    await expect(runToEnd(client().testConnection())).resolves.toEqual({ success: false, error: 'Stalker API error: 500 Internal Server Error' });
   });
 
   it('keeps the MAC and the token out of error texts', async () => {
     const c = client();
-    await run(c.getLiveCategories());
+    await runToEnd(c.getLiveCategories());
     setShellFetchImplementation(async (url, { headers }) => {
       throw new Error(`connection reset: ${url} ${headers.Cookie}`);
     });
-    const failure = run(c.getLiveCategories());
+    const failure = runToEnd(c.getLiveCategories());
     await expect(failure).rejects.toThrow(/^connection reset/);
     await expect(failure).rejects.not.toThrow(/00:1A:79|00%3A1A|TOKEN0001/);
   });
@@ -158,18 +146,18 @@ describe('requests', () => {
 
 describe('token', () => {
   it('makes one handshake for two clients of one source', async () => {
-    const [a, b] = await run(Promise.all([client().getLiveCategories(), client().getLiveCategories()]));
+    const [a, b] = await runToEnd(Promise.all([client().getLiveCategories(), client().getLiveCategories()]));
     expect(a).toEqual(b);
     expect(portal.calls('handshake')).toHaveLength(1);
     expect(portal.calls('get_profile')).toHaveLength(1);
     // Another source logs in on its own.
-    await run(client(HOST, 'src2').getLiveCategories());
+    await runToEnd(client(HOST, 'src2').getLiveCategories());
     expect(portal.calls('handshake')).toHaveLength(2);
   });
 
   it('fails every waiting client when the shared refresh fails', async () => {
     serve({ failures: [{ action: 'handshake', status: 500, times: 100 }] });
-    const results = await run(Promise.allSettled([client().getLiveCategories(), client().getLiveCategories()]));
+    const results = await runToEnd(Promise.allSettled([client().getLiveCategories(), client().getLiveCategories()]));
     expect(results.map((r) => r.status)).toEqual(['rejected', 'rejected']);
     expect(results[1].reason.message).toBe('Stalker API error: 500 Internal Server Error');
   });
@@ -178,30 +166,30 @@ describe('token', () => {
     [3599, 1],
     [3601, 2],
   ])('a token %i s old is refreshed only past an hour', async (age, handshakes) => {
-    await run(client().getLiveCategories());
+    await runToEnd(client().getLiveCategories());
     vi.setSystemTime(Date.now() + age * 1000);
-    await run(client().getLiveCategories());
+    await runToEnd(client().getLiveCategories());
     expect(portal.calls('handshake')).toHaveLength(handshakes);
   });
 
   it('refreshes once on 401/403 and repeats the call once', async () => {
     portal.fail({ action: 'get_genres', status: 403 });
-    const categories = await run(client().getLiveCategories());
+    const categories = await runToEnd(client().getLiveCategories());
     expect(categories).toHaveLength(3);
     expect(actions()).toEqual(['handshake', 'get_profile', 'get_genres', 'handshake', 'get_profile', 'get_genres']);
 
     // A lapsed session (401) is refreshed the same way.
     portal.revokeTokens();
-    await run(client().getLiveCategories());
+    await runToEnd(client().getLiveCategories());
     expect(portal.calls('handshake')).toHaveLength(3);
   });
 
   it('counts a second refusal as failed attempts, 500 and 1,000 ms apart', async () => {
     serve({ scripts: ['/stalker_portal/server/load.php'] });
-    await run(client().getLiveCategories());
+    await runToEnd(client().getLiveCategories());
     portal.fail({ action: 'get_genres', status: 403, times: 100 });
     const start = Date.now();
-    await expect(run(client().getLiveCategories())).rejects.toThrow('Stalker API error: 403 Forbidden');
+    await expect(runToEnd(client().getLiveCategories())).rejects.toThrow('Stalker API error: 403 Forbidden');
     expect(portal.calls('handshake')).toHaveLength(2);
     const genres = portal.calls('get_genres').filter((r) => r.path === '/stalker_portal/server/load.php').slice(1);
     expect(genres.map((r) => r.at - start)).toEqual([0, 0, 500, 1500]);
@@ -209,33 +197,33 @@ describe('token', () => {
 
   it('retries a non-JSON answer once with a fresh token', async () => {
     const c = client();
-    await run(c.getLiveCategories());
+    await runToEnd(c.getLiveCategories());
     portal.fail({ action: 'get_genres', body: 'html' });
-    expect(await run(c.getLiveCategories())).toHaveLength(3);
+    expect(await runToEnd(c.getLiveCategories())).toHaveLength(3);
     expect(portal.calls('handshake')).toHaveLength(2);
 
     portal.fail({ action: 'get_genres', body: 'html', times: 100 });
-    await expect(run(c.getLiveCategories())).rejects.toThrow('Stalker request failed for get_genres');
+    await expect(runToEnd(c.getLiveCategories())).rejects.toThrow('Stalker request failed for get_genres');
   });
 
   it('gives up a candidate that answers an empty body', async () => {
     serve({ failures: [{ action: 'handshake', body: 'empty' }] });
-    await run(client().getLiveCategories());
+    await runToEnd(client().getLiveCategories());
     expect(portal.calls('handshake').map((r) => r.path)).toEqual(['/stalker_portal/server/load.php', '/portal.php']);
   });
 
   it('tests a connection without touching the shared token', async () => {
-    expect(await run(client().testConnection())).toEqual({ success: true });
-    await run(client().getLiveCategories());
+    expect(await runToEnd(client().testConnection())).toEqual({ success: true });
+    await runToEnd(client().getLiveCategories());
     expect(portal.calls('handshake')).toHaveLength(2);
     serve({ failures: [{ action: 'get_profile', status: 403, times: 100 }] });
-    expect(await run(client().testConnection())).toEqual({ success: false, error: 'Stalker portal refused the device profile' });
+    expect(await runToEnd(client().testConnection())).toEqual({ success: false, error: 'Stalker portal refused the device profile' });
   });
 
   it('takes a token the profile call hands out', async () => {
     serve({ profileToken: true });
     const c = client();
-    await run(c.getLiveCategories());
+    await runToEnd(c.getLiveCategories());
     expect(c.token).toBe('TOKEN0002');
     expect(portal.calls('get_genres')[0].headers.authorization).toBe('Bearer TOKEN0002');
   });
@@ -243,7 +231,7 @@ describe('token', () => {
 
 describe('live lists and guide', () => {
   it('maps genres to category rows', async () => {
-    expect(await run(client().getLiveCategories())).toEqual([
+    expect(await runToEnd(client().getLiveCategories())).toEqual([
       { category_id: 'src1_1', category_name: 'News', source_id: 'src1', display_order: 0 },
       { category_id: 'src1_2', category_name: 'Sports', source_id: 'src1', display_order: 1 },
       { category_id: 'src1_3', category_name: 'Night Adult', source_id: 'src1', display_order: 2 },
@@ -251,7 +239,7 @@ describe('live lists and guide', () => {
   });
 
   it('maps channels, loading adult genres page by page', async () => {
-    const rows = await run(client().getLiveStreams());
+    const rows = await runToEnd(client().getLiveStreams());
     expect(rows).toHaveLength(20);
     const byId = Object.fromEntries(rows.map((row) => [row.stream_id, row]));
     expect(byId.src1_1001).toEqual({
@@ -291,28 +279,28 @@ describe('live lists and guide', () => {
     ['an HTML channel list', { action: 'get_all_channels', body: 'html', times: 100 }, 'Stalker request failed for get_all_channels'],
   ])('fails on %s instead of answering a partial list', async (_, rule, message) => {
     portal.fail(rule);
-    await expect(run(client().getLiveStreams())).rejects.toThrow(message);
+    await expect(runToEnd(client().getLiveStreams())).rejects.toThrow(message);
   });
 
   it('reads the full guide, the short guide and the account', async () => {
     const c = client();
-    const guide = await run(c.getEpg());
+    const guide = await runToEnd(c.getEpg());
     expect(Object.keys(guide)).toEqual(['src1_1001', 'src1_1002']);
     const epgCall = portal.calls('get_epg_info')[0].query;
     const now = Math.floor(Date.now() / 1000);
     expect(epgCall).toMatchObject({ period: '72', from: String(now - 24 * 3600), to: String(now + 72 * 3600) });
 
-    expect(await run(c.getShortEpg('1001', 5, 2))).toHaveLength(1);
+    expect(await runToEnd(c.getShortEpg('1001', 5, 2))).toHaveLength(1);
     expect(portal.calls('get_short_epg')[0].query).toMatchObject({ ch_id: '1001', size: '20', from: String(now - 7200) });
 
-    expect(await run(c.getAccountInfo())).toEqual({ mac: '00:1A:79:00:00:01', expiry: 'December 31, 2030' });
+    expect(await runToEnd(c.getAccountInfo())).toEqual({ mac: '00:1A:79:00:00:01', expiry: 'December 31, 2030' });
     portal.fail({ action: 'get_main_info', status: 500, times: 100 });
-    expect(await run(c.getAccountInfo())).toEqual({ mac: MAC });
+    expect(await runToEnd(c.getAccountInfo())).toEqual({ mac: MAC });
   });
 
   it('asks the guide with the period alone when the full call fails', async () => {
     portal.fail({ action: 'get_epg_info', status: 500, times: 6 });
-    expect(Object.keys(await run(client().getEpg(24, 1)))).toHaveLength(2);
+    expect(Object.keys(await runToEnd(client().getEpg(24, 1)))).toHaveLength(2);
     const last = portal.calls('get_epg_info').at(-1).query;
     expect(last.period).toBe('48');
     expect(last.from).toBeUndefined();
@@ -320,7 +308,7 @@ describe('live lists and guide', () => {
 });
 
 describe('resolveStreamUrl', () => {
-  const link = async (cmd, catchup) => run(client().resolveStreamUrl(cmd, catchup));
+  const link = async (cmd, catchup) => runToEnd(client().resolveStreamUrl(cmd, catchup));
   const links = () => portal.calls('create_link').map((r) => r.query);
 
   it('creates live and on-demand links with the portal host in place of localhost', async () => {

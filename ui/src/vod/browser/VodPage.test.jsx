@@ -1,6 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, renderHook, screen, waitFor, within } from '@testing-library/react';
 import { openLibrary } from '../../test/libraryHarness.js';
+import { giveEveryBoxSize } from '../../test/boxes.js';
 import { createLibraryAccess } from '../../library/access/index.js';
 import { useUIStore } from '../../uiState/uiStore.js';
 import { useSettingsStore } from '../../settings/store.js';
@@ -10,16 +11,10 @@ import { useExpandedSources } from './VodSidebar.jsx';
 
 // The page reads the library through the library's `db`: here one on sql.js.
 const holder = vi.hoisted(() => ({ db: null }));
-vi.mock('../../library/index.js', async (importOriginal) => {
-  const actual = await importOriginal();
-  const db = new Proxy({}, {
-    get: (_, key) => {
-      const value = holder.db?.[key];
-      return typeof value === 'function' ? value.bind(holder.db) : value;
-    },
-  });
-  return { ...actual, db };
-});
+vi.mock('../../library/index.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  db: (await import('../../test/libraryDb.js')).dbOf(holder),
+}));
 
 const SOURCES = [
   { id: 'a', name: 'Fake TV', type: 'xtream', enabled: true },
@@ -45,15 +40,7 @@ async function openPage({ type = 'movie', category = null, slots } = {}) {
   return { db, file, onPlay };
 }
 
-// jsdom lays nothing out: every box is 1000 × 800, so the grid has rows to draw.
-beforeAll(() => {
-  HTMLElement.prototype.getBoundingClientRect = function rect() {
-    return { left: 0, top: 0, x: 0, y: 0, width: 1000, height: 800, right: 1000, bottom: 800, toJSON() {} };
-  };
-  for (const [name, value] of [['offsetHeight', 800], ['clientHeight', 800], ['clientWidth', 1000], ['offsetWidth', 1000]]) {
-    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => value });
-  }
-});
+beforeAll(() => giveEveryBoxSize(1000, 800));
 
 beforeEach(() => {
   window.storage = { getSources: async () => ({ success: true, data: SOURCES }) };

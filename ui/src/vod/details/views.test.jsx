@@ -10,16 +10,10 @@ import VodDetails from './VodDetails.jsx';
 
 // The views read the library through its `db`: here one on sql.js.
 const holder = vi.hoisted(() => ({ db: null, file: null, sync: null }));
-vi.mock('../../library/index.js', async (importOriginal) => {
-  const actual = await importOriginal();
-  const db = new Proxy({}, {
-    get: (_, key) => {
-      const value = holder.db?.[key];
-      return typeof value === 'function' ? value.bind(holder.db) : value;
-    },
-  });
-  return { ...actual, db };
-});
+vi.mock('../../library/index.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  db: (await import('../../test/libraryDb.js')).dbOf(holder),
+}));
 vi.mock('../../platform/sources.js', async (importOriginal) => ({
   ...(await importOriginal()),
   getSource: async (id) => ({ success: true, data: id === 'x' ? { id: 'x', name: 'Fake TV', type: 'm3u' } : undefined }),

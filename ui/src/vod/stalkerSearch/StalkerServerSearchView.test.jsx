@@ -2,6 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { createStalkerPortal } from '../../../../tests/fakes/stalker_portal.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';
+import { giveEveryBoxSize } from '../../test/boxes.js';
 import { setShellFetchImplementation } from '../../platform/shellFetch.js';
 import { StalkerClient } from '../../sources/index.js';
 import { openSyncFixture } from '../../sync/testing.js';
@@ -14,16 +15,10 @@ import { useStalkerSearchStore } from './store.js';
 
 // The page reads the library through the library's `db`: here the fixture's, on sql.js.
 const holder = vi.hoisted(() => ({ db: null }));
-vi.mock('../../library/index.js', async (importOriginal) => {
-  const actual = await importOriginal();
-  const db = new Proxy({}, {
-    get: (_, key) => {
-      const value = holder.db?.[key];
-      return typeof value === 'function' ? value.bind(holder.db) : value;
-    },
-  });
-  return { ...actual, db };
-});
+vi.mock('../../library/index.js', async (importOriginal) => ({
+  ...(await importOriginal()),
+  db: (await import('../../test/libraryDb.js')).dbOf(holder),
+}));
 
 const PORTAL_URL = 'http://portal.test/stalker_portal/server/load.php';
 const PORTAL = { id: 'stk', name: 'Portal', type: 'stalker', url: PORTAL_URL, mac: '00:1A:79:00:00:01', enabled: true };
@@ -47,14 +42,7 @@ async function openPage({ list = [PORTAL, XTREAM], category = STALKER_SEARCH } =
   return { portal, fx };
 }
 
-beforeAll(() => {
-  HTMLElement.prototype.getBoundingClientRect = function rect() {
-    return { left: 0, top: 0, x: 0, y: 0, width: 1000, height: 800, right: 1000, bottom: 800, toJSON() {} };
-  };
-  for (const [name, value] of [['offsetHeight', 800], ['clientHeight', 800], ['clientWidth', 1000], ['offsetWidth', 1000]]) {
-    Object.defineProperty(HTMLElement.prototype, name, { configurable: true, get: () => value });
-  }
-});
+beforeAll(() => giveEveryBoxSize(1000, 800));
 beforeEach(() => {
   window.storage = { getSources: async () => ({ success: true, data: sources }) };
   useSettingsStore.setState({ stalkerServerSearchEnabled: true, collapseSourceCategoriesOnStartup: false });
