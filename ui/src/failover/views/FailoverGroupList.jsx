@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { DndContext, closestCenter } from '@dnd-kit/core';
 import { SortableContext, arrayMove, verticalListSortingStrategy } from '@dnd-kit/sortable';
@@ -181,7 +182,8 @@ export default function FailoverGroupList({ onClose, storage = globalThis.localS
     Promise.resolve().then(() => removeChannelFromFailoverGroup(member.stream_id)).catch(ignore).then(reload);
   };
 
-  return (
+  // Drawn on the page body: the bar that opens it may fade out and leave the focus order.
+  return createPortal(
     <div className="modal-backdrop fo-backdrop" role="presentation" onMouseDown={() => !childOpen && onClose?.()}>
       <div className="modal fo-dialog fo-group-list" role="dialog" aria-modal="true" aria-label={t('failover.listTitle')}
         onMouseDown={(event) => event.stopPropagation()}>
@@ -297,6 +299,7 @@ export default function FailoverGroupList({ onClose, storage = globalThis.localS
           reload();
         }} onSaved={reload} />
       )}
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -144,6 +144,12 @@ export default function FailoverGroupOverlay({
         <LinkIcon />
         <span className="fo-count">{count}</span>
       </button>
+      {placement !== 'bar' && onOpenGroups && (
+        <button type="button" className="fo-button" title={t('failover.manageGroups')} aria-label={t('failover.manageGroups')}
+          onClick={onOpenGroups}>
+          <GearIcon />
+        </button>
+      )}
       {panel}
     </div>
   );
