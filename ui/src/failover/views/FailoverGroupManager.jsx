@@ -216,7 +216,7 @@ export default function FailoverGroupManager({ groupId, groupName, onClose, serv
           <section className="fo-pane fo-picker-pane">
             <ChannelPickerTree isMember={isMember} onPick={pick} ns="settings" keyPrefix="failover.picker"
               {...(services ? { services } : {})} />
-            {list?.length > 0 && (
+            {list?.length > 0 && (suggestions === null || suggestions.length > 0) && (
               <div className="fo-suggestions">
                 <h4>{t('failover.suggestedTitle')}</h4>
                 {suggestions === null && <p className="fo-note">{t('failover.checking')}</p>}
