@@ -220,7 +220,7 @@ export default function FailoverGroupList({ onClose, storage = globalThis.localS
             ? <button type="button" className="btn-primary" onClick={() => setCreating('')}>{t('failover.createGroup')}</button>
             : <NameInput value={creating} placeholder={t('failover.groupNamePlaceholder')} label={t('failover.createGroup')}
               onChange={setCreating} onSubmit={create} />}
-          <button type="button" className="btn-secondary" disabled={!SmartGroupingWizard} onClick={() => setWizardOpen(true)}>{t('failover.smartAutoGroup')}</button>
+          <button type="button" className="btn-secondary" onClick={() => setWizardOpen(true)}>{t('failover.smartAutoGroup')}</button>
           <button type="button" className="btn-danger" disabled={!groups?.length} onClick={() => setDeleteAllStep('ask')}>
             {t('failover.deleteAll')}
           </button>
@@ -293,7 +293,7 @@ export default function FailoverGroupList({ onClose, storage = globalThis.localS
             reload();
           }} />
       )}
-      {wizardOpen && SmartGroupingWizard && (
+      {wizardOpen && (
         <SmartGroupingWizard onClose={() => {
           setWizardOpen(false);
           reload();

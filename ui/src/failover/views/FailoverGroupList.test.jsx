@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import '../../i18n/index.js';
 import {
@@ -16,7 +16,7 @@ vi.mock('./operations.js', () => ({
   removeChannelFromFailoverGroup: vi.fn(async () => {}),
   renameFailoverGroup: vi.fn(async () => {}),
   reorderFailoverGroup: vi.fn(async () => {}),
-  SmartGroupingWizard: null,
+  SmartGroupingWizard: ({ onSaved }) => <div role="dialog" aria-label="wizard"><button type="button" onClick={onSaved}>save</button></div>,
 }));
 vi.mock('./FailoverGroupManager.jsx', () => ({ default: ({ groupName }) => <div role="dialog" aria-label={`manager ${groupName}`} /> }));
 
@@ -141,9 +141,15 @@ describe('the failover group list', () => {
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 
-  it('opens the channel manager of a group', async () => {
+  it('opens the channel manager of a group, and the wizard, whose saves reload the list', async () => {
     await renderList();
     fireEvent.click(screen.getAllByRole('button', { name: 'Manage Channels' })[0]);
     expect(screen.getByRole('dialog', { name: 'manager Arena' })).toBeTruthy();
+    cleanup();
+    await renderList();
+    fireEvent.click(screen.getByRole('button', { name: 'Smart Auto-Group' }));
+    fireEvent.click(within(screen.getByRole('dialog', { name: 'wizard' })).getByRole('button', { name: 'save' }));
+    await flush();
+    expect(listFailoverGroups).toHaveBeenCalledTimes(3);
   });
 });

@@ -66,7 +66,7 @@ function useSuggestions(list) {
     let live = true;
     const members = new Set(memberKey.split('\u0000'));
     setSuggestions(null);
-    Promise.resolve().then(() => suggestBackupChannels?.(primary) ?? []).catch(() => []).then((found) => {
+    Promise.resolve().then(() => suggestBackupChannels(primary)).catch(() => []).then((found) => {
       if (!live) return;
       setSuggestions((Array.isArray(found) ? found : []).filter((entry) => entry?.channel && !members.has(idOf(entry.channel))));
     });

@@ -5,7 +5,5 @@ export {
   listFailoverGroups, minimalChannel, moveChannelToFailoverGroup, removeChannelFromFailoverGroup, renameFailoverGroup,
   reorderFailoverGroup,
 } from '../groups/index.js';
-
-// The backup suggestions and the smart grouping wizard join here from ../naming/.
-export const suggestBackupChannels = null;
-export const SmartGroupingWizard = null;
+export { suggestBackupChannels } from '../naming/index.js';
+export { SmartGroupingWizard } from '../wizard/index.js';
