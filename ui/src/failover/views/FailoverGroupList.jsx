@@ -72,18 +72,19 @@ function GroupMembers({ group, members, onReorder, onRemove }) {
   const drop = ({ active, over }) => {
     if (!over || active.id === over.id) return;
     const ids = members.map(idOf);
-    onReorder(group, arrayMove(members, ids.indexOf(active.id), ids.indexOf(over.id)));
+    // The stored order gives every listed member its position as priority.
+    onReorder(group, arrayMove(members, ids.indexOf(active.id), ids.indexOf(over.id)).map((member, index) => ({ ...member, priority: index })));
   };
   return (
     <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={drop}>
       <SortableContext items={members.map(idOf)} strategy={verticalListSortingStrategy}>
         <ul className="fo-member-list">
-          {members.map((member, index) => (
+          {members.map((member) => (
             <SortableRow key={idOf(member)} id={idOf(member)} className="fo-member" data-stream-id={idOf(member)}>
               <span className="fo-grip" aria-hidden="true">⋮⋮</span>
               <ChannelLogo src={member.stream_icon} name={member.name} className="fo-logo" />
               <span className="fo-name">{member.name}</span>
-              <PlacePill num={index} />
+              <PlacePill num={member.priority} />
               <button type="button" className="fo-icon-button fo-danger" title={t('failover.removeMember')}
                 aria-label={t('failover.removeMember')} onClick={() => onRemove(group, member)}>✕</button>
             </SortableRow>

@@ -74,7 +74,9 @@ export default function FailoverGroupOverlay({
     const current = groupRef.current;
     if (!over || active.id === over.id || !current) return;
     const ids = current.members.map(idOf);
-    const next = arrayMove(current.members, ids.indexOf(active.id), ids.indexOf(over.id));
+    // The stored order gives every listed member its position as priority.
+    const next = arrayMove(current.members, ids.indexOf(active.id), ids.indexOf(over.id))
+      .map((member, index) => ({ ...member, priority: index }));
     setGroup({ ...current, members: next });
     Promise.resolve().then(() => reorderFailoverGroup(current.groupId, next.map(idOf))).catch(() => {});
   };

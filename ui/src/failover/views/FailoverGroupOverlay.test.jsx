@@ -109,4 +109,30 @@ describe('the failover overlay', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Manage Failover Groups' }));
     expect(onOpenGroups).toHaveBeenCalledTimes(1);
   });
+
+  it('reorders by keyboard drag at once and stores the new order', async () => {
+    // jsdom lays nothing out: each row gets a 40 px slot in its list.
+    const rect = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function box() {
+      const row = this.closest('li');
+      const top = row ? [...row.parentElement.children].indexOf(row) * 40 : 0;
+      return { x: 0, y: top, left: 0, top, width: 360, height: 40, right: 360, bottom: top + 40 };
+    });
+    getFailoverGroupMembers.mockResolvedValue([member('a', 0), member('b', 1), member('c', 2)]);
+    await renderOverlay('a');
+    fireEvent.click(screen.getByRole('button', { name: /Failover Group/ }));
+    const first = screen.getByTitle('Currently playing').closest('li');
+    first.focus();
+    fireEvent.keyDown(first, { key: ' ', code: 'Space' });
+    await flush();
+    fireEvent.keyDown(first, { key: 'ArrowDown', code: 'ArrowDown' });
+    await flush();
+    fireEvent.keyDown(first, { key: ' ', code: 'Space' });
+    await flush();
+    rect.mockRestore();
+    expect(reorderFailoverGroup).toHaveBeenCalledExactlyOnceWith('g1', ['b', 'a', 'c']);
+    const rows = [...document.querySelectorAll('.fo-row')];
+    expect(rows.map((row) => [row.dataset.streamId, row.querySelector('.fo-pill').textContent])).toEqual([
+      ['b', 'Primary'], ['a', 'Backup 1'], ['c', 'Backup 2'],
+    ]);
+  });
 });
