@@ -428,12 +428,12 @@ describe('playback overlays', () => {
 describe('the information panel failover widget', { timeout: 60_000 }, () => {
   const PLAYING = { stream_id: 's1_1', source_id: 's1', name: 'Alpha News' };
   beforeAll(async () => {
-    installSqlService();
+    installSqlService(file, commands);
     await db.execute("INSERT INTO failover_groups (group_id, name, created_at) VALUES ('g-news', 'News Pair', 1)");
     await db.execute("INSERT INTO failover_group_members (group_id, stream_id, priority) VALUES ('g-news', 's1_1', 0), ('g-news', 's1_2', 1)");
   });
   afterAll(async () => {
-    installSqlService();
+    installSqlService(file, commands);
     await db.execute('DELETE FROM failover_group_members');
     await db.execute('DELETE FROM failover_groups');
     useSettingsStore.setState({ showFailoverLiveTvWidget: true });
