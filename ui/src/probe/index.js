@@ -6,3 +6,4 @@ export {
 export { createProbeClient } from './client.js';
 export { computeProbeHealth, formatProbeSummary } from './health.js';
 export { DEFAULT_PROBE_USER_AGENT } from './liveUrl.js';
+export { default as ChannelProbeManager } from './manager/ChannelProbeManager.jsx';
