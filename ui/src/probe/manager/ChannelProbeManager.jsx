@@ -179,8 +179,10 @@ export default function ChannelProbeManager({
     run.results.some((result) => result.stream_id === channel.stream_id && RERUN_STATUSES.has(result.status))),
   [targets, run.results]);
 
+  // A stored choice to measure counts only while FFmpeg can do it.
+  const measuring = measureBitrate && Boolean(ffmpeg?.available);
   const options = () => ({
-    concurrency, timeout_secs: timeoutSecs, max_retries: retries, measure_bitrate: measureBitrate, auto_save_badges: autoSave,
+    concurrency, timeout_secs: timeoutSecs, max_retries: retries, measure_bitrate: measuring, auto_save_badges: autoSave,
   });
   const inputsOf = (channels) => buildProbeInputs(channels, {
     sourcesById, globalUserAgent: services.globalUserAgent(), resolvePlayUrl: services.resolvePlayUrl,
@@ -225,7 +227,7 @@ export default function ChannelProbeManager({
           // probed at the stored address
         }
       }
-      const probed = await client.probeSingleStream(url, userAgent, timeoutSecs, measureBitrate);
+      const probed = await client.probeSingleStream(url, userAgent, timeoutSecs, measuring);
       const next = {
         ...probed, stream_id: result.stream_id, source_id: result.source_id, name: result.name,
         category_id: result.category_id, category_name: result.category_name, url,

@@ -129,8 +129,13 @@ describe('ChannelProbeManager', () => {
   });
 
   it('exports: a cancelled save shows nothing, a saved CSV says where', async () => {
-    const { scans, services } = setUp();
+    const { scans, services, onClose } = setUp();
     await probeOnce(scans);
+    fireEvent.click(screen.getByRole('button', { name: 'Export Report...' }));
+    // A click beside the question dismisses only the question.
+    fireEvent.mouseDown(document.querySelector('.probe-dialog-backdrop'));
+    expect(screen.queryByRole('alertdialog')).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
     fireEvent.click(screen.getByRole('button', { name: 'Export Report...' }));
     fireEvent.click(screen.getByRole('button', { name: /JSON Diagnostics/ }));
     await waitFor(() => expect(services.saveJsonFile).toHaveBeenCalled());

@@ -15,7 +15,15 @@ export default function ProbeDialog({ dialog, onDismiss, okLabel }) {
     action?.();
   };
   return (
-    <div className="modal-backdrop probe-dialog-backdrop" role="presentation" onMouseDown={onDismiss}>
+    <div
+      className="modal-backdrop probe-dialog-backdrop"
+      role="presentation"
+      onMouseDown={(event) => {
+        // The manager's own backdrop lies behind: this click only dismisses the dialog.
+        event.stopPropagation();
+        onDismiss();
+      }}
+    >
       <div
         className={`modal probe-dialog is-${dialog.kind}`}
         role="alertdialog"
