@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { openLibrary } from '../../test/libraryHarness.js';
 import { buildFailoverSortPlan, planPriorities } from './qualitySort.js';
 import { buildCsvReport, buildM3uReport, guideUrlOf } from './reports.js';
+import { createSportsLinks } from './sportsLinks.js';
 import { buildProbeInputs, loadTargetChannels } from './targets.js';
 
 async function seeded() {
@@ -148,5 +149,30 @@ describe('reports', () => {
   ])('%s', (_, guideSource, header) => {
     expect(m3u([{ stream_id: 'zz', name: 'Z', status: 'alive', url: 'http://h/z' }], { guideSource }).text.split('\n')[0]).toBe(header);
     expect(guideUrlOf(guideSource) ?? null).toBe(header === '#EXTM3U' ? null : header.match(/x-tvg-url="([^"]*)"/)[1]);
+  });
+});
+
+describe('team-linked channels', () => {
+  it('lists enabled leagues, reads a league\'s links and sorts each team, writing through the sports seam', async () => {
+    const { query, file } = await seeded();
+    file.exec(`
+      INSERT INTO team_channel_links (id, league_id, team_id, stream_id, channel_name, priority) VALUES
+        ('1', 'nfl', 'kc', 'a1', 'KC One', 1), ('2', 'nfl', 'kc', 'a3', 'KC Three', 0),
+        ('3', 'nba', 'bos', 'b1', 'Boston', 0), ('4', 'nhl', 'tor', 'a2', 'Toronto', 0);
+      INSERT INTO channelMetadata (stream_id, source_id, resolution_width, resolution_height) VALUES ('a1', 'a', 1920, 1080);
+    `);
+    const sports = {
+      enabledLeagues: () => ['nfl', 'nba'],
+      leagueName: (id) => ({ nfl: 'NFL' })[id],
+      reorderTeamLinks: vi.fn(async () => {}),
+    };
+    const links = createSportsLinks(query, sports);
+    expect(await links.leagues()).toEqual([{ id: 'nba', name: 'nba' }, { id: 'nfl', name: 'NFL' }]);
+    expect(await links.streamIds('nfl')).toEqual(['a3', 'a1']);
+    expect(await links.streamIds('all')).toHaveLength(4);
+    const plan = await links.buildSortPlan('resolution', 'nfl');
+    expect(plan.map((group) => [group.label, group.channels.map((c) => c.streamId)])).toEqual([['nfl · kc', ['a1', 'a3']]]);
+    await links.applySortPlan(plan);
+    expect(sports.reorderTeamLinks).toHaveBeenCalledWith('nfl', 'kc', ['a1', 'a3']);
   });
 });

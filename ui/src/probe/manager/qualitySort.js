@@ -30,6 +30,32 @@ export function compareQuality(a, b, mode) {
 }
 
 /**
+ * A plan from member rows already in their stored order ({ stream_id, name,
+ * ...}), grouped by `groupOf(row)` -> { key, label, ...extra }; each group's
+ * channels best first, ties in stored order.
+ */
+export function sortPlanOf(members, metadata, mode, groupOf) {
+  const byStream = new Map(metadata.map((row) => [row.stream_id, row]));
+  const groups = new Map();
+  for (const member of members) {
+    const group = groupOf(member);
+    if (!groups.has(group.key)) groups.set(group.key, { ...group, channels: [] });
+    const row = byStream.get(member.stream_id);
+    groups.get(group.key).channels.push({
+      id: member.id, streamId: member.stream_id, name: member.name || member.stream_id,
+      quality: qualityText(row), measured: measure(row),
+    });
+  }
+  return [...groups.values()].map((group) => ({
+    ...group,
+    channels: group.channels
+      .map((channel, index) => ({ channel, index }))
+      .sort((a, b) => compareQuality(a.channel.measured, b.channel.measured, mode) || a.index - b.index)
+      .map(({ channel }) => channel),
+  }));
+}
+
+/**
  * The plan of every failover group of the library: [{ key, label, channels:
  * [{ id, streamId, name, quality }] }], each group's members best first.
  */
@@ -39,24 +65,7 @@ export async function buildFailoverSortPlan(query, mode) {
       LEFT JOIN channels c ON c.stream_id = m.stream_id ORDER BY m.group_id, m.priority, m.id`),
     query('SELECT * FROM channelMetadata'),
   ]);
-  const byStream = new Map(metadata.map((row) => [row.stream_id, row]));
-  const groups = new Map();
-  for (const member of members) {
-    if (!groups.has(member.group_id)) groups.set(member.group_id, []);
-    const row = byStream.get(member.stream_id);
-    groups.get(member.group_id).push({
-      id: member.id, streamId: member.stream_id, name: member.name || member.stream_id,
-      quality: qualityText(row), measured: measure(row),
-    });
-  }
-  return [...groups].map(([groupId, list]) => ({
-    key: groupId,
-    label: groupId,
-    channels: list
-      .map((channel, index) => ({ channel, index }))
-      .sort((a, b) => compareQuality(a.channel.measured, b.channel.measured, mode) || a.index - b.index)
-      .map(({ channel }) => channel),
-  }));
+  return sortPlanOf(members, metadata, mode, (member) => ({ key: member.group_id, label: member.group_id }));
 }
 
 /** The priority writes of a plan: position in its group, from 0. */
