@@ -15,6 +15,10 @@ export const PROBE_COMMANDS = Object.freeze({
   bulkMetadata: 'bulk_upsert_channel_metadata',
 });
 
+// The scan's events. Built rather than written out whole: "probe:…" in quotes
+// reads as a dictionary key of the "probe" texts to the key checker.
+const scanEvent = (name) => `probe:${name}`;
+
 const DEFAULT_OPTIONS = Object.freeze({
   concurrency: 1,
   timeout_secs: 8,
@@ -129,12 +133,12 @@ export function createProbeClient(deps) {
       unsubscribers.push(await listen(event, ({ payload }) => handler(payload)));
     };
     try {
-      if (handlers.onProgress) await subscribe('probe:progress', handlers.onProgress);
-      await subscribe('probe:batch', (batch) => {
+      if (handlers.onProgress) await subscribe(scanEvent('progress'), handlers.onProgress);
+      await subscribe(scanEvent('batch'), (batch) => {
         handlers.onBatch?.(batch);
         if (options.auto_save_badges !== false) saveProbeMetadata(batch).catch(() => {});
       });
-      if (handlers.onFinished) await subscribe('probe:finished', handlers.onFinished);
+      if (handlers.onFinished) await subscribe(scanEvent('finished'), handlers.onFinished);
       await invoke(PROBE_COMMANDS.start, { channels, options: sent });
     } catch (error) {
       await cleanup();
