@@ -176,6 +176,21 @@ describe('Quick Probe', () => {
     expect(result).toMatchObject({ stream_id: 'x1_77', source_id: 'x1', name: 'News', category_id: '5', status: 'dead' });
   });
 
+  it('resolves a portal handle and leaves the page\'s resolving count to the resolver', async () => {
+    const { client, calls, deps } = makeClient({
+      sources: { p1: { id: 'p1', type: 'stalker', user_agent: 'Portal UA' } },
+      resolvePlayUrl: vi.fn(async () => ({ url: 'http://127.0.0.1:9/play/1.ts', userAgent: 'MAG' })),
+      commands: { probe_single_stream: () => ({ status: 'dead' }) },
+    });
+    window.isPlaybackResolving = true; // another play is resolving meanwhile
+    const result = await client.probeChannelFromMenu({ stream_id: 'p1_1', source_id: 'p1', name: 'P', direct_url: 'stalker_1' });
+    expect(deps.resolvePlayUrl).toHaveBeenCalledWith('p1', 'stalker_1');
+    expect(calls[0].args).toMatchObject({ url: 'http://127.0.0.1:9/play/1.ts', userAgent: 'MAG' });
+    expect(result.url).toBe('http://127.0.0.1:9/play/1.ts');
+    expect(window.isPlaybackResolving).toBe(true);
+    delete window.isPlaybackResolving;
+  });
+
   it('a second probe of the same channel while the first runs only says so', async () => {
     let finish;
     const { client, toasts, store } = makeClient({
