@@ -40,6 +40,13 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // Names the page's built-in stream badge rules; their payload ships with
     // the page.
     { Endpoint::BadgeRules, "badgeRules", "https://rules.kemra.app/badges/default.json" },
+    // The page's sports data: the site API, its second host (same paths), the
+    // core API and the image CDN. Only the page calls them; the rows are here
+    // so test overrides reach it.
+    { Endpoint::EspnSite, "espn_site", "https://site.api.espn.com" },
+    { Endpoint::EspnSiteWeb, "espn_site_web", "https://site.web.api.espn.com" },
+    { Endpoint::EspnCore, "espn_core", "https://sports.core.api.espn.com" },
+    { Endpoint::EspnCdn, "espn_cdn", "https://a.espncdn.com" },
 } };
 
 constexpr bool rows_in_enum_order()

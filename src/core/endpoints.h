@@ -26,8 +26,12 @@ enum class Endpoint : std::uint8_t {
     StremioApi,
     Cinemeta,
     BadgeRules,
+    EspnSite,
+    EspnSiteWeb,
+    EspnCore,
+    EspnCdn,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 10;
+inline constexpr std::size_t ENDPOINT_COUNT = 14;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

@@ -25,6 +25,10 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::StremioApi, "stremioApi" },
     { Endpoint::Cinemeta, "cinemeta" },
     { Endpoint::BadgeRules, "badgeRules" },
+    { Endpoint::EspnSite, "espn_site" },
+    { Endpoint::EspnSiteWeb, "espn_site_web" },
+    { Endpoint::EspnCore, "espn_core" },
+    { Endpoint::EspnCdn, "espn_cdn" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)
@@ -47,6 +51,10 @@ TEST(Endpoints, EveryServiceHasAWebAddressBuiltIn)
     EXPECT_EQ(table.url(Endpoint::StremioApi), "https://api.strem.io");
     EXPECT_EQ(table.url(Endpoint::Cinemeta), "https://v3-cinemeta.strem.io/manifest.json");
     EXPECT_EQ(table.url(Endpoint::BadgeRules), "https://rules.kemra.app/badges/default.json");
+    EXPECT_EQ(table.url(Endpoint::EspnSite), "https://site.api.espn.com");
+    EXPECT_EQ(table.url(Endpoint::EspnSiteWeb), "https://site.web.api.espn.com");
+    EXPECT_EQ(table.url(Endpoint::EspnCore), "https://sports.core.api.espn.com");
+    EXPECT_EQ(table.url(Endpoint::EspnCdn), "https://a.espncdn.com");
     EXPECT_TRUE(table.url(Endpoint::ProxyEcho).starts_with("https://")) << table.url(Endpoint::ProxyEcho);
     EXPECT_EQ(table.overrides(), Json::object());
 }

@@ -48,7 +48,8 @@ export async function serve(fake) {
       if (answer.bodyDelayMs) drip(res, answer.body, answer.bodyDelayMs);
       else res.end(answer.body);
     };
-    if (answer.delayMs) setTimeout(send, answer.delayMs);
+    // Unreferenced: an answer held back for good must not keep a test process alive.
+    if (answer.delayMs) setTimeout(send, answer.delayMs).unref();
     else send();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));

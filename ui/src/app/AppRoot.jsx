@@ -25,6 +25,7 @@ import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage } from '../stremio/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
+import { LIVE_POLL_MS, useLiveSports } from '../sports/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
   focusDefault, focusGuideRow, getRemoteTextField, guideRowsPending, isGuideRowFocused, restoreFocusSoon, restoreSurfaceFocus,
@@ -395,6 +396,10 @@ export default function AppRoot() {
   }, [view.titleBarSearchRef]);
 
   usePlaybackServices({ router, player, castEnabled: Boolean(settings.castEnabled) });
+  // The live scores keep moving in the background while a phone remote is connected, for its sports tab and the
+  // views that share the live cache. No phone remote is hosted yet, so none is ever connected.
+  const phoneRemoteConnected = false;
+  useLiveSports({ pollingInterval: LIVE_POLL_MS, enabled: phoneRemoteConnected });
   const zap = useZapFlashes({
     enabled: Boolean(settings.transparentGuideOnZap),
     autohideSeconds: settings.overlayAutohideTimer,

@@ -14,6 +14,12 @@ const BUILT_IN = Object.freeze({
   // The address that names the built-in badge rule file; its rules ship with
   // the page, so the address is only ever compared, never fetched for them.
   badgeRules: 'https://rules.kemra.app/badges/default.json',
+  // The public sports data: the site API, its second host (same paths, tried
+  // when the first refuses), the core API and the image CDN.
+  espn_site: 'https://site.api.espn.com',
+  espn_site_web: 'https://site.web.api.espn.com',
+  espn_core: 'https://sports.core.api.espn.com',
+  espn_cdn: 'https://a.espncdn.com',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

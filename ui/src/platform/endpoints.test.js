@@ -6,13 +6,15 @@ describe('outside service addresses', () => {
     delete window.__KEMRA_TEST_ENDPOINTS__;
   });
 
-  const NAMES = ['tmdb', 'tmdb_images', 'tvmaze', 'rpdb', 'video_site', 'imdb', 'stremioApi', 'cinemeta', 'badgeRules'];
+  const NAMES = ['tmdb', 'tmdb_images', 'tvmaze', 'rpdb', 'video_site', 'imdb', 'stremioApi', 'cinemeta', 'badgeRules',
+    'espn_site', 'espn_site_web', 'espn_core', 'espn_cdn'];
 
   it('are the built-in ones unless the host handed a web address for the name', () => {
     expect(NAMES.map(endpoint)).toEqual([
       'https://api.themoviedb.org', 'https://image.tmdb.org', 'https://api.tvmaze.com', 'https://api.ratingposterdb.com',
       'https://www.youtube.com', 'https://www.imdb.com', 'https://api.strem.io',
       'https://v3-cinemeta.strem.io/manifest.json', 'https://rules.kemra.app/badges/default.json',
+      'https://site.api.espn.com', 'https://site.web.api.espn.com', 'https://sports.core.api.espn.com', 'https://a.espncdn.com',
     ]);
     window.__KEMRA_TEST_ENDPOINTS__ = { tmdb: 'http://127.0.0.1:4010/', rpdb: 'file:///etc', tvmaze: 'http://127.0.0.1:1' };
     expect([endpoint('tmdb'), endpoint('rpdb'), endpoint('tvmaze')])

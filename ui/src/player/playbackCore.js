@@ -32,7 +32,7 @@ const loaded = (answer) => answer === undefined || answer === null || answer?.su
  * auto-selection (trackAutoSelect.js) share its play request sequence.
  *
  * deps: bridge (the player bridge), player() (the latest player state hook
- * result), services {resolvePlayUrl, getFailoverCandidates,
+ * result), services {resolvePlayUrl, getNextFailoverChannels,
  * getFailoverPrimary, addToRecentChannels, getSource, captureAndSaveMetadata,
  * translateBackendError, clearSubtitleChoice; for on-demand items
  * resolveItemUrl(sourceId, url, catchup?), history (the watch-history
@@ -429,7 +429,7 @@ export function createPlaybackCore(deps) {
   async function walkCandidates(seq) {
     while (view.currentChannel && r.failoverAnchor) {
       const candidates = await Promise.resolve()
-        .then(() => services.getFailoverCandidates(r.failoverAnchor))
+        .then(() => services.getNextFailoverChannels(r.failoverAnchor))
         .catch(() => []);
       if (stale(seq)) return true;
       const next = (candidates ?? []).find((channel) => !r.triedStreamIds.has(channel.stream_id));

@@ -3,7 +3,7 @@
 // records, the metadata module, the play-address resolver and the watch
 // history (the last three loaded when first needed).
 import { addToRecentChannels } from '../epg/index.js';
-import { getFailoverCandidates, getFailoverPrimary } from '../failover/index.js';
+import { getNextFailoverChannels, getFailoverPrimary } from '../failover/index.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { clearUserSubtitleChoice } from '../platform/subtitleChoice.js';
 import { lazyLibraryAccess } from '../library/access/lazy.js';
@@ -27,7 +27,7 @@ export async function resolveChannelUrl(sourceId, url, channel) {
 export const playbackServices = {
   resolvePlayUrl: resolveChannelUrl,
   addToRecentChannels: (channel) => Promise.resolve().then(() => addToRecentChannels(channel)).catch(() => {}),
-  getFailoverCandidates,
+  getNextFailoverChannels,
   getFailoverPrimary,
   getSource: async (sourceId) => (await window.storage?.getSource?.(sourceId))?.data ?? null,
   captureAndSaveMetadata: async (streamId, sourceId, options) => {

@@ -4,6 +4,7 @@ import { useSettingsStore } from '../../settings/store.js';
 import { initAppCloseListener } from '../../platform/closeListener.js';
 import { checkLibraryAtStart, openLibraryAtStart } from '../../library/index.js';
 import { applyUiDesign, installThemeApplier } from '../../theme/index.js';
+import { loadSportsSettings } from '../../sports/index.js';
 import { installStorageQuotaGuard } from './quotaGuard.js';
 
 const swallow = (work) => Promise.resolve().then(work).catch(() => {});
@@ -30,4 +31,5 @@ export function startPage() {
   installStorageQuotaGuard();
   loadSettingsIntoStore();
   initAppCloseListener();
+  swallow(loadSportsSettings);
 }

@@ -84,7 +84,7 @@ export function groupServices(groups = [], overrides = {}) {
   return {
     resolvePlayUrl: vi.fn(async (sourceId, url) => ({ url })),
     getSource: vi.fn(async () => ({ type: 'm3u' })),
-    getFailoverCandidates: vi.fn(async (id) => {
+    getNextFailoverChannels: vi.fn(async (id) => {
       const group = groupOf(id) ?? [];
       return group.slice(group.findIndex((member) => member.stream_id === id) + 1);
     }),

@@ -23,7 +23,9 @@ function MediaCard({
   const [scroll, setScroll] = useState(0);
   const titleRef = useRef(null);
   const title = itemTitle(item);
-  const year = itemYear(item);
+  // Providers often end a title with its year already: say it once.
+  const itemsYear = itemYear(item);
+  const year = itemsYear && !title.includes(`(${itemsYear})`) ? itemsYear : null;
   const rating = ratingText(item);
   const open = () => onOpen?.(item);
   const stop = (handler) => (event) => {

@@ -8,6 +8,7 @@ import { useLastWatched, useStoredValue, useVodList } from './hooks.js';
 import { browseScrollKey } from './scrollMemory.js';
 import { SORT_KEYS, chooseSort, itemTitle, sortItems, DEFAULT_SORT_DIRECTIONS } from './sorting.js';
 import { useCategorySync } from './useCategorySync.js';
+import '../../kit/select.css';
 
 const SORT_LABELS = {
   added: 'browser.grid.sortAdded', name: 'browser.grid.sortName', year: 'browser.grid.sortYear',
@@ -24,7 +25,7 @@ export function SortControl({ keys, sort, onSort }) {
   return (
     <div className="vod-sort">
       <select
-        className="vod-sort__select"
+        className="kit-select"
         aria-label={t('browser.grid.sortLabel')}
         value={sort.key}
         onChange={(event) => onSort(chooseSort(sort, event.target.value))}

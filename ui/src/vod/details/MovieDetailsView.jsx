@@ -22,6 +22,13 @@ export function Initial({ title, className }) {
   return <div className={`${className} vod-details__initial`} aria-hidden="true">{String(title || '?').trim().charAt(0).toUpperCase()}</div>;
 }
 
+/** The poster, or the title's initial when there is none or it cannot be loaded. */
+export function Poster({ src, title }) {
+  const [failed, setFailed] = useState(null);
+  if (!src || failed === src) return <Initial title={title} className="vod-details__poster" />;
+  return <img className="vod-details__poster" src={src} alt="" onError={() => setFailed(src)} />;
+}
+
 /** A movie's details over the page. `onPlay(row, plot, backdrop, logo, mode)` plays it. */
 export default function MovieDetailsView({ movie, onClose, onPlay, tmdbKey, onCastClick, playerMode = 'embedded', onPlayerMode }) {
   const { t } = useTranslation('vod');
@@ -67,7 +74,7 @@ export default function MovieDetailsView({ movie, onClose, onPlay, tmdbKey, onCa
       <div className="vod-details__scroll">
         <button type="button" className="vod-details__back" onClick={onClose}>← {t('details.back')}</button>
         <div className="vod-details__head">
-          {poster ? <img className="vod-details__poster" src={poster} alt="" /> : <Initial title={title} className="vod-details__poster" />}
+          <Poster src={poster} title={title} />
           <div className="vod-details__info">
             {logo ? <img className="vod-details__logo" src={logo} alt={title} /> : <h1 className="vod-details__title">{title}</h1>}
             <div className="vod-details__facts">

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '../../settings/store.js';
 import { libraryAccess } from '../../library/access/index.js';
 import { useEscapeKey } from '../../kit/useEscapeKey.js';
+import { LineIcon } from '../../kit/icons.jsx';
 import { useSeriesExtras, useVodBackdrop, useVodCredits, useVodSynopsis } from '../metadata/index.js';
 import { useVodFavoritesStore } from '../stores/index.js';
 import { posterOf, ratingText } from '../browser/artwork.js';
@@ -12,9 +13,12 @@ import { seasonToShow, showsProgressBar } from './episodes.js';
 import { useEpisodeProgress, useSeriesEpisodes, useVodTrailer } from './hooks.js';
 import { mediaInfoFromProvider } from './mediaInfo.js';
 import { MediaPills, PLAYER_MODES, TrailerButton, playTrailer, useAlert } from './parts.jsx';
-import { Initial, splitGenres, yearText } from './MovieDetailsView.jsx';
+import { Initial, Poster, splitGenres, yearText } from './MovieDetailsView.jsx';
 import AddToPlaylistDialog from './AddToPlaylistDialog.jsx';
 import './details.css';
+
+const PLUS = 'M12 5v14M5 12h14';
+const COPY = 'M9 9h10v10H9zM5 15V5h10';
 
 const SCROLL_STEP = 200;
 const PAGE_STEP = 500;
@@ -49,9 +53,9 @@ function EpisodeCard({ episode, extra, progress, blur, onPlay, onToggleWatched, 
         <MediaPills info={episodeMediaInfo(episode)} compact />
         {extra?.summary && <p className="vod-episode__summary">{extra.summary}</p>}
         <div className="vod-episode__actions">
-          <button type="button" className="btn-secondary" onClick={onAdd} title={t('details.episodes.addEpisode')} aria-label={t('details.episodes.addEpisode')}>＋</button>
+          <button type="button" className="btn-secondary" onClick={onAdd} title={t('details.episodes.addEpisode')} aria-label={t('details.episodes.addEpisode')}><LineIcon d={PLUS} size={14} /></button>
           {/* The episode's Download button comes with the downloads store. */}
-          {episode.direct_url && <button type="button" className="btn-secondary" onClick={onCopy} title={t('details.episodes.copyEpisode')} aria-label={t('details.episodes.copyEpisode')}>⧉</button>}
+          {episode.direct_url && <button type="button" className="btn-secondary" onClick={onCopy} title={t('details.episodes.copyEpisode')} aria-label={t('details.episodes.copyEpisode')}><LineIcon d={COPY} size={14} /></button>}
         </div>
       </div>
     </article>
@@ -130,7 +134,7 @@ export default function SeriesDetailsView({
       <div className="vod-details__scroll" ref={scroller}>
         <button type="button" className="vod-details__back" onClick={onClose}>← {t('details.back')}</button>
         <div className="vod-details__head">
-          {poster ? <img className="vod-details__poster" src={poster} alt="" /> : <Initial title={title} className="vod-details__poster" />}
+          <Poster src={poster} title={title} />
           <div className="vod-details__info">
             {logo ? <img className="vod-details__logo" src={logo} alt={title} /> : <h1 className="vod-details__title">{title}</h1>}
             <div className="vod-details__facts">

@@ -8,6 +8,7 @@ import { categoryLabel } from '../browser/categories.js';
 import { compareText } from '../browser/textOrder.js';
 import { ALL_CATEGORIES, progressLine, runSearchStep, searchOffers } from './search.js';
 import { searchKind, useStalkerSearchStore } from './store.js';
+import '../../kit/select.css';
 import './stalkerSearch.css';
 
 const CARD_WIDTH = 150;
@@ -124,13 +125,13 @@ export default function StalkerServerSearchView({ type = 'movie', card, onOpen, 
         <h2 className="stalker-search__title">{t('stalkerSearch.title')}</h2>
         <label className="stalker-search__field">
           <span>{t('stalkerSearch.source')}</span>
-          <select value={chosen?.id ?? ''} onChange={(event) => choose({ sourceId: event.target.value, categoryId: ALL_CATEGORIES })}>
+          <select className="kit-select" value={chosen?.id ?? ''} onChange={(event) => choose({ sourceId: event.target.value, categoryId: ALL_CATEGORIES })}>
             {sources.map((source) => <option key={source.id} value={source.id}>{source.name}</option>)}
           </select>
         </label>
         <label className="stalker-search__field">
           <span>{t('stalkerSearch.category')}</span>
-          <select value={categoryKnown ? state.categoryId : ALL_CATEGORIES} onChange={(event) => choose({ categoryId: event.target.value })}>
+          <select className="kit-select" value={categoryKnown ? state.categoryId : ALL_CATEGORIES} onChange={(event) => choose({ categoryId: event.target.value })}>
             <option value={ALL_CATEGORIES}>{t('stalkerSearch.allCategories')}</option>
             {categories.map((row) => <option key={row.category_id} value={row.category_id}>{categoryLabel(row.name)}</option>)}
           </select>

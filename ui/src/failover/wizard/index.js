@@ -1,0 +1,1 @@
+export { default as SmartGroupingWizard } from './SmartGroupingWizard.jsx';
