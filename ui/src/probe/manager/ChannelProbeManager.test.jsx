@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import '../../i18n/index.js';
+import { openLibrary } from '../../test/libraryHarness.js';
 import ChannelProbeManager from './ChannelProbeManager.jsx';
 
 beforeAll(() => {
@@ -158,5 +159,32 @@ describe('ChannelProbeManager', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Run in Background' }));
     expect(onClose).toHaveBeenCalledTimes(1);
     expect(scans[0].handle.cancel).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['without the sports seam', null, false],
+    ['with it', { leagues: async () => [{ id: 'nfl', name: 'NFL' }], streamIds: async () => [] }, true],
+  ])('offers the team-linked scope only %s', async (_, sportsLinks, shown) => {
+    setUp({ services: { sportsLinks } });
+    await screen.findByText('6 Channels');
+    expect(screen.queryByRole('option', { name: 'Sports Linked Channels' }) !== null).toBe(shown);
+  });
+
+  it('sorts every failover group by quality in one write after showing the new order', async () => {
+    const { db, file } = await openLibrary();
+    file.exec(`
+      INSERT INTO channels (stream_id, source_id, name, enabled) VALUES ('p', 'm', 'Plain', 1), ('h', 'm', 'Sharp', 1);
+      INSERT INTO failover_group_members (id, group_id, stream_id, priority) VALUES (1, 'g', 'p', 0), (2, 'g', 'h', 1);
+      INSERT INTO channelMetadata (stream_id, source_id, resolution_width, resolution_height) VALUES ('h', 'm', 1920, 1080);
+    `);
+    const { services } = setUp({ services: { query: (sql, values) => db.query(sql, values) } });
+    fireEvent.change(await screen.findByRole('combobox', { name: 'Target Channels' }), { target: { value: 'failover' } });
+    await screen.findByText('2 Channels');
+    fireEvent.click(screen.getByRole('button', { name: 'Sort Failover Groups by Quality' }));
+    const preview = await screen.findByText('New channel order');
+    expect([...preview.parentElement.querySelectorAll('li > span:first-child')].map((node) => node.textContent)).toEqual(['Sharp', 'Plain']);
+    fireEvent.click(screen.getByRole('button', { name: 'Sort Channels' }));
+    await screen.findByRole('button', { name: '✓ Sorted by Quality' });
+    expect(services.updateFailoverMemberPriorities.mock.calls).toEqual([[[{ id: 2, priority: 0 }, { id: 1, priority: 1 }]]]);
   });
 });

@@ -1,14 +1,18 @@
 // Channels linked to sports teams. The links live in the library; the league
 // names, the enabled leagues and the write of a team's order belong to the
-// sports feature. Until the page has that feature, SPORTS is null and the
-// "sports-linked" scope and the team sort stay hidden: wiring it is the one
-// import that fills SPORTS with { enabledLeagues(), leagueName(id),
-// reorderTeamLinks(leagueId, teamId, streamIds) }.
+// sports feature, reached through SPORTS. Set to null, the "sports-linked"
+// scope and the team sort are hidden.
 
 import { db } from '../../library/index.js';
+import { SPORTS_LEAGUES, useSportsSettingsStore, useTeamChannelLinksStore } from '../../sports/index.js';
 import { sortPlanOf } from './qualitySort.js';
 
-const SPORTS = null;
+const SPORTS = {
+  enabledLeagues: () => useSportsSettingsStore.getState().enabledLeagues,
+  leagueName: (id) => SPORTS_LEAGUES.find((league) => league.id === id)?.name,
+  reorderTeamLinks: (leagueId, teamId, streamIds) =>
+    useTeamChannelLinksStore.getState().reorderTeamLinks(leagueId, teamId, streamIds),
+};
 
 /** The team-link reader over `query` and the sports feature's `sports` seam. */
 export function createSportsLinks(query, sports) {
@@ -18,9 +22,10 @@ export function createSportsLinks(query, sports) {
     return rows.map((row) => row.league_id).filter((id) => enabled.size === 0 || enabled.has(id));
   };
   const links = async (league) => {
-    const where = league && league !== 'all' ? ' WHERE l.league_id = ?' : '';
+    const where = league && league !== 'all' ? ' AND l.league_id = ?' : '';
     return query(`SELECT l.league_id, l.team_id, l.stream_id, COALESCE(c.name, l.channel_name) AS name
-      FROM team_channel_links l LEFT JOIN channels c ON c.stream_id = l.stream_id${where}
+      FROM team_channel_links l LEFT JOIN channels c ON c.stream_id = l.stream_id
+      WHERE l.stream_id IS NOT NULL AND l.stream_id <> ''${where}
       ORDER BY l.league_id, l.team_id, COALESCE(l.priority, 0), l.rowid`, where ? [league] : []);
   };
   return {
