@@ -188,14 +188,19 @@ export default function ChannelProbeManager({
     sourcesById, globalUserAgent: services.globalUserAgent(), resolvePlayUrl: services.resolvePlayUrl,
   });
 
-  const startProbe = async () => {
-    if (run.running || targets.length === 0) return;
-    await run.start(await inputsOf(targets), options());
+  // Building the inputs waits on portal lookups: a second click meanwhile starts nothing.
+  const starting = useRef(false);
+  const launch = async (channels, extra) => {
+    if (run.running || starting.current || channels.length === 0) return;
+    starting.current = true;
+    try {
+      await run.start(await inputsOf(channels), options(), extra);
+    } finally {
+      starting.current = false;
+    }
   };
-  const rerunDead = async () => {
-    if (run.running || rerunTargets.length === 0) return;
-    await run.start(await inputsOf(rerunTargets), options(), { keepResults: true });
-  };
+  const startProbe = () => launch(targets);
+  const rerunDead = () => launch(rerunTargets, { keepResults: true });
 
   const close = useCallback(() => {
     if (!run.running) {

@@ -75,8 +75,11 @@ describe('ChannelProbeManager', () => {
   it('starts a scan of the target channels with the chosen options', async () => {
     const { scans } = setUp();
     await waitFor(() => expect(screen.getByText('6 Channels')).toBeTruthy());
+    // A second click while the inputs are built starts nothing more.
     fireEvent.click(screen.getByRole('button', { name: 'Start Probe' }));
-    await waitFor(() => expect(scans).toHaveLength(1));
+    fireEvent.click(screen.getByRole('button', { name: 'Start Probe' }));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Stop' })).toBeTruthy());
+    expect(scans).toHaveLength(1);
     expect(scans[0].inputs.map((input) => input.stream_id)).toEqual(['a', 'b', 'c', 'd', 'e', 'f']);
     expect(scans[0].options).toEqual({ concurrency: 1, timeout_secs: 8, max_retries: 3, measure_bitrate: false, auto_save_badges: true });
     await scanWith(scans, FIVE_FAILED);
