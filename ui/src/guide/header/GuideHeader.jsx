@@ -4,6 +4,7 @@ import { useLiveQuery } from '../../library/useLiveQuery.js';
 import { EpgEditorModal, useToastStore } from '../../epg/index.js';
 import { CustomGroupManager, FavoritesManager } from '../../live/index.js';
 import { ChannelManager } from '../../sourceSettings/index.js';
+import { FailoverGroupList } from '../../failover/index.js';
 import { openCustomPlaylistsManager } from '../playlists/opener.js';
 import { formatClock } from '../layout.js';
 import { classifyCategory, showSourceKey, toolButtons } from './classify.js';
@@ -154,10 +155,19 @@ export function useGuideHeader({
     );
   } else if (dialog === 'shift') {
     dialogs = <EpgShiftDialog initialHours={shift} onApply={applyShift} onClose={() => setDialog(null)} />;
+  } else if (dialog === 'failover') {
+    dialogs = <FailoverGroupList onClose={() => setDialog(null)} />;
   }
 
+  // A source's category is probed by source and category; a custom group or
+  // the favourites by the channels it lists.
+  const openProbe = () => {
+    if (info.tool && info.kind !== 'customGroup') window.openChannelProbe?.(info.sourceId, info.id);
+    else window.openChannelProbe?.(undefined, info.id ?? undefined, channels);
+  };
+
   return {
-    info, buttons, toggleKey, toggleOn, setToggle, rows, shift, refresh, startRefresh, dialogs,
+    info, buttons, toggleKey, toggleOn, setToggle, rows, shift, refresh, startRefresh, dialogs, openProbe,
     showNameLine: toggleOn,
     open: setDialog,
   };
@@ -189,6 +199,12 @@ export function GuideToolButtons({ header }) {
     'epg-editor': () => <button key="epg-editor" type="button" onClick={() => header.open('epgEditor')}>{t('header.epgEditor')}</button>,
     'playlist-editor': () => (
       <button key="playlist-editor" type="button" onClick={() => openCustomPlaylistsManager()}>{t('header.playlistEditor')}</button>
+    ),
+    'failover-group': () => (
+      <button key="failover-group" type="button" onClick={() => header.open('failover')}>{t('header.failoverGroup')}</button>
+    ),
+    'channel-probe': () => (
+      <button key="channel-probe" type="button" title={t('probe:guideButtonTitle')} onClick={header.openProbe}>{t('probe:guideButtonLabel')}</button>
     ),
   };
   return <div className="guide-header-tools">{buttons.map((id) => render[id]?.())}</div>;

@@ -55,6 +55,22 @@ describe('GuideHeader', () => {
     rerender(<Harness categoryId="__favorites__" />);
     await waitFor(() => expect(screen.getByTitle('Manage favorites order')).toBeTruthy());
   });
+
+  it.each([
+    ['a source\'s category by source and category', 'c1', ['s1', 'c1']],
+    ['a custom group by the channels it lists', 'g1', [undefined, 'g1', channels]],
+  ])('Stream Probe opens the probe for %s', async (_, categoryId, expected) => {
+    const open = vi.fn();
+    window.openChannelProbe = open;
+    try {
+      render(<Harness categoryId={categoryId} />);
+      const button = await screen.findByTitle('Stream Probe & Health Checker');
+      act(() => button.click());
+      expect(open).toHaveBeenCalledWith(...expected);
+    } finally {
+      delete window.openChannelProbe;
+    }
+  });
 });
 
 describe('useControllerWindowShift', () => {
