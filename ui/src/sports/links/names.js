@@ -106,11 +106,18 @@ export function extraWords(text, terms) {
 
 const CITY_WORDS = TEAM_CITY_PREFIXES.map((city) => {
   const text = matchText(city);
-  return { text, holds: termsTest(text.split(/\s+/).filter(Boolean)) };
+  return { text, holds: termsTest(text.split(/\s+/).filter(Boolean)), inName: termTest(text) };
 });
 
-/** Whether the text names a known place other than the team's own. */
-export function namesOtherCity(text, cityTerms) {
+/**
+ * A test whether a text names a known place other than the team's own. A
+ * place the team's name holds is its own, whether it is the city the name
+ * starts with or a part of the name beyond it ("Real Madrid", the "Rangers"
+ * of "Texas Rangers").
+ */
+export function otherCityTest(teamName, cityTerms) {
   const own = cityTerms.join(' ');
-  return CITY_WORDS.some((city) => city.text !== own && !own.includes(city.text) && city.holds(text));
+  const name = matchText(teamName);
+  const others = CITY_WORDS.filter((city) => city.text !== own && !own.includes(city.text) && !city.inName(name));
+  return (text) => others.some((city) => city.holds(text));
 }

@@ -1,7 +1,7 @@
 // How well a channel's name fits a team: exact names first, then names that
 // hold the team's city and nickname, then the nickname alone. A channel that
 // names another place, or a fixture, is someone else's.
-import { extraWords, matchText, namesOtherCity, teamTerms, termsTest } from './names.js';
+import { extraWords, matchText, otherCityTest, teamTerms, termsTest } from './names.js';
 
 const FIXTURE = /(?:^|[^a-z0-9])(?:vs|versus|at)(?:$|[^a-z0-9])/;
 // Scores are sums of decimal steps; a gap of exactly 0.2 must count as 0.2.
@@ -24,6 +24,7 @@ export function teamScorer(team, config) {
   const terms = teamTerms(name);
   const holdsFull = termsTest(terms.full);
   const holdsNickname = termsTest(terms.nickname);
+  const namesOtherCity = otherCityTest(name, terms.city);
   const nicknameTerm = terms.nickname.join(' ');
   const nicknameBase = terms.nickname.length === 1 && terms.nickname[0].length >= 4 ? 0.85 : 0.72;
 
@@ -37,7 +38,7 @@ export function teamScorer(team, config) {
     if (mode === 'full') {
       if (terms.city.length > 0 && !full) return null;
       const h = full || holder(n, l, holdsNickname);
-      if (!h || namesOtherCity(h, terms.city)) return null;
+      if (!h || namesOtherCity(h)) return null;
       const base = full ? 0.95 : 0.88;
       const extra = extraWords(h, terms.full);
       let score;
@@ -48,14 +49,14 @@ export function teamScorer(team, config) {
     }
 
     if (full) {
-      if (namesOtherCity(full, terms.city)) return null;
+      if (namesOtherCity(full)) return null;
       const extra = extraWords(full, terms.full);
       return candidate(channel, extra <= 1 ? 0.98 : extra === 2 ? 0.88 : 0.75, 'name', name);
     }
 
     const h = holder(n, l, holdsNickname);
     if (!h) return null;
-    if (mode === 'both' && terms.city.length > 0 && namesOtherCity(h, terms.city)) return null;
+    if (mode === 'both' && terms.city.length > 0 && namesOtherCity(h)) return null;
     if (FIXTURE.test(h) || h.includes('@')) return candidate(channel, 0.3, 'nickname', nicknameTerm);
     const extra = extraWords(h, terms.nickname);
     let score;

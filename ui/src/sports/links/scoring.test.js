@@ -5,6 +5,9 @@ import { scoreChannelForTeam, shouldAutoAssign } from './scoring.js';
 const bills = { name: 'Buffalo Bills', shortName: 'Bills' };
 const lakers = { name: 'Los Angeles Lakers', shortName: 'LA Lakers' };
 const blazers = { name: 'Portland Trail Blazers' };
+const realMadrid = { name: 'Real Madrid' };
+const atletico = { name: 'Atlético Madrid' };
+const rangers = { name: 'Texas Rangers' };
 
 describe('team names', () => {
   it.each([
@@ -48,6 +51,12 @@ describe('channel scores', () => {
     ['two-word nickname', blazers, { name: 'Trail Blazers TV' }, 'both', 0.76, 'nickname'],
     ['accents are ignored', { name: 'Atlético Nacional' }, { name: 'ATLETICO NACIONAL FHD' }, 'both', 0.98, 'name'],
     ['the city of the team is no other city', lakers, { name: 'Los Angeles Lakers Extra' }, 'both', 0.98, 'name'],
+    ['a place the team is named after is its own, mode both', realMadrid, { name: 'Real Madrid TV' }, 'both', 0.98, 'name'],
+    ['a place the team is named after is its own, mode full', realMadrid, { name: 'Real Madrid TV' }, 'full', 0.98, 'name'],
+    ['a place in the nickname is the team\'s own', rangers, { name: 'Texas Rangers HD' }, 'both', 0.98, 'name'],
+    ['the other Madrid club\'s channel, mode both', atletico, { name: 'Real Madrid TV' }, 'both', null, null],
+    ['the other Madrid club\'s channel, mode full', realMadrid, { name: 'Atletico Madrid Live' }, 'full', null, null],
+    ['the other club named besides the team', realMadrid, { name: 'Real Madrid v Atletico Madrid' }, 'both', null, null],
   ])('%s', (_, team, channel, matchMode, score, reason) => {
     const found = scoreChannelForTeam(channel, team, { matchMode });
     if (score === null) expect(found).toBeNull();
