@@ -82,8 +82,7 @@ TEST(AvahiDiscoveryWithoutDaemon, FailsWithAvahisText)
     CastManager manager;
     auto started = start_mdns_discovery(manager, nullptr);
     ASSERT_FALSE(started);
-    EXPECT_EQ(started.error().message.rfind("Failed to create mDNS daemon: ", 0), 0u) << started.error().message;
-    EXPECT_GT(started.error().message.size(), std::string("Failed to create mDNS daemon: ").size());
+    EXPECT_EQ(started.error().message, "Failed to create mDNS daemon: Daemon not running");
     std::lock_guard lock(manager.discovering.mutex);
     EXPECT_FALSE(manager.discovering.value);
 }
