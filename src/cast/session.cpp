@@ -97,18 +97,6 @@ void set_read_timeout(DeviceLink& link, std::optional<std::chrono::milliseconds>
     (void)dravik::cast_device_set_read_timeout(link.client, timeout);
 }
 
-bool is_connection_failure(const std::string& text)
-{
-    for (const char* marker : { "10053", "10060", "ConnectionAborted", "ConnectionReset", "BrokenPipe", "TimedOut" }) {
-        if (text.find(marker) != std::string::npos)
-            return true;
-    }
-    std::string lowered = text;
-    for (auto& c : lowered)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return lowered.find("connection") != std::string::npos;
-}
-
 Error failure(const char* form, const dravik::CastError& error)
 {
     return Error { fmt::format(fmt::runtime(form), error.text()) };
@@ -124,7 +112,7 @@ Result<void> load_media(const command::LoadMedia& load, DeviceLink& link, Sessio
     auto launched = link.client.receiver.receiver_launch_app(dravik::ReceiverApp::default_media_receiver());
     if (!launched) {
         std::string text = launched.error().text();
-        if (!is_connection_failure(text))
+        if (!is_launch_connection_failure(text))
             return failure("Failed to launch media receiver: {}", launched.error());
         logger()->warn("[Cast] Connection error on launch_app ({}), reconnecting...", loggable(text));
         auto fresh = reconnect_cast_device(link.ip, link.port, timings);
@@ -210,21 +198,6 @@ Result<void> run_command(const CastCommand::Body& body, DeviceLink& link, Sessio
     return {};
 }
 
-enum class Drain { Continue, Disconnected, Closed };
-
-Drain drain_commands(CastSession& session, SessionIds& ids, const CastTimings& timings)
-{
-    for (;;) {
-        Received next = session.commands.try_receive();
-        if (std::holds_alternative<QueueEmpty>(next))
-            return Drain::Continue;
-        if (std::holds_alternative<QueueClosed>(next))
-            return Drain::Closed;
-        if (execute_cast_command(std::get<CastCommand>(std::move(next)), session.link, ids, timings))
-            return Drain::Disconnected;
-    }
-}
-
 // Empties the manager's sender when it still is this session's. True when no
 // newer session has started, so the end of this one is the end of casting.
 bool end_session(CastManager& manager, std::uint64_t generation)
@@ -239,11 +212,44 @@ bool end_session(CastManager& manager, std::uint64_t generation)
     return slot.newest_generation == generation;
 }
 
+// Executes what is queued. False when the session has ended: after a
+// Disconnect (with the disconnected status) or with no sender left (without).
+bool drain_commands(CastSession& session, SessionIds& ids, const CastTimings& timings, CastManager& manager,
+    const StatusSink& sink)
+{
+    for (;;) {
+        Received next = session.commands.try_receive();
+        if (std::holds_alternative<QueueEmpty>(next))
+            return true;
+        if (std::holds_alternative<QueueClosed>(next)) {
+            end_session(manager, session.generation);
+            return false;
+        }
+        if (execute_cast_command(std::get<CastCommand>(std::move(next)), session.link, ids, timings)) {
+            if (end_session(manager, session.generation))
+                emit_cast_disconnected(sink, "");
+            return false;
+        }
+    }
+}
+
 bool is_timeout(const dravik::CastError& error)
 {
     return error.variant() == dravik::CastError::Variant::Timeout;
 }
 
+}
+
+bool is_launch_connection_failure(std::string_view text)
+{
+    for (const char* marker : { "10053", "10060", "ConnectionAborted", "ConnectionReset", "BrokenPipe", "TimedOut" }) {
+        if (text.find(marker) != std::string::npos)
+            return true;
+    }
+    std::string lowered(text);
+    for (auto& c : lowered)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lowered.find("connection") != std::string::npos;
 }
 
 std::string loggable(std::string_view text)
@@ -370,14 +376,8 @@ void cast_session_loop(CastSession& session, CastManager& manager, const StatusS
             continue;
         }
 
-        switch (drain_commands(session, ids, timings)) {
-        case Drain::Continue: break;
-        case Drain::Disconnected:
-            if (end_session(manager, session.generation))
-                emit_cast_disconnected(sink, "");
+        if (!drain_commands(session, ids, timings, manager, sink))
             return;
-        case Drain::Closed: end_session(manager, session.generation); return;
-        }
 
         if (timings.now() - last_ping < timings.heartbeat_interval) {
             std::this_thread::sleep_for(timings.idle_pause);
@@ -390,12 +390,11 @@ void cast_session_loop(CastSession& session, CastManager& manager, const StatusS
             std::this_thread::sleep_for(timings.failed_ping_pause);
             continue;
         }
-        ping_failures = 0;
 
-        if (drain_commands(session, ids, timings) != Drain::Continue) {
-            end_session(manager, session.generation);
+        // A Disconnect taken here ends the session as it does above, with
+        // the same status, so its callers see one outcome wherever it lands.
+        if (!drain_commands(session, ids, timings, manager, sink))
             return;
-        }
 
         CastStatus status = CastStatus::connected_to(session.name);
         bool expired = false;
@@ -434,6 +433,8 @@ void cast_session_loop(CastSession& session, CastManager& manager, const StatusS
             std::this_thread::sleep_for(timings.failed_ping_pause);
             continue;
         }
+        // The heartbeat counts as answered only now, so expiries in a row add up.
+        ping_failures = 0;
         sink(status);
         std::this_thread::sleep_for(timings.idle_pause);
     }

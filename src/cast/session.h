@@ -61,6 +61,11 @@ bool execute_cast_command(CastCommand command, DeviceLink& link, SessionIds& ids
 void cast_session_loop(CastSession& session, CastManager& manager, const StatusSink& sink);
 void cast_session_thread(CastSession session, CastManager& manager, StatusSink sink);
 
+// A launch that failed on a dropped or timed-out socket, worth one
+// reconnection: the kind names of the Cast client's I/O errors, the socket
+// error numbers of an aborted and a timed-out connection, or "connection".
+bool is_launch_connection_failure(std::string_view text);
+
 // What log lines may carry of a text from the network or a user: provider
 // logins masked, control characters dropped.
 std::string loggable(std::string_view text);

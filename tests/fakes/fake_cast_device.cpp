@@ -421,9 +421,12 @@ FakeCastReceiver::FakeCastReceiver(FakeCastDeviceOptions options)
             std::string status;
             {
                 std::lock_guard state(m_mutex);
-                status = receiver_status().dump();
+                auto broadcast = receiver_status();
+                broadcast["requestId"] = 0;
+                status = broadcast.dump();
             }
             m_device.send({ RECEIVER_NS, "receiver-0", "*", status });
+            ++m_flood_sent;
             lock.lock();
             m_flood_changed.wait_for(lock, interval, [&] { return m_flood_stop; });
         }
@@ -464,6 +467,11 @@ void FakeCastReceiver::flood(std::optional<std::chrono::milliseconds> interval)
         m_flood_interval = interval;
     }
     m_flood_changed.notify_all();
+}
+
+std::size_t FakeCastReceiver::flood_sent() const
+{
+    return m_flood_sent.load();
 }
 
 void FakeCastReceiver::set_launch_error(std::optional<std::string> reason)

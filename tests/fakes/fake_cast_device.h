@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -140,6 +141,7 @@ public:
     FakeCastReceiver& operator=(const FakeCastReceiver&) = delete;
 
     FakeCastDevice& device() { return m_device; }
+    const FakeCastDevice& device() const { return m_device; }
     std::uint16_t port() const { return m_device.port(); }
 
     // Every answer waits this long first.
@@ -154,6 +156,8 @@ public:
     void send_close();
     // Receiver status broadcasts every `interval` until stopped; none: stop.
     void flood(std::optional<std::chrono::milliseconds> interval);
+    // Broadcasts the flood has queued so far.
+    std::size_t flood_sent() const;
 
     // LAUNCH answered with LAUNCH_ERROR and this reason; none: launches succeed.
     void set_launch_error(std::optional<std::string> reason);
@@ -199,6 +203,7 @@ private:
     std::condition_variable m_flood_changed;
     std::optional<std::chrono::milliseconds> m_flood_interval;
     bool m_flood_stop { false };
+    std::atomic<std::size_t> m_flood_sent { 0 };
     std::thread m_flood;
     // Last: its connections answer through the members above until it is gone.
     FakeCastDevice m_device;
