@@ -2,6 +2,7 @@
 
 #include "cast/avahi_browser.h"
 #include "cast/logger.h"
+#include "cast/session.h"
 
 #include <algorithm>
 #include <thread>
@@ -10,19 +11,6 @@
 namespace kemra::cast {
 
 namespace {
-
-// Names and addresses come from the network: log lines keep no control characters.
-std::string printable(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f)
-            out.push_back(c);
-    }
-    return out;
-}
 
 // The running browser together with the thread reading its events. Releasing
 // it releases the browser first, which closes the channel and so ends the
@@ -91,7 +79,7 @@ void cast_discovery_thread(const std::shared_ptr<BrowseChannel>& events, CastMan
         auto device = cast_device_from(*service);
         if (!device)
             continue;
-        logger()->info("[Cast] Discovered Chromecast device: {} ({}:{})", printable(device->name), printable(device->ip),
+        logger()->info("[Cast] Discovered Chromecast device: {} ({}:{})", loggable(device->name), loggable(device->ip),
             device->port);
         auto same_name = std::find_if(found.begin(), found.end(), [&](const CastDevice& known) { return known.name == device->name; });
         if (same_name != found.end())
@@ -116,7 +104,7 @@ Result<void> start_mdns_discovery(CastManager& manager, DevicesSink emit_devices
 
     auto browser = create_browser();
     if (!browser) {
-        logger()->error("[Cast] Could not create the mDNS browser: {}", printable(browser.error().message));
+        logger()->error("[Cast] Could not create the mDNS browser: {}", loggable(browser.error().message));
         return Error::format("Failed to create mDNS daemon: {}", browser.error().message);
     }
     auto run = std::make_shared<DiscoveryRun>(browser.release_value());
