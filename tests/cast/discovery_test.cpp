@@ -172,6 +172,11 @@ public:
         m_changed.wait(lock, [&] { return m_lists.size() >= count; });
         return m_lists[count - 1];
     }
+    std::size_t count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lists.size();
+    }
 
 private:
     std::mutex m_mutex;
@@ -250,7 +255,10 @@ TEST_F(ScriptedDiscovery, AnEndedBrowseKeepsTheLastListUntilStopped)
     log->events->push(SearchStopped {});
     log->events->push(service("Hall-3c4d", "Hall", { v4("192.168.1.30") }));
     recorder.wait_for(1);
-    stop_mdns_discovery(manager); // waits for the thread, which read nothing after the end
+    // The list was written before it was reported, and the thread reads nothing after the end.
+    EXPECT_EQ(devices(), (std::vector<CastDevice> { { KITCHEN, "Kitchen", "192.168.1.20", 8009 } }));
+    stop_mdns_discovery(manager); // waits for the thread
+    EXPECT_EQ(recorder.count(), 1u);
     EXPECT_TRUE(devices().empty());
 }
 
