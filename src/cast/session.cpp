@@ -11,6 +11,7 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -442,6 +443,7 @@ void cast_session_loop(CastSession& session, CastManager& manager, const StatusS
 
 void cast_session_thread(CastSession session, CastManager& manager, StatusSink sink)
 {
+    pthread_setname_np(pthread_self(), "cast-session");
     cast_session_loop(session, manager, sink);
 }
 
