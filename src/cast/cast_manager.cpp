@@ -86,8 +86,9 @@ void ReplyTimer::run()
     }
 }
 
-CastManager::CastManager(CastTimings timings)
+CastManager::CastManager(CastTimings timings, std::filesystem::path peer_pins_file)
     : m_timings(std::move(timings))
+    , m_peer_pins(std::move(peer_pins_file))
 {
 }
 

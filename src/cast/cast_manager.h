@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cast/command_queue.h"
+#include "cast/peer_pins.h"
 #include "core/json.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <cstdint>
 #include <functional>
@@ -122,7 +124,8 @@ private:
 // the running session and waits for every session thread it started.
 class CastManager {
 public:
-    explicit CastManager(CastTimings timings = {});
+    // `peer_pins_file`: where device keys are pinned; empty: nowhere.
+    explicit CastManager(CastTimings timings = {}, std::filesystem::path peer_pins_file = {});
     ~CastManager();
     CastManager(const CastManager&) = delete;
     CastManager& operator=(const CastManager&) = delete;
@@ -137,12 +140,14 @@ public:
     Locked<bool> discovering;
 
     ReplyTimer& reply_timer() { return m_reply_timer; }
+    PeerPins& peer_pins() { return m_peer_pins; }
 
     // Runs `body` on a session thread of the manager's own.
     void start_session_thread(std::function<void()> body);
 
 private:
     CastTimings m_timings;
+    PeerPins m_peer_pins;
     ReplyTimer m_reply_timer;
     struct SessionThread {
         std::thread thread;

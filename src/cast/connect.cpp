@@ -9,6 +9,21 @@
 
 namespace kemra::cast {
 
+namespace {
+
+// A device is known by its discovered id at this address, else by its name.
+std::string pin_name(CastManager& manager, const std::string& ip, std::uint16_t port, const std::string& name)
+{
+    std::lock_guard lock(manager.devices.mutex);
+    for (const auto& device : manager.devices.value) {
+        if (device.ip == ip && device.port == port)
+            return device.id;
+    }
+    return name;
+}
+
+}
+
 Result<void> cast_connect(CastManager& manager, const std::string& ip, std::uint16_t port, const std::string& name,
     StatusSink sink)
 {
@@ -27,11 +42,13 @@ Result<void> cast_connect(CastManager& manager, const std::string& ip, std::uint
     auto opened = open_device_connection(ip, port, timings);
     if (!opened)
         return Error { fmt::format("Failed to connect to {}: {}", name, opened.error().text()) };
-    DeviceLink link { opened.release_value(), ip, port };
+    DeviceLink link { opened.release_value(), ip, port, &manager.peer_pins(), pin_name(manager, ip, port, name) };
     if (auto connected = link.client.connection.send_connect("receiver-0"); !connected)
         return Error { fmt::format("Failed receiver connection: {}", connected.error().text()) };
     if (auto pinged = link.client.heartbeat.send_ping(); !pinged)
         return Error { fmt::format("Failed heartbeat: {}", pinged.error().text()) };
+
+    pin_peer_key(link);
 
     auto [sender, receiver] = make_command_queue();
     std::uint64_t generation = 0;

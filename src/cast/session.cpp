@@ -11,6 +11,7 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -119,6 +120,7 @@ Result<void> load_media(const command::LoadMedia& load, DeviceLink& link, Sessio
         if (!fresh)
             return fresh.release_error();
         link.client = fresh.release_value();
+        pin_peer_key(link);
         set_read_timeout(link, std::nullopt);
         launched = link.client.receiver.receiver_launch_app(dravik::ReceiverApp::default_media_receiver());
         if (!launched)
@@ -252,6 +254,17 @@ bool is_launch_connection_failure(std::string_view text)
     return lowered.find("connection") != std::string::npos;
 }
 
+void pin_peer_key(const DeviceLink& link)
+{
+    if (!link.pins)
+        return;
+    auto pinned = link.pins->check(link.pin_name, link.client.peer_key_sha256);
+    if (!pinned)
+        logger()->warn("[Cast] Could not pin the key of {}: {}", loggable(link.pin_name), loggable(pinned.error().message));
+    else if (pinned.value() == PinOutcome::Changed)
+        logger()->warn("[Cast] The key of {} changed; pinned the new one", loggable(link.pin_name));
+}
+
 std::string loggable(std::string_view text)
 {
     std::string redacted = redact_text(text);
@@ -354,6 +367,7 @@ void cast_session_loop(CastSession& session, CastManager& manager, const StatusS
             return false;
         }
         link.client = fresh.release_value();
+        pin_peer_key(link);
         ping_failures = 0;
         ids.clear();
         logger()->info("[Cast] Reconnected successfully after ping failure");
@@ -442,6 +456,7 @@ void cast_session_loop(CastSession& session, CastManager& manager, const StatusS
 
 void cast_session_thread(CastSession session, CastManager& manager, StatusSink sink)
 {
+    pthread_setname_np(pthread_self(), "cast-session");
     cast_session_loop(session, manager, sink);
 }
 

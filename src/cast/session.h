@@ -18,7 +18,13 @@ struct DeviceLink {
     dravik::CastDeviceClient client;
     std::string ip;
     std::uint16_t port { 0 };
+    // Where the device's key is pinned, and under which name.
+    PeerPins* pins { nullptr };
+    std::string pin_name;
 };
+
+// Pins the key of the link's device, or warns that it changed.
+void pin_peer_key(const DeviceLink& link);
 
 // What the launched receiver application and its media go by; every media
 // control needs the transport id and the media session id.

@@ -6,6 +6,9 @@
 #include "cast/session.h"
 #include "fakes/fake_cast_device.h"
 #include "support/captured_log.h"
+#include "support/temp_dir.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +390,43 @@ TEST(CastSession, ConnectingElsewhereHandsOver)
     EXPECT_EQ(statuses[handed_over - 1], CastStatus::connected_to("Kitchen"));
     for (auto i = handed_over; i < statuses.size(); ++i)
         EXPECT_EQ(statuses[i].device_name, "Kitchen");
+}
+
+}
+}
+
+namespace kemra::cast {
+namespace {
+
+TEST(CastSession, DeviceKeysArePinnedOnFirstUse)
+{
+    kemra::testing::TempDir folder;
+    auto pins_file = folder / "cast_devices.json";
+    fakes::FakeCastReceiver den;
+    fakes::FakeCastReceiver renewed({ .certificate = fakes::FakeCertificate::SelfSignedRsa });
+    CastManager manager(fast(), pins_file);
+    testing::StatusLog statuses;
+    kemra::testing::CapturedLog log({ "kemra::cast" });
+    auto pins = [&] { return json::parse(kemra::testing::read_text(pins_file)); };
+
+    ASSERT_TRUE(cast_connect(manager, "127.0.0.1", den.port(), "Den", statuses.sink()));
+    EXPECT_EQ(pins(), json({ { "Den", den.device().key_sha256() } }));
+    struct stat info {};
+    ASSERT_EQ(::stat(pins_file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Another key under the same name: a warning and the new pin, never a refusal.
+    ASSERT_TRUE(cast_connect(manager, "127.0.0.1", renewed.port(), "Den", statuses.sink()));
+    EXPECT_EQ(pins(), json({ { "Den", renewed.device().key_sha256() } }));
+    EXPECT_NE(log.text().find("[Cast] The key of Den changed; pinned the new one"), std::string::npos);
+
+    // A discovered device is pinned by its id at that address.
+    {
+        std::lock_guard lock(manager.devices.mutex);
+        manager.devices.value = { { "Den-1._googlecast._tcp.local.", "Den", "127.0.0.1", den.port() } };
+    }
+    ASSERT_TRUE(cast_connect(manager, "127.0.0.1", den.port(), "Den", statuses.sink()));
+    EXPECT_EQ(pins()["Den-1._googlecast._tcp.local."], den.device().key_sha256());
 }
 
 }
