@@ -127,6 +127,36 @@ TEST(CastSession, RefusedPortLeavesNoSession)
     EXPECT_TRUE(statuses.all().empty());
 }
 
+TEST(CastSession, ConnectThatIsNeverAcceptedEndsAtTheBound)
+{
+    // A listener that never accepts, its queue already full: further SYNs go
+    // unanswered, as with a device that vanished from the network.
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t size = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        queued.push_back(fd);
+    }
+    CastTimings timings = fast();
+    timings.connect_timeout = 300ms;
+    CastManager manager(timings);
+    StatusLog statuses;
+    auto connected = cast_connect(manager, "127.0.0.1", ntohs(address.sin_port), "Attic", statuses.sink());
+    ASSERT_FALSE(connected);
+    EXPECT_EQ(connected.error().message, "Failed to connect to Attic: Io(TimedOut: Connection timed out (os error 110))");
+    for (int fd : queued)
+        ::close(fd);
+    ::close(listener);
+}
+
 TEST(CastSession, StreamTypeFollowsTheSubtitle)
 {
     struct Case {
