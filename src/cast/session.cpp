@@ -431,14 +431,18 @@ void cast_session_loop(CastSession& session, CastManager& manager, const StatusS
                 ids.media_session_id = entry.media_session_id;
             }
         }
-        set_read_timeout(link, std::nullopt);
-        auto receiver = link.client.receiver.receiver_get_status();
-        set_read_timeout(link, timings.read_timeout);
-        if (receiver) {
-            status.volume = receiver.value().volume.level.value_or(1.0f);
-            status.muted = receiver.value().volume.muted.value_or(false);
-        } else {
-            expired = expired || is_timeout(receiver.error());
+        // After an expired media request the receiver is not asked as well,
+        // so a silent device costs one reply deadline per heartbeat.
+        if (!expired) {
+            set_read_timeout(link, std::nullopt);
+            auto receiver = link.client.receiver.receiver_get_status();
+            set_read_timeout(link, timings.read_timeout);
+            if (receiver) {
+                status.volume = receiver.value().volume.level.value_or(1.0f);
+                status.muted = receiver.value().volume.muted.value_or(false);
+            } else {
+                expired = is_timeout(receiver.error());
+            }
         }
         // A device that lets a status request expire is as good as gone.
         if (expired) {

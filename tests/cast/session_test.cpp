@@ -317,12 +317,14 @@ TEST(CastSession, FailedHeartbeatsReconnectOnTheFourth)
 {
     struct Case {
         const char* name;
+        bool loaded;
         std::function<void(FakeCastReceiver&)> fault;
     };
     const Case cases[] = {
-        { "dropped link", [](FakeCastReceiver& r) { r.drop_tcp(); } },
+        { "dropped link", false, [](FakeCastReceiver& r) { r.drop_tcp(); } },
         // Pings still go out; the status requests expire and count instead.
-        { "silent device", [](FakeCastReceiver& r) { r.set_silent(true); } },
+        { "silent device", false, [](FakeCastReceiver& r) { r.set_silent(true); } },
+        { "silent device playing", true, [](FakeCastReceiver& r) { r.set_silent(true); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,7 +332,10 @@ TEST(CastSession, FailedHeartbeatsReconnectOnTheFourth)
         timings.reply_deadline = 100ms;
         Session s(timings);
         s.connect();
-        ASSERT_TRUE(s.polled("IDLE"));
+        if (c.loaded) {
+            ASSERT_EQ(s.load(), "");
+        }
+        ASSERT_TRUE(s.polled(c.loaded ? "PLAYING" : "IDLE"));
         kemra::testing::CapturedLog log({ "kemra::cast" });
         c.fault(s.receiver);
         ASSERT_TRUE(s.receiver.device().wait_handshakes(2));
