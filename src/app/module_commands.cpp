@@ -2,6 +2,7 @@
 
 #include "app/command_table.h"
 #include "autostart/launch_at_startup.h"
+#include "cast/commands.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
 #include "dvr/commands.h"
@@ -63,6 +64,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(web_server::commands());
     append(gamepad::commands());
     append(dvr::commands());
+    append(cast::commands());
     return bindings;
 }
 
@@ -72,7 +74,9 @@ void register_bindings(shell::Dispatcher& dispatcher, std::vector<shell::Command
         const CommandEntry* entry = find_command(binding.name);
         if (!entry)
             binding_error(fmt::format("command binding {} is not in the command table", binding.name));
-        if (auto added = dispatcher.add(std::move(binding.name), entry->mode, std::move(binding.handler)); !added)
+        auto added = binding.deferred ? dispatcher.add_deferred(std::move(binding.name), std::move(binding.deferred))
+                                      : dispatcher.add(std::move(binding.name), entry->mode, std::move(binding.handler));
+        if (!added)
             binding_error(added.error().message);
     }
 }

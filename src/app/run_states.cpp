@@ -14,7 +14,7 @@ void manage_run_states(shell::AppHandle& app)
     app.manage(std::make_shared<mpv_windows::MpvState>());
     app.manage(mpv_core::new_mpv_core_state());
     app.manage(std::make_shared<audio_capture::AudioCaptureState>());
-    app.manage(std::make_shared<cast::CastManager>());
+    app.manage(std::make_shared<cast::CastManager>(cast::CastTimings {}, app.paths().data_file("cast_devices.json")));
     app.manage(std::make_shared<stream_probe::StreamProbeState>());
 }
 

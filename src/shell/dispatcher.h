@@ -83,6 +83,8 @@ void run_guarded(std::string_view command, const Responder& respond, const std::
 struct CommandBinding {
     std::string name;
     Handler handler;
+    // Set instead of `handler` for a command that answers later.
+    DeferredHandler deferred {};
 };
 
 // Routes each page call to its handler: capability check, then the exact-name

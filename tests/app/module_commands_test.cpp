@@ -88,10 +88,26 @@ TEST_F(ModuleCommandsTest, BindingsRunInTheTablesMode)
     EXPECT_NE(answer_thread, std::this_thread::get_id());
 }
 
+TEST_F(ModuleCommandsTest, DeferredBindingAnswersWhenItsWorkEnds)
+{
+    std::thread worker;
+    shell::CommandBinding later { "cast_play", nullptr };
+    later.deferred = [&worker](shell::CommandContext&, shell::Responder respond) {
+        worker = std::thread([respond = std::move(respond)] { respond(Json("played")); });
+    };
+    register_bindings(dispatcher, { std::move(later) });
+
+    auto answer = call("cast_play");
+    worker.join();
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer.value(), Json("played"));
+    EXPECT_NE(answer_thread, std::this_thread::get_id());
+}
+
 TEST_F(ModuleCommandsTest, TableCommandWithoutBindingIsNotFound)
 {
     register_module_commands(dispatcher);
-    for (const char* name : { "cast_connect", "cast_load_media", "cast_get_devices" }) {
+    for (const char* name : { "jellyfin_embed_nav", "jellyfin_embed_close", "jellyfin_embed_is_open" }) {
         auto answer = call(name);
         ASSERT_FALSE(answer) << name;
         EXPECT_EQ(answer.error().message, fmt::format("Command {} not found", name));

@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -263,6 +264,18 @@ std::string FakeCastDevice::server_name() const
     return m_server_name;
 }
 
+int FakeCastDevice::handshakes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_handshakes;
+}
+
+bool FakeCastDevice::wait_handshakes(int count, std::chrono::milliseconds limit) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [&] { return m_handshakes >= count; });
+}
+
 std::string FakeCastDevice::protocol() const
 {
     std::unique_lock lock(m_mutex);
@@ -307,12 +320,14 @@ void FakeCastDevice::serve(Fd client)
     TlsSession ssl = accept_tls(m_tls->context.get(), client.get(), m_listener->stop());
     if (!ssl)
         return;
+    int connection = 0;
     {
         std::lock_guard lock(m_mutex);
         const char* name = SSL_get_servername(ssl.get(), TLSEXT_NAMETYPE_host_name);
         m_server_name = name ? name : "";
         m_protocol = SSL_get_version(ssl.get());
         ++m_handshakes;
+        connection = m_handshakes;
     }
     m_changed.notify_all();
     ::fcntl(client.get(), F_SETFL, ::fcntl(client.get(), F_GETFL) | O_NONBLOCK);
@@ -364,7 +379,7 @@ void FakeCastDevice::serve(Fd client)
             inbound.erase(0, 4 + std::size_t { length });
             if (!parsed)
                 continue;
-            FakeCastFrame frame { record.namespace_(), record.source_id(), record.destination_id(), {} };
+            FakeCastFrame frame { record.namespace_(), record.source_id(), record.destination_id(), {}, connection };
             if (record.payload_type() == 1)
                 frame.payload = std::vector<std::uint8_t>(record.payload_binary().begin(), record.payload_binary().end());
             else
@@ -377,6 +392,264 @@ void FakeCastDevice::serve(Fd client)
             handle(ssl.get(), frame);
         }
     }
+}
+
+}
+
+namespace kemra::fakes {
+
+namespace {
+
+const std::string RECEIVER_NS = FAKE_RECEIVER_NAMESPACE;
+const std::string MEDIA_NS = FAKE_MEDIA_NAMESPACE;
+
+}
+
+FakeCastReceiver::FakeCastReceiver(FakeCastDeviceOptions options)
+    : m_device(options)
+{
+    serve();
+    m_flood = std::thread([this] {
+        std::unique_lock lock(m_flood_mutex);
+        while (!m_flood_stop) {
+            if (!m_flood_interval) {
+                m_flood_changed.wait(lock);
+                continue;
+            }
+            auto interval = *m_flood_interval;
+            lock.unlock();
+            std::string status;
+            {
+                std::lock_guard state(m_mutex);
+                auto broadcast = receiver_status();
+                broadcast["requestId"] = 0;
+                status = broadcast.dump();
+            }
+            m_device.send({ RECEIVER_NS, "receiver-0", "*", status });
+            ++m_flood_sent;
+            lock.lock();
+            m_flood_changed.wait_for(lock, interval, [&] { return m_flood_stop; });
+        }
+    });
+}
+
+FakeCastReceiver::~FakeCastReceiver()
+{
+    {
+        std::lock_guard lock(m_flood_mutex);
+        m_flood_stop = true;
+    }
+    m_flood_changed.notify_all();
+    m_flood.join();
+}
+
+void FakeCastReceiver::set_delay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_delay = delay;
+}
+
+void FakeCastReceiver::refuse_pings(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_refused_pings = count;
+}
+
+void FakeCastReceiver::send_close()
+{
+    m_device.send({ FAKE_CONNECTION_NAMESPACE, "receiver-0", "sender-0", std::string(R"({"type":"CLOSE"})") });
+}
+
+void FakeCastReceiver::flood(std::optional<std::chrono::milliseconds> interval)
+{
+    {
+        std::lock_guard lock(m_flood_mutex);
+        m_flood_interval = interval;
+    }
+    m_flood_changed.notify_all();
+}
+
+std::size_t FakeCastReceiver::flood_sent() const
+{
+    return m_flood_sent.load();
+}
+
+void FakeCastReceiver::set_launch_error(std::optional<std::string> reason)
+{
+    std::lock_guard lock(m_mutex);
+    m_launch_error = std::move(reason);
+}
+
+void FakeCastReceiver::drop_on_launch(int count)
+{
+    std::lock_guard lock(m_mutex);
+    m_drops_on_launch = count;
+}
+
+void FakeCastReceiver::set_load_entries(bool with_entries)
+{
+    std::lock_guard lock(m_mutex);
+    m_load_entries = with_entries;
+}
+
+void FakeCastReceiver::set_media_status_empty(bool empty)
+{
+    std::lock_guard lock(m_mutex);
+    m_media_status_empty = empty;
+}
+
+void FakeCastReceiver::set_receiver_status_unreadable(bool unreadable)
+{
+    std::lock_guard lock(m_mutex);
+    m_receiver_unreadable = unreadable;
+}
+
+nlohmann::json FakeCastReceiver::volume() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_volume;
+}
+
+std::vector<nlohmann::json> FakeCastReceiver::requests() const
+{
+    std::vector<nlohmann::json> out;
+    for (const auto& frame : m_device.received()) {
+        if (frame.namespace_ == RECEIVER_NS || frame.namespace_ == MEDIA_NS)
+            out.push_back(frame.json());
+    }
+    return out;
+}
+
+std::vector<std::string> FakeCastReceiver::request_types() const
+{
+    std::vector<std::string> out;
+    for (const auto& payload : requests())
+        out.push_back(payload.value("type", ""));
+    return out;
+}
+
+bool FakeCastReceiver::wait_request(const std::string& type, std::size_t count, std::chrono::milliseconds limit) const
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        auto types = request_types();
+        if (static_cast<std::size_t>(std::count(types.begin(), types.end(), type)) >= count)
+            return true;
+        auto seen = m_device.received().size();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        m_device.wait_received(seen + 1, left);
+    }
+}
+
+nlohmann::json FakeCastReceiver::receiver_status() const
+{
+    nlohmann::json apps = nlohmann::json::array();
+    if (m_running)
+        apps.push_back({ { "appId", "CC1AD845" }, { "sessionId", "session-1" }, { "transportId", "web-1" },
+            { "displayName", "Default Media Receiver" }, { "statusText", "Ready" },
+            { "namespaces", nlohmann::json::array({ { { "name", MEDIA_NS } } }) } });
+    return { { "type", "RECEIVER_STATUS" }, { "status", { { "applications", apps }, { "volume", m_volume } } } };
+}
+
+nlohmann::json FakeCastReceiver::media_status() const
+{
+    nlohmann::json entries = nlohmann::json::array();
+    if (!m_media_status_empty)
+        entries.push_back({ { "mediaSessionId", 1 }, { "playbackRate", 1 }, { "playerState", m_player_state },
+            { "currentTime", m_current_time }, { "supportedMediaCommands", 15 },
+            { "media",
+                { { "contentId", "http://127.0.0.1/stream" }, { "streamType", "BUFFERED" },
+                    { "contentType", "video/mp4" }, { "duration", 600.0 } } } });
+    return { { "type", "MEDIA_STATUS" }, { "status", entries } };
+}
+
+void FakeCastReceiver::pause_before_answer() const
+{
+    std::chrono::milliseconds delay;
+    {
+        std::lock_guard lock(m_mutex);
+        delay = m_delay;
+    }
+    if (delay.count() > 0)
+        std::this_thread::sleep_for(delay);
+}
+
+void FakeCastReceiver::serve()
+{
+    using nlohmann::json;
+    using Frames = std::vector<FakeCastFrame>;
+    auto receiver = [this](std::function<void(const json&)> change) {
+        return [this, change](const FakeCastFrame& request, const json& payload) -> Frames {
+            pause_before_answer();
+            std::lock_guard lock(m_mutex);
+            change(payload);
+            return { fake_reply(request, receiver_status()) };
+        };
+    };
+    m_device.on(RECEIVER_NS, "LAUNCH", [this](const FakeCastFrame& request, const json&) -> Frames {
+        pause_before_answer();
+        std::lock_guard lock(m_mutex);
+        if (m_drops_on_launch > 0) {
+            --m_drops_on_launch;
+            m_device.reset();
+            return {};
+        }
+        if (m_launch_error)
+            return { fake_reply(request, { { "type", "LAUNCH_ERROR" }, { "reason", *m_launch_error } }) };
+        m_running = true;
+        return { fake_reply(request, receiver_status()) };
+    });
+    m_device.on(RECEIVER_NS, "GET_STATUS", [this](const FakeCastFrame& request, const json&) -> Frames {
+        pause_before_answer();
+        std::lock_guard lock(m_mutex);
+        if (m_receiver_unreadable)
+            return { fake_reply(request, { { "type", "INVALID_REQUEST" }, { "reason", "INVALID_COMMAND" } }) };
+        return { fake_reply(request, receiver_status()) };
+    });
+    m_device.on(RECEIVER_NS, "SET_VOLUME", receiver([this](const json& payload) {
+        for (const char* key : { "level", "muted" }) {
+            if (payload.contains("volume") && payload["volume"].contains(key) && !payload["volume"][key].is_null())
+                m_volume[key] = payload["volume"][key];
+        }
+    }));
+    m_device.on(RECEIVER_NS, "STOP", receiver([this](const json&) { m_running = false; }));
+
+    m_device.on(MEDIA_NS, "LOAD", [this](const FakeCastFrame& request, const json&) -> Frames {
+        pause_before_answer();
+        std::lock_guard lock(m_mutex);
+        m_player_state = "PLAYING";
+        m_current_time = 0;
+        json status = media_status();
+        if (!m_load_entries)
+            status["status"] = json::array();
+        return { fake_reply(request, status) };
+    });
+    auto command = [this](std::string state) {
+        return [this, state](const FakeCastFrame& request, const json& payload) -> Frames {
+            pause_before_answer();
+            std::lock_guard lock(m_mutex);
+            if (!state.empty())
+                m_player_state = state;
+            if (payload.contains("currentTime") && payload["currentTime"].is_number())
+                m_current_time = payload["currentTime"];
+            return { fake_reply(request, media_status()) };
+        };
+    };
+    m_device.on(MEDIA_NS, "PLAY", command("PLAYING"));
+    m_device.on(MEDIA_NS, "PAUSE", command("PAUSED"));
+    m_device.on(MEDIA_NS, "SEEK", command(""));
+    m_device.on(MEDIA_NS, "STOP", command("IDLE"));
+    m_device.on(MEDIA_NS, "GET_STATUS", command(""));
+    m_device.on(FAKE_HEARTBEAT_NAMESPACE, "PING", [this](const FakeCastFrame& request, const json&) -> Frames {
+        std::lock_guard lock(m_mutex);
+        if (m_refused_pings > 0) {
+            --m_refused_pings;
+            return {};
+        }
+        return { { FAKE_HEARTBEAT_NAMESPACE, "receiver-0", request.source_id, std::string(R"({"type":"PONG"})") } };
+    });
 }
 
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -29,6 +31,8 @@ struct FakeCastFrame {
     std::string source_id;
     std::string destination_id;
     std::variant<std::string, std::vector<std::uint8_t>> payload;
+    // Which of the device's connections it came on, from 1; 0 for frames it sends.
+    int connection { 0 };
 
     const std::string& text() const;
     nlohmann::json json() const; // null when the payload is not JSON text
@@ -36,6 +40,8 @@ struct FakeCastFrame {
 
 inline constexpr const char* FAKE_HEARTBEAT_NAMESPACE = "urn:x-cast:com.google.cast.tp.heartbeat";
 inline constexpr const char* FAKE_CONNECTION_NAMESPACE = "urn:x-cast:com.google.cast.tp.connection";
+inline constexpr const char* FAKE_RECEIVER_NAMESPACE = "urn:x-cast:com.google.cast.receiver";
+inline constexpr const char* FAKE_MEDIA_NAMESPACE = "urn:x-cast:com.google.cast.media";
 
 struct FakeCastDeviceOptions {
     FakeCertificate certificate { FakeCertificate::SelfSignedEc };
@@ -85,6 +91,10 @@ public:
     // The server name the last client sent, empty when none; waits for a first handshake.
     std::string server_name() const;
     std::string protocol() const;
+    // TLS handshakes completed so far.
+    int handshakes() const;
+    // Waits until `count` handshakes have completed; false when `limit` passed first.
+    bool wait_handshakes(int count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // SHA-256 (hex) of the device's public key.
     const std::string& key_sha256() const { return m_key_sha256; }
 
@@ -116,6 +126,87 @@ private:
 
     // Last: its connections use the members above until it is gone.
     std::unique_ptr<LoopbackListener> m_listener;
+};
+
+// The device side of a default media receiver on a FakeCastDevice: LAUNCH of
+// "CC1AD845" (or LAUNCH_ERROR), LOAD with or without media entries, PLAY,
+// PAUSE, SEEK, STOP, GET_STATUS, SET_VOLUME and the application STOP, with
+// knobs for the faults of real devices. What the device received stays in
+// device().received().
+class FakeCastReceiver {
+public:
+    explicit FakeCastReceiver(FakeCastDeviceOptions options = {});
+    ~FakeCastReceiver();
+    FakeCastReceiver(const FakeCastReceiver&) = delete;
+    FakeCastReceiver& operator=(const FakeCastReceiver&) = delete;
+
+    FakeCastDevice& device() { return m_device; }
+    const FakeCastDevice& device() const { return m_device; }
+    std::uint16_t port() const { return m_device.port(); }
+
+    // Every answer waits this long first.
+    void set_delay(std::chrono::milliseconds delay);
+    // Answers nothing at all, PINGs included.
+    void set_silent(bool silent) { m_device.set_silent(silent); }
+    // Resets the current connection (a TCP RST).
+    void drop_tcp() { m_device.reset(); }
+    // The next `count` PINGs get no PONG.
+    void refuse_pings(int count);
+    // A CLOSE of the virtual connection, sent unasked.
+    void send_close();
+    // Receiver status broadcasts every `interval` until stopped; none: stop.
+    void flood(std::optional<std::chrono::milliseconds> interval);
+    // Broadcasts the flood has queued so far.
+    std::size_t flood_sent() const;
+
+    // LAUNCH answered with LAUNCH_ERROR and this reason; none: launches succeed.
+    void set_launch_error(std::optional<std::string> reason);
+    // The next `count` LAUNCHes reset the connection instead of answering.
+    void drop_on_launch(int count);
+    // LOAD answered with an empty status list.
+    void set_load_entries(bool with_entries);
+    // Media GET_STATUS answered with an empty status list.
+    void set_media_status_empty(bool empty);
+    // Receiver GET_STATUS answered with INVALID_REQUEST.
+    void set_receiver_status_unreadable(bool unreadable);
+
+    // The payloads of what arrived on the receiver and media namespaces, and
+    // their "type"s, in order (PINGs, PONGs and CONNECTs left out).
+    std::vector<nlohmann::json> requests() const;
+    std::vector<std::string> request_types() const;
+    // Waits until a request of this type has arrived `count` times.
+    bool wait_request(const std::string& type, std::size_t count = 1,
+        std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+
+    nlohmann::json volume() const;
+
+private:
+    nlohmann::json receiver_status() const;
+    nlohmann::json media_status() const;
+    void pause_before_answer() const;
+    void serve();
+
+    mutable std::mutex m_mutex;
+    std::chrono::milliseconds m_delay { 0 };
+    int m_refused_pings { 0 };
+    std::optional<std::string> m_launch_error;
+    int m_drops_on_launch { 0 };
+    bool m_load_entries { true };
+    bool m_media_status_empty { false };
+    bool m_receiver_unreadable { false };
+    nlohmann::json m_volume { { "level", 1.0 }, { "muted", false } };
+    bool m_running { false };
+    std::string m_player_state { "IDLE" };
+    double m_current_time { 0 };
+
+    std::mutex m_flood_mutex;
+    std::condition_variable m_flood_changed;
+    std::optional<std::chrono::milliseconds> m_flood_interval;
+    bool m_flood_stop { false };
+    std::atomic<std::size_t> m_flood_sent { 0 };
+    std::thread m_flood;
+    // Last: its connections answer through the members above until it is gone.
+    FakeCastDevice m_device;
 };
 
 // A status-like reply builder for tests: `payload` with "requestId" copied
