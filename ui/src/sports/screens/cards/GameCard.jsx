@@ -203,9 +203,9 @@ function ChannelPills({ event, selected, onPick }) {
   if (channels.length === 0) return null;
   return (
     <div className="sports-card-footer">
-      {channels.slice(0, 3).map((channel) => (
+      {channels.slice(0, 3).map((channel, index) => (
         <button
-          key={channel.name}
+          key={`${channel.name}-${index}`}
           type="button"
           className={`sports-channel-pill${selected === `api:${channel.name}` ? ' active' : ''}`}
           onClick={(e) => {

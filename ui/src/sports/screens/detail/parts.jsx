@@ -32,8 +32,8 @@ export function WatchOn({ event, onChannelClick }) {
     <section className="sports-detail-section">
       <h4>{t('hub.watchOn')}</h4>
       <div className="sports-detail-channels">
-        {channels.map((channel) => (
-          <button key={channel.name} type="button" className="sports-channel-pill" onClick={() => onChannelClick?.(channel.name)}>
+        {channels.map((channel, index) => (
+          <button key={`${channel.name}-${index}`} type="button" className="sports-channel-pill" onClick={() => onChannelClick?.(channel.name)}>
             {channel.name}
             {channel.country && <span className="sports-muted">{channel.country}</span>}
           </button>
