@@ -170,14 +170,8 @@ const FavoriteCard = memo(function FavoriteCard({
 
 function TeamLinks({ team, league, onPlayChannel, onNetworkAction }) {
   const links = useLinksOfTeam(league, team?.id);
-  if (!LinkedChannelPlayButton || !onPlayChannel || links.length === 0) return null;
-  return (
-    <LinkedChannelPlayButton
-      links={links}
-      teamName={team?.name}
-      onPlayLink={(link) => playLink(link, onPlayChannel, onNetworkAction)}
-    />
-  );
+  if (!onPlayChannel || links.length === 0) return null;
+  return <LinkedChannelPlayButton links={links} onPlay={(link) => playLink(link, onPlayChannel, onNetworkAction)} />;
 }
 
 const TodayCard = memo(function TodayCard({ game, clockFormat, streams, searching, onOpenGame, onToggleStreams, onNetworkAction, onPlayChannel }) {
@@ -230,7 +224,7 @@ function AddCard({ onBrowse }) {
   );
 }
 
-export default function FavoritesTab({ onNetworkAction, onPlayChannel, onSwitchTab, now = Date.now }) {
+export default function FavoritesTab({ onSearchChannels: onNetworkAction, onPlayChannel, onSelectTab, now = Date.now }) {
   const { t } = useTranslation('sports');
   const favorites = useSportsFavoritesStore((s) => s.favorites);
   const reorderFavorites = useSportsFavoritesStore((s) => s.reorderFavorites);
@@ -283,7 +277,7 @@ export default function FavoritesTab({ onNetworkAction, onPlayChannel, onSwitchT
   const keys = useMemo(() => ordered.map(favoriteKey), [ordered]);
   const today = useMemo(() => todayGames(favorites, eventsOf, now()), [favorites, eventsOf, now]);
   const unresolved = favorites.filter((favorite) => favorite.needsLeagueResolution);
-  const browse = () => onSwitchTab?.('leagues');
+  const browse = () => onSelectTab?.('leagues');
 
   if (team) {
     return (
@@ -292,13 +286,9 @@ export default function FavoritesTab({ onNetworkAction, onPlayChannel, onSwitchT
         onClose={() => setTeam(null)}
         onOriginRoot={() => setTeam(null)}
         originLabel={t('favorites.origin')}
-        onNetworkAction={onNetworkAction}
-        onPlayChannel={onPlayChannel}
+        onSearchChannels={onNetworkAction}
       />
     );
-  }
-  if (game) {
-    return <GameDetailModal event={game} onClose={() => setGame(null)} onNetworkAction={onNetworkAction} onPlayChannel={onPlayChannel} />;
   }
 
   const onDragOver = ({ active, over }) => {
@@ -390,6 +380,7 @@ export default function FavoritesTab({ onNetworkAction, onPlayChannel, onSwitchT
         </>
       )}
       {unresolved.length > 0 && !repairPromptDismissed && <RepairDialog entries={unresolved} />}
+      {game && <GameDetailModal event={game} onClose={() => setGame(null)} onChannelClick={onNetworkAction} />}
     </div>
   );
 }

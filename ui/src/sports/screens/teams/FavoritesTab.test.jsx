@@ -34,11 +34,11 @@ afterEach(() => {
 
 describe('favourites tab', () => {
   it('invites to browse when there are no favourites', () => {
-    const onSwitchTab = vi.fn();
-    render(<FavoritesTab onSwitchTab={onSwitchTab} />);
+    const onSelectTab = vi.fn();
+    render(<FavoritesTab onSelectTab={onSelectTab} />);
     expect(screen.getByText('No Favorite Teams Added')).toBeTruthy();
     fireEvent.click(screen.getByText('Browse Teams & Leagues'));
-    expect(onSwitchTab).toHaveBeenCalledWith('leagues');
+    expect(onSelectTab).toHaveBeenCalledWith('leagues');
   });
 
   it('shows a favourite with its details and fetches them once across two visits', async () => {

@@ -396,7 +396,7 @@ function LeagueView({ league, logos, onBack, onOpenTeam, onOpenGame, onNetworkAc
   );
 }
 
-export default function LeaguesTab({ onNetworkAction, onPlayChannel, now = Date.now }) {
+export default function LeaguesTab({ onSearchChannels: onNetworkAction, now = Date.now }) {
   const { t } = useTranslation('sports');
   const loaded = useSportsSettingsStore((s) => s.loaded);
   const enabled = useSportsSettingsStore((s) => s.enabledLeagues);
@@ -424,12 +424,10 @@ export default function LeaguesTab({ onNetworkAction, onPlayChannel, now = Date.
         originLabel={t('teams.leaguesOrigin')}
         onClose={() => setTeam(null)}
         onOriginRoot={() => { setTeam(null); setLeague(null); }}
-        onNetworkAction={onNetworkAction}
-        onPlayChannel={onPlayChannel}
+        onSearchChannels={onNetworkAction}
       />
     );
   }
-  if (game) return <GameDetailModal event={game} onClose={() => setGame(null)} onNetworkAction={onNetworkAction} onPlayChannel={onPlayChannel} />;
   return (
     <div className="sports-teams-leagues sports-surface-leagues">
       {league ? (
@@ -444,6 +442,7 @@ export default function LeaguesTab({ onNetworkAction, onPlayChannel, now = Date.
           onNetworkAction={onNetworkAction}
         />
       ) : <LeaguePicker leagues={leagues} logos={logos} onOpen={setLeague} />}
+      {game && <GameDetailModal event={game} onClose={() => setGame(null)} onChannelClick={onNetworkAction} />}
     </div>
   );
 }

@@ -14,7 +14,7 @@ beforeEach(() => {
 afterEach(() => sports.restore());
 
 async function openLeague(sport, league) {
-  render(<LeaguesTab onNetworkAction={() => {}} />);
+  render(<LeaguesTab onSearchChannels={() => {}} />);
   fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${sport}`) }));
   fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${league}`) }));
 }

@@ -156,7 +156,7 @@ function Breadcrumbs({ items }) {
 }
 
 export default function TeamPage({
-  team, onClose, onNetworkAction, onPlayChannel, breadcrumbs, originLabel, onOriginRoot,
+  team, onClose, onSearchChannels: onNetworkAction, breadcrumbs, originLabel, onOriginRoot,
 }) {
   const { t } = useTranslation('sports');
   const clockFormat = useUIStore((s) => s.epgClockFormat);
@@ -207,16 +207,6 @@ export default function TeamPage({
         <p>{t('teams.noLeague')}</p>
         <button type="button" className="sports-teams-primary" onClick={onClose}>{t('teams.close')}</button>
       </div>
-    );
-  }
-  if (game) {
-    return (
-      <GameDetailModal
-        event={game}
-        onClose={() => setGame(null)}
-        onNetworkAction={onNetworkAction}
-        onPlayChannel={onPlayChannel}
-      />
     );
   }
 
@@ -313,6 +303,7 @@ export default function TeamPage({
           </div>
         </>
       )}
+      {game && <GameDetailModal event={game} onClose={() => setGame(null)} onChannelClick={onNetworkAction} />}
       {player && <PlayerDialog athleteId={player} leagueId={league} onClose={() => setPlayer(null)} />}
     </div>
   );
