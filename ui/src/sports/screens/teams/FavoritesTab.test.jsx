@@ -4,6 +4,8 @@ import '../../../i18n/index.js';
 import { fixture } from '../../../../../tests/fakes/sports_server.mjs';
 import { installSportsFake } from '../../client/testing.js';
 import { useSportsFavoritesStore } from '../../favorites/store.js';
+import { clearSportsCaches } from '../../live/testing.js';
+import { useSportsSettingsStore } from '../../settings/store.js';
 import FavoritesTab from './FavoritesTab.jsx';
 
 const NBA = '/apis/site/v2/sports/basketball/nba';
@@ -53,6 +55,24 @@ describe('favourites tab', () => {
     expect(screen.getByText(/10-4 \(71%\)/)).toBeTruthy();
     await act(async () => {});
     expect(teamRequests()).toHaveLength(fetched);
+  });
+
+  it('shows a live favourite first with its score, and a game of two favourites once under today', async () => {
+    clearSportsCaches();
+    act(() => useSportsSettingsStore.setState({ loaded: true, liveLeagues: ['nba'] }));
+    const bears = { id: '12', name: 'Ridge Bears', leagueId: 'nba', addedAt: 7, needsLeagueResolution: false };
+    const gullsOfNba = { ...gulls, id: '7' };
+    const elsewhere = { ...bears, id: '12', leagueId: 'nhl', addedAt: 8 };
+    setFavorites([elsewhere, gullsOfNba, bears]);
+    render(<FavoritesTab />);
+    expect(await screen.findByText('1 game scheduled')).toBeTruthy();
+    expect(document.querySelectorAll('.sports-teams-today-card')).toHaveLength(1);
+    const cards = [...document.querySelectorAll('.sports-teams-fav-card[data-key]')].map((card) => card.dataset.key);
+    expect(cards).toEqual(['nba-7', 'nba-12', 'nhl-12']);
+    const live = document.querySelector('[data-key="nba-12"] .sports-teams-fav-match');
+    expect(live.textContent).toContain('21 -');
+    expect(document.querySelector('[data-key="nhl-12"] .sports-teams-fav-match').textContent).toBe('No upcoming game scheduled');
+    act(() => useSportsSettingsStore.setState({ loaded: false }));
   });
 
   it('marks an unresolved favourite, fetches nothing for it and counts it in the banner', async () => {
