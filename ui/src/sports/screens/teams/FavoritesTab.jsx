@@ -13,7 +13,7 @@ import { formatGameDay, formatGameTime, liveStatusText } from '../../records/eve
 import { useLiveScores } from '../../live/useLiveScores.js';
 import { useSportsSettingsStore } from '../../settings/store.js';
 import { useFavoritesRepairPrompt, useSportsFavoritesStore } from '../../favorites/store.js';
-import { useLinksOfTeam } from '../../links/linkStore.js';
+import { useLinksOfTeam, useTeamChannelLinksStore } from '../../links/linkStore.js';
 import { gameSearchLabel, gameSearchQueries } from '../../streams/gameQueries.js';
 import { findGameStreams } from '../../streams/gameStreams.js';
 import { GameDetailModal, LinkedChannelPlayButton } from './gameParts.js';
@@ -241,6 +241,10 @@ export default function FavoritesTab({ onSearchChannels: onNetworkAction, onPlay
   const [drag, setDrag] = useState(null);
   const sensors = useRowSensors();
   const list = useMemo(() => events ?? [], [events]);
+
+  useEffect(() => {
+    Promise.resolve(useTeamChannelLinksStore.getState().ensureLoaded()).catch(() => {});
+  }, []);
 
   const eventsOf = useCallback((favorite) => favoriteEvents(favorite, list, details[favoriteKey(favorite)], now()), [list, details, now]);
   const liveOf = useCallback((favorite) => Boolean(favoriteEvents(favorite, list, undefined, now()).live), [list, now]);

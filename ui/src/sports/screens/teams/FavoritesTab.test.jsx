@@ -6,6 +6,8 @@ import { installSportsFake } from '../../client/testing.js';
 import { useSportsFavoritesStore } from '../../favorites/store.js';
 import { clearSportsCaches } from '../../live/testing.js';
 import { useSportsSettingsStore } from '../../settings/store.js';
+import { useTeamChannelLinksStore } from '../../links/linkStore.js';
+import { db } from '../../../library/index.js';
 import FavoritesTab from './FavoritesTab.jsx';
 
 const NBA = '/apis/site/v2/sports/basketball/nba';
@@ -73,6 +75,34 @@ describe('favourites tab', () => {
     expect(live.textContent).toContain('21 -');
     expect(document.querySelector('[data-key="nhl-12"] .sports-teams-fav-match').textContent).toBe('No upcoming game scheduled');
     act(() => useSportsSettingsStore.setState({ loaded: false }));
+  });
+
+  it.each([
+    ['plays the linked channel found in the library', [{ stream_id: 'ch9', name: 'Loop Sports HD' }], 'play'],
+    ['searches the link\'s channel name when the channel is gone', [], 'search'],
+  ])('a today card %s', async (_, rows, outcome) => {
+    clearSportsCaches();
+    vi.spyOn(db, 'query').mockResolvedValue(rows);
+    const link = { id: 'nba:12:ch9', league_id: 'nba', team_id: '12', stream_id: 'ch9', channel_name: 'Loop Sports', priority: 0 };
+    act(() => {
+      useSportsSettingsStore.setState({ loaded: true, liveLeagues: ['nba'] });
+      useTeamChannelLinksStore.setState({ loaded: true, links: [link], teamIndex: { 'nba:12': [link] } });
+    });
+    setFavorites([{ id: '12', name: 'Ridge Bears', leagueId: 'nba', addedAt: 7, needsLeagueResolution: false }]);
+    const onPlayChannel = vi.fn();
+    const onSearchChannels = vi.fn();
+    render(<FavoritesTab onPlayChannel={onPlayChannel} onSearchChannels={onSearchChannels} />);
+    await screen.findByText('1 game scheduled');
+    fireEvent.click(within(document.querySelector('.sports-teams-today-card')).getByText('Loop Sports'));
+    await vi.waitFor(() => expect(onPlayChannel.mock.calls.length + onSearchChannels.mock.calls.length).toBe(1));
+    if (outcome === 'play') expect(onPlayChannel.mock.calls[0][0]).toMatchObject({ stream_id: 'ch9', name: 'Loop Sports HD' });
+    else expect(onSearchChannels).toHaveBeenCalledWith('Loop Sports');
+    expect(db.query).toHaveBeenCalledWith(expect.stringContaining('FROM channels WHERE stream_id = ?'), ['ch9']);
+    vi.restoreAllMocks();
+    act(() => {
+      useSportsSettingsStore.setState({ loaded: false });
+      useTeamChannelLinksStore.setState({ loaded: false, links: [], teamIndex: {} });
+    });
   });
 
   it('marks an unresolved favourite, fetches nothing for it and counts it in the banner', async () => {
