@@ -10,6 +10,9 @@ import { useTeamChannelLinksStore } from '../../links/linkStore.js';
 import { db } from '../../../library/index.js';
 import FavoritesTab from './FavoritesTab.jsx';
 
+const streams = vi.hoisted(() => ({ find: vi.fn(async () => []) }));
+vi.mock('../../streams/gameStreams.js', () => ({ findGameStreams: streams.find }));
+
 const NBA = '/apis/site/v2/sports/basketball/nba';
 let sports;
 
@@ -103,6 +106,22 @@ describe('favourites tab', () => {
       useSportsSettingsStore.setState({ loaded: false });
       useTeamChannelLinksStore.setState({ loaded: false, links: [], teamIndex: {} });
     });
+  });
+
+  it('lists a card\'s streams, plays one, and hides the list again; an empty search says so', async () => {
+    streams.find.mockResolvedValueOnce([{ stream_id: 'ch1', name: 'Loop Sports HD' }]).mockResolvedValueOnce([]);
+    setFavorites([gulls]);
+    const onPlayChannel = vi.fn();
+    render(<FavoritesTab onPlayChannel={onPlayChannel} />);
+    const card = () => document.querySelector('[data-key="nba-1"]');
+    fireEvent.click(within(card()).getByText('List Streams Here'));
+    fireEvent.click(await within(card()).findByText('Loop Sports HD'));
+    expect(onPlayChannel).toHaveBeenCalledWith({ stream_id: 'ch1', name: 'Loop Sports HD' });
+    expect(streams.find).toHaveBeenCalledWith(expect.any(Array), 'nba', 15);
+    fireEvent.click(within(card()).getByTitle('Hide streams'));
+    expect(within(card()).queryByText('Loop Sports HD')).toBeNull();
+    fireEvent.click(within(card()).getByText('List Streams Here'));
+    expect(await within(card()).findByText('No streams found in current playlists')).toBeTruthy();
   });
 
   it('marks an unresolved favourite, fetches nothing for it and counts it in the banner', async () => {
