@@ -190,13 +190,19 @@ const TodayCard = memo(function TodayCard({ game, clockFormat, streams, searchin
   );
   return (
     <li className="sports-teams-today-card" data-id={event.id}>
-      <button type="button" className="sports-teams-today-match" onClick={() => onOpenGame(event)}>
+      <div
+        className="sports-teams-today-match"
+        role="button"
+        tabIndex={0}
+        onClick={() => onOpenGame(event)}
+        onKeyDown={(e) => { if (e.key === 'Enter' && e.target === e.currentTarget) onOpenGame(event); }}
+      >
         <span className={live ? 'sports-teams-live-pill' : 'sports-teams-muted'}>
           {live ? ` ${t('statusLive')}` : formatGameTime(event.startTime, clockFormat)}
         </span>
-      </button>
-      {side(event.awayTeam, event.awayScore)}
-      {side(event.homeTeam, event.homeScore)}
+        {side(event.awayTeam, event.awayScore)}
+        {side(event.homeTeam, event.homeScore)}
+      </div>
       <CardActions
         label={label}
         searchTitle={t('favorites.searchGame', { home: sideName(event.homeTeam), away: sideName(event.awayTeam) })}
