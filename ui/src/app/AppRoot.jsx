@@ -26,6 +26,7 @@ import { StremioPage } from '../stremio/index.js';
 import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { LIVE_POLL_MS, useLiveSports } from '../sports/index.js';
+import { SportsHub } from '../sports/screens/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
   focusDefault, focusGuideRow, getRemoteTextField, guideRowsPending, isGuideRowFocused, restoreFocusSoon, restoreSurfaceFocus,
@@ -79,7 +80,11 @@ const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'str
 const RESIZE_CLASS_MS = 150;
 const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
-const BUILT_VIEWS = { guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage };
+const BUILT_VIEWS = {
+  guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage, sports: SportsHub,
+};
+// The sports view's search focuses the title-bar field this long after the guide opens.
+const SEARCH_FOCUS_MS = 50;
 // The app root's settings the Stremio page's stream list and Settings view use.
 const pickStremioStreamSettings = (s) => ({
   stremioStreamPickerMode: s.stremioStreamPickerMode,
@@ -226,7 +231,13 @@ export default function AppRoot() {
     current && rect && current.left === rect.left && current.top === rect.top && current.width === rect.width
       && current.height === rect.height ? current : rect)), []);
   const [backdropScheme, setBackdropScheme] = useState(SCHEMES[0]);
-  const [widgets] = useState(readWidgetChoices);
+  const [widgets, setWidgets] = useState(readWidgetChoices);
+  const chooseWidget = useCallback((name, value) => {
+    writeWidgetChoice(name, value);
+    setWidgets((current) => ({ ...current, [name]: value }));
+  }, []);
+  // Whether the sports view shows the playing channel above its tabs.
+  const [sportsPreview, setSportsPreview] = useState(true);
   const guideLayout = useUIStore(useShallow(pickDrawnGuide));
   // The picture shape chosen in the controls over the video, and the one kept for picture-in-picture.
   const [aspectRatio, setAspectRatio] = useState('fit');
@@ -713,6 +724,35 @@ export default function AppRoot() {
     },
     dvr: {
       onPlay: (record) => router.playRecording(record),
+    },
+    sports: {
+      visible: activeView === 'sports',
+      // The sports view's channel and game searches go to the title-bar search, as the guide's own search does.
+      onSearchChannels: (text) => {
+        view.setSearchQuery(String(text ?? ''));
+        if (!settings.categorySidebarAutohide) view.setCategoriesOpen(true);
+        changeView('guide');
+        setTimeout(() => view.titleBarSearchRef.current?.focus(), SEARCH_FOCUS_MS);
+      },
+      previewEnabled: sportsPreview,
+      onTogglePreview: () => setSportsPreview((on) => !on),
+      playing,
+      onTogglePlay: () => player.handleTogglePlay(),
+      onStop: player.currentChannel ? () => player.handleStop() : undefined,
+      onChannelUp: () => router.playPrevious(),
+      onChannelDown: () => router.playNext(),
+      onReload: () => router.replayLast(),
+      aspectRatio,
+      onAspectRatio: setAspectRatio,
+      pipMode: pip.pipMode,
+      onTogglePip: () => ctx.togglePip(),
+      onPreviewRect: reportPreviewRect,
+      multiviewLayout: 'main',
+      channelName: player.currentChannel?.alias || player.currentChannel?.name || '',
+      overlayMode: widgets.sportsOverlay,
+      onOverlayModeChange: (mode) => chooseWidget('sportsOverlay', mode),
+      sidebarOn: widgets.sportsLiveSidebar,
+      onSidebarChange: (on) => chooseWidget('sportsLiveSidebar', on),
     },
     stremio: {
       visible: activeView === 'stremio',

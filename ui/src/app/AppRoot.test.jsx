@@ -270,17 +270,18 @@ describe('the app root', () => {
   });
 
   it('mounts a view for its exit step and removes it afterwards', async () => {
+    const sportsView = () => document.querySelector('.sports-hub');
     vi.useFakeTimers();
     render(<AppRoot />);
     await press('u', 'KeyU');
     act(() => { vi.advanceTimersByTime(10); });
-    expect(placeholder('sports').parentElement.className).toBe('view-transition-container view-enter-active');
-    expect(placeholder('sports').parentElement.hasAttribute('inert')).toBe(false);
+    expect(sportsView().parentElement.className).toBe('view-transition-container view-enter-active');
+    expect(sportsView().parentElement.hasAttribute('inert')).toBe(false);
     await press('u', 'KeyU');
-    expect(placeholder('sports').parentElement.className).toBe('view-transition-container view-exit-active');
-    expect(placeholder('sports').parentElement.hasAttribute('inert')).toBe(true);
+    expect(sportsView().parentElement.className).toBe('view-transition-container view-exit-active');
+    expect(sportsView().parentElement.hasAttribute('inert')).toBe(true);
     act(() => { vi.advanceTimersByTime(220); });
-    expect(placeholder('sports')).toBeNull();
+    expect(sportsView()).toBeNull();
   });
 
   it('fills a registered field from the phone remote, and leaves it alone on cancel', () => {

@@ -9,10 +9,11 @@ const FULL_WINDOW_PROPERTIES = [['video-zoom', 0], ['video-align-x', 0], ['video
 
 /**
  * The picture shape the player shows: the one chosen in the controls over the
- * video, the picture-in-picture one in the small window, "fit" under any view.
+ * video (also in the sports view's preview), the picture-in-picture one in the
+ * small window, "fit" under any other view.
  */
 export function effectiveAspect({ activeView, pipMode, chosen = 'fit', pipChosen = 'fit' }) {
-  const mode = pipMode ? pipChosen : activeView === 'none' ? chosen : 'fit';
+  const mode = pipMode ? pipChosen : activeView === 'none' || activeView === 'sports' ? chosen : 'fit';
   return Object.hasOwn(ASPECT_PRESETS, mode) ? mode : 'fit';
 }
 

@@ -30,6 +30,7 @@ describe('the video area', () => {
   it.each([
     ['the chosen shape over the video', { activeView: 'none', chosen: '16:9' }, '16:9'],
     ['"fit" under any view', { activeView: 'guide', chosen: '16:9', pipChosen: '4:3' }, 'fit'],
+    ['the chosen shape in the sports preview', { activeView: 'sports', chosen: 'fill' }, 'fill'],
     ['the picture-in-picture shape in the small window', { activeView: 'none', pipMode: true, chosen: 'fill', pipChosen: '4:3' }, '4:3'],
     ['"fit" for a shape the player does not know', { activeView: 'none', chosen: '21:9' }, 'fit'],
   ])('shows %s', (_name, state, shape) => {

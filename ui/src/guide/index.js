@@ -4,3 +4,4 @@ export { PreviewOverlays } from './overlays.jsx';
 export { default as CustomPlaylistsManager } from './playlists/CustomPlaylistsManager.jsx';
 export { openCustomPlaylistsManager, OPEN_PLAYLISTS_MANAGER_EVENT } from './playlists/opener.js';
 export { ProgramMenuProvider, useProgramMenu, useProgramContextMenu, WatchlistOptionsDialog } from './menus/index.js';
+export { GeometrySync, toPhysical } from './geometry.js';

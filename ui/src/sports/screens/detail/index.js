@@ -1,0 +1,2 @@
+// A game's details in a modal over the page.
+export { GameDetailModal, detailLayoutOf } from './GameDetailModal.jsx';
