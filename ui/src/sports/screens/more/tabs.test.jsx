@@ -118,7 +118,9 @@ describe('WorldCupHub', () => {
 
   it('loads the tournament from the three addresses and shows its overview', async () => {
     fake = installSportsFake();
-    render(<WorldCupHub now={() => NOW} />);
+    const onOpenTeam = vi.fn();
+    const onOpenGame = vi.fn();
+    render(<WorldCupHub now={() => NOW} onOpenTeam={onOpenTeam} onOpenGame={onOpenGame} />);
     expect(screen.getByText('Fetching FIFA World Cup 2026 Hub...')).toBeTruthy();
     expect(await screen.findByText('FIFA World Cup 2026')).toBeTruthy();
     expect(fake.fake.requests.map((request) => request.target).sort()).toEqual([
@@ -127,7 +129,11 @@ describe('WorldCupHub', () => {
       '/apis/v2/sports/soccer/fifa.world/standings',
     ]);
     fireEvent.click(screen.getByRole('tab', { name: 'Standings' }));
-    expect(document.querySelectorAll('.sm-table').length).toBeGreaterThan(0);
+    fireEvent.click(document.querySelector('.sm-table .sm-link-cell'));
+    expect(onOpenTeam).toHaveBeenCalledWith(expect.objectContaining({ league: 'soccer-fifa.world', origin: 'Tournaments' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'Matches' }));
+    fireEvent.click(document.querySelector('.sm-match-card'));
+    expect(onOpenGame).toHaveBeenCalledWith(expect.objectContaining({ league: expect.anything() }), { variant: 'glass' });
   });
 
   it('one failed request fails the whole load', async () => {
