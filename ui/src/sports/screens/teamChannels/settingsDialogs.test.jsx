@@ -5,7 +5,10 @@ import '../../../i18n/index.js';
 import { openLibrary } from '../../../test/libraryHarness.js';
 import { MemoryStorage } from '../../../test/memoryStorage.js';
 import { createLeagueAutoLinkConfigStore } from '../../links/autoLinkConfig.js';
+import { createSportsSettingsStore } from '../../settings/index.js';
+import { createSportsSearchConfigStore } from '../../streams/searchConfig.js';
 import AutoLinkSettingsDialog from './AutoLinkSettingsDialog.jsx';
+import StreamSearchSettingsDialog from './StreamSearchSettingsDialog.jsx';
 import CategoryBrowser from './CategoryBrowser.jsx';
 
 const CATEGORIES = [
@@ -91,5 +94,35 @@ describe('AutoLinkSettingsDialog', () => {
     expect(onSaveAndRun.mock.calls[0][0]).toMatchObject(expected);
     expect(configStore.getState().getConfig('nfl')).toMatchObject(expected);
     expect(onClose).toHaveBeenCalled();
+  });
+});
+
+describe('StreamSearchSettingsDialog', () => {
+  it('opens on the given league, stores its sources and categories, and resets only a custom scope', async () => {
+    const { db, file } = await openLibrary();
+    file.run("INSERT INTO categories (category_id, source_id, category_name, enabled) VALUES ('c1', 's1', 'US Sports', 1)");
+    const searchConfigs = createSportsSearchConfigStore({ db, storage: new MemoryStorage() });
+    const sportsSettings = createSportsSettingsStore({ get: async () => undefined, put: async () => {} });
+    sportsSettings.setState({ enabledLeagues: ['nba', 'nfl', 'ufc'] });
+    const onClose = vi.fn();
+    render(
+      <StreamSearchSettingsDialog
+        open onClose={onClose} initialLeague="nba"
+        services={{ searchConfigs, sportsSettings, db, listSources: async () => [{ id: 's1', name: 'Home TV' }] }}
+      />,
+    );
+    expect(screen.getByText(/live streams for NBA\./)).toBeTruthy();
+    expect(screen.getAllByRole('button', { name: /^(NBA|NFL|UFC)$/ }).map((node) => node.textContent)).toEqual(['NBA', 'NFL', 'UFC']);
+    const reset = screen.getByRole('button', { name: 'Reset to Defaults' });
+    expect(reset.disabled).toBe(true);
+    fireEvent.click(await screen.findByRole('checkbox', { name: 'Home TV' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'Category Filters' }));
+    fireEvent.click(screen.getByRole('button', { name: /Sports Only/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(searchConfigs.getState().getConfig('nba')).toEqual({ sourceIds: ['s1'], categoryIds: ['c1'] });
+    await waitFor(() => expect(screen.getByRole('button', { name: 'Reset to Defaults' }).disabled).toBe(false));
+    fireEvent.click(screen.getByRole('button', { name: 'Reset to Defaults' }));
+    expect(searchConfigs.getState().hasCustomConfig('nba')).toBe(false);
   });
 });
