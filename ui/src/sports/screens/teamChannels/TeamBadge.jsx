@@ -8,5 +8,5 @@ export default function TeamBadge({ name, logo, size = 'medium' }) {
     return <img className={`tc-badge ${size}`} src={logo} alt="" onError={() => setFailed(true)} />;
   }
   const { initials, hue } = nameBadge(name);
-  return <span className={`tc-badge ${size} initials tone-${hue % 7}`} aria-hidden="true">{initials}</span>;
+  return <span className={`tc-badge ${size} initials tone-${hue % 5}`} aria-hidden="true">{initials}</span>;
 }
