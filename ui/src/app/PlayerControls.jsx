@@ -105,6 +105,7 @@ export default function PlayerControls({
       onReload={() => router.playChannel(channel, true)}
       onOpenDvr={onOpenDvr}
       onSwitchStream={(stream) => router.switchStream(stream)}
+      onPlayFailover={(picked, ...mark) => router.playChannel(picked, ...mark)}
       compiledBadgeRules={compiledBadgeRules}
       compiledNuvioBadgeRules={compiledNuvioBadgeRules}
     />

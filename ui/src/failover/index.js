@@ -36,3 +36,8 @@ export {
   suggestBackupChannels,
 } from './naming/index.js';
 export { SmartGroupingWizard } from './wizard/index.js';
+// The views of the groups: the overlays of the control bar and the guide, the group list and a group's channel manager.
+export { default as FailoverGroupOverlay, OVERLAY_PLAY_ARGS } from './views/FailoverGroupOverlay.jsx';
+export { default as TeamStreamsOverlay } from './views/TeamStreamsOverlay.jsx';
+export { default as FailoverGroupList } from './views/FailoverGroupList.jsx';
+export { default as FailoverGroupManager } from './views/FailoverGroupManager.jsx';

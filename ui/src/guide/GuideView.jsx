@@ -22,7 +22,8 @@ import WatchlistView from './watchlist/WatchlistView.jsx';
 import { filterByResolution, useQualityLabels } from './resolutionFilter.js';
 import { useShortGuideSources, useStalkerShortGuide } from './useStalkerShortGuide.js';
 import { usePreviewControls } from './usePreviewControls.js';
-import { OverlayControls, useTimeshift, seekWindow } from '../player/index.js';
+import { MetadataBadge, OverlayControls, useTimeshift, seekWindow } from '../player/index.js';
+import { FailoverGroupList, FailoverGroupOverlay, OVERLAY_PLAY_ARGS } from '../failover/index.js';
 import { useGuideGeometry } from './useGuideGeometry.js';
 import CustomPlaylistsManager from './playlists/CustomPlaylistsManager.jsx';
 import { useCustomPlaylistsManagerRequest } from './playlists/opener.js';
@@ -71,7 +72,7 @@ function channelGroupName(channel, categoryId, names) {
 const isTyping = (target) => target instanceof HTMLElement
   && (target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.isContentEditable);
 
-function InfoPane({ channel, program, progress, categoryName, clockFormat }) {
+function InfoPane({ channel, program, progress, categoryName, clockFormat, widget = null }) {
   const { t } = useTranslation('epg');
   if (!channel) return <div className="guide-info-pane empty">{t('selectChannel')}</div>;
   const title = program?.title || channel.alias || channel.name || t('noProgramName');
@@ -88,6 +89,7 @@ function InfoPane({ channel, program, progress, categoryName, clockFormat }) {
         </div>
       )}
       <p className="guide-info-description">{program?.description || t('noDescription')}</p>
+      {widget}
     </div>
   );
 }
@@ -348,6 +350,7 @@ export default function GuideView({
     if (next && volume === 0) applyVolume(100);
   };
   const [hover, setHover] = useState(false);
+  const [failoverGroupsOpen, setFailoverGroupsOpen] = useState(false);
 
   // Time-shift: the root's reading when it keeps one, else our own.
   const timeshiftOn = settings.timeshiftEnabled !== false;
@@ -398,6 +401,18 @@ export default function GuideView({
     onJump: (index) => listRef.current?.scrollToIndex({ index, align: 'start' }),
     shortGuide,
   };
+
+  // The playing channel's failover group; a pick plays without turning to the group's primary.
+  const failoverWidget = settings.showFailoverLiveTvWidget !== false && onPlayChannel ? (
+    <FailoverGroupOverlay
+      channel={playingChannel}
+      onPlay={(channel) => onPlayChannel(channel, ...OVERLAY_PLAY_ARGS)}
+      showLabel
+      placement="bottom-right"
+      Badge={MetadataBadge}
+      onOpenGroups={() => setFailoverGroupsOpen(true)}
+    />
+  ) : null;
 
   const preview = (
     <div
@@ -486,7 +501,8 @@ export default function GuideView({
           )}
           {!stacked && (multiviewLayout === 'pip' || multiviewLayout === 'sbs'
             ? <div id="epg-slot-container-2" className="guide-preview-split-cell" />
-            : <InfoPane channel={selected} program={program} progress={progress} categoryName={groupName} clockFormat={ui.epgClockFormat} />)}
+            : <InfoPane channel={selected} program={program} progress={progress} categoryName={groupName} clockFormat={ui.epgClockFormat}
+              widget={failoverWidget} />)}
         </div>
       )}
       {transparent && (
@@ -582,6 +598,7 @@ export default function GuideView({
       {channelEditor}
       {header.dialogs}
       {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}
+      {failoverGroupsOpen && <FailoverGroupList onClose={() => setFailoverGroupsOpen(false)} />}
     </div>
   );
 }

@@ -424,3 +424,40 @@ describe('playback overlays', () => {
     expect(screen.getByText('Backup #2')).toBeTruthy();
   });
 });
+
+describe('the information panel failover widget', { timeout: 60_000 }, () => {
+  const PLAYING = { stream_id: 's1_1', source_id: 's1', name: 'Alpha News' };
+  beforeAll(async () => {
+    installSqlService(file, commands);
+    await db.execute("INSERT INTO failover_groups (group_id, name, created_at) VALUES ('g-news', 'News Pair', 1)");
+    await db.execute("INSERT INTO failover_group_members (group_id, stream_id, priority) VALUES ('g-news', 's1_1', 0), ('g-news', 's1_2', 1)");
+  });
+  afterAll(async () => {
+    installSqlService(file, commands);
+    await db.execute('DELETE FROM failover_group_members');
+    await db.execute('DELETE FROM failover_groups');
+    useSettingsStore.setState({ showFailoverLiveTvWidget: true });
+  });
+
+  it('shows the playing channel\'s group as "Backup" and plays a member without turning to the primary', async () => {
+    const { onPlayChannel } = renderGuide({ playback: { currentChannel: PLAYING, playing: true } });
+    const button = await screen.findByRole('button', { name: 'Failover Group: News Pair (2 available)' }, SLOW);
+    expect(within(document.querySelector('.guide-info-pane')).getByText('Backup')).toBeTruthy();
+    fireEvent.click(button);
+    fireEvent.click(screen.getByTitle('Switch to Beta Sport'));
+    await waitFor(() => expect(onPlayChannel).toHaveBeenCalledTimes(1), SLOW);
+    expect(onPlayChannel.mock.calls[0][0]).toMatchObject({ stream_id: 's1_2', name: 'Beta Sport' });
+    expect(onPlayChannel.mock.calls[0].slice(1)).toEqual([false, null, true]);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Manage Failover Groups' }));
+    expect(await screen.findByRole('dialog', { name: 'Failover Groups' }, SLOW)).toBeTruthy();
+    expect(await screen.findByText('1 groups • 2 streams', undefined, SLOW)).toBeTruthy();
+  });
+
+  it('stays hidden when the guide widget is switched off', async () => {
+    useSettingsStore.setState({ showFailoverLiveTvWidget: false });
+    renderGuide({ playback: { currentChannel: PLAYING, playing: true } });
+    await screen.findByText('Morning Live', undefined, SLOW);
+    expect(screen.queryByRole('button', { name: /Failover Group/ })).toBeNull();
+  });
+});

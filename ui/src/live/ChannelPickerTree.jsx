@@ -50,10 +50,10 @@ function resultRows(groups) {
  * The enabled sources as a source → category → channel tree, with a name
  * search across them. `isMember(streamId)` marks a channel "✓" (else "+");
  * a click on a channel calls `onPick(channelRow)`. Texts come from the `ns`
- * namespace.
+ * namespace, under `keyPrefix` when one is given.
  */
-export default function ChannelPickerTree({ isMember, onPick, ns = 'customGroup', services = defaultServices }) {
-  const { t } = useTranslation(ns);
+export default function ChannelPickerTree({ isMember, onPick, ns = 'customGroup', keyPrefix, services = defaultServices }) {
+  const { t } = useTranslation(ns, keyPrefix ? { keyPrefix } : undefined);
   // The keys are looked up in whichever namespace the caller names.
   const tr = (key, values) => t(key, values);
   const maxResults = useSettingsStore((s) => s.maxSearchResults);

@@ -7,6 +7,8 @@ export { default as FavoritesMenu } from './menus/FavoritesMenu.jsx';
 export { default as RecentMenu } from './menus/RecentMenu.jsx';
 export { default as CustomGroupMenu } from './menus/CustomGroupMenu.jsx';
 export { default as ChannelPickerTree } from './ChannelPickerTree.jsx';
+// A picked channel's "source → category" line, as the group managers show it.
+export { sourceCategoryLine, firstCategoryId } from './channelData.js';
 export { default as CustomGroupManager } from './CustomGroupManager.jsx';
 export { default as CreateCustomOptionDialog } from './CreateCustomOptionDialog.jsx';
 export { default as FavoritesManager } from './FavoritesManager.jsx';

@@ -12,6 +12,8 @@ import BarIcon from './BarIcon.jsx';
 import ProgressSection, { remainingText } from './ProgressSection.jsx';
 import QuickRecord from './QuickRecord.jsx';
 import SourcePicker from '../sourcePicker/SourcePicker.jsx';
+import MetadataBadge from '../MetadataBadge.jsx';
+import { FailoverGroupList, FailoverGroupOverlay, TeamStreamsOverlay } from '../../failover/index.js';
 import { useBarClock } from './useBarClock.js';
 import { useDvrReport } from './useDvrReport.js';
 import './controlBar.css';
@@ -49,7 +51,7 @@ export default function ControlBar({
   onGoLive, onCatchUpToLive, onChannelUp, onChannelDown, onPlaylistPrevious, onPlaylistNext, onPreviousEpisode,
   onNextEpisode, onSubtitles = nothing, onAudio = nothing, onToggleStats = nothing, onToggleFullscreen = nothing,
   onAspectRatio = nothing, onTogglePip = nothing, onToggleGuideTransparent = nothing, onReload, onSwitchStream,
-  onOpenDvr, onOpenQueue, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
+  onOpenDvr, onOpenQueue, onPlayFailover, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
 }) {
   const { t } = useTranslation('player');
   const settings = useSettingsStore(useShallow((s) => ({
@@ -58,11 +60,13 @@ export default function ControlBar({
     subtitleSettings: s.subtitleSettings,
     showVolumePercent: s.showVolumePercent,
     showHdrQuickToggle: s.showHdrQuickToggle,
+    showFailoverMediaBarWidget: s.showFailoverMediaBarWidget,
   })));
   const [speed, setSpeed] = useState(1);
   const [scrubMode, setScrubMode] = useState('timeshift');
   const [recordOpen, setRecordOpen] = useState(false);
   const [pickerOpen, setPickerOpen] = useState(false);
+  const [groupsOpen, setGroupsOpen] = useState(false);
   const url = itemUrl(channel, vodInfo);
   const classic = playerControlDesign !== 'clean';
   const isLive = Boolean(channel) && !isVod && !isCatchup;
@@ -199,9 +203,19 @@ export default function ControlBar({
             <Button title={t('barSwitchSource')} onClick={() => setPickerOpen(true)}><BarIcon name="swap" /></Button>
           )}
           <Button title={t('barPip')} onClick={onTogglePip}><BarIcon name="pip" /></Button>
+          {isLive && onPlayFailover && (
+            <>
+              <TeamStreamsOverlay channel={channel} onPlay={onPlayFailover} cleanDesign={!classic} Badge={MetadataBadge} />
+              {settings.showFailoverMediaBarWidget !== false && (
+                <FailoverGroupOverlay channel={channel} onPlay={onPlayFailover} cleanDesign={!classic} Badge={MetadataBadge}
+                  onOpenGroups={() => setGroupsOpen(true)} />
+              )}
+            </>
+          )}
           <Button title={t('barFullscreen')} onClick={onToggleFullscreen}><BarIcon name="fullscreen" /></Button>
         </div>
       </div>
+      {groupsOpen && <FailoverGroupList onClose={() => setGroupsOpen(false)} />}
       {pickerOpen && (
         <SourcePicker
           source={isNuvio ? 'nuvio' : 'stremio'}

@@ -1,8 +1,24 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import '../../i18n/index.js';
+import { useSettingsStore } from '../../settings/store.js';
 import ControlBar from './ControlBar.jsx';
 import PipBar from './PipBar.jsx';
+
+// The failover views have their own tests; here they only mark where the bar places them.
+vi.mock('../../failover/index.js', async (importOriginal) => {
+  const fake = (kind) => ({ channel, onOpenGroups }) => (
+    <button type="button" data-widget={kind} onClick={onOpenGroups}>
+      {`${kind} ${channel.stream_id}`}
+    </button>
+  );
+  return {
+    ...await importOriginal(),
+    TeamStreamsOverlay: fake('team'),
+    FailoverGroupOverlay: fake('failover'),
+    FailoverGroupList: () => <div role="dialog" aria-label="group list" />,
+  };
+});
 
 const CHANNEL = { source_id: 's1', stream_id: '7', name: 'One', direct_url: 'http://h/7.ts' };
 const window60 = (behindLive) => ({ cacheStart: 100, cacheEnd: 160, timePos: 160 - behindLive, behindLive, cachedDuration: 60 });
@@ -209,5 +225,27 @@ describe('designs', () => {
     renderBar(props);
     for (const title of titles) expect(screen.getByTitle(title)).toBeTruthy();
     expect(Boolean(screen.queryByText('No program info'))).toBe(header);
+  });
+});
+
+describe('failover widgets', () => {
+  afterEach(() => useSettingsStore.setState({ showFailoverMediaBarWidget: true }));
+
+  it.each([
+    ['a live channel', {}, true, ['team', 'failover']],
+    ['a live channel with the bar widget switched off', {}, false, ['team']],
+    ['an on-demand item', { isVod: true }, true, []],
+    ['a bar without a play handler', { onPlayFailover: undefined }, true, []],
+  ])('for %s shows %j', (_, props, setting, expected) => {
+    useSettingsStore.setState({ showFailoverMediaBarWidget: setting });
+    const { container } = renderBar({ onPlayFailover: vi.fn(), ...props });
+    const widgets = [...container.querySelectorAll('[data-widget]')];
+    expect(widgets.map((node) => node.dataset.widget)).toEqual(expected);
+  });
+
+  it('opens the group list from the failover overlay', () => {
+    renderBar({ onPlayFailover: vi.fn() });
+    fireEvent.click(screen.getByText('failover 7'));
+    expect(screen.getByRole('dialog', { name: 'group list' })).toBeTruthy();
   });
 });

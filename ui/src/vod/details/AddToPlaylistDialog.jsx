@@ -6,6 +6,7 @@ import ConfirmDialog from '../../kit/ConfirmDialog.jsx';
 import MessageDialog from '../../kit/MessageDialog.jsx';
 import { useVodPlaylistsStore } from '../stores/index.js';
 import { duplicatesOf, duplicateText, episodeItem, movieItem } from './playlistItems.js';
+import '../../kit/dialog.css';
 
 const CHIP_MS = 500;
 const ADDED_MS = 1200;
@@ -88,7 +89,7 @@ export default function AddToPlaylistDialog({
         {series && (
           <div className="vod-playlist-dialog__episodes">
             <div className="vod-playlist-dialog__bar">
-              <select value={season} onChange={(event) => setSeason(Number(event.target.value))} aria-label={t('details.episodes.season', { num: season })}>
+              <select className="dialog-field" value={season} onChange={(event) => setSeason(Number(event.target.value))} aria-label={t('details.episodes.season', { num: season })}>
                 {seasonNumbers.map((n) => <option key={n} value={n}>{t('details.playlist.seasonOption', { num: n, count: seasons[n].length })}</option>)}
               </select>
               <button type="button" className="btn-secondary" onClick={() => choose(shown.map((row) => String(row.id)), true)}>{t('details.playlist.selectAllEpisodes')}</button>
@@ -127,7 +128,7 @@ export default function AddToPlaylistDialog({
               ))}
             </ul>
             <div className="vod-playlist-dialog__create">
-              <input value={name} placeholder={t('details.playlist.newPlaylist')} aria-label={t('details.playlist.newPlaylist')}
+              <input className="dialog-field" value={name} placeholder={t('details.playlist.newPlaylist')} aria-label={t('details.playlist.newPlaylist')}
                 onChange={(event) => setName(event.target.value)} onKeyDown={(event) => event.key === 'Enter' && create()} />
               <button type="button" className="btn-primary" onClick={create}>{t('details.playlist.create')}</button>
             </div>

@@ -5,6 +5,7 @@ import { useEscapeKey } from '../../kit/useEscapeKey.js';
 import { IMAGE_SIZES, metadataServices, tmdbImageUrl } from '../metadata/index.js';
 import { useVodMetadataOverridesStore } from '../stores/index.js';
 import { editorFields, fieldsFromTmdbResult, overrideFromFields } from './metadataFields.js';
+import '../../kit/dialog.css';
 
 const SAVED_MS = 900;
 const FIELDS = [
@@ -59,7 +60,7 @@ export default function MetadataEditorDialog({
         {key ? (
           <div className="vod-editor-dialog__search">
             <div className="vod-editor-dialog__row">
-              <input value={query} placeholder={t('details.editor.searchPlaceholder')} aria-label={t('details.editor.searchPlaceholder')}
+              <input className="dialog-field" value={query} placeholder={t('details.editor.searchPlaceholder')} aria-label={t('details.editor.searchPlaceholder')}
                 onChange={(event) => setQuery(event.target.value)} onKeyDown={(event) => event.key === 'Enter' && runSearch()} />
               <button type="button" className="btn-secondary" onClick={runSearch} disabled={found.state === 'searching'}>{t('details.editor.search')}</button>
             </div>
@@ -91,13 +92,13 @@ export default function MetadataEditorDialog({
           {FIELDS.map(([name, label, placeholder]) => (
             <label key={name}>
               <span>{t(`details.editor.${label}`)}</span>
-              <input value={fields[name]} inputMode={name === 'tmdbId' || name === 'year' ? 'numeric' : undefined}
+              <input className="dialog-field" value={fields[name]} inputMode={name === 'tmdbId' || name === 'year' ? 'numeric' : undefined}
                 placeholder={placeholder ? t(`details.editor.${placeholder}`) : undefined} onChange={(event) => set(name, event.target.value)} />
             </label>
           ))}
           <label>
             <span>{t('details.editor.fieldPlot')}</span>
-            <textarea rows={4} value={fields.plot} onChange={(event) => set('plot', event.target.value)} />
+            <textarea className="dialog-field" rows={4} value={fields.plot} onChange={(event) => set('plot', event.target.value)} />
           </label>
         </div>
         <div className="confirm-buttons">
