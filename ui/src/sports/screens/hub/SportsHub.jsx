@@ -139,7 +139,7 @@ export function SportsHub({
   }, [onPreviewRect]);
   usePreviewGeometry({
     paneRef, mainCellRef, visible: shown, previewOn: previewEnabled, ready, layout: multiviewLayout,
-    onPreviewRect: reportRect, restartKey: height,
+    onPreviewRect: reportRect,
   });
 
   const changeVolume = (value) => {
