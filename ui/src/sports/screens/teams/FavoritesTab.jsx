@@ -92,6 +92,11 @@ const FavoriteCard = memo(function FavoriteCard({
   const record = details?.record;
   const open = () => onOpenTeam(favorite);
   const stop = (e) => e.stopPropagation();
+  // The card stays a list item; keys pressed on a button inside it never start a drag.
+  const { role: _role, ...dragAttributes } = attributes;
+  const onKeyDown = (e) => {
+    if (e.target === e.currentTarget) listeners?.onKeyDown?.(e);
+  };
 
   let summary;
   if (favorite.needsLeagueResolution) summary = <span className="sports-teams-confirm">{t('favorites.confirmLeague')}</span>;
@@ -133,8 +138,9 @@ const FavoriteCard = memo(function FavoriteCard({
       data-key={key}
       className={`sports-teams-fav-card${isDragging ? ' dragging' : ''}${dropSide ? ` drop-${dropSide}` : ''}`}
       style={{ ...teamColourStyle(details ?? favorite), transform: CSS.Transform.toString(transform), transition }}
-      {...attributes}
+      {...dragAttributes}
       {...listeners}
+      onKeyDown={onKeyDown}
     >
       <span className="sports-teams-fav-strip" aria-hidden="true" />
       <div className="sports-teams-fav-controls" onPointerDown={stop} onKeyDown={stop}>
@@ -190,13 +196,19 @@ const TodayCard = memo(function TodayCard({ game, clockFormat, streams, searchin
   );
   return (
     <li className="sports-teams-today-card" data-id={event.id}>
-      <button type="button" className="sports-teams-today-match" onClick={() => onOpenGame(event)}>
+      <div
+        className="sports-teams-today-match"
+        role="button"
+        tabIndex={0}
+        onClick={() => onOpenGame(event)}
+        onKeyDown={(e) => { if (e.key === 'Enter' && e.target === e.currentTarget) onOpenGame(event); }}
+      >
         <span className={live ? 'sports-teams-live-pill' : 'sports-teams-muted'}>
           {live ? ` ${t('statusLive')}` : formatGameTime(event.startTime, clockFormat)}
         </span>
-      </button>
-      {side(event.awayTeam, event.awayScore)}
-      {side(event.homeTeam, event.homeScore)}
+        {side(event.awayTeam, event.awayScore)}
+        {side(event.homeTeam, event.homeScore)}
+      </div>
       <CardActions
         label={label}
         searchTitle={t('favorites.searchGame', { home: sideName(event.homeTeam), away: sideName(event.awayTeam) })}

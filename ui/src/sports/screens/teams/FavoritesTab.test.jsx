@@ -77,6 +77,8 @@ describe('favourites tab', () => {
     const live = document.querySelector('[data-key="nba-12"] .sports-teams-fav-match');
     expect(live.textContent).toContain('21 -');
     expect(document.querySelector('[data-key="nhl-12"] .sports-teams-fav-match').textContent).toBe('No upcoming game scheduled');
+    fireEvent.click(document.querySelector('.sports-teams-today-match'));
+    expect(await screen.findByRole('dialog')).toBeTruthy();
     act(() => useSportsSettingsStore.setState({ loaded: false }));
   });
 

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import '../../../i18n/index.js';
 import { installSportsFake } from '../../client/testing.js';
@@ -13,8 +13,8 @@ beforeEach(() => {
 });
 afterEach(() => sports.restore());
 
-async function openLeague(sport, league) {
-  render(<LeaguesTab onSearchChannels={() => {}} />);
+async function openLeague(sport, league, props = {}) {
+  render(<LeaguesTab onSearchChannels={() => {}} {...props} />);
   fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${sport}`) }));
   fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${league}`) }));
 }
@@ -29,7 +29,7 @@ describe('leagues tab', () => {
 
     fireEvent.click(screen.getAllByRole('button', { name: 'Add to favorite teams' })[0]);
     expect(useSportsFavoritesStore.getState().favorites).toMatchObject([{ id: '2', leagueId: 'nba' }]);
-    expect(screen.getAllByRole('button', { name: 'Remove from favorite teams' })).toHaveLength(1);
+    expect(await screen.findAllByRole('button', { name: 'Remove from favorite teams' })).toHaveLength(1);
 
     fireEvent.change(screen.getByPlaceholderText('Search teams by name or location…'), { target: { value: 'vall' } });
     expect(screen.getByText('1 team')).toBeTruthy();
@@ -46,6 +46,32 @@ describe('leagues tab', () => {
     expect(await screen.findByText('Loading team info…')).toBeTruthy();
     expect(screen.getByRole('button', { name: /Leagues/ })).toBeTruthy();
     expect(screen.getByRole('button', { name: 'NBA' })).toBeTruthy();
+  });
+
+  it('shows the games of a day, searches a network, opens a game and loads another day', async () => {
+    const onSearchChannels = vi.fn();
+    // The fake's game starts at 18:00 UTC on 10 January 2026.
+    const noon = new Date('2026-01-10T18:00:00Z');
+    noon.setHours(12, 0, 0, 0);
+    await openLeague('Basketball', 'NBA', { onSearchChannels, now: () => noon.getTime() });
+    fireEvent.click(await screen.findByRole('tab', { name: 'Games' }));
+    const card = await screen.findByText('RB');
+    const game = card.closest('[data-id]');
+    expect(within(game).getByText('HG')).toBeTruthy();
+    fireEvent.click(within(game).getByTitle('Search channels for Loop Sports'));
+    expect(onSearchChannels).toHaveBeenCalledWith('Loop Sports');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    fireEvent.click(game);
+    expect(await screen.findByRole('dialog')).toBeTruthy();
+
+    const dayAfter = new Date(noon.getFullYear(), noon.getMonth(), noon.getDate() + 1);
+    const rail = document.querySelector('.sports-teams-date-rail');
+    fireEvent.click(within(rail).getByRole('button', { name: new RegExp(`^\\D+${dayAfter.getDate()}$`) }));
+    await vi.waitFor(() => expect(sports.fake.requests.map((r) => r.target))
+      .toContain('/apis/site/v2/sports/basketball/nba/scoreboard?dates=20260111'));
+    // The same answer comes back, but the game of the 10th is not one of the 11th.
+    await vi.waitFor(() => expect(document.querySelector('.sports-teams-league [data-id="401001"]')).toBeNull());
+    expect(screen.getByRole('button', { name: 'Today' })).toBeTruthy();
   });
 
   it('the fight league offers only a schedule', async () => {

@@ -71,6 +71,37 @@ describe('team page', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 
+  it('loads the extra tabs when first opened: depth chart, injuries and news with web links only', async () => {
+    const opened = [];
+    setInvokeImplementation(async (command, args) => { opened.push([command, args.url]); });
+    Object.assign(sports.fake.answers, {
+      [`${NBA}/teams/1/depthcharts`]: { depthchart: [{ id: 'b', name: 'Base', positions: { pg: {
+        position: { displayName: 'Point Guard', abbreviation: 'PG' },
+        athletes: [{ id: '102', displayName: 'Alex Stone', jersey: '21' }, { id: '101', displayName: 'Sam Rivers' }],
+      } } }] },
+      [`${NBA}/news?team=1`]: { articles: [
+        { id: 'a1', headline: 'Gulls win again', links: { web: { href: 'https://news.test/gulls' } } },
+        { id: 'a2', headline: 'Local file', links: { web: { href: 'file:///etc/hosts' } } },
+      ] },
+    });
+    render(<TeamPage team={team} onClose={() => {}} />);
+    fireEvent.click(await screen.findByRole('tab', { name: 'Depth Chart' }));
+    const starter = (await screen.findByText('Alex Stone')).closest('button');
+    expect(starter.className).toContain('starter');
+    expect(within(starter).getByText('1')).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('tab', { name: 'Injuries' }));
+    expect(await screen.findByRole('tab', { name: 'Injuries (1)' })).toBeTruthy();
+    const badge = screen.getByText('Day-To-Day');
+    expect(badge.className).toContain('questionable');
+    expect(screen.getByText('Ankle soreness')).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('tab', { name: 'News' }));
+    fireEvent.click(await screen.findByText('Gulls win again'));
+    fireEvent.click(screen.getByText('Local file'));
+    expect(opened).toEqual([['plugin:opener|open_url', 'https://news.test/gulls']]);
+  });
+
   it.each([
     ['a World Cup team has no depth chart', { id: '5', name: 'Northland', leagueId: 'soccer-fifa.world' }, false],
     ['an NFL team has one', { id: '5', name: 'Northland', leagueId: 'nfl' }, true],

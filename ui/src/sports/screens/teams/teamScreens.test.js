@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { displayOrder, favoriteEvents, favoriteKey, moveCard, todayGames } from './favoritesModel.js';
-import { addDays, gamesOfDay, groupTeamsByDivision, railAnchor, teamDivision } from './leagueModel.js';
+import { addDays, gamesOfDay, groupTeamsByDivision, isPreseason, monthGrid, railAnchor, teamDivision } from './leagueModel.js';
 import { groupSeries, injuryClass, seriesRecord } from './teamModel.js';
 import { repairCandidates } from './RepairDialog.jsx';
 import { webAddress } from './serviceLinks.js';
@@ -96,6 +96,23 @@ describe('league games by date', () => {
     const anchor = at(10, 0);
     expect(railAnchor(anchor, addDays(anchor, 6))).toEqual(at(16, 0));
     expect(railAnchor(anchor, addDays(anchor, 3))).toBe(anchor);
+  });
+
+  it.each([
+    ['February 2026 (starts on a Sunday, 28 days)', new Date(2026, 1, 1), 28, 1, 28],
+    ['March 2026 (31 days from a Sunday)', new Date(2026, 2, 1), 35, 1, 4],
+    ['May 2026 (from a Friday)', new Date(2026, 4, 1), 42, 26, 6],
+  ])('calendar of %s: whole weeks from a Sunday', (_, month, cells, firstDay, lastDay) => {
+    const grid = monthGrid(month);
+    expect(grid).toHaveLength(cells);
+    expect(grid[0].date.getDay()).toBe(0);
+    expect([grid[0].date.getDate(), grid[cells - 1].date.getDate()]).toEqual([firstDay, lastDay]);
+    expect(grid.filter((cell) => cell.inMonth)).toHaveLength(new Date(month.getFullYear(), month.getMonth() + 1, 0).getDate());
+  });
+
+  it('standings with neither wins nor losses anywhere are preseason', () => {
+    expect(isPreseason([{ teams: [{ wins: 0, losses: 0 }, { wins: 0, losses: 0 }] }])).toBe(true);
+    expect(isPreseason([{ teams: [{ wins: 0, losses: 0 }] }, { teams: [{ wins: 1, losses: 0 }] }])).toBe(false);
   });
 
   it('shows the first 50 of 60 games of the day by start time', () => {
