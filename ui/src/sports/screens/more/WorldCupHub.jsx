@@ -32,12 +32,12 @@ function useStage() {
 }
 
 /** A match as a small card, for a hub that hands in no game card of its own. */
-function MatchCard({ match, onOpen }) {
+function MatchCard({ event: match, onClick }) {
   const { i18n } = useTranslation('sports');
   const stage = useStage();
   const started = match.status !== 'scheduled';
   return (
-    <button type="button" className="sm-match-card" onClick={() => onOpen?.(match)}>
+    <button type="button" className="sm-match-card" onClick={onClick}>
       <span className="sm-muted">{`${stage(slugOf(match))} · ${new Date(match.startTime).toLocaleString(i18n.language, { month: 'short', day: 'numeric', hour: 'numeric', minute: '2-digit' })}`}</span>
       {[match.awayTeam, match.homeTeam].map((side, index) => (
         <span key={side?.id || index} className="sm-match-side">
@@ -53,10 +53,11 @@ function MatchCard({ match, onOpen }) {
 /**
  * The 2026 World Cup: overview, bracket, group tables, matches and teams.
  * `onOpenTeam` ({team, league, origin}) opens a team page, `onOpenGame`
- * (match) the game's details; `GameCardView` draws a match in the lists.
+ * (match, {variant}) the game's details; `GameCardView` ({event, onClick,
+ * onChannelClick, onPlayChannel}) draws a match in the lists.
  */
 export default function WorldCupHub({
-  onOpenTeam, onOpenGame, GameCardView = MatchCard, fetchJson = fetchSportsJson, now = Date.now,
+  onOpenTeam, onOpenGame, onSearchChannels, onPlayChannel, GameCardView = MatchCard, fetchJson = fetchSportsJson, now = Date.now,
   reload = () => window.location.reload(),
 }) {
   const { t, i18n } = useTranslation('sports');
@@ -104,7 +105,9 @@ export default function WorldCupHub({
 
   const openTeam = (team) => onOpenTeam?.({ team, league: WORLD_CUP_LEAGUE, origin: t('more.worldCup.origin') });
   const openGame = (match) => onOpenGame?.(match, { variant: 'glass' });
-  const card = (match) => <GameCardView key={match.id} game={match} match={match} onOpen={openGame} onClick={() => openGame(match)} />;
+  const card = (match) => (
+    <GameCardView key={match.id} event={match} onClick={() => openGame(match)} onChannelClick={onSearchChannels} onPlayChannel={onPlayChannel} />
+  );
 
   function overview() {
     const { live, upcoming, finished, next } = figures;

@@ -126,7 +126,7 @@ export function groupTables(answer, cdnBase) {
   }));
 }
 
-/** The teams of the teams answer grouped by the group that lists them ("" for none), groups by name. */
+/** The teams of the teams answer grouped by the group that lists them, groups by name; "" (none) last. */
 export function teamsByGroup(answer, tables) {
   const teams = listOf(listOf(listOf(answer?.sports)[0]?.leagues)[0]?.teams).map((entry) => entry?.team ?? entry).filter(Boolean);
   const groupOf = new Map();
@@ -137,7 +137,8 @@ export function teamsByGroup(answer, tables) {
     if (!groups.has(name)) groups.set(name, []);
     groups.get(name).push(team);
   }
-  return [...groups].map(([name, list]) => ({ name, teams: list })).sort((a, b) => a.name.localeCompare(b.name));
+  return [...groups].map(([name, list]) => ({ name, teams: list }))
+    .sort((a, b) => (!a.name || !b.name ? Number(!a.name) - Number(!b.name) : a.name.localeCompare(b.name)));
 }
 
 const startOf = (match) => new Date(match.startTime).getTime();

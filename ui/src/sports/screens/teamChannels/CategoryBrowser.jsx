@@ -87,12 +87,13 @@ export default function CategoryBrowser({ categories, sourceIds, selected, onCha
         <button type="button" className="tc-small-btn" onClick={() => allOpen(true)}>{t('teamChannels.expandAll')}</button>
         <button type="button" className="tc-small-btn" onClick={() => allOpen(false)}>{t('teamChannels.collapseAll')}</button>
       </div>
-      <p className="tc-muted">
-        {chosen.size === 0
-          ? t('teamChannels.searchingAllCategories', { count: inSources.length })
-          : t('teamChannels.categoriesSelected', { count: chosen.size })}
-        {' · '}
-        {t('teamChannels.categoriesInSources', { categories: shown.length, sources: groups.size })}
+      <p className="tc-muted tc-count-line">
+        <span>
+          {chosen.size === 0
+            ? t('teamChannels.searchingAllCategories', { count: inSources.length })
+            : t('teamChannels.categoriesSelected', { count: chosen.size })}
+        </span>
+        <span>{t('teamChannels.categoriesInSources', { categories: shown.length, sources: groups.size })}</span>
       </p>
       {groups.size === 0 && <p className="tc-note">{t('teamChannels.noCategoriesMatching', { query })}</p>}
       <div className="tc-groups">

@@ -102,7 +102,7 @@ describe('TeamChannelsDialog', () => {
     await waitFor(() => expect(held('1')).toEqual([['x', 0]]));
     fireEvent.click(within(card).getByRole('button', { name: 'Accept as Backup' }));
     await waitFor(() => expect(held('1')).toEqual([['x', 0], ['y', 1]]));
-    expect(within(card).getAllByRole('button', { name: 'Accepted' })).toHaveLength(2);
+    await waitFor(() => expect(within(card).getAllByRole('button', { name: 'Accepted' })).toHaveLength(2));
     expect(document.querySelector('.tc-toast').textContent).toBe('Linked Buffalo Bills to Channel y');
   });
 
