@@ -9,7 +9,7 @@ import AppRoot from './AppRoot.jsx';
 
 // The app root's neighbours, replaced: a player core that records what it is asked, a guide each test may
 // draw, and a settings popup without its screens.
-const fakes = vi.hoisted(() => ({ guide: null, core: null }));
+const fakes = vi.hoisted(() => ({ guide: null, core: null, sports: null }));
 vi.mock('../player/usePlayerCore.js', async () => {
   const { useState } = await import('react');
   return {
@@ -64,6 +64,17 @@ vi.mock('../vod/index.js', async (importOriginal) => {
     VodPage: ({ type, onPlay }) => createElement('button', {
       type: 'button', 'data-fake-vod': type, onClick: () => onPlay({ url: `/vod/${type}.mkv`, title: 'Film', type, source_id: 's1' }),
     }, 'Play'),
+  };
+});
+// The sports view hands on what it is given and searches one game.
+vi.mock('../sports/screens/index.js', async () => {
+  const { createElement } = await import('react');
+  return {
+    SportsHub: (props) => {
+      fakes.sports = props;
+      return createElement('div', { className: 'sports-hub' },
+        createElement('button', { type: 'button', onClick: () => props.onSearchChannels('Ridge Bears') }, 'Find game'));
+    },
   };
 });
 vi.mock('./settingsPanel/index.js', async () => {
@@ -282,6 +293,25 @@ describe('the app root', () => {
     expect(sportsView().parentElement.hasAttribute('inert')).toBe(true);
     act(() => { vi.advanceTimersByTime(220); });
     expect(sportsView()).toBeNull();
+  });
+
+  it('sends a sports search to the title-bar search and the guide, and keeps the widget choices of the sports view', async () => {
+    vi.useFakeTimers();
+    render(<AppRoot />);
+    await press('u', 'KeyU');
+    expect(fakes.sports).toMatchObject({ visible: true, previewEnabled: true, multiviewLayout: 'main', overlayMode: null });
+    act(() => fakes.sports.onOverlayModeChange('persistent'));
+    expect(localStorage.getItem('sportsOverlayWidget')).toBe('persistent');
+    expect(fakes.sports.overlayMode).toBe('persistent');
+    act(() => fakes.sports.onTogglePreview());
+    expect(fakes.sports.previewEnabled).toBe(false);
+    fireEvent.click(screen.getByText('Find game'));
+    const search = screen.getByPlaceholderText('Search Channels & EPG');
+    expect(search.value).toBe('Ridge Bears');
+    expect(document.querySelector('.app').className).toContain('active-view-guide');
+    act(() => { vi.advanceTimersByTime(50); });
+    expect(document.activeElement).toBe(search);
+    localStorage.removeItem('sportsOverlayWidget');
   });
 
   it('fills a registered field from the phone remote, and leaves it alone on cancel', () => {

@@ -28,6 +28,13 @@ async function playLink(link, onPlayChannel, onChannelClick) {
   }
 }
 
+/** A player's flag, gone when it does not load. */
+function Flag({ src }) {
+  const [failed, setFailed] = useState(null);
+  if (!src || failed === src) return null;
+  return <img className="sports-flag" src={src} alt="" onError={() => setFailed(src)} />;
+}
+
 function useStartText(event) {
   const clockFormat = useEpgClockFormat();
   return formatGameTime(event.startTime, clockFormat);
@@ -135,7 +142,7 @@ function GolfBody({ event, startText }) {
             {rows.map((row, index) => (
               <tr key={row.id || index} className={String(row.position) === '1' ? 'leader' : undefined}>
                 <td>{row.position ?? '-'}</td>
-                <td className="sports-card-player">{row.awayLogo && <img className="sports-flag" src={row.awayLogo} alt="" />}{row.awayName}</td>
+                <td className="sports-card-player"><Flag src={row.awayLogo} />{row.awayName}</td>
                 <td className={`sports-par ${parClass(row.subtitle)}`}>{row.subtitle || 'E'}</td>
               </tr>
             ))}
@@ -160,9 +167,9 @@ function TennisBody({ event, startText }) {
             {match.status === 'live' && <span className="sports-live-badge">{t('statusLive')}</span>}
           </div>
           <div className="sports-card-teams">
-            <div className="sports-card-team">{match.awayLogo && <img className="sports-flag" src={match.awayLogo} alt="" />}<span>{match.awayName}</span></div>
+            <div className="sports-card-team"><Flag src={match.awayLogo} /><span>{match.awayName}</span></div>
             <div className="sports-card-score"><span className="sports-card-vs">{t('hub.vsBig')}</span></div>
-            <div className="sports-card-team">{match.homeLogo && <img className="sports-flag" src={match.homeLogo} alt="" />}<span>{match.homeName}</span></div>
+            <div className="sports-card-team"><Flag src={match.homeLogo} /><span>{match.homeName}</span></div>
           </div>
           {match.roundScores?.length > 0 && <div className="sports-card-sets">{match.roundScores.join(' ')}</div>}
         </div>
@@ -199,13 +206,13 @@ function CompactCard({ event, statusText, startText }) {
 }
 
 function ChannelPills({ event, selected, onPick }) {
-  const channels = event.channels ?? [];
+  const channels = [...new Map((event.channels ?? []).map((channel) => [channel.name, channel])).values()];
   if (channels.length === 0) return null;
   return (
     <div className="sports-card-footer">
-      {channels.slice(0, 3).map((channel, index) => (
+      {channels.slice(0, 3).map((channel) => (
         <button
-          key={`${channel.name}-${index}`}
+          key={channel.name}
           type="button"
           className={`sports-channel-pill${selected === `api:${channel.name}` ? ' active' : ''}`}
           onClick={(e) => {

@@ -10,7 +10,8 @@ import { SportsErrorBoundary } from '../cards/SportsErrorBoundary.jsx';
 import { GlobeIcon, SportsIcon } from '../cards/TeamLogo.jsx';
 import { LiveScoresTab } from '../tabs/LiveScoresTab.jsx';
 import { UpcomingGamesTab } from '../tabs/UpcomingGamesTab.jsx';
-import { HOSTED_DIALOGS, HOSTED_TABS } from './hostedTabs.js';
+import { HOSTED_DIALOGS, HOSTED_TABS, PlayerDialog, TeamPage } from './hostedTabs.js';
+import { GameDetailModal } from '../detail/GameDetailModal.jsx';
 import { MultiviewFrame } from './MultiviewFrame.jsx';
 import { PreviewMiniBar } from './PreviewMiniBar.jsx';
 import { usePreviewGeometry } from './previewGeometry.js';
@@ -83,17 +84,6 @@ function usePreviewHeight() {
   return { height, startDrag, reset };
 }
 
-function TabPlaceholder({ label }) {
-  const { t } = useTranslation('sports');
-  return (
-    <div className="sports-tab-message">
-      <SportsIcon name="tv" size={40} />
-      <h3>{label}</h3>
-      <p>{t('hub.tabComingSoon')}</p>
-    </div>
-  );
-}
-
 /**
  * The sports view: the tab bar, the playing channel's preview with its mini
  * controls or the multiview frame, and the selected tab's content.
@@ -120,6 +110,14 @@ export function SportsHub({
   const [muted, setMuted] = useState(false);
   const [previewRect, setPreviewRect] = useState(null);
   const multiview = multiviewLayout !== 'main';
+  // What a hosted tab opened over itself: a team page, a player, a game.
+  const [teamPage, setTeamPage] = useState(null);
+  const [athlete, setAthlete] = useState(null);
+  const [game, setGame] = useState(null);
+  const selectTab = (id) => {
+    setTeamPage(null);
+    setTab(id);
+  };
 
   useEffect(() => {
     if (!loaded) loadSettings();
@@ -141,7 +139,7 @@ export function SportsHub({
   }, [onPreviewRect]);
   usePreviewGeometry({
     paneRef, mainCellRef, visible: shown, previewOn: previewEnabled, ready, layout: multiviewLayout,
-    onPreviewRect: reportRect, restartKey: height,
+    onPreviewRect: reportRect,
   });
 
   const changeVolume = (value) => {
@@ -181,11 +179,28 @@ export function SportsHub({
     );
   } else if (current === 'upcoming') {
     content = <UpcomingGamesTab onSearchChannels={onSearchChannels} onPlayChannel={onPlayChannel} />;
+  } else if (teamPage) {
+    content = (
+      <TeamPage
+        team={teamPage}
+        originLabel={label(current)}
+        onClose={() => setTeamPage(null)}
+        onOriginRoot={() => setTeamPage(null)}
+        onSearchChannels={onSearchChannels}
+      />
+    );
   } else {
     const Hosted = HOSTED_TABS[current];
-    content = Hosted
-      ? <Hosted onSearchChannels={onSearchChannels} onPlayChannel={onPlayChannel} onSelectTab={setTab} />
-      : <TabPlaceholder label={label(current)} />;
+    content = (
+      <Hosted
+        onSearchChannels={onSearchChannels}
+        onPlayChannel={onPlayChannel}
+        onSelectTab={setTab}
+        onOpenTeam={({ team, league }) => setTeamPage({ ...team, leagueId: league })}
+        onOpenAthlete={({ athlete, league }) => setAthlete({ id: athlete?.id, league })}
+        onOpenGame={(event, options) => setGame({ event, look: options?.variant === 'glass' ? 'glass' : 'default' })}
+      />
+    );
   }
 
   return (
@@ -194,7 +209,7 @@ export function SportsHub({
         <span className="sports-hub-brand"><SportsIcon name="trophy" size={20} />{t('hub.brand')}</span>
         <nav className="sports-hub-tabs" role="tablist">
           {tabs.map((id) => (
-            <button key={id} type="button" role="tab" aria-selected={current === id} className={`sports-hub-tab${current === id ? ' active' : ''}`} onClick={() => setTab(id)}>
+            <button key={id} type="button" role="tab" aria-selected={current === id} className={`sports-hub-tab${current === id ? ' active' : ''}`} onClick={() => selectTab(id)}>
               {id === 'worldcup' ? <GlobeIcon className="sports-icon" /> : <SportsIcon name={TAB_ICONS[id]} />}
               {label(id)}
             </button>
@@ -262,6 +277,8 @@ export function SportsHub({
       <div className="sports-hub-content">
         <SportsErrorBoundary>{content}</SportsErrorBoundary>
       </div>
+      {athlete?.id && <PlayerDialog athleteId={athlete.id} leagueId={athlete.league} onClose={() => setAthlete(null)} />}
+      {game && <GameDetailModal event={game.event} look={game.look} onClose={() => setGame(null)} onChannelClick={onSearchChannels} />}
     </div>
   );
 }

@@ -1,17 +1,22 @@
 // The hub's tabs drawn by the team and league screens and by the news,
-// leaders, settings and World Cup screens, and the team channel dialogs of
-// the Live Now tab; one without its screen yet shows the hub's placeholder
-// (a dialog: no button).
+// leaders, settings and World Cup screens, the team page and player dialog
+// they open, and the team channel dialogs of the Live Now tab.
+import { FavoritesTab, LeaguesTab, PlayerDialog, TeamPage } from '../teams/index.js';
+import { LeadersTab, NewsTab, SportsSettingsTab, WorldCupHub } from '../more/index.js';
+import { StreamSearchSettingsDialog, TeamChannelsDialog } from '../teamChannels/index.js';
+
 export const HOSTED_TABS = Object.freeze({
-  favorites: null,
-  leagues: null,
-  news: null,
-  leaders: null,
-  settings: null,
-  worldcup: null,
+  favorites: FavoritesTab,
+  leagues: LeaguesTab,
+  news: NewsTab,
+  leaders: LeadersTab,
+  settings: SportsSettingsTab,
+  worldcup: WorldCupHub,
 });
 
 export const HOSTED_DIALOGS = Object.freeze({
-  teamChannels: null,
-  searchSettings: null,
+  teamChannels: TeamChannelsDialog,
+  searchSettings: StreamSearchSettingsDialog,
 });
+
+export { PlayerDialog, TeamPage };

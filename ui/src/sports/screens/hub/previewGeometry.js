@@ -52,7 +52,7 @@ const cssRect = (element) => {
  * preview off or no pane the video takes the whole window again.
  */
 export function usePreviewGeometry({
-  paneRef, mainCellRef, visible, previewOn, ready, layout = 'main', onPreviewRect, restartKey,
+  paneRef, mainCellRef, visible, previewOn, ready, layout = 'main', onPreviewRect,
   send = sendGeometry, windowEvents = getCurrentWindow,
 }) {
   const report = useRef(onPreviewRect);
@@ -117,5 +117,5 @@ export function usePreviewGeometry({
       window.removeEventListener('resize', onResize);
       for (const release of releases) Promise.resolve().then(release).catch(() => {});
     };
-  }, [visible, previewOn, ready, layout, restartKey]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [visible, previewOn, ready, layout]); // eslint-disable-line react-hooks/exhaustive-deps
 }

@@ -171,8 +171,8 @@ export function LiveScoresTab({
       </div>
       <div className="sports-tab-body">{body}</div>
       {openEvent && <GameDetailModal event={openEvent} onClose={() => setOpenEvent(null)} onChannelClick={onSearchChannels} />}
-      {dialog === 'teams' && TeamChannelsDialog && <TeamChannelsDialog onClose={() => setDialog(null)} />}
-      {dialog === 'search' && SearchSettingsDialog && <SearchSettingsDialog onClose={() => setDialog(null)} />}
+      {dialog === 'teams' && TeamChannelsDialog && <TeamChannelsDialog open onClose={() => setDialog(null)} />}
+      {dialog === 'search' && SearchSettingsDialog && <SearchSettingsDialog open onClose={() => setDialog(null)} />}
     </div>
   );
 }
