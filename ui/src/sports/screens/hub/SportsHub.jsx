@@ -7,6 +7,7 @@ import { useUIStore } from '../../../uiState/uiStore.js';
 import { useSettingsStore } from '../../../settings/store.js';
 import { useSportsSettingsStore } from '../../settings/store.js';
 import { SportsErrorBoundary } from '../cards/SportsErrorBoundary.jsx';
+import { GameCard } from '../cards/GameCard.jsx';
 import { GlobeIcon, SportsIcon } from '../cards/TeamLogo.jsx';
 import { LiveScoresTab } from '../tabs/LiveScoresTab.jsx';
 import { UpcomingGamesTab } from '../tabs/UpcomingGamesTab.jsx';
@@ -199,6 +200,7 @@ export function SportsHub({
         onOpenTeam={({ team, league }) => setTeamPage({ ...team, leagueId: league })}
         onOpenAthlete={({ athlete, league }) => setAthlete({ id: athlete?.id, league })}
         onOpenGame={(event, options) => setGame({ event, look: options?.variant === 'glass' ? 'glass' : 'default' })}
+        GameCardView={GameCard}
       />
     );
   }
