@@ -50,7 +50,7 @@ test('a table command without a handler is not found', { timeout: 120_000 }, asy
   try {
     const answers = await app.execute(async () => {
       const out = {};
-      for (const name of ['cast_connect', 'cast_load_media']) {
+      for (const name of ['jellyfin_embed_close', 'jellyfin_embed_is_open']) {
         try {
           await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: name, args: { url: 'x' } }));
           out[name] = 'answered';
@@ -60,7 +60,9 @@ test('a table command without a handler is not found', { timeout: 120_000 }, asy
       }
       return out;
     });
-    assert.deepEqual(answers, { cast_connect: 'Command cast_connect not found', cast_load_media: 'Command cast_load_media not found' });
+    assert.deepEqual(answers, {
+      jellyfin_embed_close: 'Command jellyfin_embed_close not found', jellyfin_embed_is_open: 'Command jellyfin_embed_is_open not found',
+    });
   } finally {
     await app.close();
   }
