@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../shell/core.js';
 import { listen } from '../shell/event.js';
@@ -62,7 +63,8 @@ function EnableDialog({ onCancel, onEnable }) {
   const enableRef = useRef(null);
   useEffect(() => enableRef.current?.focus(), []);
   useEscapeKey(onCancel, { first: true });
-  return (
+  // Over the whole page, outside the title bar: the bar hides with the controls and confines what it holds.
+  return createPortal(
     <div
       className="modal-backdrop cast-enable-backdrop"
       role="presentation"
@@ -78,7 +80,8 @@ function EnableDialog({ onCancel, onEnable }) {
           <button type="button" className="btn-primary" ref={enableRef} onClick={onEnable}>{t('enable')}</button>
         </div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }
 
