@@ -72,6 +72,7 @@ import PipDragLayer from './PipDragLayer.jsx';
 import BridgeStatus from './BridgeStatus.jsx';
 import ChannelProbeHost from './ChannelProbeHost.jsx';
 import ProductLogo from '../theme/ProductLogo.jsx';
+import { CastButton, castLoad } from '../cast/index.js';
 import './appRootOverlays.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
@@ -347,6 +348,7 @@ export default function AppRoot() {
         setHighlightedChannel,
       },
       resolvePlaybackUrl,
+      castLoad,
       addRecentChannel: async (channel) => addToRecentChannels(channel),
       getFailoverPrimary: (streamId) => getFailoverPrimary(streamId),
       loadSourceChannels,
@@ -831,6 +833,13 @@ export default function AppRoot() {
         onToggleView={(id) => toggleView(ctx, id)}
         onToggleSettings={() => (showSettingsPopup ? ctx.closeSettings() : ctx.openSettings())}
         windowControls={windowControls}
+        extras={!(Array.isArray(ui.navHiddenTabs) && ui.navHiddenTabs.includes('cast')) && (
+          <CastButton
+            castEnabled={Boolean(settings.castEnabled)}
+            onCastCurrentStream={() => router.castCurrent()}
+            onCastEnabledChange={(on) => useSettingsStore.getState().setCastEnabled(Boolean(on))}
+          />
+        )}
       />
       <div className="video-background">
         {activeView === 'none' && !player.currentChannel && <HomePlaceholder />}

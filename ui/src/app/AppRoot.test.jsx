@@ -107,7 +107,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   useUIStore.setState({ navHiddenTabs: [] });
-  useSettingsStore.setState({ jellyfinEnabled: false, shortcuts: {} });
+  useSettingsStore.setState({ jellyfinEnabled: false, shortcuts: {}, castEnabled: false });
   vi.useRealTimers();
 });
 
@@ -145,6 +145,21 @@ describe('the app root', () => {
     expect(document.querySelector('[data-fake-vod="movie"]')).not.toBeNull();
     navigate('jellyfin');
     expect(document.querySelector('.app').className).toContain('active-view-movies');
+  });
+
+  it.each([
+    [[], true],
+    [['cast'], false],
+  ])('with hidden tabs %j the title bar\'s Cast button shows: %s, and turns Cast on', async (hiddenTabs, shown) => {
+    useUIStore.setState({ navHiddenTabs: hiddenTabs });
+    render(<AppRoot />);
+    const button = screen.queryByTitle('Google Cast (disabled)');
+    expect(button !== null).toBe(shown);
+    if (!shown) return;
+    fireEvent.click(button);
+    await act(async () => { fireEvent.click(screen.getByRole('button', { name: 'Enable' })); });
+    expect(useSettingsStore.getState().castEnabled).toBe(true);
+    expect(screen.getByTitle('Google Cast')).toBeTruthy();
   });
 
   it('plays a recording from the DVR view over the full window and goes back there on Back', async () => {

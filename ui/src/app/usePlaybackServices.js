@@ -10,6 +10,7 @@ import { useUIStore } from '../uiState/uiStore.js';
 import { fetchStreams, fetchSubtitles, sortStreamsByAddon, useStremioAddonStore } from '../addons/index.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
 import { getStremioAccount, stremioWatch } from '../stremio/index.js';
+import { followCastStatus } from '../cast/index.js';
 import { INITIAL_CAST_STATE, mirrorCastStatus } from './playback/castStatus.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { loadAddonSubtitles } from './playback/stremio.js';
@@ -104,10 +105,15 @@ export function usePlaybackServices({ router, player, castEnabled }) {
     tracking.update({ item, playing, position: player.position, duration: player.duration });
   }, [tracking, item, playing, player.position, player.duration]);
 
-  // The cast device: discovery follows the setting, and turning casting off ends a session still connected.
+  // The cast device: discovery follows the setting, the casting flag the session, and turning casting off ends a
+  // session still connected.
   const cast = useRef(INITIAL_CAST_STATE);
   useNativeEvents({
-    'cast-status': (payload) => { cast.current = mirrorCastStatus(cast.current, payload); },
+    'cast-status': (payload) => {
+      cast.current = mirrorCastStatus(cast.current, payload);
+      // The transport controls reach the device exactly while a session runs.
+      followCastStatus(payload);
+    },
   });
   useEffect(() => {
     if (!castEnabled) return undefined;

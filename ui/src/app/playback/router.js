@@ -35,6 +35,7 @@ export function createPlaybackRouter(deps) {
   let requestNumber = 0;
   let lastChannel = null;
   let jellyfinReturnTimer = null;
+  let castBusy = false;
   // The Stremio or Nuvio meta and episode that play now, for Back, next and stream switches.
   let addonContext = null;
   const endGate = createEndOfItemGate(now);
@@ -374,8 +375,50 @@ export function createPlaybackRouter(deps) {
     return found ? playChannel(found) : false;
   }
 
+  // Casts what plays now: recordings and local files stay here; a stream goes
+  // to the device with its resolved address and user agent, and the local
+  // player stops. `castLoad` is the host's (the Cast feature's).
+  async function castCurrent() {
+    const { currentChannel, vodInfo } = core();
+    if (!currentChannel && !vodInfo) return false;
+    const localOnly = () => {
+      notify(t('cast:cannotCastLocalFile'));
+      return false;
+    };
+    const isRecording = String(currentChannel?.stream_id ?? '').startsWith('recording_');
+    if (isRecording || vodInfo?.type === 'recording' || vodInfo?.source_id === 'local') return localOnly();
+    const raw = vodInfo?.url ?? currentChannel?.direct_url ?? '';
+    // A live channel keeps its stored reference (a portal command, say): its resolution tells whether it is remote.
+    if (vodInfo && !WEB_URL.test(raw)) return localOnly();
+    if (castBusy) return false;
+    castBusy = true;
+    try {
+      let url = raw;
+      let userAgent;
+      try {
+        const answer = await resolvePlaybackUrl(vodInfo ? raw : currentChannel);
+        if (typeof answer === 'string' && answer) url = answer;
+        else if (answer?.url) ({ url, userAgent } = answer);
+      } catch {
+        // the stored address may still play on the device
+      }
+      if (!WEB_URL.test(url)) return localOnly();
+      await quietly(() => core().handleStop());
+      await deps.castLoad({
+        url, userAgent, title: vodInfo ? vodInfo.title : currentChannel?.name, subtitle: vodInfo ? 'VOD' : 'Live TV',
+      });
+      return true;
+    } catch (error) {
+      notify(`${t('player:failedToCastMedia')}: ${redactText(error?.message ?? String(error))}`);
+      return false;
+    } finally {
+      castBusy = false;
+    }
+  }
+
   return {
     playChannel,
+    castCurrent,
     playVod,
     playNext: () => stepItem(1),
     playPrevious: () => stepItem(-1),

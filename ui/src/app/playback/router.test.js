@@ -423,3 +423,32 @@ describe('Stremio and Nuvio items', () => {
     expect(watch.updateEpisodeProgress).toHaveBeenCalledWith('tt1', 'v2', 1, 1, 2, 'v3', 1, 3);
   });
 });
+
+describe('casting what plays now', () => {
+  const live = channel('news', { name: 'News', direct_url: 'stalker_cmd_1' });
+  it.each([
+    ['a recording', { currentChannel: channel('recording_7') }, null],
+    ['a local file', { currentChannel: channel('vod'), vodInfo: { url: 'file:///a.mkv', title: 'A' } }, null],
+    ['a live channel that resolves to no web address', { currentChannel: live }, null],
+    ['a live channel, with its resolved address and user agent', { currentChannel: live },
+      { url: 'http://127.0.0.1:9/news.ts', userAgent: 'UA', title: 'News', subtitle: 'Live TV' }],
+    ['an on-demand item', { currentChannel: channel('vod'), vodInfo: { url: 'http://127.0.0.1:9/m.mp4', title: 'Film' } },
+      { url: 'http://127.0.0.1:9/m.mp4', userAgent: undefined, title: 'Film', subtitle: 'VOD' }],
+  ])('%s', async (_name, core, loaded) => {
+    const castLoad = vi.fn(async () => {});
+    const resolvePlaybackUrl = vi.fn(async (item) => (item === live && loaded
+      ? { url: 'http://127.0.0.1:9/news.ts', userAgent: 'UA' } : null));
+    const { router, player, notify } = setup({ core, deps: { castLoad, resolvePlaybackUrl } });
+    expect(await router.castCurrent()).toBe(Boolean(loaded));
+    expect(castLoad.mock.calls).toEqual(loaded ? [[loaded]] : []);
+    expect(player.handleStop).toHaveBeenCalledTimes(loaded ? 1 : 0);
+    expect(notify.mock.calls).toEqual(loaded ? [] : [['cast:cannotCastLocalFile']]);
+  });
+
+  it('tells a failed load with its text', async () => {
+    const castLoad = vi.fn(async () => { throw new Error('Failed to load media: refused'); });
+    const { router, notify } = setup({ core: { currentChannel: channel('a') }, deps: { castLoad } });
+    expect(await router.castCurrent()).toBe(false);
+    expect(notify).toHaveBeenCalledWith('player:failedToCastMedia: Failed to load media: refused');
+  });
+});
