@@ -60,7 +60,7 @@ test('the page creates and migrates kemra.db at first start', { timeout: 120_000
         await post('plugin:sql|execute', { db, transactionId, query: 'INSERT INTO no_such_table VALUES (1)', values: [] });
       } catch { failed = true; }
       await post('plugin:sql|rollback', { db, transactionId });
-      const rows = await post('plugin:sql|select', { db, query: 'SELECT * FROM prefs', values: [] });
+      const rows = await post('plugin:sql|select', { db, query: 'SELECT * FROM prefs WHERE key = $1', values: ['e2e'] });
       return { failed, rows };
     }`);
     assert.deepEqual(atomic, { failed: true, rows: [] });

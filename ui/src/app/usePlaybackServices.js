@@ -7,11 +7,12 @@ import { fetchProxy } from '../platform/fetchProxy.js';
 import { useSettingsStore } from '../settings/store.js';
 import { lazyLibraryAccess } from '../library/access/lazy.js';
 import { useUIStore } from '../uiState/uiStore.js';
+import { useToastStore } from '../uiState/toasts.js';
 import { fetchStreams, fetchSubtitles, sortStreamsByAddon, useStremioAddonStore } from '../addons/index.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
 import { getStremioAccount, stremioWatch } from '../stremio/index.js';
 import { followCastStatus } from '../cast/index.js';
-import { INITIAL_CAST_STATE, mirrorCastStatus } from './playback/castStatus.js';
+import { INITIAL_CAST_STATE, castsOnConnect, mirrorCastStatus } from './playback/castStatus.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { loadAddonSubtitles } from './playback/stremio.js';
 import { createPlaybackTracking } from './playback/tracking.js';
@@ -108,11 +109,21 @@ export function usePlaybackServices({ router, player, castEnabled }) {
   // The cast device: discovery follows the setting, the casting flag the session, and turning casting off ends a
   // session still connected.
   const cast = useRef(INITIAL_CAST_STATE);
+  const playingNow = useRef(playing);
+  playingNow.current = playing;
   useNativeEvents({
     'cast-status': (payload) => {
-      cast.current = mirrorCastStatus(cast.current, payload);
+      const previous = cast.current;
+      cast.current = mirrorCastStatus(previous, payload);
       // The transport controls reach the device exactly while a session runs.
       followCastStatus(payload);
+      // A session that just connected takes over what plays here.
+      if (castsOnConnect(previous, cast.current, playingNow.current)) {
+        cast.current = { ...cast.current, active: true };
+        Promise.resolve().then(() => router.castCurrent()).catch((error) => {
+          useToastStore.getState().addToast(String(error?.message ?? error), 'error');
+        });
+      }
     },
   });
   useEffect(() => {
