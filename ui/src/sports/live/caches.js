@@ -29,6 +29,13 @@ export function leagueBook() {
 export const liveFetchRunning = () => window.__sportsFetching === true;
 export const setLiveFetchRunning = (running) => { window.__sportsFetching = running; };
 
+/**
+ * The pause between two batches of league fetches, when one was set for the
+ * page (a measurement takes it to 0); null: the fetches' own pacing.
+ */
+export const batchPauseOverride = () => window.__sportsBatchPauseMs ?? null;
+export const setBatchPauseOverride = (ms) => { window.__sportsBatchPauseMs = ms; };
+
 /** Writes the live cache and tells every listener. */
 export function writeLiveCache(events, lastUpdated, leagues) {
   const cache = liveCache();

@@ -1,6 +1,6 @@
 export {
   getCachedLiveEvents, isLiveCacheFresh, subscribeLiveEvents, liveCache, upcomingCache, isUpcomingCacheStale,
-  LIVE_FRESH_MS, IDLE_FRESH_MS, LEAGUE_DUE_MS, UPCOMING_STALE_MS,
+  LIVE_FRESH_MS, IDLE_FRESH_MS, LEAGUE_DUE_MS, UPCOMING_STALE_MS, setBatchPauseOverride,
 } from './caches.js';
 export {
   loadScoreboardForDay, loadTodayScoreboard, loadScoreboardRange, currentWindowFilter, liveFirstSort,

@@ -2,6 +2,7 @@
 // order over many leagues.
 import { DEFAULT_LIVE_LEAGUES, DEFAULT_UPCOMING_LEAGUES, fetchSportsJson, scoreboardUrl } from '../client/index.js';
 import { isLiveOrStarted, normalizeSportsEvent } from '../records/index.js';
+import { batchPauseOverride } from './caches.js';
 
 export const BATCH_SIZE = 5;
 export const BATCH_PAUSE_MS = 5_000;
@@ -68,7 +69,7 @@ async function inBatches(keys, work) {
   const batches = [];
   for (let i = 0; i < keys.length; i += BATCH_SIZE) batches.push(keys.slice(i, i + BATCH_SIZE));
   for (const [index, batch] of batches.entries()) {
-    if (index > 0) await pause(BATCH_PAUSE_MS);
+    if (index > 0) await pause(batchPauseOverride() ?? BATCH_PAUSE_MS);
     await Promise.all(batch.map((key) => work(key, index, batches.length)));
   }
 }

@@ -7,6 +7,7 @@ import {
   ONE_LEAGUE_NEWS, PER_LEAGUE_NEWS, articleAge, leagueTag, newestFirst, openServiceLink,
 } from './model.js';
 import './more.css';
+import '../../../kit/select.css';
 
 function ArticleImage({ src }) {
   const [failed, setFailed] = useState(false);
@@ -71,7 +72,7 @@ export default function NewsTab({ loadNews = loadLeagueNews, openLink = openServ
     <div className="sm-tab sm-news">
       <div className="sm-tab-head">
         <h2>{t('more.news.title')}</h2>
-        <select className="sm-select" aria-label={t('more.news.league')} value={league} onChange={(event) => setLeague(event.target.value)}>
+        <select className="kit-select" aria-label={t('more.news.league')} value={league} onChange={(event) => setLeague(event.target.value)}>
           <option value="all">{t('more.news.allLeagues')}</option>
           {allLeagues().map((row) => <option key={row.id} value={row.id}>{row.name}</option>)}
         </select>

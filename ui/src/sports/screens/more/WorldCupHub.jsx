@@ -8,6 +8,7 @@ import {
   groupTables, matchDays, overviewFigures, slugOf, stageLabel, teamsByGroup,
 } from './model.js';
 import './more.css';
+import '../../../kit/select.css';
 
 const SUB_TABS = ['overview', 'bracket', 'standings', 'matches', 'teams'];
 const STAGE_FILTER_KEYS = {
@@ -263,13 +264,13 @@ export default function WorldCupHub({
         <div className="sm-filters">
           <label className="sm-filter">
             <span>{t('more.worldCup.stageFilter')}</span>
-            <select className="sm-select" value={stageFilter} onChange={(event) => setStageFilter(event.target.value)}>
+            <select className="kit-select" value={stageFilter} onChange={(event) => setStageFilter(event.target.value)}>
               {STAGE_FILTERS.map((id) => <option key={id} value={id}>{t(`more.worldCup.filter.${STAGE_FILTER_KEYS[id]}`)}</option>)}
             </select>
           </label>
           <label className="sm-filter">
             <span>{t('more.worldCup.dateFilter')}</span>
-            <select className="sm-select" value={dayFilter} onChange={(event) => setDayFilter(event.target.value)}>
+            <select className="kit-select" value={dayFilter} onChange={(event) => setDayFilter(event.target.value)}>
               <option value="all">{t('more.worldCup.filter.allDates')}</option>
               {matchDays(data.matches).map((day) => <option key={day} value={day}>{dayLabel(day, i18n.language)}</option>)}
             </select>

@@ -9,6 +9,7 @@ import { GameDetailModal } from '../detail/GameDetailModal.jsx';
 import { groupByDay } from './grouping.js';
 import { useEnabledLeagues } from './LiveScoresTab.jsx';
 import './tabs.css';
+import '../../../kit/select.css';
 
 const DAY_CHOICES = [1, 3, 7, 14];
 
@@ -65,7 +66,7 @@ export function UpcomingGamesTab({ onSearchChannels, onPlayChannel }) {
         <h2 className="sports-tab-title">{t('hub.upcomingGames')}</h2>
         <label className="sports-tab-days">
           {t('hub.showGamesFor')}
-          <select value={daysAhead} onChange={(e) => setDaysAhead(Number(e.target.value))}>
+          <select className="kit-select" value={daysAhead} onChange={(e) => setDaysAhead(Number(e.target.value))}>
             {DAY_CHOICES.map((days) => (
               <option key={days} value={days}>{days === 1 ? t('time:today') : t('hub.nextDays', { count: days })}</option>
             ))}

@@ -6,6 +6,7 @@ import CategoryBrowser from './CategoryBrowser.jsx';
 import SourcePicker from './SourcePicker.jsx';
 import { CONFIDENCE_STEPS, MATCH_MODES, PER_TEAM_STEPS } from './model.js';
 import { useScrollLock } from './useScrollLock.js';
+import '../../../kit/select.css';
 
 const TABS = ['strategy', 'sources', 'categories'];
 
@@ -82,14 +83,14 @@ export default function AutoLinkSettingsDialog({ league, open, onClose, onSaveAn
                 <div className="tc-field-row">
                   <label className="tc-labelled">
                     <span>{t('teamChannels.minConfidence')}</span>
-                    <select className="tc-field" value={form.minConfidence} onChange={(event) => patch({ minConfidence: Number(event.target.value) })}>
+                    <select className="kit-select" value={form.minConfidence} onChange={(event) => patch({ minConfidence: Number(event.target.value) })}>
                       {CONFIDENCE_STEPS.map((step) => <option key={step} value={step}>{t(`teamChannels.confidenceOption.${Math.round(step * 100)}`)}</option>)}
                     </select>
                     <small className="tc-muted">{t('teamChannels.minConfidenceHint')}</small>
                   </label>
                   <label className="tc-labelled">
                     <span>{t('teamChannels.channelsPerTeam')}</span>
-                    <select className="tc-field" value={form.maxCandidatesPerTeam} onChange={(event) => patch({ maxCandidatesPerTeam: Number(event.target.value) })}>
+                    <select className="kit-select" value={form.maxCandidatesPerTeam} onChange={(event) => patch({ maxCandidatesPerTeam: Number(event.target.value) })}>
                       {PER_TEAM_STEPS.map((step) => <option key={step} value={step}>{t(`teamChannels.perTeamOption.${step}`)}</option>)}
                     </select>
                     <small className="tc-muted">{t('teamChannels.channelsPerTeamHint')}</small>

@@ -16,6 +16,7 @@ import {
   loadScope, pairKey, teamLeagueList,
 } from './model.js';
 import './teamChannels.css';
+import '../../../kit/select.css';
 
 const NO_LINKS = Object.freeze([]);
 const EMPTY_SCOPE = { sources: [], sourceNames: new Map(), categoryNames: new Map(), categories: [] };
@@ -227,7 +228,7 @@ export default function TeamChannelsDialog({ open, onClose, services = DEFAULT_S
         <div className="tc-toolbar">
           <label className="tc-labelled inline">
             <span>{t('teamChannels.selectLeague')}</span>
-            <select className="tc-field" value={league?.key ?? ''} onChange={(event) => setLeagueKey(event.target.value)}>
+            <select className="kit-select" value={league?.key ?? ''} onChange={(event) => setLeagueKey(event.target.value)}>
               {leagues.map((row) => <option key={row.key} value={row.key}>{row.name}</option>)}
             </select>
           </label>
@@ -274,10 +275,10 @@ export default function TeamChannelsDialog({ open, onClose, services = DEFAULT_S
               <button type="button" className="tc-review-toggle" aria-expanded={expanded} onClick={() => setExpanded((value) => !value)}>
                 {t('teamChannels.reviewSuggestions')} <span className="tc-pill">{filtered.length}</span>
               </button>
-              <select className="tc-field" aria-label={t('teamChannels.minConfidence')} value={minConfidence} onChange={(event) => setMinConfidence(Number(event.target.value))}>
+              <select className="kit-select" aria-label={t('teamChannels.minConfidence')} value={minConfidence} onChange={(event) => setMinConfidence(Number(event.target.value))}>
                 {CONFIDENCE_STEPS.map((step) => <option key={step} value={step}>{`${percentOf(step)}%+`}</option>)}
               </select>
-              <select className="tc-field" aria-label={t('teamChannels.channelsPerTeam')} value={perTeam} onChange={(event) => setPerTeam(Number(event.target.value))}>
+              <select className="kit-select" aria-label={t('teamChannels.channelsPerTeam')} value={perTeam} onChange={(event) => setPerTeam(Number(event.target.value))}>
                 {PER_TEAM_STEPS.map((step) => <option key={step} value={step}>{t(`teamChannels.reviewPerTeam.${step}`)}</option>)}
               </select>
               <span className="tc-spacer" />

@@ -6,6 +6,7 @@ import { allLeagues } from '../../client/leagues.js';
 import { loadLeagueTeams } from '../../client/teams.js';
 import { useSportsFavoritesStore } from '../../favorites/store.js';
 import { FallbackImage } from './parts.jsx';
+import '../../../kit/select.css';
 
 const normalise = (text) => String(text ?? '').toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim();
 
@@ -71,7 +72,7 @@ export default function RepairDialog({ entries }) {
         </div>
         <label className="sports-teams-repair-question">
           {t('repair.question')}
-          <select className="dialog-field" value={league} onChange={(event) => setLeague(event.target.value)}>
+          <select className="kit-select" value={league} onChange={(event) => setLeague(event.target.value)}>
             <option value="">{t('repair.chooseLeague')}</option>
             {allLeagues().map((item) => <option key={item.id} value={item.id}>{item.name}</option>)}
           </select>
