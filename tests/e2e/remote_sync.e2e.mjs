@@ -33,8 +33,9 @@ test('a paired phone mirrors the page, and the customizer restyles it', { timeou
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const app = await startKemra({
     binary,
+    // The source is never fetched: its library rows are seeded, and its automatic refresh is off.
     prepare: withSettingsFile({
-      settings: { startupView: 'none' },
+      settings: { startupView: 'none', epgRefreshHours: 0 },
       sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: 'http://127.0.0.1:9/none.m3u', enabled: true }],
     }),
   });
@@ -69,7 +70,11 @@ test('a paired phone mirrors the page, and the customizer restyles it', { timeou
     assert.equal(state.volume >= 0, true);
     assert.equal(state.nowPlaying, null);
     assert.deepEqual(state.categoryTree.virtuals.map((entry) => entry.id), ['__favorites__', '__recent__']);
-    const group = state.categoryTree.source_groups.find((entry) => entry.source_id === 'e2e-src');
+    // The page's category list loads on its own time; the tree follows it in a state or its own push.
+    const ofSource = (tree) => tree?.source_groups.find((entry) => entry.source_id === 'e2e-src');
+    const { categoryTree } = await arrived('the seeded category in the tree', (m) => ofSource(m.categoryTree));
+    const group = ofSource(categoryTree);
+    assert.equal(group.source_name, 'Loopback TV');
     assert.deepEqual(group.categories, [{ id: 'e2e-news', name: 'News', count: 3 }]);
     const favourites = inbox.find((m) => m.type === 'guideData' && m.categoryId === '__favorites__');
     assert.deepEqual(favourites.channels.map((c) => c.name), ['Loopback News', 'Loopback Weather']);
