@@ -34,6 +34,10 @@ async function setup({ sortOrder = 'provider', settings = {}, inputs = {}, sport
   file.run("INSERT INTO playlist_individual_channels (playlist_id, stream_id, parent_category_id, display_order, added_at) VALUES ('s1', 'm3', 'movies', 0, 1)");
   file.run("INSERT INTO programs (id, stream_id, title, start, \"end\") VALUES ('a', 'f1', 'Evening', '2026-03-02T20:00:00Z', '2026-03-02T22:00:00Z')");
   file.run("INSERT INTO programs (id, stream_id, title, start, \"end\") VALUES ('b', 'f1', 'Late', '2026-03-02T22:00:00Z', '2026-03-02T23:00:00Z')");
+  // Overlapping entries on f2: the next programme is not the second row still running.
+  for (const [id, title, start, end] of [['c', 'Ended', '19:00', '20:00'], ['d', 'First', '20:00', '22:00'], ['e', 'Overlap', '20:15', '21:00'], ['f', 'Later', '23:00', '23:30']]) {
+    file.run('INSERT INTO programs (id, stream_id, title, start, "end") VALUES (?, ?, ?, ?, ?)', [id, 'f2', title, `2026-03-02T${start}:00Z`, `2026-03-02T${end}:00Z`]);
+  }
 
   const sent = [];
   const state = {
@@ -99,9 +103,11 @@ describe('the phone guide', () => {
 
   it('carries the current and next programme with the time left', async () => {
     const { guide } = await setup();
-    const [zulu] = (await guide('__favorites__')).channels.filter((channel) => channel.stream_id === 'f1');
+    const { channels } = await guide('__favorites__');
+    const [zulu, yankee] = ['f1', 'f2'].map((id) => channels.find((channel) => channel.stream_id === id));
     expect(zulu.current_program).toMatchObject({ title: 'Evening', progress_percent: 25, time_remaining: '1h 30m left' });
     expect(zulu.next_program).toEqual({ title: 'Late', start: '2026-03-02T22:00:00Z' });
+    expect([yankee.current_program.title, yankee.next_program.title]).toEqual(['First', 'Later']);
   });
 
   it.each([
