@@ -34,10 +34,8 @@ function answerStatements(count, nowText) {
   for (let at = 1; at <= count; at += GROUP) {
     const ids = Array.from({ length: Math.min(GROUP, count - at + 1) }, (_, i) => `b_${at + i}`);
     statements.push({
-      sql: 'SELECT stream_id, title, start, "end", description FROM (SELECT stream_id, title, start, "end", description, ' +
-        'ROW_NUMBER() OVER (PARTITION BY stream_id, start > ? ORDER BY start) AS place FROM programs_effective ' +
-        `WHERE stream_id IN (${ids.map(() => '?').join(', ')}) AND "end" > ?) WHERE place = 1 ORDER BY start ASC`,
-      params: [nowText, ...ids, nowText],
+      sql: `SELECT stream_id, title, start, "end", description FROM programs_effective WHERE stream_id IN (${ids.map(() => '?').join(', ')}) AND "end" > ? ORDER BY start ASC`,
+      params: [...ids, nowText],
     });
   }
   return statements;

@@ -148,16 +148,10 @@ export function createRemoteGuide({ query, options, recentIds }) {
     try {
       for (let at = 0; at < ids.length; at += PROGRAM_GROUP_SIZE) {
         const group = ids.slice(at, at + PROGRAM_GROUP_SIZE);
-        // Of the programmes not ended, only the first that has started and the first still to come matter:
-        // one of each per stream leaves the library, not the whole rest of the schedule.
         const rows = await query(
-          `SELECT stream_id, title, start, "end", description FROM (
-             SELECT stream_id, title, start, "end", description,
-               ROW_NUMBER() OVER (PARTITION BY stream_id, start > ? ORDER BY start) AS place
-             FROM programs_effective
-             WHERE stream_id IN (${group.map(() => '?').join(', ')}) AND "end" > ?
-           ) WHERE place = 1 ORDER BY start ASC`,
-          [nowText, ...group, nowText],
+          `SELECT stream_id, title, start, "end", description FROM programs_effective
+           WHERE stream_id IN (${group.map(() => '?').join(', ')}) AND "end" > ? ORDER BY start ASC`,
+          [...group, nowText],
         );
         for (const row of rows) {
           const key = String(row.stream_id);
