@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  keepScreenshot, postFromPage as post, sqlInPage, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
+  keepScreenshot, postFromPage as post, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
 import { openSocket } from './ws_client.mjs';
 
@@ -13,20 +13,21 @@ const binary = process.env.KEMRA_BINARY;
 const H = 3_600_000;
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 
-function seedStatements(now) {
+// Rows of the seeded library: one category of three channels, two of them favourites, and a programme on now.
+function seedRows(now) {
   const start = Math.floor(now / H) * H;
-  const channel = (id, name, number, favourite) => ['execute',
-    'INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, is_favorite, enabled) VALUES ($1, $2, $3, $4, $5, $6, 1)',
-    [id, 'e2e-src', '["e2e-news"]', name, number, favourite]];
-  return [
-    ['execute', 'INSERT INTO categories (category_id, source_id, category_name, enabled, channel_count) VALUES ($1, $2, $3, 1, 3)',
-      ['e2e-news', 'e2e-src', 'News']],
-    channel('e2e-src_1', 'Loopback News', 1, 1),
-    channel('e2e-src_2', 'Loopback World', 2, 0),
-    channel('e2e-src_3', 'Loopback Weather', 3, 1),
-    ['execute', 'INSERT INTO programs (id, stream_id, title, description, start, "end", source_id) VALUES ($1, $2, $3, $4, $5, $6, $7)',
-      ['p1', 'e2e-src_1', 'Evening Round-up', 'The day.', new Date(start).toISOString(), new Date(start + H).toISOString(), 'e2e-src']],
-  ];
+  const channel = (id, name, number, favourite) => ({
+    stream_id: id, source_id: 'e2e-src', category_ids: ['e2e-news'], name, channel_num: number, is_favorite: favourite, enabled: true,
+  });
+  return {
+    category: { category_id: 'e2e-news', source_id: 'e2e-src', category_name: 'News', enabled: true, channel_count: 3 },
+    channels: [
+      channel('e2e-src_1', 'Loopback News', 1, true),
+      channel('e2e-src_2', 'Loopback World', 2, false),
+      channel('e2e-src_3', 'Loopback Weather', 3, true),
+    ],
+    programme: ['p1', 'e2e-src_1', 'Evening Round-up', 'The day.', new Date(start).toISOString(), new Date(start + H).toISOString(), 'e2e-src'],
+  };
 }
 
 test('a paired phone mirrors the page, and the customizer restyles it', { timeout: 240_000 }, async () => {
@@ -42,7 +43,14 @@ test('a paired phone mirrors the page, and the customizer restyles it', { timeou
   let phone = null;
   try {
     await waitForLibrarySchema(app, { appRoot: true });
-    await app.execute(sqlInPage(seedStatements(Date.now())));
+    // Written through the page's library tables, so the page's category list hears of the new rows.
+    await app.execute(async ({ category, channels, programme }) => {
+      const { db } = await window.__kemraAutomation.library();
+      await db.categories.put(category);
+      for (const row of channels) await db.channels.put(row);
+      await db.execute('INSERT INTO programs (id, stream_id, title, description, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?, ?)', programme);
+      return true;
+    }, seedRows(Date.now()));
     const status = await app.execute(`async () => {
       const post = ${post.toString()};
       await post('web_serve_start', { port: 0 });
