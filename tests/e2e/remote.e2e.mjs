@@ -53,7 +53,12 @@ test('a paired phone talks to the page; a wrong token is refused', { timeout: 12
       await window.webkit.messageHandlers.kemra.postMessage(
         JSON.stringify({ cmd: 'remote_ws_broadcast', args: { payload: '{"type":"state","volume":40}' } }));
     });
-    assert.equal(await phone.next(), '{"type":"state","volume":40}');
+    // The page's own remote sync talks to the phone as well; its typed messages are passed over.
+    let frame = await phone.next();
+    while (frame !== '{"type":"state","volume":40}' && /^\{"type":"(initialState|guideData|sportsData|categoryTree|volume|nowPlaying|view|searchQuery|multiview|remoteConfig|failoverSettings)"/.test(frame)) {
+      frame = await phone.next();
+    }
+    assert.equal(frame, '{"type":"state","volume":40}');
 
     const stranger = await openSocket(status.current.port, '/api/remote?token=wrong');
     assert.deepEqual(await stranger.closed, { code: 4001, reason: 'not paired' });

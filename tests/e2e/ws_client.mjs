@@ -35,9 +35,11 @@ export function openSocket(port, path, { timeoutMs = 10_000 } = {}) {
       while (waiters.length) waiters.shift()(null);
     };
 
+    const pieces = [];
     const parseFrames = () => {
       while (buffer.length >= 2) {
-        const opcode = buffer[0] & 0x0f;
+        const header = buffer[0];
+        const opcode = header & 0x0f;
         let length = buffer[1] & 0x7f;
         let offset = 2;
         if (length === 126) {
@@ -52,8 +54,15 @@ export function openSocket(port, path, { timeoutMs = 10_000 } = {}) {
         if (buffer.length < offset + length) return;
         const payload = buffer.subarray(offset, offset + length);
         buffer = buffer.subarray(offset + length);
-        if (opcode === 0x1) deliver(payload.toString('utf8'));
-        else if (opcode === 0x8) {
+        const fin = (header & 0x80) !== 0;
+        // A long text message may come in pieces: a text frame without FIN, then continuation frames.
+        if (opcode === 0x1 || opcode === 0x0) {
+          pieces.push(payload);
+          if (fin) {
+            deliver(Buffer.concat(pieces).toString('utf8'));
+            pieces.length = 0;
+          }
+        } else if (opcode === 0x8) {
           const code = payload.length >= 2 ? payload.readUInt16BE(0) : 1005;
           finish({ code, reason: payload.subarray(2).toString('utf8') });
           socket.end(frame(0x8, payload.subarray(0, 2)));

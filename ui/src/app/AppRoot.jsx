@@ -23,9 +23,10 @@ import {
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage } from '../stremio/index.js';
-import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
+import { addToRecentChannels, useCategories, useCurrentProgram, useSelectedCategory } from '../epg/index.js';
+import { useRemoteSync } from '../remote/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
-import { LIVE_POLL_MS, useLiveSports } from '../sports/index.js';
+import { LIVE_POLL_MS, isLiveCacheFresh, useLiveSports } from '../sports/index.js';
 import { SportsHub } from '../sports/screens/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
@@ -56,6 +57,7 @@ import { nowPlayingTitles } from './playback/titles.js';
 import { useSearchHistory } from '../channels/useSearchHistory.js';
 import { useWatchlistNotifications } from '../player/useWatchlistNotifications.js';
 import { usePlaybackServices } from './usePlaybackServices.js';
+import { remoteCallbacks } from './playback/remoteBridge.js';
 import { channelInfoVisible, stepFlashes, useZapFlashes } from './zapFlashes.js';
 import { focusGuideRowSoon } from './guideFocus.js';
 import { useViewFocus } from './viewFocus.js';
@@ -75,6 +77,11 @@ import ProductLogo from '../theme/ProductLogo.jsx';
 import { CastButton, castLoad } from '../cast/index.js';
 import './appRootOverlays.css';
 
+// The multiview layer is not part of the page yet: the remote sees the main picture alone and its slot commands
+// have nothing to reach.
+const NO_MULTIVIEW = Object.freeze({
+  layout: 'main', slots: Object.freeze([]), engine: 'hls', switchLayout() {}, sendToSlot() {}, setEngineMode() {},
+});
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
 const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-forest'];
 const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'stremio', 'nuvio', 'calendar']);
@@ -409,10 +416,36 @@ export default function AppRoot() {
   }, [view.titleBarSearchRef]);
 
   usePlaybackServices({ router, player, castEnabled: Boolean(settings.castEnabled) });
+  // A paired phone mirrors the page and drives it through the same operations as the page's own controls.
+  const remoteOps = useMemo(() => remoteCallbacks({
+    router,
+    multiview: () => NO_MULTIVIEW,
+    getCategoryId: () => latest.current.categoryId,
+    setCategoryId,
+    setVolume: (volume) => latest.current.player.handleSetVolume?.(Math.min(maximumVolume(useSettingsStore.getState()), volume)),
+  }), [router, setCategoryId]);
+  const liveRefresh = useRef(null);
+  const remoteCategories = useCategories();
+  const remoteProgram = useCurrentProgram(player.currentChannel?.stream_id ?? null);
+  const keptChannel = useSettingsStore((state) => state.failoverKeepView) ? highlightedChannel : null;
+  const { isRemoteClientConnected } = useRemoteSync({
+    currentChannel: player.currentChannel ?? null,
+    currentProgram: remoteProgram ?? null,
+    categories: remoteCategories,
+    viewChannel: keptChannel ?? player.currentChannel ?? null,
+    activeView,
+    searchQuery: view.searchQuery,
+    multiviewLayout: NO_MULTIVIEW.layout,
+    multiviewSlots: NO_MULTIVIEW.slots,
+    multiviewEngineMode: NO_MULTIVIEW.engine,
+    volume: player.volume,
+    isMuted: Boolean(player.muted),
+    ...remoteOps,
+    onRequestSportsRefresh: () => (isLiveCacheFresh() ? undefined : liveRefresh.current?.()),
+  });
   // The live scores keep moving in the background while a phone remote is connected, for its sports tab and the
-  // views that share the live cache. No phone remote is hosted yet, so none is ever connected.
-  const phoneRemoteConnected = false;
-  useLiveSports({ pollingInterval: LIVE_POLL_MS, enabled: phoneRemoteConnected });
+  // views that share the live cache.
+  liveRefresh.current = useLiveSports({ pollingInterval: LIVE_POLL_MS, enabled: isRemoteClientConnected }).refresh;
   const zap = useZapFlashes({
     enabled: Boolean(settings.transparentGuideOnZap),
     autohideSeconds: settings.overlayAutohideTimer,

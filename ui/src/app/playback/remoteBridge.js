@@ -3,6 +3,7 @@
 // The remote names layouts by their look; the multiview layer by their own names.
 export const REMOTE_LAYOUTS = Object.freeze({ single: 'main', split: 'sbs', quad: '2x2', triple: 'bigbottom' });
 export const REMOTE_SPORTS_POLL_MS = 30_000;
+export const REMOTE_VOLUME_MAX = 200;
 
 /** Slots 2 to 4 stay; any other number maps onto them. */
 export function remoteSlot(number) {
@@ -29,7 +30,7 @@ export function remoteCallbacks({ router, multiview, setCategoryId, getCategoryI
       const slot = remoteSlot(number);
       const layout = layoutForSlot(slot, multiview().layout);
       if (layout) multiview().switchLayout(layout);
-      multiview().sendToSlot(slot, channel.name, channel.direct_url, channel.source_id);
+      multiview().sendToSlot(slot, channel.alias || channel.name, channel.direct_url || '', channel.source_id);
     },
     onSwitchLayout: (name) => {
       const layout = REMOTE_LAYOUTS[name];
@@ -38,6 +39,7 @@ export function remoteCallbacks({ router, multiview, setCategoryId, getCategoryI
     onSetEngineMode: (mode) => {
       if (mode === 'hls' || mode === 'mpv_canvas') multiview().setEngineMode(mode);
     },
-    onSetVolume: (volume) => setVolume(Math.min(100, Math.max(0, Number(volume) || 0))),
+    // The message's own range; `setVolume` then keeps the player's limit.
+    onSetVolume: (volume) => setVolume(Math.min(REMOTE_VOLUME_MAX, Math.max(0, Number(volume) || 0))),
   };
 }

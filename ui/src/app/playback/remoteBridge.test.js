@@ -17,8 +17,15 @@ describe('the phone remote', () => {
     const callbacks = remoteCallbacks({ router: {}, multiview: () => multiview, setVolume: vi.fn() });
     callbacks.onSwitchLayout('triple');
     callbacks.onSwitchLayout('unknown');
-    callbacks.onSendToSlot(7, { name: 'A', direct_url: 'u', source_id: 's' });
-    expect(multiview.switchLayout.mock.calls).toEqual([['bigbottom'], ['2x2']]);
-    expect(multiview.sendToSlot).toHaveBeenCalledWith(3, 'A', 'u', 's');
+    callbacks.onSendToSlot(7, { name: 'A', alias: 'Alias', direct_url: 'u', source_id: 's' });
+    callbacks.onSendToSlot(2, { name: 'B', source_id: 's' });
+    expect(multiview.switchLayout.mock.calls).toEqual([['bigbottom'], ['2x2'], ['sbs']]);
+    expect(multiview.sendToSlot.mock.calls).toEqual([[3, 'Alias', 'u', 's'], [2, 'B', '', 's']]);
+  });
+
+  it.each([[250, 200], [150, 150], [-4, 0], ['x', 0]])('a phone volume of %j reaches the player as %j', (asked, given) => {
+    const setVolume = vi.fn();
+    remoteCallbacks({ router: {}, multiview: () => ({}), setVolume }).onSetVolume(asked);
+    expect(setVolume).toHaveBeenCalledWith(given);
   });
 });

@@ -15,6 +15,7 @@ import {
 } from './hostedTabs.jsx';
 import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
+import ControllersScreen from './ControllersScreen.jsx';
 
 const SCREENS = {
   sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
@@ -32,6 +33,7 @@ const SCREENS = {
   proxy: ({ storedOnly, onChange }) => <ProxyScreen stored={storedOnly} onChange={onChange} />,
   debug: () => <DebugTab />,
   shortcuts: ({ onChange }) => <ShortcutsSettingsTab onChange={onChange} />,
+  controllers: () => <ControllersScreen />,
   'export-import': () => <BackupScreen />,
   about: () => <AboutScreen />,
 };
