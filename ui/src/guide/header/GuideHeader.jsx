@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useLiveQuery } from '../../library/useLiveQuery.js';
 import { EpgEditorModal, useToastStore } from '../../epg/index.js';
+import { FailoverGroupList } from '../../failover/index.js';
 import { CustomGroupManager, FavoritesManager } from '../../live/index.js';
 import { ChannelManager } from '../../sourceSettings/index.js';
 import { openCustomPlaylistsManager } from '../playlists/opener.js';
@@ -154,6 +155,8 @@ export function useGuideHeader({
     );
   } else if (dialog === 'shift') {
     dialogs = <EpgShiftDialog initialHours={shift} onApply={applyShift} onClose={() => setDialog(null)} />;
+  } else if (dialog === 'failoverGroups') {
+    dialogs = <FailoverGroupList onClose={() => setDialog(null)} />;
   }
 
   return {
@@ -189,6 +192,9 @@ export function GuideToolButtons({ header }) {
     'epg-editor': () => <button key="epg-editor" type="button" onClick={() => header.open('epgEditor')}>{t('header.epgEditor')}</button>,
     'playlist-editor': () => (
       <button key="playlist-editor" type="button" onClick={() => openCustomPlaylistsManager()}>{t('header.playlistEditor')}</button>
+    ),
+    'failover-group': () => (
+      <button key="failover-group" type="button" onClick={() => header.open('failoverGroups')}>{t('header.failoverGroup')}</button>
     ),
   };
   return <div className="guide-header-tools">{buttons.map((id) => render[id]?.())}</div>;

@@ -28,7 +28,7 @@ const channels = [{ stream_id: 'a', source_id: 's1', name: 'A' }, { stream_id: '
 function Harness({ placement, ...props }) {
   const header = useGuideHeader({ categoryName: 'News', channels, services, ...props });
   const className = placement === 'threeColumn' ? 'guide-alt-toolbar' : 'guide-toolbar';
-  return <div className={className}><GuideHeader header={header} clock={0} clockFormat="24h" /></div>;
+  return <div className={className}><GuideHeader header={header} clock={0} clockFormat="24h" />{header.dialogs}</div>;
 }
 
 describe('GuideHeader', () => {
@@ -54,6 +54,13 @@ describe('GuideHeader', () => {
     expect(screen.queryByText('Refresh Source')).toBeNull();
     rerender(<Harness categoryId="__favorites__" />);
     await waitFor(() => expect(screen.getByTitle('Manage favorites order')).toBeTruthy());
+  });
+
+  it('opens the failover group list from its tool', async () => {
+    render(<Harness categoryId="c1" />);
+    const tool = await screen.findByText('Failover Group');
+    act(() => tool.click());
+    expect(await screen.findByRole('dialog', { name: 'Failover Groups' })).toBeTruthy();
   });
 });
 

@@ -11,7 +11,8 @@ export const TOOL_BUTTONS = ['manage-channels', 'refresh-source', 'epg-shift', '
   'failover-group', 'channel-probe'];
 
 /** Tools whose dialogs this page has; the others stay hidden until theirs exist. */
-export const AVAILABLE_TOOLS = new Set(['manage-channels', 'refresh-source', 'epg-shift', 'epg-editor', 'playlist-editor']);
+export const AVAILABLE_TOOLS = new Set(['manage-channels', 'refresh-source', 'epg-shift', 'epg-editor', 'playlist-editor',
+  'failover-group']);
 
 const isPlaylistSource = (sourceId) => String(sourceId ?? '').startsWith('playlist:');
 
