@@ -1,0 +1,151 @@
+// End to end: failover groups and the stream probe in the real program, on a
+// seeded library whose channels stream from the loopback probe fake. The
+// guide's "Failover Group" tool opens the group list; Smart Auto-Group
+// proposes the channels that share a name across the two sources, one
+// proposal is accepted and its group manager lists the pair. The group's
+// primary plays, its stream ends at the fake, and the player moves on to the
+// backup.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  keepScreenshot, playerProperty, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
+} from './harness.mjs';
+import { startProbeStreams } from '../fakes/probe_streams.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+
+// [stream id, source, category, name, number, url of the fake] for each channel.
+const channelRows = (streams) => [
+  ['a_1', 'src-a', 'a-mix', 'US| Loopback News HD', 1, streams.liveUrl('a-news')],
+  ['a_2', 'src-a', 'a-mix', 'Harbour Weather', 2, streams.liveUrl('a-weather')],
+  ['a_3', 'src-a', 'a-mix', 'Gone Channel', 3, streams.statusUrl(404, 'gone')],
+  ['a_4', 'src-a', 'a-mix', 'Locked Movies', 4, streams.drmUrl('locked')],
+  ['b_1', 'src-b', 'b-news', 'US: Loopback News FHD', 1, streams.liveUrl('b-news')],
+  ['b_2', 'src-b', 'b-news', 'Harbour Weather HD', 2, streams.liveUrl('b-weather')],
+];
+
+// Clicks the first match whose text holds `text`, inside the first match of `within` when given.
+function clickText(selector, text, within = null) {
+  const root = within ? [...document.querySelectorAll(within)].find((node) => node.textContent.includes(text[0])) : document;
+  const found = root && [...root.querySelectorAll(selector)].find((node) => node.textContent.includes(text[1] ?? text[0]));
+  if (!found) return Promise.resolve(false);
+  found.click();
+  return Promise.resolve(true);
+}
+
+test('smart grouping proposes a pair, its group fails over when the primary ends', { timeout: 300_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const streams = await startProbeStreams();
+  const app = await startKemra({
+    binary,
+    prepare: withSettingsFile({
+      // A short watchdog notices the ended stream quickly; the controls stay up to be read.
+      settings: { epgRefreshHours: 0, vodRefreshHours: 0, mpvParams: '--ao=null', streamWatchdogSeconds: 6, overlayAutohideTimer: 120 },
+      sources: [
+        { id: 'src-a', name: 'Loopback Prime', type: 'm3u', url: `${streams.url}/status/404/a.m3u`, enabled: true },
+        { id: 'src-b', name: 'Loopback Reserve', type: 'm3u', url: `${streams.url}/status/404/b.m3u`, enabled: true },
+      ],
+    }),
+  });
+  const sql = (operation, query, values = []) => app.execute(`async () => {
+    const post = ${post.toString()};
+    return post('plugin:sql|${operation}', { db: 'sqlite:kemra.db', query: ${JSON.stringify(query)}, values: ${JSON.stringify(values)} });
+  }`);
+  const inPage = (fn, ...args) => app.execute(`async () => (${fn.toString()})(...${JSON.stringify(args)})`);
+  const present = (selector) => app.execute(`async () => Boolean(document.querySelector(${JSON.stringify(selector)}))`);
+  const texts = (selector) => app.execute(`async () => [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent.trim())`);
+  const shown = (selector, what, timeoutMs = 30_000) => app.waitFor(() => present(selector), { what, timeoutMs });
+  const keep = async (name) => {
+    await app.execute(async () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
+    console.log(`${name} kept at ${keepScreenshot(name, await app.screenshot())}`);
+  };
+  const channels = channelRows(streams);
+  const urlOf = Object.fromEntries(channels.map(([id, , , , , url]) => [id, url]));
+  try {
+    await waitForLibrarySchema(app, { appRoot: true });
+    for (const [id, source, name] of [['a-mix', 'src-a', 'Mixed'], ['b-news', 'src-b', 'News']]) {
+      await sql('execute', 'INSERT INTO categories (category_id, source_id, category_name, display_order, enabled) VALUES ($1, $2, $3, 0, 1)',
+        [id, source, name]);
+      await sql('execute', 'INSERT OR IGNORE INTO sourcesMeta (source_id) VALUES ($1)', [source]);
+    }
+    for (const [id, source, category, name, number, url] of channels) {
+      await sql('execute', 'INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, $5, 1, $6)',
+        [id, source, JSON.stringify([category]), name, number, url]);
+      await sql('execute', 'INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]);
+    }
+
+    // The guide on the first source's category: its "Failover Group" tool opens the (empty) group list.
+    await shown('.app .title-bar.visible', 'the title bar');
+    await app.pressKey('g');
+    await shown('.category-strip.visible [data-row-key="src-a"] .category-source-header', 'the category strip');
+    await app.click('.category-strip [data-row-key="src-a"] .category-source-header');
+    await shown('.category-strip [data-row-key="src-a:a-mix"]', 'the category row');
+    await app.click('.category-strip [data-row-key="src-a:a-mix"] .category-item');
+    await app.waitFor(() => inPage(clickText, '.guide-header-tools button', ['Failover Group']), { what: 'the Failover Group tool' });
+    await shown('.fo-group-list', 'the group list');
+    await app.waitFor(async () => (await texts('.fo-group-list .fo-note')).includes('No failover groups yet. Create one to get started.'),
+      { what: 'the empty group list' });
+
+    // Smart Auto-Group: the two names each source shares become two proposals, best quality first.
+    assert.ok(await inPage(clickText, '.fo-group-list .fo-actions button', ['Smart Auto-Group']), 'the Smart Auto-Group button');
+    await shown('.sgw-modal', 'the wizard');
+    assert.ok(await inPage(clickText, '.sgw-footer button', ['Run Smart Scan']), 'the scan button');
+    await shown('.sgw-group-card', 'the proposals');
+    const proposals = await app.execute(async () => [...document.querySelectorAll('.sgw-group-card')].map((card) => ({
+      name: card.querySelector('h5').textContent,
+      members: [...card.querySelectorAll('.sgw-member')].map((row) => [
+        row.querySelector('.sgw-badge').textContent, row.querySelector('.sgw-member-name').textContent,
+        row.querySelector('.sgw-member-source').textContent,
+      ]),
+    })));
+    assert.deepEqual(proposals, [
+      { name: 'Harbour Weather', members: [['Primary', 'Harbour Weather HD', 'Loopback Reserve'], ['Backup 1', 'Harbour Weather', 'Loopback Prime']] },
+      { name: 'Loopback News', members: [['Primary', 'US: Loopback News FHD', 'Loopback Reserve'], ['Backup 1', 'US| Loopback News HD', 'Loopback Prime']] },
+    ]);
+    assert.deepEqual(await texts('.sgw-summary p'), ['Found 2 Proposed Groups (4 Streams) and 0 Existing Group Additions']);
+    await keep('probe-failover-wizard-proposals.png');
+
+    // Accept only the news pair: one group of two, the FHD stream its primary.
+    assert.ok(await inPage(clickText, '.sgw-group-card .sgw-button', ['Loopback News', 'Accept Group'], '.sgw-group-card'), 'Accept Group');
+    await app.waitFor(async () => (await texts('.sgw-group-card.is-created h5')).join() === 'Loopback News', { what: 'the accepted proposal' });
+    const stored = await sql('select', 'SELECT g.name, m.stream_id, m.priority FROM failover_groups g JOIN failover_group_members m ON m.group_id = g.group_id ORDER BY m.priority');
+    assert.deepEqual(stored, [
+      { name: 'Loopback News', stream_id: 'b_1', priority: 0 },
+      { name: 'Loopback News', stream_id: 'a_1', priority: 1 },
+    ]);
+    assert.ok(await inPage(clickText, '.sgw-footer button', ['Done']), 'the wizard Done button');
+    await app.waitFor(async () => !(await present('.sgw-modal')), { what: 'the wizard closed' });
+    await app.waitFor(async () => (await texts('.fo-group-list .fo-group-name')).join() === 'Loopback News', { what: 'the new group listed' });
+    assert.deepEqual(await texts('.fo-group-list .fo-count-badge'), ['2 streams']);
+
+    // Its manager: the pair in order, primary first.
+    assert.ok(await inPage(clickText, '.fo-group-list .fo-group button', ['Manage Channels']), 'Manage Channels');
+    await shown('.fo-manager .fo-member', 'the group manager');
+    assert.deepEqual(await texts('.fo-manager .fo-member .fo-name'), ['US: Loopback News FHD', 'US| Loopback News HD']);
+    assert.deepEqual(await texts('.fo-manager .fo-member .fo-pill'), ['Primary', 'Backup 1']);
+    await keep('probe-failover-group-manager.png');
+    await app.click('.fo-manager .dialog-close');
+    await app.click('.fo-group-list .dialog-close');
+    await app.waitFor(async () => !(await present('.fo-group-list')), { what: 'the group list closed' });
+
+    // The primary plays; the control bar's overlay names the group of two.
+    assert.equal(await app.execute(async () => window.__kemraAutomation.appRoot.playChannel('b_1').then(() => 'asked')), 'asked');
+    const property = (name) => playerProperty(app, name);
+    const playingFrom = async (url) => (await property('path')) === url && Number(await property('time-pos')) > 0.5;
+    await app.waitFor(() => playingFrom(urlOf.b_1), { what: 'the primary playing', timeoutMs: 30_000 });
+    await app.execute(async () => window.__kemraAutomation.appRoot.showView('none'));
+    await app.waitFor(async () => {
+      await app.execute(async () => window.dispatchEvent(new CustomEvent('kemra:spatial-activity')));
+      return (await texts('.control-bar .fo-widget .fo-count')).join() === '2';
+    }, { what: "the control bar's failover overlay", timeoutMs: 30_000 });
+
+    // The primary's stream ends at the fake: the backup plays.
+    streams.end('b-news');
+    await app.waitFor(async () => (await property('path')) === urlOf.a_1, { what: 'the player failing over to the backup', timeoutMs: 60_000 });
+    await app.waitFor(() => playingFrom(urlOf.a_1), { what: 'the backup playing', timeoutMs: 30_000 });
+    assert.equal((await app.execute(async () => window.__kemraAutomation.appRoot.state())).currentChannel, 'a_1');
+  } finally {
+    await app.close();
+    await streams.close();
+  }
+});
