@@ -7,7 +7,8 @@
 // the guide's door (which opens the custom playlists manager), the VOD door
 // (its playlists store), the backup feature's operations (the file's build
 // and restore, the timed backups into their folder) and the addons feature's
-// door (the stream badge rules) are reachable too.
+// door (the stream badge rules) are reachable too, and so are the failover
+// feature's door (its smart grouping) for the benchmarks.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -27,6 +28,7 @@ export function installAutomationHooks() {
     backup: () => import('../../backup/index.js'),
     backupFolder: () => import('../../backup/timedBackups.js'),
     addons: () => import('../../addons/index.js'),
+    failover: () => import('../../failover/index.js'),
   };
 }
 
