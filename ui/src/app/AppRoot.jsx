@@ -69,6 +69,7 @@ import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
 import BridgeStatus from './BridgeStatus.jsx';
+import ChannelProbeHost from './ChannelProbeHost.jsx';
 import ProductLogo from '../theme/ProductLogo.jsx';
 import './appRootOverlays.css';
 
@@ -873,6 +874,7 @@ export default function AppRoot() {
         />
       )}
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
+      <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
       <HostedNotices popout={popout} />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />

@@ -7,3 +7,4 @@ export { default as SeekRow } from './SeekRow.jsx';
 export { default as VolumeControls } from './VolumeControls.jsx';
 export { getChannelMetadataBySource, qualityLabelMatchesFilter } from './channelMetadata.js';
 export { default as MetadataBadge } from './MetadataBadge.jsx';
+export { clearMetadataCache } from './channelMetadata.js';

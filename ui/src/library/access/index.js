@@ -7,6 +7,7 @@ import { createCustomGroups } from './customGroups.js';
 import { createDvr } from './dvr.js';
 import { createHistory } from './history.js';
 import { createMaintenance } from './maintenance.js';
+import { createMetadataWrites } from './metadataWrites.js';
 import { createOrganisation } from './organisation.js';
 import { createPlaylists } from './playlists.js';
 import { createWatchlist } from './watchlist.js';
@@ -26,6 +27,7 @@ export function createLibraryAccess(database, options = {}) {
     ...createHistory(ctx),
     ...createPlaylists(ctx),
     ...createCustomGroups(ctx),
+    ...createMetadataWrites(ctx),
   };
   // The names other parts of the page know these functions by.
   Object.assign(access, {
