@@ -159,8 +159,15 @@ export function useGuideHeader({
     dialogs = <FailoverGroupList onClose={() => setDialog(null)} />;
   }
 
+  // A source's own category is probed as such; any other list as the channels it shows.
+  const openProbe = typeof window.openChannelProbe === 'function'
+    ? () => (info.kind === 'category'
+      ? window.openChannelProbe(info.sourceId, info.id)
+      : window.openChannelProbe(null, info.id, channels))
+    : null;
+
   return {
-    info, buttons, toggleKey, toggleOn, setToggle, rows, shift, refresh, startRefresh, dialogs,
+    info, buttons, toggleKey, toggleOn, setToggle, rows, shift, refresh, startRefresh, dialogs, openProbe,
     showNameLine: toggleOn,
     open: setDialog,
   };
@@ -195,6 +202,11 @@ export function GuideToolButtons({ header }) {
     ),
     'failover-group': () => (
       <button key="failover-group" type="button" onClick={() => header.open('failoverGroups')}>{t('header.failoverGroup')}</button>
+    ),
+    'channel-probe': () => header.openProbe && (
+      <button key="channel-probe" type="button" title={t('header.streamProbeTitle')} onClick={header.openProbe}>
+        {t('header.streamProbe')}
+      </button>
     ),
   };
   return <div className="guide-header-tools">{buttons.map((id) => render[id]?.())}</div>;

@@ -56,6 +56,21 @@ describe('GuideHeader', () => {
     await waitFor(() => expect(screen.getByTitle('Manage favorites order')).toBeTruthy());
   });
 
+  it.each([
+    ['a source\'s category by its ids', 'c1', ['s1', 'c1']],
+    ['a custom group by the channels it lists', 'g1', [null, 'g1', channels]],
+  ])('asks the app root to probe %s', async (_, categoryId, args) => {
+    window.openChannelProbe = vi.fn();
+    try {
+      render(<Harness categoryId={categoryId} />);
+      const tool = await screen.findByTitle('Stream Probe & Health Checker');
+      act(() => tool.click());
+      expect(window.openChannelProbe).toHaveBeenCalledWith(...args);
+    } finally {
+      delete window.openChannelProbe;
+    }
+  });
+
   it('opens the failover group list from its tool', async () => {
     render(<Harness categoryId="c1" />);
     const tool = await screen.findByText('Failover Group');

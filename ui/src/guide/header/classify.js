@@ -12,7 +12,7 @@ export const TOOL_BUTTONS = ['manage-channels', 'refresh-source', 'epg-shift', '
 
 /** Tools whose dialogs this page has; the others stay hidden until theirs exist. */
 export const AVAILABLE_TOOLS = new Set(['manage-channels', 'refresh-source', 'epg-shift', 'epg-editor', 'playlist-editor',
-  'failover-group']);
+  'failover-group', 'channel-probe']);
 
 const isPlaylistSource = (sourceId) => String(sourceId ?? '').startsWith('playlist:');
 

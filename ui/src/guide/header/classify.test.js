@@ -8,26 +8,26 @@ describe('classifyCategory and toolButtons', () => {
   // id, facts, kind, source id, show-source key, buttons
   const cases = [
     [null, {}, 'all', null, null, []],
-    ['__favorites__', { channelSourceIds: ['s1', 's2'] }, 'favorites', null, 'showFavPlaylistName', ['epg-editor', 'playlist-editor', 'failover-group']],
-    ['__favsrc_s2', {}, 'favoritesOfSource', 's2', null, ['epg-editor', 'playlist-editor', 'failover-group']],
+    ['__favorites__', { channelSourceIds: ['s1', 's2'] }, 'favorites', null, 'showFavPlaylistName', ['epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
+    ['__favsrc_s2', {}, 'favoritesOfSource', 's2', null, ['epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
     ['__recent__', {}, 'recent', null, 'showRecentPlaylistName', []],
     ['__plcat_7', { link: { id: 7, playlist_id: 'p1' } }, 'linked', 'p1', 'showCustomPlaylistName',
-      ['manage-channels', 'epg-shift', 'epg-editor', 'playlist-editor', 'failover-group']],
+      ['manage-channels', 'epg-shift', 'epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
     ['__plcat_8', { link: { id: 8, playlist_id: 'playlist:p2' } }, 'linked', 'playlist:p2', 'showCustomPlaylistName',
-      ['manage-channels', 'epg-editor', 'playlist-editor', 'failover-group']],
+      ['manage-channels', 'epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
     ['__plcat_9', { link: null }, 'linked', null, 'showCustomPlaylistName', []],
     ['__plindiv_p1', {}, 'playlistView', null, 'showCustomPlaylistName', []],
     ['__allsrc_pl_p1', {}, 'playlistView', null, 'showCustomPlaylistName', []],
     ['playlist:p1', {}, 'playlistView', null, 'showCustomPlaylistName', []],
     ['__allsrc_s1', { channelSourceIds: ['s1', 's2'] }, 'special', null, 'showCategorySourceName', []],
-    ['g1', { isCustomGroup: true }, 'customGroup', null, 'showCustomPlaylistName', ['manage-channels', 'epg-editor', 'playlist-editor', 'failover-group']],
+    ['g1', { isCustomGroup: true }, 'customGroup', null, 'showCustomPlaylistName', ['manage-channels', 'epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
     ['c1', category, 'category', 's1', null,
-      ['manage-channels', 'refresh-source', 'epg-shift', 'epg-editor', 'playlist-editor', 'failover-group']],
+      ['manage-channels', 'refresh-source', 'epg-shift', 'epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
     ['c2', { categorySourceId: 'playlist:p3' }, 'category', 'playlist:p3', 'showCustomPlaylistName',
-      ['manage-channels', 'epg-editor', 'playlist-editor', 'failover-group']],
+      ['manage-channels', 'epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
     ['c3', { channelSourceIds: ['s1'] }, 'category', null, null, []],
     ['c4', { categorySourceId: 's1', channelSourceIds: ['s1', 's2', 's2'] }, 'category', 's1', 'showCategorySourceName',
-      ['manage-channels', 'refresh-source', 'epg-shift', 'epg-editor', 'playlist-editor', 'failover-group']],
+      ['manage-channels', 'refresh-source', 'epg-shift', 'epg-editor', 'playlist-editor', 'failover-group', 'channel-probe']],
   ];
   it.each(cases)('%s', (id, facts, kind, sourceId, key, buttons) => {
     const info = classifyCategory(id, facts);
@@ -42,12 +42,12 @@ describe('classifyCategory and toolButtons', () => {
   });
 
   it.each([
-    ['a hidden button', { hidden: ['epg-editor', 'refresh-source', 'failover-group'], channelCount: 3 },
+    ['a hidden button', { hidden: ['epg-editor', 'refresh-source', 'failover-group', 'channel-probe'], channelCount: 3 },
       ['manage-channels', 'epg-shift', 'playlist-editor']],
-    ['no listed channel', { channelCount: 0 }, ['manage-channels', 'refresh-source', 'epg-shift', 'playlist-editor', 'failover-group']],
+    ['no listed channel', { channelCount: 0 }, ['manage-channels', 'refresh-source', 'epg-shift', 'playlist-editor', 'failover-group', 'channel-probe']],
     ['search mode', { mode: 'search', channelCount: 3 },
-      ['manage-channels', 'refresh-source', 'epg-shift', 'playlist-editor', 'failover-group']],
-    ['tools without a dialog', { channelCount: 3, available: new Set(['failover-group', 'channel-probe']) },
+      ['manage-channels', 'refresh-source', 'epg-shift', 'playlist-editor', 'failover-group', 'channel-probe']],
+    ['a narrower set of tools', { channelCount: 3, available: new Set(['failover-group', 'channel-probe']) },
       ['failover-group', 'channel-probe']],
   ])('leaves out buttons for %s', (_, options, buttons) => {
     expect(toolButtons(classifyCategory('c1', category), options)).toEqual(buttons);
