@@ -4,11 +4,17 @@
 // proposes the channels that share a name across the two sources, one
 // proposal is accepted and its group manager lists the pair. The group's
 // primary plays, its stream ends at the fake, and the player moves on to the
-// backup.
+// backup. Then the guide's "Stream Probe" tool probes the first source's
+// category (two live channels, a missing one and a DRM playlist): the
+// manager shows each row, the health score and stores the live channels'
+// badges; the dead channel is disabled and a CSV report is saved through the
+// save dialog, answered ahead.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
-  keepScreenshot, playerProperty, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
+  callFromPage, keepScreenshot, playerProperty, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
 import { startProbeStreams } from '../fakes/probe_streams.mjs';
 
@@ -33,7 +39,21 @@ function clickText(selector, text, within = null) {
   return Promise.resolve(true);
 }
 
-test('smart grouping proposes a pair, its group fails over when the primary ends', { timeout: 300_000 }, async () => {
+// Sets a range input the way dragging it does, so the page's controlled input sees it.
+function slideTo(selector, value) {
+  const field = document.querySelector(selector);
+  Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(field, String(value));
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  return Promise.resolve(true);
+}
+
+// The health score the manager's formula gives two live 1080p 25 fps channels of four at this average latency.
+function expectedScore(latencyMs) {
+  const ping = Math.min(10, Math.max(0, Math.round(((1200 - latencyMs) / 110) * 10) / 10));
+  return Math.round((5 * 0.5 + 6.3 * 0.3 + ping * 0.2) * 10) / 10;
+}
+
+test('smart grouping proposes a pair, its group fails over when the primary ends, and a category is probed', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const streams = await startProbeStreams();
   const app = await startKemra({
@@ -144,6 +164,67 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
     await app.waitFor(async () => (await property('path')) === urlOf.a_1, { what: 'the player failing over to the backup', timeoutMs: 60_000 });
     await app.waitFor(() => playingFrom(urlOf.a_1), { what: 'the backup playing', timeoutMs: 30_000 });
     assert.equal((await app.execute(async () => window.__kemraAutomation.appRoot.state())).currentChannel, 'a_1');
+
+    // The guide's Stream Probe tool on the first source's category: four targets, probed four at a time.
+    await app.execute(async () => window.__kemraAutomation.appRoot.showView('guide'));
+    await app.waitFor(() => inPage(clickText, '.guide-header-tools button', ['Stream Probe']), { what: 'the Stream Probe tool' });
+    await shown('.probe-manager', 'the probe manager');
+    await app.waitFor(async () => (await texts('.probe-controls .probe-badge')).join() === '4 Channels', { what: 'the four targets' });
+    await inPage(slideTo, '.probe-options .probe-slider input', 4);
+    assert.ok(await inPage(clickText, '.probe-run-buttons button', ['Start Probe']), 'Start Probe');
+    await app.waitFor(async () => (await texts('.probe-progress-head strong')).join() === 'Probe Completed', {
+      what: 'the probe run completed', timeoutMs: 120_000,
+    });
+    const rows = await app.execute(async () => [...document.querySelectorAll('.probe-table-body .probe-row')].map((row) => {
+      const cells = [...row.querySelectorAll('[role="cell"]')].map((cell) => cell.textContent.trim());
+      return { id: row.dataset.streamId, status: cells[0], quality: cells[2], fps: cells[3], video: cells[4], latency: cells[8], diagnostic: cells[9] };
+    }).sort((a, b) => a.id.localeCompare(b.id)));
+    assert.deepEqual(rows.map(({ id, status, quality, fps, video, diagnostic }) => [id, status, quality, fps, video, diagnostic]), [
+      ['a_1', 'Alive', '1080p', '25 fps', 'H264', 'OK'],
+      ['a_2', 'Alive', '1080p', '25 fps', 'H264', 'OK'],
+      ['a_3', 'Dead', '-', '-', '-', 'HTTP Error 404'],
+      ['a_4', 'DRM', '-', '-', '-', 'DRM Protected (Widevine)'],
+    ]);
+    const latencies = rows.slice(0, 2).map((row) => parseFloat(row.latency)).filter(Number.isFinite);
+    const latency = latencies.length === 2 ? (latencies[0] + latencies[1]) / 2 : 1200;
+    assert.deepEqual(await texts('.probe-score-ring strong'), [String(expectedScore(latency))]);
+    // The live channels' badges are in the library; the dead and DRM ones get none.
+    const badges = await app.waitFor(async () => {
+      const found = await sql('select', "SELECT stream_id, source_id, resolution_width, resolution_height, quality_label, fps FROM channelMetadata WHERE stream_id LIKE 'a%' ORDER BY stream_id");
+      return found.length === 2 ? found : null;
+    }, { what: 'the two badges stored' });
+    assert.deepEqual(badges, ['a_1', 'a_2'].map((id) => ({
+      stream_id: id, source_id: 'src-a', resolution_width: 1920, resolution_height: 1080, quality_label: '1080p', fps: 25,
+    })));
+    await keep('probe-failover-probe-results.png');
+
+    // Disable the dead channel: only it leaves the guide's enabled channels.
+    assert.ok(await inPage(clickText, '.probe-footer button', ['Disable Dead Channels (1)']), 'Disable Dead Channels');
+    await shown('.probe-dialog.is-confirm', 'the disable question');
+    await app.click('.probe-dialog .confirm-buttons .btn-danger');
+    await app.waitFor(async () => (await texts('.probe-dialog.is-success .confirm-message')).join() === 'Successfully disabled 1 dead channels.',
+      { what: 'the disabled message' });
+    await app.click('.probe-dialog .confirm-buttons .btn-primary');
+    assert.deepEqual(await sql('select', "SELECT stream_id, enabled FROM channels WHERE source_id = 'src-a' ORDER BY stream_id"),
+      [['a_1', 1], ['a_2', 1], ['a_3', 0], ['a_4', 1]].map(([stream_id, enabled]) => ({ stream_id, enabled })));
+
+    // Export a CSV report into the file the save dialog is answered with.
+    const reportPath = join(app.home, 'Reports', 'health.csv');
+    mkdirSync(join(app.home, 'Reports'), { recursive: true });
+    assert.ok(await inPage(clickText, '.probe-footer button', ['Export Report...']), 'Export Report');
+    await shown('.probe-dialog .probe-dialog-choice', 'the report formats');
+    assert.deepEqual(await callFromPage(app, 'e2e_set_next_dialog_answer', { paths: [reportPath] }), { answer: null });
+    assert.ok(await inPage(clickText, '.probe-dialog .probe-dialog-choice', ['CSV Spreadsheet (.csv)']), 'the CSV choice');
+    await app.waitFor(async () => (await texts('.probe-dialog.is-success .confirm-message')).join() === `Saved CSV report to: ${reportPath}`,
+      { what: 'the saved report message' });
+    const [header, ...lines] = readFileSync(reportPath, 'utf8').trim().split('\n');
+    assert.match(header, /^Name,Status,Resolution,FPS,/);
+    assert.deepEqual(lines.map((line) => line.split(',').slice(0, 3)).sort(), [
+      ['"Gone Channel"', 'dead', ''],
+      ['"Harbour Weather"', 'alive', '1080p'],
+      ['"Locked Movies"', 'drm', ''],
+      ['"US| Loopback News HD"', 'alive', '1080p'],
+    ]);
   } finally {
     await app.close();
     await streams.close();
