@@ -30,13 +30,19 @@ const channelRows = (streams) => [
   ['b_2', 'src-b', 'b-news', 'Harbour Weather HD', 2, streams.liveUrl('b-weather')],
 ];
 
-// Clicks the first match whose text holds `text`, inside the first match of `within` when given.
-function clickText(selector, text, within = null) {
-  const root = within ? [...document.querySelectorAll(within)].find((node) => node.textContent.includes(text[0])) : document;
-  const found = root && [...root.querySelectorAll(selector)].find((node) => node.textContent.includes(text[1] ?? text[0]));
-  if (!found) return Promise.resolve(false);
-  found.click();
-  return Promise.resolve(true);
+// Clicks the first match whose text holds `text`.
+function clickText(selector, text) {
+  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
+  found?.click();
+  return Promise.resolve(Boolean(found));
+}
+
+// Clicks the first `selector` match holding `text` inside the first `container` match holding `containerText`.
+function clickWithin(container, containerText, selector, text) {
+  const root = [...document.querySelectorAll(container)].find((node) => node.textContent.includes(containerText));
+  const found = root && [...root.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
+  found?.click();
+  return Promise.resolve(Boolean(found));
 }
 
 // Sets a range input the way dragging it does, so the page's controlled input sees it.
@@ -101,15 +107,15 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
     await app.click('.category-strip [data-row-key="src-a"] .category-source-header');
     await shown('.category-strip [data-row-key="src-a:a-mix"]', 'the category row');
     await app.click('.category-strip [data-row-key="src-a:a-mix"] .category-item');
-    await app.waitFor(() => inPage(clickText, '.guide-header-tools button', ['Failover Group']), { what: 'the Failover Group tool' });
+    await app.waitFor(() => inPage(clickText, '.guide-header-tools button', 'Failover Group'), { what: 'the Failover Group tool' });
     await shown('.fo-group-list', 'the group list');
     await app.waitFor(async () => (await texts('.fo-group-list .fo-note')).includes('No failover groups yet. Create one to get started.'),
       { what: 'the empty group list' });
 
     // Smart Auto-Group: the two names each source shares become two proposals, best quality first.
-    assert.ok(await inPage(clickText, '.fo-group-list .fo-actions button', ['Smart Auto-Group']), 'the Smart Auto-Group button');
+    assert.ok(await inPage(clickText, '.fo-group-list .fo-actions button', 'Smart Auto-Group'), 'the Smart Auto-Group button');
     await shown('.sgw-modal', 'the wizard');
-    assert.ok(await inPage(clickText, '.sgw-footer button', ['Run Smart Scan']), 'the scan button');
+    assert.ok(await inPage(clickText, '.sgw-footer button', 'Run Smart Scan'), 'the scan button');
     await shown('.sgw-group-card', 'the proposals');
     const proposals = await app.execute(async () => [...document.querySelectorAll('.sgw-group-card')].map((card) => ({
       name: card.querySelector('h5').textContent,
@@ -126,20 +132,20 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
     await keep('probe-failover-wizard-proposals.png');
 
     // Accept only the news pair: one group of two, the FHD stream its primary.
-    assert.ok(await inPage(clickText, '.sgw-group-card .sgw-button', ['Loopback News', 'Accept Group'], '.sgw-group-card'), 'Accept Group');
+    assert.ok(await inPage(clickWithin, '.sgw-group-card', 'Loopback News', '.sgw-button', 'Accept Group'), 'Accept Group');
     await app.waitFor(async () => (await texts('.sgw-group-card.is-created h5')).join() === 'Loopback News', { what: 'the accepted proposal' });
     const stored = await sql('select', 'SELECT g.name, m.stream_id, m.priority FROM failover_groups g JOIN failover_group_members m ON m.group_id = g.group_id ORDER BY m.priority');
     assert.deepEqual(stored, [
       { name: 'Loopback News', stream_id: 'b_1', priority: 0 },
       { name: 'Loopback News', stream_id: 'a_1', priority: 1 },
     ]);
-    assert.ok(await inPage(clickText, '.sgw-footer button', ['Done']), 'the wizard Done button');
+    assert.ok(await inPage(clickText, '.sgw-footer button', 'Done'), 'the wizard Done button');
     await app.waitFor(async () => !(await present('.sgw-modal')), { what: 'the wizard closed' });
     await app.waitFor(async () => (await texts('.fo-group-list .fo-group-name')).join() === 'Loopback News', { what: 'the new group listed' });
     assert.deepEqual(await texts('.fo-group-list .fo-count-badge'), ['2 streams']);
 
     // Its manager: the pair in order, primary first.
-    assert.ok(await inPage(clickText, '.fo-group-list .fo-group button', ['Manage Channels']), 'Manage Channels');
+    assert.ok(await inPage(clickText, '.fo-group-list .fo-group button', 'Manage Channels'), 'Manage Channels');
     await shown('.fo-manager .fo-member', 'the group manager');
     assert.deepEqual(await texts('.fo-manager .fo-member .fo-name'), ['US: Loopback News FHD', 'US| Loopback News HD']);
     assert.deepEqual(await texts('.fo-manager .fo-member .fo-pill'), ['Primary', 'Backup 1']);
@@ -167,11 +173,11 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
 
     // The guide's Stream Probe tool on the first source's category: four targets, probed four at a time.
     await app.execute(async () => window.__kemraAutomation.appRoot.showView('guide'));
-    await app.waitFor(() => inPage(clickText, '.guide-header-tools button', ['Stream Probe']), { what: 'the Stream Probe tool' });
+    await app.waitFor(() => inPage(clickText, '.guide-header-tools button', 'Stream Probe'), { what: 'the Stream Probe tool' });
     await shown('.probe-manager', 'the probe manager');
     await app.waitFor(async () => (await texts('.probe-controls .probe-badge')).join() === '4 Channels', { what: 'the four targets' });
     await inPage(slideTo, '.probe-options .probe-slider input', 4);
-    assert.ok(await inPage(clickText, '.probe-run-buttons button', ['Start Probe']), 'Start Probe');
+    assert.ok(await inPage(clickText, '.probe-run-buttons button', 'Start Probe'), 'Start Probe');
     await app.waitFor(async () => (await texts('.probe-progress-head strong')).join() === 'Probe Completed', {
       what: 'the probe run completed', timeoutMs: 120_000,
     });
@@ -199,7 +205,7 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
     await keep('probe-failover-probe-results.png');
 
     // Disable the dead channel: only it leaves the guide's enabled channels.
-    assert.ok(await inPage(clickText, '.probe-footer button', ['Disable Dead Channels (1)']), 'Disable Dead Channels');
+    assert.ok(await inPage(clickText, '.probe-footer button', 'Disable Dead Channels (1)'), 'Disable Dead Channels');
     await shown('.probe-dialog.is-confirm', 'the disable question');
     await app.click('.probe-dialog .confirm-buttons .btn-danger');
     await app.waitFor(async () => (await texts('.probe-dialog.is-success .confirm-message')).join() === 'Successfully disabled 1 dead channels.',
@@ -211,10 +217,10 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
     // Export a CSV report into the file the save dialog is answered with.
     const reportPath = join(app.home, 'Reports', 'health.csv');
     mkdirSync(join(app.home, 'Reports'), { recursive: true });
-    assert.ok(await inPage(clickText, '.probe-footer button', ['Export Report...']), 'Export Report');
+    assert.ok(await inPage(clickText, '.probe-footer button', 'Export Report...'), 'Export Report');
     await shown('.probe-dialog .probe-dialog-choice', 'the report formats');
     assert.deepEqual(await callFromPage(app, 'e2e_set_next_dialog_answer', { paths: [reportPath] }), { answer: null });
-    assert.ok(await inPage(clickText, '.probe-dialog .probe-dialog-choice', ['CSV Spreadsheet (.csv)']), 'the CSV choice');
+    assert.ok(await inPage(clickText, '.probe-dialog .probe-dialog-choice', 'CSV Spreadsheet (.csv)'), 'the CSV choice');
     await app.waitFor(async () => (await texts('.probe-dialog.is-success .confirm-message')).join() === `Saved CSV report to: ${reportPath}`,
       { what: 'the saved report message' });
     const [header, ...lines] = readFileSync(reportPath, 'utf8').trim().split('\n');

@@ -7,8 +7,9 @@
 // the guide's door (which opens the custom playlists manager), the VOD door
 // (its playlists store), the backup feature's operations (the file's build
 // and restore, the timed backups into their folder) and the addons feature's
-// door (the stream badge rules) are reachable too, and so are the failover
-// feature's door (its smart grouping) for the benchmarks.
+// door (the stream badge rules) are reachable too, and so are, for the
+// benchmarks, the failover feature's door (its smart grouping), the probe
+// feature's door (its client) and the probe manager's target reads.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -29,6 +30,8 @@ export function installAutomationHooks() {
     backupFolder: () => import('../../backup/timedBackups.js'),
     addons: () => import('../../addons/index.js'),
     failover: () => import('../../failover/index.js'),
+    probe: () => import('../../probe/index.js'),
+    probeTargets: () => import('../../probe/manager/targets.js'),
   };
 }
 
