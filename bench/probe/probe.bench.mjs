@@ -8,8 +8,9 @@
 //   quality badge, half of them here) beside sqlite3 running the statement
 //   the page sent on the file;
 // - the badge saves of a 32-worker scan of 500 loopback channels (the probe
-//   fake's live clip): the page's save of each 5-row batch beside sqlite3
-//   running the same upsert on the file;
+//   fake's live clip): the page's save of each 5-row batch, while the scan
+//   runs, beside sqlite3 running the same upserts on the file afterwards
+//   (means: both clocks tick in whole milliseconds);
 // - a letter typed into the results' search over 10,000 results: from the key
 //   until the list's DOM has settled, beside a bare WebKitGTK page putting
 //   the same drawn rows back in place.
