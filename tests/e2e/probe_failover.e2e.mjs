@@ -192,7 +192,7 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
       ['a_4', 'DRM', '-', '-', '-', 'DRM Protected (Widevine)'],
     ]);
     const latencies = rows.slice(0, 2).map((row) => parseFloat(row.latency)).filter(Number.isFinite);
-    const latency = latencies.length === 2 ? (latencies[0] + latencies[1]) / 2 : 1200;
+    const latency = latencies.length > 0 ? latencies.reduce((sum, value) => sum + value, 0) / latencies.length : 1200;
     assert.deepEqual(await texts('.probe-score-ring strong'), [String(expectedScore(latency))]);
     // The live channels' badges are in the library; the dead and DRM ones get none.
     const badges = await app.waitFor(async () => {
