@@ -1,7 +1,8 @@
 // A loopback server of live channels for the stream probes' end-to-end test
 // and benchmark. One 1920x1080 25 fps H.264 clip with AAC stereo audio is made
 // at start with ffmpeg's lavfi sources (nothing large is committed). Routes:
-//   /live/<name>.ts        the clip at its own rate, looped without end, until the client leaves
+//   /live/<name>.ts        the clip at its own rate, looped without end, until the client leaves or
+//                          `end(name)` is called (open answers finish, later requests get 404)
 //   /status/<code>/<name>  an empty answer with that status (404, 403, 451, 500)
 //   /drm/<name>.m3u8       an HLS playlist with a Widevine key tag
 //   /aes/<name>.m3u8       an HLS playlist whose key is plain AES-128 (alive)
@@ -41,19 +42,28 @@ const PLAYLISTS = {
   aes: '#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-KEY:METHOD=AES-128,URI="key.bin"\n#EXTINF:2,\nseg0.ts\n',
 };
 
-/** Starts the server -> {url, liveUrl(name), statusUrl(code, name), drmUrl(name), aesUrl(name), requests, close()}. */
+/** Starts the server -> {url, liveUrl(name), statusUrl(code, name), drmUrl(name), aesUrl(name), end(name), requests, close()}. */
 export async function startProbeStreams() {
   const clip = makeClip();
   const perTick = Math.ceil(clip.length / ((CLIP_SECONDS * 1000) / TICK_MS));
   const requests = [];
   const sockets = new Set();
   const timers = new Set();
+  const ended = new Set();
 
-  const sendLive = (res) => {
+  const sendLive = (res, name) => {
+    if (ended.has(name)) {
+      res.writeHead(404, { 'Content-Length': '0' });
+      return res.end();
+    }
     res.writeHead(200, { 'Content-Type': 'video/mp2t' });
     let offset = 0;
     const tick = () => {
       if (res.destroyed) return;
+      if (ended.has(name)) {
+        res.end();
+        return;
+      }
       const end = offset + perTick;
       res.write(clip.subarray(offset, Math.min(end, clip.length)));
       offset = end >= clip.length ? 0 : end;
@@ -70,7 +80,7 @@ export async function startProbeStreams() {
     const path = new URL(req.url, 'http://localhost').pathname;
     requests.push(path);
     let match;
-    if (path.startsWith('/live/')) return sendLive(res);
+    if (path.startsWith('/live/')) return sendLive(res, path.slice('/live/'.length).replace(/\.ts$/, ''));
     if ((match = /^\/status\/(\d{3})\//.exec(path))) {
       res.writeHead(Number(match[1]), { 'Content-Length': '0' });
       return res.end();
@@ -94,6 +104,7 @@ export async function startProbeStreams() {
     statusUrl: (code, name) => `${url}/status/${code}/${name}`,
     drmUrl: (name) => `${url}/drm/${name}.m3u8`,
     aesUrl: (name) => `${url}/aes/${name}.m3u8`,
+    end: (name) => ended.add(name),
     requests,
     close: () => new Promise((resolve) => {
       for (const timer of timers) clearTimeout(timer);

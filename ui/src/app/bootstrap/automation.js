@@ -10,7 +10,9 @@
 // door (the stream badge rules) are reachable too, and so is the sports data
 // door (its service client, live score caches, team channel links and game
 // stream search), with React and its DOM root, so that a test can mount a
-// hook of the page (the live scores) as a screen would.
+// hook of the page (the live scores) as a screen would; for the benchmarks,
+// the failover feature's door (its smart grouping), the probe feature's door
+// (its client) and the probe manager's target reads.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -32,6 +34,9 @@ export function installAutomationHooks() {
     addons: () => import('../../addons/index.js'),
     sports: () => import('../../sports/index.js'),
     react: async () => ({ ...await import('react'), ...await import('react-dom/client') }),
+    failover: () => import('../../failover/index.js'),
+    probe: () => import('../../probe/index.js'),
+    probeTargets: () => import('../../probe/manager/targets.js'),
   };
 }
 

@@ -8,10 +8,10 @@ import { computeProbeHealth } from '../health.js';
 import { needsPortalResolve, probeUserAgent } from '../liveUrl.js';
 import Picker from './Picker.jsx';
 import ProbeDialog from './ProbeDialog.jsx';
-import ResultsTable from './ResultsTable.jsx';
+import ResultsPanel from './ResultsPanel.jsx';
 import { buildFailoverSortPlan, planPriorities } from './qualitySort.js';
 import { buildCsvReport, buildJsonReport, buildM3uReport, reportBaseName } from './reports.js';
-import { RERUN_STATUSES, TABS, countResults, visibleResults } from './results.js';
+import { RERUN_STATUSES, countResults } from './results.js';
 import { defaultServices } from './services.js';
 import { buildProbeInputs, loadCategories, loadTargetChannels } from './targets.js';
 import { useProbeRun } from './useProbeRun.js';
@@ -20,10 +20,6 @@ import './probeManager.css';
 const MEASURE_KEY = 'kemra:probeMeasureBitrate';
 const SORT_MODE_KEY = 'kemra:probeSortMode';
 const SORTED_FLASH_MS = 3000;
-const TAB_KEYS = {
-  all: 'tabAll', alive: 'tabAlive', dead: 'tabDead', geoblocked: 'tabGeoblocked', drm: 'tabDrm',
-  '4k': 'tab4k', '1080p': 'tab1080p', '720p': 'tab720p', sd: 'tabSd',
-};
 const SCOPE_KEYS = [
   ['enabled', 'scopeEnabled'], ['missing-badges', 'scopeMissingBadges'], ['dead-only', 'scopeDeadOnly'],
   ['all-including-dead', 'scopeAll'], ['failover', 'scopeFailover'], ['sports-linked', 'scopeSportsLinked'],
@@ -105,9 +101,6 @@ export default function ChannelProbeManager({
   const [autoSave, setAutoSave] = useState(true);
   const [measureBitrate, setMeasureBitrate] = useState(() => readStored(storage, MEASURE_KEY) === 'true');
   const [sortMode, setSortMode] = useState(() => (readStored(storage, SORT_MODE_KEY) === 'bitrate' ? 'bitrate' : 'resolution'));
-  const [tab, setTab] = useState('all');
-  const [search, setSearch] = useState('');
-  const [sort, setSort] = useState({ column: null, ascending: true });
   const [reprobing, setReprobing] = useState(null);
   const [dialog, setDialog] = useState(null);
   const [sorting, setSorting] = useState(false);
@@ -172,8 +165,6 @@ export default function ChannelProbeManager({
 
   const counts = useMemo(() => countResults(run.results), [run.results]);
   const health = useMemo(() => computeProbeHealth(run.results), [run.results]);
-  const rows = useMemo(() => visibleResults(run.results, { tab, search, sortColumn: sort.column, ascending: sort.ascending }),
-    [run.results, tab, search, sort]);
   const targetIds = useMemo(() => new Set(targets.map((channel) => channel.stream_id)), [targets]);
   const rerunTargets = useMemo(() => targets.filter((channel) =>
     run.results.some((result) => result.stream_id === channel.stream_id && RERUN_STATUSES.has(result.status))),
@@ -249,7 +240,9 @@ export default function ChannelProbeManager({
   const playPreview = async (result) => {
     const channel = targets.find((entry) => entry.stream_id === result.stream_id);
     if (onPlayChannel && channel) {
-      onPlayChannel(channel);
+      // Targets carry only what a probe needs: the player gets the whole row.
+      const [row] = await channelsWithIds(query, [channel.stream_id]).catch(() => []);
+      onPlayChannel(row ?? channel);
       onClose?.();
       return;
     }
@@ -564,34 +557,7 @@ export default function ChannelProbeManager({
           )}
         </div>
 
-        <div className="probe-filters">
-          <div className="probe-tabs" role="tablist">
-            {TABS.map((name) => (
-              <button key={name} type="button" role="tab" aria-selected={tab === name} className={`probe-tab${tab === name ? ' is-active' : ''}`} onClick={() => setTab(name)}>
-                {t(TAB_KEYS[name], { count: counts[name] })}
-              </button>
-            ))}
-          </div>
-          <input
-            type="search"
-            className="probe-input probe-search"
-            placeholder={t('searchResults')}
-            aria-label={t('searchResults')}
-            value={search}
-            onChange={(event) => setSearch(event.target.value)}
-          />
-        </div>
-
-        <ResultsTable
-          rows={rows}
-          hasResults={run.results.length > 0}
-          sort={sort}
-          onSort={(column) => setSort((current) => (current.column === column
-            ? { column, ascending: !current.ascending } : { column, ascending: true }))}
-          reprobing={reprobing}
-          onPlay={playPreview}
-          onReprobe={reprobe}
-        />
+        <ResultsPanel results={run.results} counts={counts} reprobing={reprobing} onPlay={playPreview} onReprobe={reprobe} />
 
         <footer className="probe-footer">
           <span className="probe-footer-text">

@@ -123,12 +123,14 @@ describe('ChannelProbeManager', () => {
     expect(services.openExternalUrl.mock.calls).toEqual(opened ? [[url]] : []);
   });
 
-  it('Play preview with a handler plays the channel record and closes', async () => {
+  it('Play preview with a handler plays the whole channel row and closes', async () => {
     const onPlayChannel = vi.fn();
-    const { scans, onClose } = setUp({ props: { onPlayChannel } });
+    const query = vi.fn(async (sql, values) => (sql.startsWith('SELECT * FROM channels WHERE stream_id IN') && values[0] === 'b'
+      ? [{ stream_id: 'b', source_id: 's', name: 'B', stream_icon: 'http://127.0.0.1:9/b.png' }] : []));
+    const { scans, onClose } = setUp({ props: { onPlayChannel }, services: { query } });
     await probeOnce(scans);
     fireEvent.click(within(document.querySelector('[data-stream-id="b"]')).getByRole('button', { name: 'Play preview' }));
-    expect(onPlayChannel).toHaveBeenCalledWith(expect.objectContaining({ stream_id: 'b' }));
+    await waitFor(() => expect(onPlayChannel).toHaveBeenCalledWith(expect.objectContaining({ stream_id: 'b', stream_icon: 'http://127.0.0.1:9/b.png' })));
     expect(onClose).toHaveBeenCalled();
   });
 

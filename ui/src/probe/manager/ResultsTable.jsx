@@ -1,4 +1,4 @@
-import { useRef } from 'react';
+import { memo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import VirtualList from '../../kit/VirtualList.jsx';
 import { resultLabel } from './results.js';
@@ -9,10 +9,13 @@ const COLUMNS = [
   ['audio_bitrate', 'colAudioBitrate'], ['latency_ms', 'colLatency'], [null, 'colDiagnostic'], [null, 'colActions'],
 ];
 
+// The rows' fixed height (probeManager.css): the list's estimate is then their measure.
+const ROW_HEIGHT = 48;
 const has = (value) => value !== undefined && value !== null && value !== '';
 const QUALITY_CLASS = { '4K': 'is-4k', '1080p': 'is-1080p', '720p': 'is-720p' };
 
-function ResultRow({ result, reprobing, onPlay, onReprobe }) {
+// A row draws again only when its result, the reprobed row or a handler changes.
+const ResultRow = memo(function ResultRow({ result, reprobing, onPlay, onReprobe }) {
   const { t } = useTranslation('probe');
   const label = resultLabel(result);
   const audio = [result.audio_codec, result.audio_channels].filter(has).join(' · ');
@@ -48,7 +51,7 @@ function ResultRow({ result, reprobing, onPlay, onReprobe }) {
       </span>
     </div>
   );
-}
+});
 
 /** The results as a virtual list under sortable column heads. */
 export default function ResultsTable({ rows, hasResults, sort, onSort, reprobing, onPlay, onReprobe }) {
@@ -75,7 +78,7 @@ export default function ResultsTable({ rows, hasResults, sort, onSort, reprobing
             items={rows}
             scrollRef={scrollRef}
             getKey={(result) => result.stream_id}
-            estimateItemHeight={48}
+            estimateItemHeight={ROW_HEIGHT}
             renderItem={(result) => (
               <ResultRow result={result} reprobing={reprobing} onPlay={onPlay} onReprobe={onReprobe} />
             )}

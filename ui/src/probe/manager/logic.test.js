@@ -4,6 +4,7 @@ import { buildFailoverSortPlan, planPriorities } from './qualitySort.js';
 import { buildCsvReport, buildM3uReport, guideUrlOf } from './reports.js';
 import { createSportsLinks } from './sportsLinks.js';
 import { buildProbeInputs, loadTargetChannels } from './targets.js';
+import { visibleResults } from './results.js';
 
 async function seeded() {
   const { db, file } = await openLibrary();
@@ -174,5 +175,25 @@ describe('team-linked channels', () => {
     expect(plan.map((group) => [group.label, group.channels.map((c) => c.streamId)])).toEqual([['nfl · kc', ['a1', 'a3']]]);
     await links.applySortPlan(plan);
     expect(sports.reorderTeamLinks).toHaveBeenCalledWith('nfl', 'kc', ['a1', 'a3']);
+  });
+});
+
+describe('results search', () => {
+  const results = [
+    { stream_id: 'a', name: 'Alpha FHD', status: 'alive', quality_label: '1080p', video_codec: 'H264', video_bitrate_kbps: 4499.6 },
+    { stream_id: 'b', name: 'Beta', status: 'dead', category_name: 'Sports' },
+    { stream_id: 'c', name: 'Gamma', status: 'alive', quality_label: '720p', audio_bitrate_kbps: 128 },
+  ];
+  it.each([
+    ['a name, in any case', 'fhd', ['a']],
+    ['a category', 'SPORT', ['b']],
+    ['a quality', '720', ['c']],
+    ['a codec', 'h26', ['a']],
+    ['a rounded bitrate', '4500', ['a']],
+    ['an audio bitrate', '128', ['c']],
+    ['nothing across two texts', 'fhd1080', []],
+    ['all for blanks', '  ', ['a', 'b', 'c']],
+  ])('finds %s', (_, search, expected) => {
+    expect(ids(visibleResults(results, { search }))).toEqual(expected);
   });
 });

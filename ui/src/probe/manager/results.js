@@ -43,12 +43,23 @@ function matchesTab(result, tab) {
   return result.status === tab;
 }
 
-function matchesSearch(result, needle) {
-  const texts = [result.name, result.category_name, resultLabel(result), result.video_codec].map(lower);
-  const rates = [result.video_bitrate_kbps, result.audio_bitrate_kbps]
-    .filter((value) => typeof value === 'number').map((value) => String(Math.round(value)));
-  return [...texts, ...rates].some((text) => text.includes(needle));
+// Each result's searched texts, lowered and joined once: a typed letter then
+// only looks through one text per result. The separator is never typed.
+const haystacks = new WeakMap();
+const SEPARATOR = '\u0000';
+
+function haystackOf(result) {
+  let text = haystacks.get(result);
+  if (text === undefined) {
+    const rates = [result.video_bitrate_kbps, result.audio_bitrate_kbps]
+      .filter((value) => typeof value === 'number').map((value) => String(Math.round(value)));
+    text = [result.name, result.category_name, resultLabel(result), result.video_codec].map(lower).concat(rates).join(SEPARATOR);
+    haystacks.set(result, text);
+  }
+  return text;
 }
+
+const matchesSearch = (result, needle) => haystackOf(result).includes(needle);
 
 /** The rows shown: tab, then search, then the column sort (arrival order without one). */
 export function visibleResults(results, { tab = 'all', search = '', sortColumn = null, ascending = true }) {

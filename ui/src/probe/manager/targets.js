@@ -11,6 +11,8 @@ const GROUP_SCOPES = new Set(['failover', 'sports-linked']);
 const isOn = (value) => value !== false && value !== 0;
 const channelRows = (rows) => rows.map((row) => normalizeRow(row, 'channels'));
 const WITHOUT_BADGE = 'stream_id NOT IN (SELECT stream_id FROM channelMetadata)';
+// What a probe run and the table need of a target; the full row is read when one is played.
+const TARGET_COLUMNS = 'stream_id, source_id, name, alias, direct_url, category_ids, enabled';
 
 function byEnabled(scope, channels) {
   if (scope === 'dead-only') return channels.filter((channel) => !isOn(channel.enabled));
@@ -20,7 +22,7 @@ function byEnabled(scope, channels) {
 
 async function channelsWithIds(query, ids) {
   if (ids.length === 0) return [];
-  return channelRows(await query(`SELECT * FROM channels WHERE stream_id IN (${placeholders(ids.length)}) ORDER BY rowid`, ids));
+  return channelRows(await query(`SELECT ${TARGET_COLUMNS} FROM channels WHERE stream_id IN (${placeholders(ids.length)}) ORDER BY rowid`, ids));
 }
 
 /**
@@ -52,7 +54,7 @@ export async function loadTargetChannels(query, {
   if (wanted.length === 0) return [];
   const badge = scope === 'missing-badges' ? ` AND ${WITHOUT_BADGE}` : '';
   let channels = channelRows(await query(
-    `SELECT * FROM channels WHERE source_id IN (${placeholders(wanted.length)})${badge} ORDER BY rowid`, wanted,
+    `SELECT ${TARGET_COLUMNS} FROM channels WHERE source_id IN (${placeholders(wanted.length)})${badge} ORDER BY rowid`, wanted,
   ));
   if (categoryIds.length > 0) {
     const picked = new Set(categoryIds.map(String));
