@@ -2,7 +2,8 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '../settings/index.js';
 import { useEscapeKey } from '../kit/useEscapeKey.js';
-import { channelCategoryIds, loadCategoryChannels, loadPickerTree, searchPickerChannels, searchTextOfNetwork } from './channelRows.js';
+import { channelCategoryIds } from '../library/index.js';
+import { loadCategoryChannels, loadPickerTree, searchPickerChannels, searchTextOfNetwork } from './channelRows.js';
 import './showChannelPicker.css';
 
 const MIN_SEARCH = 2;

@@ -1,22 +1,10 @@
 // Reading the playlists for the channel picker: enabled sources, their
 // enabled categories, a source's channels and the name search.
 import { buildLikeCondition, readSources } from '../epg/index.js';
-import { db as libraryDb, normalizeRow } from '../library/index.js';
+import { channelCategoryIds, db as libraryDb, normalizeRow } from '../library/index.js';
 
 const isOn = (value) => value !== false && value !== 0 && value !== '0' && value !== 'false';
 
-/** A channel's category ids as texts, from a JSON list, a single JSON value or a comma-separated text. */
-export function channelCategoryIds(value) {
-  if (Array.isArray(value)) return value.map(String);
-  if (value === null || value === undefined || value === '') return [];
-  if (typeof value !== 'string') return [String(value)];
-  try {
-    const parsed = JSON.parse(value);
-    return Array.isArray(parsed) ? parsed.map(String) : [String(parsed)];
-  } catch {
-    return value.split(',').map((id) => id.trim()).filter(Boolean);
-  }
-}
 
 /** The network name as a search: a trailing part in round brackets dropped ("CBS (US)" -> "CBS"). */
 export function searchTextOfNetwork(network) {

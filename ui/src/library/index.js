@@ -10,3 +10,4 @@ export { LibraryDatabase, db, openLibraryAtStart, checkLibraryAtStart } from './
 export {
   isLibraryDamage, libraryDamageReason, reportLibraryError, useLibraryDamageStore, LIBRARY_FILE,
 } from './libraryDamage.js';
+export { channelCategoryIds } from './categoryIds.js';

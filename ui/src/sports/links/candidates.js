@@ -2,7 +2,8 @@
 // whole league, scored in memory against the team names.
 import { buildLikeCondition } from '../../epg/index.js';
 import { db as libraryDb, normalizeRow } from '../../library/index.js';
-import { allOf, anyOf, categoryIdsOf, enabledSourceIds, narrowSources, scopeConditions } from './channelScope.js';
+import { channelCategoryIds } from '../../library/index.js';
+import { allOf, anyOf, enabledSourceIds, narrowSources, scopeConditions } from './channelScope.js';
 import { matchText, teamNickname } from './names.js';
 import { channelTexts, shouldAutoAssign, teamScorer } from './scoring.js';
 
@@ -36,7 +37,7 @@ export function createChannelSearch({ db = libraryDb, listSources } = {}) {
     const channels = rows.map((row) => normalizeRow(row, 'channels'));
     if (categories.length === 0) return channels;
     const wanted = new Set(categories);
-    return channels.filter((channel) => categoryIdsOf(channel.category_ids).some((id) => wanted.has(id)));
+    return channels.filter((channel) => channelCategoryIds(channel.category_ids).some((id) => wanted.has(id)));
   }
 
   const wordsIn = (column, words) => buildLikeCondition(column, words.join(' '));

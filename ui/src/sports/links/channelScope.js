@@ -29,18 +29,6 @@ export function inCategories(categoryIds) {
   };
 }
 
-/** A channel's category ids, from a JSON list, a single JSON value or a comma-separated text. */
-export function categoryIdsOf(value) {
-  if (Array.isArray(value)) return value.map(String);
-  if (value === null || value === undefined || value === '') return [];
-  if (typeof value !== 'string') return [String(value)];
-  try {
-    const parsed = JSON.parse(value);
-    return Array.isArray(parsed) ? parsed.map(String) : [String(parsed)];
-  } catch {
-    return value.split(',').map((id) => id.trim()).filter(Boolean);
-  }
-}
 
 /** The channel-scope conditions: sources, enabled, and the categories when there are any. */
 export function scopeConditions(sourceIds, categoryIds = []) {

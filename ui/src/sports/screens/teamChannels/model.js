@@ -1,7 +1,7 @@
 // The figures and lists behind the team channel screens, kept apart from
 // the components so they can be reasoned about on their own.
 import { readSources } from '../../../epg/index.js';
-import { db as libraryDb } from '../../../library/index.js';
+import { channelCategoryIds, db as libraryDb } from '../../../library/index.js';
 import { LeagueInfo, LEAGUE_KEYS, leagueCategories } from '../../client/index.js';
 
 /** Leagues of single athletes: they have no teams to link. */
@@ -65,22 +65,10 @@ export function filterSuggestions(suggestions, minConfidence, perTeam) {
 /** The pair key of an accepted candidate. */
 export const pairKey = (teamId, streamId) => `${teamId}:${streamId}`;
 
-/** A channel's category ids, from a JSON list, a single JSON value or a comma-separated text. */
-export function categoryIdList(value) {
-  if (Array.isArray(value)) return value.map(String);
-  if (value === null || value === undefined || value === '') return [];
-  if (typeof value !== 'string') return [String(value)];
-  try {
-    const parsed = JSON.parse(value);
-    return Array.isArray(parsed) ? parsed.map(String) : [String(parsed)];
-  } catch {
-    return value.split(',').map((id) => id.trim()).filter(Boolean);
-  }
-}
 
 /** The name of the first of the channel's categories found, its source-qualified key tried first. */
 export function categoryLabelOf(channel, categoryNames) {
-  for (const id of categoryIdList(channel?.category_ids)) {
+  for (const id of channelCategoryIds(channel?.category_ids)) {
     const name = categoryNames.get(`${channel.source_id}:${id}`) ?? categoryNames.get(id);
     if (name) return name;
   }
