@@ -27,6 +27,7 @@ import { addToRecentChannels, useSelectedCategory } from '../epg/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { LIVE_POLL_MS, useLiveSports } from '../sports/index.js';
 import { SportsHub } from '../sports/screens/index.js';
+import { TvCalendarPage } from '../tvshows/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
   focusDefault, focusGuideRow, getRemoteTextField, guideRowsPending, isGuideRowFocused, restoreFocusSoon, restoreSurfaceFocus,
@@ -82,6 +83,7 @@ const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
 const BUILT_VIEWS = {
   guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage, sports: SportsHub,
+  calendar: TvCalendarPage,
 };
 // The sports view's search focuses the title-bar field this long after the guide opens.
 const SEARCH_FOCUS_MS = 50;
@@ -753,6 +755,10 @@ export default function AppRoot() {
       onOverlayModeChange: (mode) => chooseWidget('sportsOverlay', mode),
       sidebarOn: widgets.sportsLiveSidebar,
       onSidebarChange: (on) => chooseWidget('sportsLiveSidebar', on),
+    },
+    // The calendar names a channel; the router plays the first loaded one of exactly that name.
+    calendar: {
+      onPlayChannel: (name) => router.playByName(name),
     },
     stremio: {
       visible: activeView === 'stremio',

@@ -1,0 +1,5 @@
+// The TV shows feature's door: what other features and the app root may use.
+export { default as TvCalendarPage } from './TvCalendarPage.jsx';
+export { default as TvCalendarSettingsTab } from './TvCalendarSettingsTab.jsx';
+export { isEpisodeCacheStale } from './episodeCache.js';
+export { tvmazeRequestQueue } from './requestQueue.js';
