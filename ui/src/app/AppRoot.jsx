@@ -66,7 +66,7 @@ import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
-import { HostedNotices, QueueDialog } from './HostedDialogs.jsx';
+import { HostedNotices, QueueDialog, watchlistSwitch } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
@@ -430,10 +430,15 @@ export default function AppRoot() {
     },
     focusSearch,
   });
-  useWatchlistNotifications({
+  const watchlistMonitor = useWatchlistNotifications({
     lookupChannel,
     onAutoswitch: (channel) => router.playChannel(channel),
   });
+  const watchlistToasts = {
+    notifications: watchlistMonitor.watchlistNotifications,
+    onSwitch: watchlistSwitch(lookupChannel, (channel) => router.playChannel(channel)),
+    onDismiss: watchlistMonitor.handleWatchlistDismiss,
+  };
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
@@ -921,7 +926,7 @@ export default function AppRoot() {
       )}
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
-      <HostedNotices popout={popout} />
+      <HostedNotices popout={popout} watchlist={watchlistToasts} />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (

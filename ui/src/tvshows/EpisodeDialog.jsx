@@ -1,10 +1,11 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { stripTags } from './text.js';
 import { invoke } from '../shell/core.js';
 import { useEscapeKey } from '../kit/useEscapeKey.js';
 import Icon from '../kit/icons.jsx';
 import { useEpgClockFormat } from '../uiState/uiStore.js';
-import { dateOfKey, episodeCode, episodeTime, stripTags } from './format.js';
+import { dateOfKey, episodeCode, episodeTime } from './format.js';
 
 /** One calendar episode's details as TVmaze has them, with a way to its channel. */
 export default function EpisodeDialog({ episode, onPlayChannel, onClose }) {

@@ -1,7 +1,7 @@
 import { useTranslation } from 'react-i18next';
+import { stripTags } from './text.js';
 import Icon from '../kit/icons.jsx';
 import StatusBadge from './StatusBadge.jsx';
-import { stripTags } from './format.js';
 
 const SUMMARY_CHARS = 150;
 

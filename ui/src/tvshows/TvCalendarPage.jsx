@@ -11,6 +11,8 @@ import MyShowsTab from './MyShowsTab.jsx';
 import SearchTab from './SearchTab.jsx';
 import TvCalendarSettingsTab from './TvCalendarSettingsTab.jsx';
 import UpcomingTab from './UpcomingTab.jsx';
+import ShowDetailsModal from './details/ShowDetailsModal.jsx';
+import { handOverWatchlistEpisodes } from './details/handOver.js';
 import { monthOf } from './calendarGrid.js';
 import { localDateKey } from './format.js';
 import { fetchNextEpisodes, planNextEpisodes } from './nextEpisodes.js';
@@ -26,14 +28,16 @@ const TABS = [
 ];
 
 const loadShowEpisodes = (tvmazeId) => invoke('get_show_details_with_episodes', { tvmazeId });
+const handOverToWatchlist = (episodes) => handOverWatchlistEpisodes(episodes);
 
 /**
  * The TV calendar view: show search and tracking, the month of the tracked
  * shows' episodes, a day's schedule, the tracked shows and the TV sync.
- * `onPlayChannel` gets a channel name; `handOver` gives the sync's episodes
- * to the watchlist and answers how many rows it added.
+ * `onPlayChannel` gets a channel name; `handOver` (the watchlist hand-over
+ * unless a test gives another) takes the sync's episodes and answers how many
+ * rows it added.
  */
-export default function TvCalendarPage({ onClose, onPlayChannel, handOver = null }) {
+export default function TvCalendarPage({ onClose, onPlayChannel, handOver = handOverToWatchlist }) {
   const { t } = useTranslation('tvShows');
   const [tab, setTab] = useState('calendar');
   const [month, setMonth] = useState(() => monthOf(new Date()));
@@ -48,7 +52,7 @@ export default function TvCalendarPage({ onClose, onPlayChannel, handOver = null
   const [searching, setSearching] = useState(false);
   const [addingId, setAddingId] = useState(null);
   const [day, setDay] = useState(() => localDateKey(new Date()));
-  const [, setSelectedShow] = useState(null);
+  const [selectedShow, setSelectedShow] = useState(null);
   const [openEpisode, setOpenEpisode] = useState(null);
   const [removal, setRemoval] = useState(null);
   const [syncing, setSyncing] = useState(false);
@@ -224,6 +228,17 @@ export default function TvCalendarPage({ onClose, onPlayChannel, handOver = null
         )}
         {tab === 'settings' && <TvCalendarSettingsTab handOver={handOver} onSynced={() => setCalendarReload((value) => value + 1)} />}
       </div>
+      {selectedShow && (
+        <ShowDetailsModal
+          isOpen
+          tvmazeId={selectedShow.tvmaze_id}
+          showName={selectedShow.show_name}
+          channelName={selectedShow.channel_name}
+          onClose={() => setSelectedShow(null)}
+          onPlayChannel={onPlayChannel}
+          onChannelSet={() => { if (tab === 'myshows') loadShows(); }}
+        />
+      )}
       {openEpisode && <EpisodeDialog episode={openEpisode} onPlayChannel={onPlayChannel} onClose={() => setOpenEpisode(null)} />}
       {removal && (
         <ConfirmDialog

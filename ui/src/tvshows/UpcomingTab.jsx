@@ -1,8 +1,9 @@
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { stripTags } from './text.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { useEpgClockFormat } from '../uiState/uiStore.js';
-import { dateOfKey, episodeCode, episodeTime, localDateKey, shiftDateKey, stripTags } from './format.js';
+import { dateOfKey, episodeCode, episodeTime, localDateKey, shiftDateKey } from './format.js';
 import { fetchSchedule, filterSchedule, scheduleChannelName, scheduleShow } from './schedule.js';
 
 /** The show record the details dialog gets for a schedule entry: not tracked, default settings. */

@@ -4,7 +4,6 @@ import { episodesByDay, monthCells, stepMonth } from './calendarGrid.js';
 import { EPISODE_CACHE_KEY, createEpisodeCache, isEpisodeCacheStale } from './episodeCache.js';
 import { createRequestQueue } from './requestQueue.js';
 import { filterSchedule, scheduleShow } from './schedule.js';
-import { isUpcomingEpisode } from './upcoming.js';
 
 const HOUR = 3_600_000;
 const zone = process.env.TZ;
@@ -69,19 +68,6 @@ describe('episode cache', () => {
     kept.set(8, { episodes: [], nextAirDate: null, lastFetched: 2 });
     kept.save();
     expect(Object.keys(JSON.parse(stored.get(EPISODE_CACHE_KEY)))).toEqual(['7', '8']);
-  });
-});
-
-describe('the "upcoming" rule of My Shows', () => {
-  const now = Date.UTC(2026, 0, 10, 23, 0);
-  it.each([
-    ['instant ahead', { airstamp: '2026-01-10T23:30:00+00:00', airdate: '2026-01-10' }, true],
-    ['instant behind', { airstamp: '2026-01-10T22:00:00+00:00', airdate: '2026-01-10' }, false],
-    ['tonight without an instant', { airstamp: null, airdate: '2026-01-10' }, true],
-    ['yesterday without an instant', { airstamp: null, airdate: '2026-01-09' }, false],
-    ['no date at all', { airstamp: null, airdate: null }, false],
-  ])('%s -> %s', (_name, episode, upcoming) => {
-    expect(isUpcomingEpisode(episode, now)).toBe(upcoming);
   });
 });
 

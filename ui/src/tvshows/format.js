@@ -21,11 +21,6 @@ export function episodeCode(season, number) {
   return `S${part(season)}E${part(number)}`;
 }
 
-/** Text without its tags: every run from "<" to the next ">" goes. */
-export function stripTags(html) {
-  return typeof html === 'string' ? html.replace(/<[^>]*>/g, '') : '';
-}
-
 /** The episode's local air time from its air instant, else its air-time text, else null. */
 export function episodeTime(episode, clockFormat, language) {
   const stamp = episode?.airstamp ? new Date(episode.airstamp) : null;
