@@ -123,6 +123,38 @@ describe('the month grid', () => {
   });
 });
 
+describe('the settings tab', () => {
+  it.each([
+    ['a sync that added rows', () => ({ synced_count: 1, episodes_to_add: [{ tvmaze_episode_id: 1 }] }), 'Synced 1 show, added 1 episode to watchlist', 'success'],
+    ['a sync that added none', () => ({ synced_count: 3, episodes_to_add: [] }), 'Synced 3 shows', 'success'],
+    ['a failed sync', () => { throw 'Failed to get database connection'; }, 'Sync failed: Failed to get database connection', 'error'],
+  ])('%s', async (_name, sync, status, tone) => {
+    vi.setSystemTime(new Date(2026, 0, 10, 12));
+    install({ sync_tvmaze_shows: sync });
+    render(<TvCalendarPage handOver={async (list) => list.length} />);
+    fireEvent.click(tab('settings'));
+    fireEvent.click(screen.getByRole('button', { name: 'Sync Now' }));
+    const line = await screen.findByText(status);
+    expect(line.className).toContain(tone);
+    expect(screen.getByRole('button', { name: 'Sync Now' }).disabled).toBe(false);
+  });
+
+  it('binds the auto-sync toggle to its setting', async () => {
+    install();
+    const { useSettingsStore } = await import('../settings/index.js');
+    const setter = vi.fn();
+    const kept = useSettingsStore.getState().setTvCalendarAutoSync;
+    useSettingsStore.setState({ tvCalendarAutoSync: true, setTvCalendarAutoSync: setter });
+    render(<TvCalendarPage />);
+    fireEvent.click(tab('settings'));
+    const toggle = screen.getByRole('checkbox', { name: 'Auto-sync episodes' });
+    expect(toggle.checked).toBe(true);
+    fireEvent.click(toggle);
+    expect(setter).toHaveBeenCalledWith(false);
+    useSettingsStore.setState({ setTvCalendarAutoSync: kept });
+  });
+});
+
 describe('the day schedule', () => {
   const scheduleDates = (calls) => calls.map((call) => new URL(call.url).searchParams.get('date'));
 
