@@ -206,6 +206,23 @@ describe('the day schedule', () => {
     await screen.findByText('Stream Street');
     expect(client.calls).toHaveLength(2);
   });
+
+  it('keeps loading while a day hangs, and another day still loads', async () => {
+    vi.setSystemTime(new Date(2026, 0, 10, 12));
+    const fake = createTvmazeServer();
+    fake.scheduleHang = true;
+    const client = fetchFrom(fake);
+    setShellFetchImplementation(client.fetch);
+    install();
+    render(<TvCalendarPage />);
+    fireEvent.click(tab('upcoming'));
+    await screen.findByText('Loading upcoming episodes...');
+    fake.scheduleHang = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Next day' }));
+    await screen.findByText('Stream Street');
+    expect(scheduleDates(client.calls)).toEqual(['2026-01-10', '2026-01-11']);
+    expect(document.querySelector('.tvcp-day-badge').dataset.date).toBe('2026-01-11');
+  });
 });
 
 describe('My Shows', () => {
