@@ -92,7 +92,8 @@ test('the TV calendar: track a show, its details and auto-add, the month, the da
     await app.click('.tvcp-show-card .tvcp-card-main');
     await app.waitFor(() => present('.sdm-dialog .sdm-hero h2'), { what: 'the show details', timeoutMs: 30_000 });
     await keep('tv-calendar-show-details.png');
-    assert.ok(await inPage(clickText, '.sdm-actions button', 'Set Channel'), 'the Set Channel button');
+    // Tracked from the search, the show names its network as its channel; the button offers to change it.
+    assert.ok(await inPage(clickText, '.sdm-actions button', 'Change Channel'), 'the channel button');
     await app.waitFor(() => present('.scp-dialog .scp-search'), { what: 'the channel picker' });
     await inPage(typeInto, '.scp-dialog .scp-search', 'Loopback One');
     await app.waitFor(() => present('.scp-dialog .scp-channel'), { what: 'the channel found', timeoutMs: 30_000 });
