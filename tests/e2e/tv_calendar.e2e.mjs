@@ -87,6 +87,7 @@ test('the TV calendar: track a show, its details and auto-add, the month, the da
     });
     assert.deepEqual(await texts('.tvcp-show-card .tvcp-card-title'), ['Kitchen Nights']);
     assert.deepEqual(await texts('.tvcp-tab[data-key="myshows"] .tvcp-tab-badge'), ['1']);
+    await keep('tv-calendar-my-shows.png');
 
     // Details: Set Channel, then auto-add, which hands the upcoming episodes to the watchlist.
     await app.click('.tvcp-show-card .tvcp-card-main');

@@ -12,6 +12,7 @@ export default function EpisodeDialog({ episode, onPlayChannel, onClose }) {
   const { t, i18n } = useTranslation('tvShows');
   const clockFormat = useEpgClockFormat();
   const [state, setState] = useState({ status: 'loading', details: null });
+  const [stillFailed, setStillFailed] = useState(false);
   useEscapeKey(onClose, { first: true });
 
   useEffect(() => {
@@ -42,7 +43,9 @@ export default function EpisodeDialog({ episode, onPlayChannel, onClose }) {
         {state.status === 'failed' && <div className="tvcp-state is-error">{t('calendarPage.failedLoadEpisodeDetails')}</div>}
         {state.status === 'ready' && (
           <>
-            {details?.image?.original && <img className="tvcp-episode-still" src={details.image.original} alt="" />}
+            {details?.image?.original && !stillFailed && (
+              <img className="tvcp-episode-still" src={details.image.original} alt="" onError={() => setStillFailed(true)} />
+            )}
             <div className="tvcp-episode-body">
               <h2>{details?.name ?? episode.episode_name ?? episode.show_name}</h2>
               <div className="tvcp-episode-facts">

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { matchesSearch } from '../epg/index.js';
 import Icon from '../kit/icons.jsx';
 import { useEpgClockFormat } from '../uiState/uiStore.js';
+import Poster from './Poster.jsx';
 import StatusBadge from './StatusBadge.jsx';
 import { dateOfKey, episodeCode, episodeTime } from './format.js';
 
@@ -53,9 +54,7 @@ export default function MyShowsTab({ shows, loading, nextEpisodes, loadingIds, r
           {shown.map((show) => (
             <article key={show.tvmaze_id} className="tvcp-card tvcp-show-card" data-show-id={show.tvmaze_id}>
               <button type="button" className="tvcp-card-main" onClick={() => onOpenShow(show)}>
-                {show.show_image
-                  ? <img className="tvcp-card-image" src={show.show_image} alt="" />
-                  : <span className="tvcp-card-image is-empty" aria-hidden="true"><Icon name="tv" size={28} /></span>}
+                <Poster src={show.show_image} />
                 <span className="tvcp-card-body">
                   <StatusBadge status={show.status} />
                   <span className="tvcp-card-title">{show.show_name}</span>

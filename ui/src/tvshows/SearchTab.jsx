@@ -1,6 +1,7 @@
 import { useTranslation } from 'react-i18next';
 import { stripTags } from './text.js';
 import Icon from '../kit/icons.jsx';
+import Poster from './Poster.jsx';
 import StatusBadge from './StatusBadge.jsx';
 
 const SUMMARY_CHARS = 150;
@@ -44,9 +45,7 @@ export default function SearchTab({ text, onText, results, searching, onSearch, 
               const summary = stripTags(show.summary);
               return (
                 <article key={show.id} className="tvcp-card tvcp-result-card" data-show-id={show.id}>
-                  {show.image?.medium
-                    ? <img className="tvcp-card-image" src={show.image.medium} alt="" />
-                    : <span className="tvcp-card-image is-empty" aria-hidden="true"><Icon name="tv" size={28} /></span>}
+                  <Poster src={show.image?.medium} />
                   <div className="tvcp-card-body">
                     <span className="tvcp-card-title">{show.name}</span>
                     <span className="tvcp-card-channel">{show.network?.name ?? t('calendarPage.unknownNetwork')}</span>

@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { stripTags } from './text.js';
 import { mapBackendError } from '../i18n/mapBackendError.js';
 import { useEpgClockFormat } from '../uiState/uiStore.js';
+import Poster from './Poster.jsx';
 import { dateOfKey, episodeCode, episodeTime, localDateKey, shiftDateKey } from './format.js';
 import { fetchSchedule, filterSchedule, scheduleChannelName, scheduleShow } from './schedule.js';
 
@@ -37,7 +38,7 @@ function ScheduleCard({ entry, tracked, onOpen, onTrack }) {
   return (
     <article className="tvcp-card tvcp-schedule-card" data-show-id={show.id}>
       <button type="button" className="tvcp-card-main" onClick={onOpen}>
-        {image ? <img className="tvcp-card-image" src={image} alt="" /> : <span className="tvcp-card-image is-empty" aria-hidden="true" />}
+        <Poster src={image} />
         <span className="tvcp-card-body">
           <span className="tvcp-card-title">{show.name || t('calendarPage.unknownShow')}</span>
           <span className="tvcp-card-episode">

@@ -101,6 +101,7 @@ export default function ShowDetailsModal({
   const [saving, setSaving] = useState(false);
   const [picking, setPicking] = useState(false);
   const [dialog, setDialog] = useState(null);
+  const [posterFailed, setPosterFailed] = useState(null);
   const [message, flash] = useFlash();
   const wasOn = useRef(false);
   const latest = useRef({});
@@ -258,7 +259,9 @@ export default function ShowDetailsModal({
         {details && (
           <div className="sdm-content">
             <div className="sdm-hero">
-              {image ? <img className="sdm-poster" src={image} alt="" /> : <div className="sdm-poster placeholder" aria-hidden="true">📺</div>}
+              {image && posterFailed !== image
+                ? <img className="sdm-poster" src={image} alt="" onError={() => setPosterFailed(image)} />
+                : <div className="sdm-poster placeholder" aria-hidden="true">📺</div>}
               <div className="sdm-hero-text">
                 <h2>{details.name}</h2>
                 <div className="sdm-tags">
