@@ -177,7 +177,7 @@ TEST_F(TvShows, ASyncRefreshesRunningShowsAndHandsOverUpcomingEpisodesOfAutoAddS
     ASSERT_EQ(first.value().episodes_to_add.size(), 2u);
     EXPECT_EQ(first.value().episodes_to_add[0].episode_id, 2);
     EXPECT_EQ(first.value().episodes_to_add[1], (WatchlistEpisode { 1, 3, "Auto", "Tomorrow", 2, 5, "2025-03-11",
-        std::nullopt, std::nullopt, 60, "c1", false, 15, true, 45 }));
+        std::nullopt, std::nullopt, 60, "c1", false, 15, true, 45, "One" }));
     EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(3, SHOW_SPACING)) << "after every running show, a failed one too";
     EXPECT_EQ(episode_ids(1), "1,2,3,4");
     EXPECT_EQ(episode_ids(2), "21,22") << "refreshed though auto-add is off";
@@ -202,6 +202,7 @@ TEST_F(TvShows, AddingEpisodesToTheWatchlistIgnoresAutoAddAndNamesEndedShowsById
     EXPECT_EQ(handed.value()[0].show_name, "Show 7");
     EXPECT_EQ(handed.value()[0].reminder_minutes, 9);
     EXPECT_EQ(handed.value()[0].channel_id, std::nullopt);
+    EXPECT_EQ(handed.value()[0].channel_name, std::nullopt);
     EXPECT_EQ(episode_ids(7), "70,71");
     tvmaze.fail(7);
     EXPECT_EQ(add_show_episodes_to_watchlist(db(), tvmaze.endpoint(), 7, NOON_MS).error().message, "error decoding response body");
