@@ -2,10 +2,13 @@
 #include "dvr/dvr_state.h"
 #include "dvr/tv_shows.h"
 #include "fakes/fake_http_server.h"
+#include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/fake_main_thread.h"
+#include "shell/store.h"
 #include "support/captured_log.h"
 #include "support/handler_call.h"
+#include "support/temp_dir.h"
 #include "tvmaze/background_sync.h"
 #include "tvmaze/commands.h"
 #include "tvmaze/tracked_shows.h"
@@ -262,6 +265,30 @@ TEST_F(TvShows, TheDailyRefreshAsksTheAutoSyncToggleAtEachCycle)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(log.text().find("[TVMaze Sync] Done. Refreshed 1 shows."), std::string::npos) << "turned on, the next cycle refreshes";
     EXPECT_EQ(episode_ids(1), "5");
+}
+
+TEST(TvShowAutoSync, TheToggleIsReadFromTheSettingsStoreAsItIsNow)
+{
+    kemra::testing::TempDir folder;
+    platform::AppPaths paths;
+    paths.data = folder.path();
+    paths.logs = folder / "logs";
+    paths.cache = folder / "cache";
+    kemra::testing::FakeMainThread main_thread;
+    shell::AppHandle app(paths, main_thread, 1);
+    EXPECT_TRUE(tv_calendar_auto_sync(app)) << "nothing stored yet";
+    struct Case {
+        const char* store;
+        bool wanted;
+    };
+    // The page changes the setting through the same store while the program runs.
+    auto store = app.stores().open(settings::SETTINGS_STORE_FILE);
+    ASSERT_TRUE(store);
+    for (const auto& c : { Case { R"({"tvCalendarAutoSync":false})", false }, Case { R"({"tvCalendarAutoSync":true})", true },
+             Case { R"({"tvCalendarAutoSync":"false"})", true }, Case { "{}", true } }) {
+        store.value()->set("settings", Json::parse(c.store));
+        EXPECT_EQ(tv_calendar_auto_sync(app), c.wanted) << c.store;
+    }
 }
 
 TEST_F(TvShows, CommandsWaitForTheDvrStateAndStartTheRefreshOnce)
