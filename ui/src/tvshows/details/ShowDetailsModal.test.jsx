@@ -17,13 +17,13 @@ const handed = (episode) => ({
   reminder_enabled: true, reminder_minutes: 5, autoswitch_enabled: false, autoswitch_seconds: 30,
 });
 
-async function open({ channelName }) {
+async function open({ channelName, details = { id: 1, name: 'Kitchen', status: 'Running' }, wait = 'Next Episode' }) {
   const { db, access, file } = await openAccess({ now: NOW });
   file.run("INSERT INTO channels (stream_id, name, source_id) VALUES ('c1', 'One', 's1')");
   const calls = [];
   const answers = {
     get_show_watchlist_settings: () => ({ auto_add_to_watchlist: false }),
-    get_show_details_with_episodes: () => ({ details: { id: 1, name: 'Kitchen', status: 'Running' }, episodes: EPISODES }),
+    get_show_details_with_episodes: () => ({ details, episodes: EPISODES }),
     update_show_watchlist_settings: () => null,
     add_show_episodes_to_watchlist: () => EPISODES.slice(0, 2).map(handed),
   };
@@ -33,8 +33,8 @@ async function open({ channelName }) {
   });
   render(<ShowDetailsModal isOpen tvmazeId={1} showName="Kitchen" channelName={channelName} onClose={() => {}}
     invoke={invoke} db={db} access={access} now={() => NOW} />);
-  await screen.findByText('Next Episode');
-  return { calls, file };
+  await screen.findByText(wait);
+  return { calls, file, invoke };
 }
 
 const settingsSaved = (calls) => calls.filter(([cmd]) => cmd === 'update_show_watchlist_settings').map(([, args]) => args);
@@ -80,6 +80,42 @@ describe('show details', () => {
     expect(box.checked).toBe(false);
     expect(rows(file, 'SELECT COUNT(*) AS n FROM watchlist')[0].n).toBe(2);
     window.removeEventListener('watchlist-updated', updated);
+  });
+});
+
+describe('show details loading', () => {
+  it('shows a failure with the command text, and a Retry for an empty answer that loads again', async () => {
+    const { db, access } = await openAccess({ now: NOW });
+    const answers = [() => { throw 'error sending request'; }, () => null, () => ({ details: { id: 1, name: 'Kitchen' }, episodes: [] })];
+    const invoke = vi.fn(async (cmd) => (cmd === 'get_show_details_with_episodes' ? answers.shift()() : null));
+    const { rerender } = render(<ShowDetailsModal isOpen tvmazeId={1} showName="Kitchen" onClose={() => {}}
+      invoke={invoke} db={db} access={access} now={() => NOW} />);
+    await screen.findByText('Failed to load show details');
+    expect(screen.getByText('error sending request')).toBeTruthy();
+    rerender(<ShowDetailsModal isOpen tvmazeId={2} showName="Kitchen" onClose={() => {}}
+      invoke={invoke} db={db} access={access} now={() => NOW} />);
+    fireEvent.click(await screen.findByRole('button', { name: 'Retry' }));
+    await screen.findByText('Show Info');
+  });
+});
+
+describe('show details links', () => {
+  it.each([
+    ['well-formed ids', { id: 7, name: 'K', externals: { imdb: 'tt0903747' }, url: 'https://x.test/shows/7' },
+      'https://www.tvmaze.com/shows/7', 'https://www.imdb.com/title/tt0903747'],
+    ['a bad IMDb id and a text id', { id: '7/../admin', name: 'K', externals: { imdb: 'tt09x' }, url: 'https://x.test/shows/7' },
+      'https://x.test/shows/7', null],
+    ['no id and no web address', { name: 'K', url: 'javascript:alert(1)' }, null, null],
+  ])('%s', async (_, details, tvmaze, imdb) => {
+    const { calls } = await open({ channelName: 'One', details, wait: 'Show Info' });
+    const opened = () => calls.filter(([cmd]) => cmd === 'open_external_url').map(([, args]) => args.url);
+    const site = screen.queryByRole('button', { name: 'View on TVMaze' });
+    expect(Boolean(site)).toBe(Boolean(tvmaze));
+    if (site) fireEvent.click(site);
+    const imdbButton = screen.queryByRole('button', { name: /^tt/ });
+    expect(Boolean(imdbButton)).toBe(Boolean(imdb));
+    if (imdbButton) fireEvent.click(imdbButton);
+    await waitFor(() => expect(opened()).toEqual([tvmaze, imdb].filter(Boolean)));
   });
 });
 
