@@ -69,13 +69,18 @@ void TvShowRefresh::refresh_once(std::stop_token stop)
     log->info("[TVMaze Sync] Done. Refreshed {} shows.", refreshed);
 }
 
+bool tv_calendar_auto_sync(shell::AppHandle& app)
+{
+    return settings::read_bool_setting(app, "tvCalendarAutoSync").value_or(true);
+}
+
 bool start_tvmaze_background_sync(shell::AppHandle& app, std::shared_ptr<dvr::DvrDatabase> database)
 {
     if (app.state<TvShowRefresh>())
         return false;
     auto endpoint = tvmaze_endpoint(endpoints_or_built_in(app.state<Endpoints>()));
     // The refresh is managed state of `app`, so `app` outlives it.
-    RefreshWanted wanted = [&app] { return settings::read_bool_setting(app, "tvCalendarAutoSync").value_or(true); };
+    RefreshWanted wanted = [&app] { return tv_calendar_auto_sync(app); };
     return app.manage(std::make_shared<TvShowRefresh>(std::move(database), std::move(endpoint), RefreshTiming {}, std::move(wanted)));
 }
 

@@ -55,6 +55,9 @@ private:
     std::jthread m_thread;
 };
 
+// The user's `tvCalendarAutoSync` toggle as stored now; on when unset or not a boolean.
+bool tv_calendar_auto_sync(shell::AppHandle& app);
+
 // Starts the refresh once for the program (managed as TvShowRefresh), gated
 // by the `tvCalendarAutoSync` setting (on when unset); a second call while one
 // runs starts nothing and answers false.

@@ -124,6 +124,7 @@ struct ShowContext {
     std::string show_name;
     dvr::ShowWatchlistSettings settings;
     std::optional<std::string> channel_id;
+    std::optional<std::string> channel_name;
 };
 
 dvr::ShowWatchlistSettings settings_or_defaults(const dvr::DvrDatabase& database, std::int64_t tvmaze_id)
@@ -138,12 +139,18 @@ std::optional<std::string> channel_or_none(const dvr::DvrDatabase& database, std
     return channel ? channel.value() : std::nullopt;
 }
 
+std::optional<std::string> channel_name_or_none(const dvr::DvrDatabase& database, std::int64_t tvmaze_id)
+{
+    auto name = dvr::get_show_channel_name(database, tvmaze_id);
+    return name ? name.value() : std::nullopt;
+}
+
 WatchlistEpisode watchlist_episode(const ShowContext& show, const EpisodeRow& row)
 {
     return WatchlistEpisode { show.tvmaze_id, row.id, show.show_name, row.name, row.season, row.number, row.airdate,
         row.airtime, row.airstamp, row.runtime, show.channel_id, show.settings.watchlist_reminder_enabled,
         show.settings.watchlist_reminder_minutes, show.settings.watchlist_autoswitch_enabled,
-        show.settings.watchlist_autoswitch_seconds };
+        show.settings.watchlist_autoswitch_seconds, show.channel_name };
 }
 
 // Replaces the show's hand-over record by its upcoming episodes, in TVmaze's order.
@@ -198,12 +205,13 @@ Result<WatchlistSyncResult> sync_tvmaze_shows(const dvr::DvrDatabase& database, 
     auto shows = KEMRA_TRY(dvr::get_running_shows(database));
     WatchlistSyncResult result;
     for (const auto& running : shows) {
-        ShowContext show { running.tvmaze_id, running.show_name, {}, {} };
+        ShowContext show { running.tvmaze_id, running.show_name, {}, {}, {} };
         auto settings = dvr::get_watchlist_settings(database, show.tvmaze_id);
         const bool auto_add = settings && settings.value() && settings.value()->auto_add_to_watchlist;
         if (settings && settings.value())
             show.settings = *settings.value();
         show.channel_id = channel_or_none(database, show.tvmaze_id);
+        show.channel_name = channel_name_or_none(database, show.tvmaze_id);
         if (auto rows = fetch_show_episodes(endpoint, show.tvmaze_id)) {
             if (auto_add) {
                 auto handed = hand_over(database, show, rows.value(), clock.now_ms(), "[Sync] Adding episode {} for show {}");
@@ -226,7 +234,8 @@ Result<std::vector<WatchlistEpisode>> add_show_episodes_to_watchlist(
     auto running = KEMRA_TRY(dvr::get_running_shows(database));
     auto found = std::find_if(running.begin(), running.end(), [&](const dvr::RunningShow& show) { return show.tvmaze_id == tvmaze_id; });
     ShowContext show { tvmaze_id, found != running.end() ? found->show_name : fmt::format("Show {}", tvmaze_id),
-        settings_or_defaults(database, tvmaze_id), channel_or_none(database, tvmaze_id) };
+        settings_or_defaults(database, tvmaze_id), channel_or_none(database, tvmaze_id),
+        channel_name_or_none(database, tvmaze_id) };
     auto rows = KEMRA_TRY(fetch_show_episodes(endpoint, tvmaze_id));
     auto handed = hand_over(database, show, rows, now_ms, "[Add Episodes] Adding episode {} for show {}");
     store_episodes(database, tvmaze_id, rows);

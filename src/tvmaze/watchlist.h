@@ -30,6 +30,10 @@ struct WatchlistEpisode {
     std::int32_t reminder_minutes = 5;
     bool autoswitch_enabled = false;
     std::int32_t autoswitch_seconds = 30;
+    // The name stored with the show's channel: a channel id is unique within
+    // its source only, and the page picks the channel of this name among those
+    // sharing the id.
+    std::optional<std::string> channel_name;
 
     bool operator==(const WatchlistEpisode&) const = default;
 };

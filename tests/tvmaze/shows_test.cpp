@@ -2,10 +2,13 @@
 #include "dvr/dvr_state.h"
 #include "dvr/tv_shows.h"
 #include "fakes/fake_http_server.h"
+#include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/fake_main_thread.h"
+#include "shell/store.h"
 #include "support/captured_log.h"
 #include "support/handler_call.h"
+#include "support/temp_dir.h"
 #include "tvmaze/background_sync.h"
 #include "tvmaze/commands.h"
 #include "tvmaze/tracked_shows.h"
@@ -177,7 +180,7 @@ TEST_F(TvShows, ASyncRefreshesRunningShowsAndHandsOverUpcomingEpisodesOfAutoAddS
     ASSERT_EQ(first.value().episodes_to_add.size(), 2u);
     EXPECT_EQ(first.value().episodes_to_add[0].episode_id, 2);
     EXPECT_EQ(first.value().episodes_to_add[1], (WatchlistEpisode { 1, 3, "Auto", "Tomorrow", 2, 5, "2025-03-11",
-        std::nullopt, std::nullopt, 60, "c1", false, 15, true, 45 }));
+        std::nullopt, std::nullopt, 60, "c1", false, 15, true, 45, "One" }));
     EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(3, SHOW_SPACING)) << "after every running show, a failed one too";
     EXPECT_EQ(episode_ids(1), "1,2,3,4");
     EXPECT_EQ(episode_ids(2), "21,22") << "refreshed though auto-add is off";
@@ -202,6 +205,7 @@ TEST_F(TvShows, AddingEpisodesToTheWatchlistIgnoresAutoAddAndNamesEndedShowsById
     EXPECT_EQ(handed.value()[0].show_name, "Show 7");
     EXPECT_EQ(handed.value()[0].reminder_minutes, 9);
     EXPECT_EQ(handed.value()[0].channel_id, std::nullopt);
+    EXPECT_EQ(handed.value()[0].channel_name, std::nullopt);
     EXPECT_EQ(episode_ids(7), "70,71");
     tvmaze.fail(7);
     EXPECT_EQ(add_show_episodes_to_watchlist(db(), tvmaze.endpoint(), 7, NOON_MS).error().message, "error decoding response body");
@@ -261,6 +265,30 @@ TEST_F(TvShows, TheDailyRefreshAsksTheAutoSyncToggleAtEachCycle)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(log.text().find("[TVMaze Sync] Done. Refreshed 1 shows."), std::string::npos) << "turned on, the next cycle refreshes";
     EXPECT_EQ(episode_ids(1), "5");
+}
+
+TEST(TvShowAutoSync, TheToggleIsReadFromTheSettingsStoreAsItIsNow)
+{
+    kemra::testing::TempDir folder;
+    platform::AppPaths paths;
+    paths.data = folder.path();
+    paths.logs = folder / "logs";
+    paths.cache = folder / "cache";
+    kemra::testing::FakeMainThread main_thread;
+    shell::AppHandle app(paths, main_thread, 1);
+    EXPECT_TRUE(tv_calendar_auto_sync(app)) << "nothing stored yet";
+    struct Case {
+        const char* store;
+        bool wanted;
+    };
+    // The page changes the setting through the same store while the program runs.
+    auto store = app.stores().open(settings::SETTINGS_STORE_FILE);
+    ASSERT_TRUE(store);
+    for (const auto& c : { Case { R"({"tvCalendarAutoSync":false})", false }, Case { R"({"tvCalendarAutoSync":true})", true },
+             Case { R"({"tvCalendarAutoSync":"false"})", true }, Case { "{}", true } }) {
+        store.value()->set("settings", Json::parse(c.store));
+        EXPECT_EQ(tv_calendar_auto_sync(app), c.wanted) << c.store;
+    }
 }
 
 TEST_F(TvShows, CommandsWaitForTheDvrStateAndStartTheRefreshOnce)

@@ -131,7 +131,7 @@ export default function ShowDetailsModal({
       .then((answer) => {
         if (live) setLoaded(answer?.details ? { state: 'ready', answer, error: null } : { state: 'empty', answer: null, error: null });
       })
-      .catch((error) => { if (live) setLoaded({ state: 'error', answer: null, error: mapBackendError(String(error)) }); });
+      .catch((error) => { if (live) setLoaded({ state: 'error', answer: null, error: mapBackendError(error) }); });
     return () => { live = false; };
   }, [isOpen, tvmazeId, attempt]);
 

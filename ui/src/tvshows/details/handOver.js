@@ -48,8 +48,8 @@ async function autoAddedRows(db, tvmazeId) {
 }
 
 /**
- * Writes `episodes` (as the native hand-over commands answer them, each
- * optionally with the show's `channel_name`) as watchlist rows; `options`
+ * Writes `episodes` (as the native hand-over commands answer them, with the
+ * show's `channel_name`) as watchlist rows; `options`
  * override the reminder and switch values. Per show, the earlier auto-added
  * rows are replaced: a row the new list re-adds keeps whether its reminder was
  * shown and its switch made; one the list lacks stays while its programme has
