@@ -47,6 +47,8 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::EspnSiteWeb, "espn_site_web", "https://site.web.api.espn.com" },
     { Endpoint::EspnCore, "espn_core", "https://sports.core.api.espn.com" },
     { Endpoint::EspnCdn, "espn_cdn", "https://a.espncdn.com" },
+    // The TVmaze web site (not its API), for the page's show links.
+    { Endpoint::TvmazeSite, "tvmazeSite", "https://www.tvmaze.com" },
 } };
 
 constexpr bool rows_in_enum_order()

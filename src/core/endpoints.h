@@ -30,8 +30,9 @@ enum class Endpoint : std::uint8_t {
     EspnSiteWeb,
     EspnCore,
     EspnCdn,
+    TvmazeSite,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 14;
+inline constexpr std::size_t ENDPOINT_COUNT = 15;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

@@ -186,6 +186,12 @@ Result<std::optional<std::string>> get_show_channel_id(const DvrDatabase& databa
         [](const db::RowReader& row) { return row.get<std::string>("channel_id"); }, tvmaze_id);
 }
 
+Result<std::optional<std::string>> get_show_channel_name(const DvrDatabase& database, std::int64_t tvmaze_id)
+{
+    return store::query_one<std::string>(database, "SELECT channel_name FROM tv_favorites WHERE tvmaze_id = ?1",
+        [](const db::RowReader& row) { return row.get<std::string>("channel_name"); }, tvmaze_id);
+}
+
 Result<std::vector<RunningShow>> get_running_shows(const DvrDatabase& database)
 {
     auto log = store::logger();

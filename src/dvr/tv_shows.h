@@ -92,6 +92,8 @@ Result<void> remove_favorite(const DvrDatabase& database, std::int64_t tvmaze_id
 Result<void> upsert_episodes(const DvrDatabase& database, std::int64_t tvmaze_id, const std::vector<EpisodeRow>& episodes);
 // None for a show not tracked; a tracked show without a channel is an error.
 Result<std::optional<std::string>> get_show_channel_id(const DvrDatabase& database, std::int64_t tvmaze_id);
+// The same for the name stored with the show's channel.
+Result<std::optional<std::string>> get_show_channel_name(const DvrDatabase& database, std::int64_t tvmaze_id);
 Result<std::vector<RunningShow>> get_running_shows(const DvrDatabase& database);
 Result<void> update_last_synced(const DvrDatabase& database, std::int64_t tvmaze_id);
 // The tracked shows' episodes whose airdate begins with `month` ("YYYY-MM"), taken literally.

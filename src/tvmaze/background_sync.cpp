@@ -2,15 +2,18 @@
 
 #include "core/log.h"
 #include "dvr/tv_shows.h"
+#include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "tvmaze/tracked_shows.h"
 
 namespace kemra::tvmaze {
 
-TvShowRefresh::TvShowRefresh(std::shared_ptr<dvr::DvrDatabase> database, TvmazeEndpoint endpoint, RefreshTiming timing)
+TvShowRefresh::TvShowRefresh(
+    std::shared_ptr<dvr::DvrDatabase> database, TvmazeEndpoint endpoint, RefreshTiming timing, RefreshWanted wanted)
     : m_database(std::move(database))
     , m_endpoint(std::move(endpoint))
     , m_timing(timing)
+    , m_wanted(std::move(wanted))
     , m_thread([this](std::stop_token stop) { run(stop); })
 {
 }
@@ -29,8 +32,11 @@ bool TvShowRefresh::pause(std::stop_token stop, std::chrono::milliseconds durati
 
 void TvShowRefresh::run(std::stop_token stop)
 {
-    while (pause(stop, m_timing.interval))
-        refresh_once(stop);
+    while (pause(stop, m_timing.interval)) {
+        // Read each cycle, so that the toggle takes effect without a restart.
+        if (!m_wanted || m_wanted())
+            refresh_once(stop);
+    }
 }
 
 void TvShowRefresh::refresh_once(std::stop_token stop)
@@ -63,12 +69,19 @@ void TvShowRefresh::refresh_once(std::stop_token stop)
     log->info("[TVMaze Sync] Done. Refreshed {} shows.", refreshed);
 }
 
+bool tv_calendar_auto_sync(shell::AppHandle& app)
+{
+    return settings::read_bool_setting(app, "tvCalendarAutoSync").value_or(true);
+}
+
 bool start_tvmaze_background_sync(shell::AppHandle& app, std::shared_ptr<dvr::DvrDatabase> database)
 {
     if (app.state<TvShowRefresh>())
         return false;
     auto endpoint = tvmaze_endpoint(endpoints_or_built_in(app.state<Endpoints>()));
-    return app.manage(std::make_shared<TvShowRefresh>(std::move(database), std::move(endpoint)));
+    // The refresh is managed state of `app`, so `app` outlives it.
+    RefreshWanted wanted = [&app] { return tv_calendar_auto_sync(app); };
+    return app.manage(std::make_shared<TvShowRefresh>(std::move(database), std::move(endpoint), RefreshTiming {}, std::move(wanted)));
 }
 
 }

@@ -77,6 +77,7 @@ Json to_json(const WatchlistEpisode& episode)
         { "reminder_minutes", episode.reminder_minutes },
         { "autoswitch_enabled", episode.autoswitch_enabled },
         { "autoswitch_seconds", episode.autoswitch_seconds },
+        { "channel_name", json_or_null(episode.channel_name) },
     };
 }
 

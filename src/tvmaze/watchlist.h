@@ -30,6 +30,10 @@ struct WatchlistEpisode {
     std::int32_t reminder_minutes = 5;
     bool autoswitch_enabled = false;
     std::int32_t autoswitch_seconds = 30;
+    // The name stored with the show's channel: a channel id is unique within
+    // its source only, and the page picks the channel of this name among those
+    // sharing the id.
+    std::optional<std::string> channel_name;
 
     bool operator==(const WatchlistEpisode&) const = default;
 };
@@ -49,9 +53,12 @@ PassClock system_pass_clock();
 
 inline constexpr std::chrono::milliseconds SHOW_SPACING { 500 };
 
-// An episode is upcoming when its air date ("YYYY-MM-DD") at 00:00 UTC lies
-// after `now_ms`; the air time plays no part.
-bool is_upcoming(const std::optional<std::string>& airdate, std::int64_t now_ms);
+// An episode is upcoming while it has not aired: with an air instant
+// (`airstamp`, "YYYY-MM-DDTHH:MM[:SS[.fff]]" with "Z" or "+HH:MM"), while that
+// instant lies after `now_ms`; without one (or one that does not read), while
+// the air date ("YYYY-MM-DD") at 00:00 UTC plus a day lies after it, so that
+// tonight's episode still counts. The page applies the same rule.
+bool is_upcoming(const std::optional<std::string>& airdate, const std::optional<std::string>& airstamp, std::int64_t now_ms);
 
 // Refreshes every running show, one after the other, and collects the upcoming
 // episodes of those with auto-add on. Only reading the show list can fail it.

@@ -29,6 +29,7 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::EspnSiteWeb, "espn_site_web" },
     { Endpoint::EspnCore, "espn_core" },
     { Endpoint::EspnCdn, "espn_cdn" },
+    { Endpoint::TvmazeSite, "tvmazeSite" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)

@@ -6,6 +6,12 @@
 //   /shows/<id>/episodes    show 100's episodes dated yesterday, today and tomorrow (UTC, at
 //                           request time) and one undated
 //   /episodes/<id>          one episode, or a 404 error object
+//   /schedule?date=         the asked day's schedule: a web-channel show (embedded), a show of no
+//                           language, a "News" show, a Spanish show and an entry without a show
+// A second show, 200 ("Garden Hours", ended), answers the search "garden" and its own paths.
+// Knobs (fields of the fake, changeable between requests):
+//   scheduleStatus  a status other than 200 answers /schedule with that status (500: a failure)
+//   scheduleHang    true: /schedule never answers
 // Every request target is recorded as sent.
 import { runWhenMain, serve } from './serve.mjs';
 
@@ -40,6 +46,45 @@ const SHOW = {
   _links: { self: { href: 'http://127.0.0.1:9/shows/100' } },
 };
 
+export const SECOND_SHOW_ID = 200;
+
+const SECOND_SHOW = {
+  ...SHOW,
+  id: SECOND_SHOW_ID,
+  name: 'Garden Hours',
+  status: 'Ended',
+  network: { id: 8, name: 'Loopback Two', country: null, officialSite: null },
+  image: null,
+  summary: '<p>Weeds and <i>seeds</i>.</p>',
+  genres: ['Nature'],
+  externals: { tvrage: null, thetvdb: null, imdb: null },
+  _links: { self: { href: 'http://127.0.0.1:9/shows/200' } },
+};
+
+const secondEpisodes = () => [
+  { id: 2001, name: 'Seedlings', season: 3, number: 7, airdate: utcDate(2), airtime: '18:00', runtime: 30, summary: '<p>Spring.</p>', airstamp: `${utcDate(2)}T18:00:00+00:00` },
+];
+
+const scheduleShow = (id, name, extra) => ({
+  id, name, type: 'Scripted', language: 'English', status: 'Running', genres: ['Drama'], network: null, webChannel: null,
+  image: { medium: `http://127.0.0.1:9/schedule-${id}-m.jpg` }, summary: `<p>${name} summary.</p>`, ...extra,
+});
+
+/** The day schedule as TVmaze lists it for `date`, before the page leaves out what it does not list. */
+export function scheduleOf(date) {
+  const entry = (id, name, number, time, show) => ({
+    id, name, season: 1, number, airdate: date, airtime: time, airstamp: `${date}T${time}:00+00:00`, runtime: 30,
+    summary: null, image: null, ...show,
+  });
+  return [
+    entry(3001, 'Pilot', 1, '14:00', { _embedded: { show: scheduleShow(301, 'Stream Street', { webChannel: { id: 9, name: 'Loopback Web' } }) } }),
+    entry(3002, 'Late Edition', 4, '15:00', { show: scheduleShow(302, 'Evening Bulletin', { type: 'News', network: { id: 10, name: 'Loopback News' } }) }),
+    entry(3003, 'La Cena', 2, '16:00', { show: scheduleShow(303, 'Noche de Cocina', { language: 'Spanish', network: { id: 11, name: 'Loopback Uno' } }) }),
+    entry(3004, '', 5, '17:00', { show: scheduleShow(304, 'Quiet Hours', { language: null, network: { id: 12, name: 'Loopback Three' } }) }),
+    entry(3005, 'Orphan', 1, '18:00', {}),
+  ];
+}
+
 export const CAST = ['Ada Cook', 'Ben Baker', 'Cy Chef', 'Di Diner', 'Ed Eater', 'Flo Fryer']
   .map((name, i) => ({ person: { id: 500 + i, name }, character: { id: 600 + i, name: `Judge ${i + 1}` } }));
 
@@ -47,12 +92,24 @@ export function createTvmazeServer() {
   const fake = {
     origin: '',
     targets: [],
+    scheduleStatus: 200,
+    scheduleHang: false,
     handle({ path, query }) {
-      fake.targets.push(`${path}${query.q !== undefined ? `?q=${query.q}` : ''}`);
+      const asked = query.q !== undefined ? `?q=${query.q}` : '';
+      fake.targets.push(`${path}${query.date !== undefined ? `?date=${query.date}` : asked}`);
       const json = (status, value) => ({ status, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(value) });
       if (path === '/search/shows') {
+        if (/garden/i.test(query.q ?? '')) return json(200, [{ score: 0.8, show: SECOND_SHOW }]);
         return json(200, /kitchen/i.test(query.q ?? '') ? [{ score: 0.9, show: SHOW }] : []);
       }
+      if (path === '/schedule') {
+        // An hour is "never" for any test; the server lets its process end meanwhile.
+        if (fake.scheduleHang) return { ...json(200, []), delayMs: 3_600_000 };
+        if (fake.scheduleStatus !== 200) return json(fake.scheduleStatus, { name: 'Internal Server Error', status: fake.scheduleStatus });
+        return json(200, scheduleOf(query.date ?? ''));
+      }
+      if (path === `/shows/${SECOND_SHOW_ID}`) return json(200, SECOND_SHOW);
+      if (path === `/shows/${SECOND_SHOW_ID}/episodes`) return json(200, secondEpisodes());
       if (path === '/singlesearch/shows') {
         if (!/kitchen/i.test(query.q ?? '')) return json(404, { name: 'Not Found', status: 404 });
         return json(200, query.embed === 'cast' ? { ...SHOW, _embedded: { cast: CAST } } : SHOW);
@@ -62,7 +119,7 @@ export function createTvmazeServer() {
       if (path === `/shows/${SHOW_ID}/episodes`) return json(200, episodesOf());
       const episode = /^\/episodes\/(\d+)$/.exec(path);
       if (episode) {
-        const found = episodesOf().find((item) => item.id === Number(episode[1]));
+        const found = [...episodesOf(), ...secondEpisodes()].find((item) => item.id === Number(episode[1]));
         return found ? json(200, found) : json(404, { name: 'Not Found', status: 404 });
       }
       return json(404, { name: 'Not Found', status: 404 });

@@ -2,10 +2,13 @@
 #include "dvr/dvr_state.h"
 #include "dvr/tv_shows.h"
 #include "fakes/fake_http_server.h"
+#include "settings/read_setting.h"
 #include "shell/app_handle.h"
 #include "shell/fake_main_thread.h"
+#include "shell/store.h"
 #include "support/captured_log.h"
 #include "support/handler_call.h"
+#include "support/temp_dir.h"
 #include "tvmaze/background_sync.h"
 #include "tvmaze/commands.h"
 #include "tvmaze/tracked_shows.h"
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -138,16 +142,16 @@ TEST_F(TvShows, AShowsChannelTakesTheAliasElseTheName)
     EXPECT_EQ(set_show_channel(db(), 2, std::string("s_1")).error().message, "Show not found in favorites");
 }
 
-TEST_F(TvShows, OnlyEpisodesFromTomorrowUtcAreUpcoming)
+// The page reads the same vectors: both sides must agree on what is upcoming.
+TEST(TvShowUpcoming, FollowsTheSharedVectors)
 {
-    struct Case {
-        std::optional<std::string> airdate;
-        bool upcoming;
-    };
-    for (const auto& c : { Case { "2025-03-10", false }, Case { "2025-03-11", true }, Case { "2025-03-09", false },
-             Case { std::nullopt, false }, Case { "", false }, Case { "2025-3-11", true }, Case { "2025-02-30", false },
-             Case { "2025-03-11T00:00", false }, Case { "11/03/2025", false }, Case { "2028-02-29", true } })
-        EXPECT_EQ(is_upcoming(c.airdate, NOON_MS), c.upcoming) << c.airdate.value_or("<none>");
+    auto vectors = Json::parse(kemra::testing::read_fixture("tvshows/upcoming_vectors.json"));
+    const std::int64_t now = vectors["now_ms"].get<std::int64_t>();
+    ASSERT_EQ(now, NOON_MS);
+    auto text = [](const Json& value) { return value.is_null() ? std::nullopt : std::optional<std::string>(value.get<std::string>()); };
+    ASSERT_FALSE(vectors["cases"].empty());
+    for (const auto& c : vectors["cases"])
+        EXPECT_EQ(is_upcoming(text(c["airdate"]), text(c["airstamp"]), now), c["upcoming"].get<bool>()) << c["why"].get<std::string>();
 }
 
 TEST_F(TvShows, ASyncRefreshesRunningShowsAndHandsOverUpcomingEpisodesOfAutoAddShows)
@@ -172,21 +176,22 @@ TEST_F(TvShows, ASyncRefreshesRunningShowsAndHandsOverUpcomingEpisodesOfAutoAddS
     auto first = sync_tvmaze_shows(db(), tvmaze.endpoint(), clock_at(NOON_MS));
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(first.value().synced_count, 2);
-    EXPECT_EQ(first.value().watchlist_added_count, 1);
-    ASSERT_EQ(first.value().episodes_to_add.size(), 1u);
-    EXPECT_EQ(first.value().episodes_to_add[0], (WatchlistEpisode { 1, 3, "Auto", "Tomorrow", 2, 5, "2025-03-11",
-        std::nullopt, std::nullopt, 60, "c1", false, 15, true, 45 }));
+    EXPECT_EQ(first.value().watchlist_added_count, 2) << "tonight's episode and tomorrow's";
+    ASSERT_EQ(first.value().episodes_to_add.size(), 2u);
+    EXPECT_EQ(first.value().episodes_to_add[0].episode_id, 2);
+    EXPECT_EQ(first.value().episodes_to_add[1], (WatchlistEpisode { 1, 3, "Auto", "Tomorrow", 2, 5, "2025-03-11",
+        std::nullopt, std::nullopt, 60, "c1", false, 15, true, 45, "One" }));
     EXPECT_EQ(sleeps, std::vector<std::chrono::milliseconds>(3, SHOW_SPACING)) << "after every running show, a failed one too";
     EXPECT_EQ(episode_ids(1), "1,2,3,4");
     EXPECT_EQ(episode_ids(2), "21,22") << "refreshed though auto-add is off";
     EXPECT_EQ(episode_ids(3), "30") << "a failed fetch keeps the old episodes";
     EXPECT_EQ(last_synced(3), "2000-01-01 00:00:00");
     EXPECT_EQ(episode_ids(4), "");
-    EXPECT_EQ(database.count("SELECT COUNT(*) FROM tv_watchlist_added_episodes"), 1);
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM tv_watchlist_added_episodes"), 2);
 
     auto second = sync_tvmaze_shows(db(), tvmaze.endpoint(), clock_at(NOON_MS)).value();
-    EXPECT_EQ(second.watchlist_added_count, 1) << "every pass hands the upcoming episodes over again";
-    EXPECT_EQ(database.count("SELECT COUNT(*) FROM tv_watchlist_added_episodes"), 1);
+    EXPECT_EQ(second.watchlist_added_count, 2) << "every pass hands the upcoming episodes over again";
+    EXPECT_EQ(database.count("SELECT COUNT(*) FROM tv_watchlist_added_episodes"), 2);
 }
 
 TEST_F(TvShows, AddingEpisodesToTheWatchlistIgnoresAutoAddAndNamesEndedShowsById)
@@ -200,6 +205,7 @@ TEST_F(TvShows, AddingEpisodesToTheWatchlistIgnoresAutoAddAndNamesEndedShowsById
     EXPECT_EQ(handed.value()[0].show_name, "Show 7");
     EXPECT_EQ(handed.value()[0].reminder_minutes, 9);
     EXPECT_EQ(handed.value()[0].channel_id, std::nullopt);
+    EXPECT_EQ(handed.value()[0].channel_name, std::nullopt);
     EXPECT_EQ(episode_ids(7), "70,71");
     tvmaze.fail(7);
     EXPECT_EQ(add_show_episodes_to_watchlist(db(), tvmaze.endpoint(), 7, NOON_MS).error().message, "error decoding response body");
@@ -234,6 +240,55 @@ TEST_F(TvShows, TheDailyRefreshWaitsItsIntervalRefreshesRunningShowsAndStopsAtOn
 
     // A day-long wait ends as soon as the refresh goes.
     TvShowRefresh idle(database.db, tvmaze.endpoint());
+}
+
+TEST_F(TvShows, TheDailyRefreshAsksTheAutoSyncToggleAtEachCycle)
+{
+    track(1, "Fine");
+    tvmaze.set(1, R"([{"id": 5}])");
+    std::atomic<bool> wanted = false;
+    std::atomic<int> asked = 0;
+    testing::CapturedLog log({ "kemra::tvmaze" }, spdlog::level::info);
+    TvShowRefresh refresh(database.db, tvmaze.endpoint(), RefreshTiming { std::chrono::milliseconds(1), std::chrono::milliseconds(1) },
+        [&] {
+            ++asked;
+            return wanted.load();
+        });
+    for (int i = 0; i < 500 && asked < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(asked.load(), 3);
+    EXPECT_EQ(log.text().find("Starting 24h episode refresh"), std::string::npos) << "off: cycles pass without a refresh";
+    EXPECT_EQ(episode_ids(1), "");
+
+    wanted = true;
+    for (int i = 0; i < 500 && log.text().find("Done. Refreshed 1 shows.") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(log.text().find("[TVMaze Sync] Done. Refreshed 1 shows."), std::string::npos) << "turned on, the next cycle refreshes";
+    EXPECT_EQ(episode_ids(1), "5");
+}
+
+TEST(TvShowAutoSync, TheToggleIsReadFromTheSettingsStoreAsItIsNow)
+{
+    kemra::testing::TempDir folder;
+    platform::AppPaths paths;
+    paths.data = folder.path();
+    paths.logs = folder / "logs";
+    paths.cache = folder / "cache";
+    kemra::testing::FakeMainThread main_thread;
+    shell::AppHandle app(paths, main_thread, 1);
+    EXPECT_TRUE(tv_calendar_auto_sync(app)) << "nothing stored yet";
+    struct Case {
+        const char* store;
+        bool wanted;
+    };
+    // The page changes the setting through the same store while the program runs.
+    auto store = app.stores().open(settings::SETTINGS_STORE_FILE);
+    ASSERT_TRUE(store);
+    for (const auto& c : { Case { R"({"tvCalendarAutoSync":false})", false }, Case { R"({"tvCalendarAutoSync":true})", true },
+             Case { R"({"tvCalendarAutoSync":"false"})", true }, Case { "{}", true } }) {
+        store.value()->set("settings", Json::parse(c.store));
+        EXPECT_EQ(tv_calendar_auto_sync(app), c.wanted) << c.store;
+    }
 }
 
 TEST_F(TvShows, CommandsWaitForTheDvrStateAndStartTheRefreshOnce)

@@ -28,6 +28,7 @@ import { useRemoteSync } from '../remote/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { LIVE_POLL_MS, isLiveCacheFresh, useLiveSports } from '../sports/index.js';
 import { SportsHub } from '../sports/screens/index.js';
+import { TvCalendarPage } from '../tvshows/index.js';
 import { resolvePlaybackUrl } from '../sources/index.js';
 import {
   focusDefault, focusGuideRow, getRemoteTextField, guideRowsPending, isGuideRowFocused, restoreFocusSoon, restoreSurfaceFocus,
@@ -67,7 +68,7 @@ import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
-import { HostedNotices, QueueDialog } from './HostedDialogs.jsx';
+import { HostedNotices, QueueDialog, watchlistSwitch } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
@@ -90,6 +91,7 @@ const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
 const BUILT_VIEWS = {
   guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage, sports: SportsHub,
+  calendar: TvCalendarPage,
 };
 // The sports view's search focuses the title-bar field this long after the guide opens.
 const SEARCH_FOCUS_MS = 50;
@@ -463,10 +465,15 @@ export default function AppRoot() {
     },
     focusSearch,
   });
-  useWatchlistNotifications({
+  const watchlistMonitor = useWatchlistNotifications({
     lookupChannel,
     onAutoswitch: (channel) => router.playChannel(channel),
   });
+  const watchlistToasts = {
+    notifications: watchlistMonitor.watchlistNotifications,
+    onSwitch: watchlistSwitch(lookupChannel, (channel) => router.playChannel(channel)),
+    onDismiss: watchlistMonitor.handleWatchlistDismiss,
+  };
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
@@ -789,6 +796,10 @@ export default function AppRoot() {
       sidebarOn: widgets.sportsLiveSidebar,
       onSidebarChange: (on) => chooseWidget('sportsLiveSidebar', on),
     },
+    // The calendar names a channel; the router plays the first loaded one of exactly that name.
+    calendar: {
+      onPlayChannel: (name) => router.playByName(name),
+    },
     stremio: {
       visible: activeView === 'stremio',
       streamSettings: stremioStreamSettings,
@@ -957,7 +968,7 @@ export default function AppRoot() {
       )}
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
-      <HostedNotices popout={popout} />
+      <HostedNotices popout={popout} watchlist={watchlistToasts} />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (

@@ -1,6 +1,19 @@
-import { LibraryDamageNotice, PlaylistQueueModal, SyncProgressToast, ToastStack } from '../notices/index.js';
+import {
+  LibraryDamageNotice, PlaylistQueueModal, SyncProgressToast, ToastStack, WatchlistNotificationStack,
+} from '../notices/index.js';
 import PopoutPanel from '../popout/PopoutPanel.jsx';
 import { getPlaylistsStore, usePlaylistQueue, useQueueProgress } from '../vod/index.js';
+
+/**
+ * The watchlist toasts' switch: plays the library channel of the record's
+ * `channelId`; a channel gone from the library leaves only the toast's closing.
+ */
+export function watchlistSwitch(lookupChannel, play) {
+  return async (notification) => {
+    const channel = await Promise.resolve(lookupChannel(notification.channelId)).catch(() => null);
+    if (channel) await play(channel);
+  };
+}
 
 /** The playback queue's panel; a picked entry closes it and plays. */
 export function QueueDialog({ open, onClose, onPlayItem }) {
@@ -21,11 +34,18 @@ export function QueueDialog({ open, onClose, onPlayItem }) {
   );
 }
 
-/** The notices in the top layer: toasts, sync progress, the damaged-library notice, the pop-out controller. */
-export function HostedNotices({ popout }) {
+/** The notices in the top layer: toasts, the watchlist toasts (`watchlist`: the monitor's list, switch and dismiss), sync progress, the damaged-library notice, the pop-out controller. */
+export function HostedNotices({ popout, watchlist }) {
   return (
     <>
       <ToastStack />
+      {watchlist && (
+        <WatchlistNotificationStack
+          notifications={watchlist.notifications}
+          onSwitch={watchlist.onSwitch}
+          onDismiss={watchlist.onDismiss}
+        />
+      )}
       <SyncProgressToast />
       <LibraryDamageNotice />
       {popout?.isOpen && <PopoutPanel popout={popout} />}

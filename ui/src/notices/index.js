@@ -7,3 +7,4 @@ export { default as PlaylistQueueModal } from './PlaylistQueueModal.jsx';
 export { default as PlaylistQueueItem } from './PlaylistQueueItem.jsx';
 export { notifyAutoSyncFailures, collectAutoSyncFailures, autoSyncFailureMessage } from './autoSyncFailures.js';
 export { formatResumeTime } from './formatResumeTime.js';
+export { default as WatchlistNotificationStack, WatchlistNotificationToast } from './WatchlistNotificationToast.jsx';

@@ -20,6 +20,8 @@ const BUILT_IN = Object.freeze({
   espn_site_web: 'https://site.web.api.espn.com',
   espn_core: 'https://sports.core.api.espn.com',
   espn_cdn: 'https://a.espncdn.com',
+  // The TVmaze web site (not its API), for the show pages' links.
+  tvmazeSite: 'https://www.tvmaze.com',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

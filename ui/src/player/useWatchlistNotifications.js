@@ -10,7 +10,10 @@ const MINUTE_MS = 60_000;
 
 const on = (value) => value === true || value === 1 || value === '1' || value === 'true';
 
-/** The notifications one check raises, with the marks it must write. */
+/**
+ * The notifications one check raises, with the marks it must write. Ids name
+ * the kind, the row and the check, so two rows never share a toast's id.
+ */
 export function dueWatchlistEvents(items, now) {
   const events = [];
   for (const item of items) {
@@ -22,11 +25,11 @@ export function dueWatchlistEvents(items, now) {
     };
     const reminderAt = start - (Number(item.reminder_minutes) || 0) * MINUTE_MS;
     if (on(item.reminder_enabled) && !on(item.reminder_shown) && now >= reminderAt && now < start + REMINDER_LATE_MS) {
-      events.push({ ...base, id: now + item.id, type: 'reminder' });
+      events.push({ ...base, id: `reminder:${item.id}:${now}`, type: 'reminder' });
     }
     const switchAt = start - (Number(item.autoswitch_seconds_before) || 0) * 1000;
     if (on(item.autoswitch_enabled) && !on(item.autoswitch_triggered) && now >= switchAt && now < start + AUTOSWITCH_LATE_MS) {
-      events.push({ ...base, id: now + item.id + 1000, type: 'autoswitch' });
+      events.push({ ...base, id: `autoswitch:${item.id}:${now}`, type: 'autoswitch' });
     }
   }
   return events;
