@@ -1,7 +1,7 @@
 // End to end: the real program's TV-show commands against a loopback TVmaze.
 // The page searches, tracks the running show (its episodes are stored at
 // once), reads this month from the calendar, switches auto-add on and gets
-// tomorrow's episode handed over with the show's reminder values.
+// tonight's and tomorrow's episodes handed over with the show's reminder values.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { callFromPage as call, startKemra, waitForLibrarySchema } from './harness.mjs';
@@ -49,15 +49,25 @@ test('tracked TV shows: search, tracking, the month calendar and the watchlist h
       watchlistAutoswitchEnabled: true, watchlistAutoswitchSeconds: 20,
     };
     assert.deepEqual(await call(app, 'update_show_watchlist_settings', settings), { answer: null });
+    const before = Date.now();
     const synced = await call(app, 'sync_tvmaze_shows', {});
+    const after = Date.now();
     assert.ok(synced.answer, JSON.stringify(synced));
     assert.equal(synced.answer.synced_count, 1);
-    assert.equal(synced.answer.watchlist_added_count, 1);
-    assert.deepEqual(synced.answer.episodes_to_add, [{
-      tvmaze_id: SHOW_ID, episode_id: tomorrow.id, show_name: 'Kitchen Nights', episode_name: 'Tomorrow', season: 1, episode: 3,
-      airdate: tomorrow.airdate, airtime: '20:00', airstamp: tomorrow.airstamp, runtime: 45, channel_id: null,
-      reminder_enabled: true, reminder_minutes: 10, autoswitch_enabled: true, autoswitch_seconds: 20,
-    }]);
+    const handed = (episode) => ({
+      tvmaze_id: SHOW_ID, episode_id: episode.id, show_name: 'Kitchen Nights', episode_name: episode.name, season: 1,
+      episode: episode.number, airdate: episode.airdate, airtime: episode.airtime, airstamp: episode.airstamp, runtime: episode.runtime,
+      channel_id: null, reminder_enabled: true, reminder_minutes: 10, autoswitch_enabled: true, autoswitch_seconds: 20,
+      channel_name: 'Loopback One',
+    });
+    // Tonight's episode is handed over until its air instant; a pass that
+    // straddles that instant may go either way.
+    const tonight = Date.parse(today.airstamp);
+    const expected = [handed(today), handed(tomorrow)];
+    if (tonight <= before) expected.shift();
+    if (tonight > after || tonight <= before) assert.deepEqual(synced.answer.episodes_to_add, expected);
+    assert.equal(synced.answer.watchlist_added_count, synced.answer.episodes_to_add.length);
+    assert.deepEqual(synced.answer.episodes_to_add.at(-1), handed(tomorrow));
 
     const missing = await call(app, 'get_episode_details', { tvmazeEpisodeId: 9 });
     assert.equal(missing.error, `HTTP status 404 for url (${tvmaze.url}/episodes/9)`);
