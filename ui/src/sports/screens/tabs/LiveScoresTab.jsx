@@ -6,7 +6,7 @@ import { leagueCategories, leagueInfo } from '../../client/leagues.js';
 import { isLiveOrStarted } from '../../records/events.js';
 import { useSportsSettingsStore } from '../../settings/store.js';
 import { useLiveScores, LIVE_POLL_MS } from '../../live/useLiveScores.js';
-import { GameCard } from '../cards/GameCard.jsx';
+import { GameCardGrid } from './GameCardGrid.jsx';
 import { GameCardSkeletons } from '../cards/GameCardSkeleton.jsx';
 import { SportsIcon } from '../cards/TeamLogo.jsx';
 import { GameDetailModal } from '../detail/GameDetailModal.jsx';
@@ -107,18 +107,7 @@ export function LiveScoresTab({
           {group.live && <span className="sports-live-dot pulsing" aria-hidden="true" />}
           {group.name} <span className="sports-muted">({group.events.length})</span>
         </h3>
-        <div className="sports-card-grid">
-          {group.events.map((event) => (
-            <GameCard
-              key={`${event.league?.id}:${event.id}`}
-              event={event}
-              onClick={setOpenEvent}
-              onChannelClick={onSearchChannels}
-              onSearchTeams={onSearchChannels}
-              onPlayChannel={onPlayChannel}
-            />
-          ))}
-        </div>
+        <GameCardGrid events={group.events} onOpen={setOpenEvent} onSearchChannels={onSearchChannels} onPlayChannel={onPlayChannel} />
       </section>
     ));
   }

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatGameDay } from '../../records/events.js';
 import { useUpcomingGames } from '../../live/useUpcomingGames.js';
-import { GameCard } from '../cards/GameCard.jsx';
+import { GameCardGrid } from './GameCardGrid.jsx';
 import { GameCardSkeletons } from '../cards/GameCardSkeleton.jsx';
 import { SportsIcon } from '../cards/TeamLogo.jsx';
 import { GameDetailModal } from '../detail/GameDetailModal.jsx';
@@ -44,18 +44,7 @@ export function UpcomingGamesTab({ onSearchChannels, onPlayChannel }) {
         <h3 className="sports-tab-group-title">
           {formatGameDay(group.day)} <span className="sports-muted">{t('hub.gameCount', { count: group.events.length })}</span>
         </h3>
-        <div className="sports-card-grid">
-          {group.events.map((event) => (
-            <GameCard
-              key={`${event.league?.id}:${event.id}`}
-              event={event}
-              onClick={setOpenEvent}
-              onChannelClick={onSearchChannels}
-              onSearchTeams={onSearchChannels}
-              onPlayChannel={onPlayChannel}
-            />
-          ))}
-        </div>
+        <GameCardGrid events={group.events} onOpen={setOpenEvent} onSearchChannels={onSearchChannels} onPlayChannel={onPlayChannel} />
       </section>
     ));
   }
