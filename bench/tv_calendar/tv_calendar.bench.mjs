@@ -41,11 +41,12 @@ const load = () => `load average ${loadavg()[0].toFixed(1)} on ${availableParall
 const pad = (n) => String(n).padStart(2, '0');
 
 // Show s's episodes: the first 200 shows share the month's 3,000 episodes,
-// spread evenly over its days; the others have one episode tomorrow.
+// spread evenly over its days; the others have one episode on the next
+// month's first day, outside the measured grid.
 function episodesOf(s, month) {
   const perShow = MONTH_EPISODES / MONTH_SHOWS;
   if (s > MONTH_SHOWS) {
-    const date = new Date(Date.now() + DAY_MS).toISOString().slice(0, 10);
+    const date = month.nextFirst;
     return [{ id: s * 100, name: `Episode ${s}`, season: 1, number: 1, airdate: date, airtime: '20:00', runtime: 30,
       summary: null, airstamp: `${date}T20:00:00+00:00` }];
   }
@@ -176,6 +177,8 @@ const month = {
   key: `${now.getFullYear()}-${pad(now.getMonth() + 1)}`,
   days: new Date(now.getFullYear(), now.getMonth() + 1, 0).getDate(),
 };
+const nextMonth = new Date(now.getFullYear(), now.getMonth() + 1, 1, 12);
+month.nextFirst = `${nextMonth.getFullYear()}-${pad(nextMonth.getMonth() + 1)}-01`;
 const fake = tvmazeFake(month);
 const tvmaze = await serve(fake);
 const app = await startKemra({
