@@ -78,11 +78,12 @@ function tvmazeFake(month) {
 }
 
 // One round in the page: Settings chosen, then the tab `key`; from the click
-// until `done` holds on the content (taken as the DOM changes) and is laid out.
-const tabRound = `async (key, section, doneSource) => {
-  const done = new Function('content', doneSource);
+// until the content holds exactly `expected` ({ selector: count }), taken as
+// the DOM changes, and is laid out.
+const tabRound = `async (key, section, expected) => {
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const tab = (name) => document.querySelector('.tvcp-topbar .tvcp-tab[data-key="' + name + '"]');
+  const done = (content) => Object.entries(expected).every(([selector, count]) => content.querySelectorAll(selector).length === count);
   tab('settings').click();
   while (document.querySelector(section)) await frame();
   await frame();
@@ -105,11 +106,12 @@ const tabRound = `async (key, section, doneSource) => {
   });
 }`;
 
-const calendarDone = (cells) => `const grid = content.querySelector('.tvcp-grid');
-  return Boolean(grid) && grid.querySelectorAll('.tvcp-cell-episode').length === ${cells * PER_CELL}
-    && grid.querySelectorAll('.tvcp-cell-more').length === ${cells};`;
-const myShowsDone = `return content.querySelectorAll('.tvcp-show-card').length === ${TRACKED_SHOWS}
-  && content.querySelectorAll('.tvcp-next-name').length === ${TRACKED_SHOWS};`;
+const calendarDone = (cells) => ({
+  '.tvcp-grid': 1,
+  '.tvcp-grid .tvcp-cell-episode': cells * PER_CELL,
+  '.tvcp-grid .tvcp-cell-more': cells,
+});
+const myShowsDone = { '.tvcp-show-card': TRACKED_SHOWS, '.tvcp-show-card .tvcp-next-name': TRACKED_SHOWS };
 
 // The bare page's part: the tab's section copied once; each sample takes it
 // out, then puts a copy back until laid out; the samples go to the beacon.
