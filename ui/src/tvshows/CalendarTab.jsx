@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { invoke } from '../shell/core.js';
 import Icon from '../kit/icons.jsx';
@@ -15,27 +15,31 @@ function episodeTooltip(t, episode) {
 }
 
 /**
- * The month grid of the tracked shows' episodes. `month` and `episodes` are
- * the page's; `reloadToken` asks for the month again (after a sync).
+ * The month grid of the tracked shows' episodes. `month` and `episodes`
+ * ({ month: its key, list }) are the page's; `onEpisodes(key, list)` stores a
+ * month's list. The month the page holds is drawn at once and read again
+ * behind it; another month waits for its read. `reloadToken` asks for the
+ * month again (after a sync).
  */
 export default function CalendarTab({ month, onMonth, episodes, onEpisodes, reloadToken, syncing, onSync, onOpenEpisode }) {
   const { t, i18n } = useTranslation('tvShows');
   const clockFormat = useEpgClockFormat();
-  const [loading, setLoading] = useState(true);
   const key = monthKey(month);
+  const heldMonth = useRef(episodes.month);
+  heldMonth.current = episodes.month;
+  const loading = episodes.month !== key;
 
   useEffect(() => {
     let live = true;
-    setLoading(true);
     invoke('get_calendar_episodes', { month: key })
-      .then((list) => { if (live) onEpisodes(Array.isArray(list) ? list : []); })
-      .catch(() => {})
-      .finally(() => { if (live) setLoading(false); });
+      .then((list) => { if (live) onEpisodes(key, Array.isArray(list) ? list : []); })
+      // A failed read keeps the month held; a month not held yet shows empty.
+      .catch(() => { if (live && heldMonth.current !== key) onEpisodes(key, []); });
     return () => { live = false; };
   }, [key, reloadToken, onEpisodes]);
 
   const cells = useMemo(() => monthCells(month), [month]);
-  const byDay = useMemo(() => episodesByDay(episodes), [episodes]);
+  const byDay = useMemo(() => episodesByDay(episodes.list), [episodes]);
   const today = localDateKey(new Date());
   const monthName = new Date(month.year, month.month, 1, 12).toLocaleDateString(i18n.language, { month: 'long', year: 'numeric' });
 

@@ -5,14 +5,14 @@ import Icon from '../kit/icons.jsx';
 import { useEpgClockFormat } from '../uiState/uiStore.js';
 import Poster from './Poster.jsx';
 import StatusBadge from './StatusBadge.jsx';
-import { dateOfKey, episodeCode, episodeTime } from './format.js';
+import { dateOfKey, episodeCode, episodeTime, shortDayLabel } from './format.js';
 
 function NextEpisode({ loading, episode }) {
   const { t, i18n } = useTranslation('tvShows');
   const clockFormat = useEpgClockFormat();
   if (loading) return <div className="tvcp-next is-loading"><span className="spinner" aria-hidden="true" />{t('calendarPage.loadingEpisodes')}</div>;
   if (!episode) return <div className="tvcp-next is-empty">{t('calendarPage.noUpcomingEpisodes')}</div>;
-  const day = dateOfKey(episode.airdate.slice(0, 10)).toLocaleDateString(i18n.language, { weekday: 'short', month: 'short', day: 'numeric' });
+  const day = shortDayLabel(dateOfKey(episode.airdate.slice(0, 10)), i18n.language);
   const time = episodeTime(episode, clockFormat, i18n.language);
   return (
     <div className="tvcp-next">

@@ -41,7 +41,8 @@ export default function TvCalendarPage({ onClose, onPlayChannel, handOver = hand
   const { t } = useTranslation('tvShows');
   const [tab, setTab] = useState('calendar');
   const [month, setMonth] = useState(() => monthOf(new Date()));
-  const [episodes, setEpisodes] = useState([]);
+  const [episodes, setEpisodes] = useState({ month: null, list: [] });
+  const holdEpisodes = useCallback((key, list) => setEpisodes({ month: key, list }), []);
   const [calendarReload, setCalendarReload] = useState(0);
   const [shows, setShows] = useState([]);
   const [showsLoading, setShowsLoading] = useState(false);
@@ -194,7 +195,7 @@ export default function TvCalendarPage({ onClose, onPlayChannel, handOver = hand
             month={month}
             onMonth={setMonth}
             episodes={episodes}
-            onEpisodes={setEpisodes}
+            onEpisodes={holdEpisodes}
             reloadToken={calendarReload}
             syncing={syncing}
             onSync={syncCalendar}
