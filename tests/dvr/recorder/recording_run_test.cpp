@@ -102,7 +102,10 @@ TEST_F(RecordingRun, AStreamAnswering404AWhileIsRecordedOnceItRecovers)
     });
     kemra::testing::CapturedLog log({ "kemra::dvr" });
     auto recorder = manager();
-    auto due = schedule(media->url("/recovering.ts"), 12);
+    // No new FFmpeg starts in a run's last 10 s: 16 s leaves room for four
+    // failed starts on a busy machine.
+    constexpr int span = 16;
+    auto due = schedule(media->url("/recovering.ts"), span);
     auto result = recorder->run_recording(due);
     ASSERT_EQ(result.outcome, RunOutcome::Completed) << result.message;
     EXPECT_EQ(requests_for("/recovering.ts"), 5);
@@ -113,7 +116,7 @@ TEST_F(RecordingRun, AStreamAnswering404AWhileIsRecordedOnceItRecovers)
     EXPECT_EQ(row.error_message, std::nullopt);
     ASSERT_TRUE(row.covered_sec);
     EXPECT_GE(*row.covered_sec, 2);
-    EXPECT_LE(*row.covered_sec, 12);
+    EXPECT_LE(*row.covered_sec, span);
     EXPECT_TRUE(ffprobe_reads(row.file_path));
     EXPECT_EQ(files_in(storage), (std::vector<std::string> { row.filename }));
     EXPECT_EQ(schedule_status(due.id), ScheduleStatus::Completed);
