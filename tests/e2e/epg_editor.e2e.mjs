@@ -70,7 +70,13 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
     // The form fills in from the stored rows after it opens; typing before that would be overwritten.
     await app.waitFor(() => app.execute(async () => document.querySelector('.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]')
       ?.value === 'old.news'), { what: 'the loaded TVG-ID' });
-    await inPage(typeInto, '.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]', 'e2e.news');
+    // Typed again until it holds: on a busy machine a late load of the stored rows can still land after typing.
+    const tvgField = '.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]';
+    await app.waitFor(async () => {
+      await inPage(typeInto, tvgField, 'e2e.news');
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return app.execute(`async () => document.querySelector(${JSON.stringify(tvgField)})?.value === 'e2e.news'`);
+    }, { what: 'the typed TVG-ID' });
     assert.ok(await inPage(clickButton, '+1h', '.epg-editor-modal'), 'the +1h preset');
     assert.ok(await inPage(clickButton, 'Save Channel Override', '.epg-editor-modal'), 'the save button');
     await app.waitFor(() => app.execute(async () => document.querySelector('.epg-editor-saved')?.textContent === '✓ Saved'), {
