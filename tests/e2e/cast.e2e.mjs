@@ -6,44 +6,25 @@
 // device receives the media STOP, the application STOP and CLOSE).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import {
   commandOutcome, keepScreenshot, recordNativeEvents, startKemra, waitFor, waitForLibrarySchema,
 } from './harness.mjs';
-import { start, stopTree } from './processes.mjs';
+import { startAnnouncedDevice } from './castDevice.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const fakeDevice = join(dirname(binary), 'tests', 'fakes', 'fake_cast_device');
-const privateMdns = join(dirname(fileURLToPath(import.meta.url)), '..', 'support', 'private-mdns');
 const FRIENDLY_NAME = 'Kemra Test TV';
 
 const RECEIVER = 'urn:x-cast:com.google.cast.receiver';
 const MEDIA = 'urn:x-cast:com.google.cast.media';
 const CONNECTION = 'urn:x-cast:com.google.cast.tp.connection';
 
-// The messages the fake device printed, one JSON object a line after its {"port":N}.
-function received(output) {
-  return output.join('').split('\n').filter((line) => line.startsWith('{"')).map((line) => JSON.parse(line))
-    .filter((message) => message.namespace);
-}
-
 const events = (app) => app.execute(async () => window.castEvents);
 
 test('the page finds an announced device, connects, loads a stream and disconnects', { timeout: 240_000 }, async () => {
-  const mdnsOutput = [];
-  const mdns = start(privateMdns, [], process.env, mdnsOutput);
-  let device;
+  const cast = await startAnnouncedDevice(binary, FRIENDLY_NAME);
+  const { env, port } = cast;
   let app;
   try {
-    const busLine = await waitFor(() => /DBUS_SYSTEM_BUS_ADDRESS=(\S+)/.exec(mdnsOutput.join(''))?.[1],
-      { timeoutMs: 30_000, what: 'the private mDNS daemon' });
-    const env = { DBUS_SYSTEM_BUS_ADDRESS: busLine };
-
-    const deviceOutput = [];
-    device = start(fakeDevice, ['--announce', FRIENDLY_NAME], { ...process.env, ...env }, deviceOutput);
-    const port = Number(await waitFor(() => /\{"port":(\d+)\}/.exec(deviceOutput.join(''))?.[1],
-      { what: `the fake device announced (${deviceOutput.join('')})` }));
 
     app = await startKemra({ binary, env });
     // The home screen first, so the picture shows the finished page.
@@ -71,7 +52,7 @@ test('the page finds an announced device, connects, loads a stream and disconnec
     assert.deepEqual(await app.execute(commandOutcome, 'cast_load_media',
       { url, title: 'News', subtitle: 'Live TV', mimeType: 'application/x-mpegURL' }), { ok: true, value: null });
     // The device prints what it received a moment later.
-    const load = await waitFor(() => received(deviceOutput)
+    const load = await waitFor(() => cast.messages()
       .find((message) => message.namespace === MEDIA && message.payload?.type === 'LOAD'), { what: 'LOAD on the device' });
     assert.equal(load.payload.media.contentId, url);
     assert.equal(load.payload.media.streamType, 'LIVE');
@@ -79,7 +60,7 @@ test('the page finds an announced device, connects, loads a stream and disconnec
 
     assert.deepEqual(await app.execute(commandOutcome, 'cast_disconnect', {}), { ok: true, value: null });
     const ending = await waitFor(() => {
-      const all = received(deviceOutput);
+      const all = cast.messages();
       const after = all.slice(all.findIndex((message) => message.payload?.type === 'LOAD') + 1);
       const order = after.map((message) => `${message.namespace} ${message.payload?.type}`);
       return order.includes(`${CONNECTION} CLOSE`) ? order : null;
@@ -94,7 +75,6 @@ test('the page finds an announced device, connects, loads a stream and disconnec
     assert.deepEqual(await app.execute(commandOutcome, 'cast_get_devices', {}), { ok: true, value: [] });
   } finally {
     if (app) await app.close();
-    if (device) await stopTree(device);
-    await stopTree(mdns);
+    await cast.stop();
   }
 });

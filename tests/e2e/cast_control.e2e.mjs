@@ -7,25 +7,15 @@
 // which receives LOAD with the channel's playlist address.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import {
-  keepScreenshot, sqlInPage, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
+  keepScreenshot, sqlInPage, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
-import { start, stopTree } from './processes.mjs';
+import { startAnnouncedDevice } from './castDevice.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const fakeDevice = join(dirname(binary), 'tests', 'fakes', 'fake_cast_device');
-const privateMdns = join(dirname(fileURLToPath(import.meta.url)), '..', 'support', 'private-mdns');
 const FRIENDLY_NAME = 'Kemra Test TV';
 const MEDIA = 'urn:x-cast:com.google.cast.media';
-
-// The messages the fake device printed, one JSON object a line after its {"port":N}.
-function received(output) {
-  return output.join('').split('\n').filter((line) => line.startsWith('{"')).map((line) => JSON.parse(line))
-    .filter((message) => message.namespace);
-}
 
 // What the page shows of the Cast control: the button's class and tooltip, and the dropdown's texts.
 const castControl = async () => {
@@ -44,18 +34,10 @@ const castControl = async () => {
 
 test('Cast turned on from the greyed button lists the device, connects and casts the playing channel', { timeout: 240_000 }, async () => {
   const media = await startMediaServer({ clips: ['alpha'], seconds: 120 });
-  const mdnsOutput = [];
-  const mdns = start(privateMdns, [], process.env, mdnsOutput);
-  let device;
+  const cast = await startAnnouncedDevice(binary, FRIENDLY_NAME);
+  const { env } = cast;
   let app;
   try {
-    const busLine = await waitFor(() => /DBUS_SYSTEM_BUS_ADDRESS=(\S+)/.exec(mdnsOutput.join(''))?.[1],
-      { timeoutMs: 30_000, what: 'the private mDNS daemon' });
-    const env = { DBUS_SYSTEM_BUS_ADDRESS: busLine };
-    const deviceOutput = [];
-    device = start(fakeDevice, ['--announce', FRIENDLY_NAME], { ...process.env, ...env }, deviceOutput);
-    await waitFor(() => /\{"port":(\d+)\}/.exec(deviceOutput.join(''))?.[1],
-      { what: `the fake device announced (${deviceOutput.join('')})` });
 
     app = await startKemra({ binary, env, prepare: withSettingsFile({ settings: { overlayAutohideTimer: 120 } }) });
     await waitForLibrarySchema(app, { appRoot: true });
@@ -110,7 +92,7 @@ test('Cast turned on from the greyed button lists the device, connects and casts
     );
 
     await app.click('.cast-current-btn');
-    const load = await app.waitFor(() => received(deviceOutput)
+    const load = await app.waitFor(() => cast.messages()
       .find((message) => message.namespace === MEDIA && message.payload?.type === 'LOAD'), { what: 'LOAD on the device' });
     // The channel's transport stream goes to the device as its playlist form, named as the channel.
     assert.equal(load.payload.media.contentId, channelUrl.replace(/\.ts$/, '.m3u8'));
@@ -129,8 +111,7 @@ test('Cast turned on from the greyed button lists the device, connects and casts
     keepScreenshot('cast-control-dropdown.png', await app.screenshot());
   } finally {
     if (app) await app.close();
-    if (device) await stopTree(device);
-    await stopTree(mdns);
+    await cast.stop();
     await media.close?.();
   }
 });
