@@ -77,7 +77,17 @@ window.addEventListener('load', () => requestAnimationFrame(() => requestAnimati
  * per sample. `list` names the list: { area, holders: [selectors], rows }.
  */
 export async function bareRowTimes(viewer, page, list, { samples = 15, perSample = 20 } = {}) {
-  const folder = mkdtempSync(join(tmpdir(), 'kemra-bare-list-'));
+  const answer = await bareBeacon(viewer, page, (beacon) => bareScript(list, samples, perSample, beacon), 'times');
+  return { rows: Number(answer.get('rows')), times: answer.get('times').split(',').map(Number) };
+}
+
+/**
+ * Shows the serialised page in minimal_webview with the script `scriptFor`
+ * makes for a beacon address; answers the query of the first beacon request
+ * that carries `awaited` (URLSearchParams).
+ */
+export async function bareBeacon(viewer, page, scriptFor, awaited) {
+  const folder = mkdtempSync(join(tmpdir(), 'kemra-bare-page-'));
   const { home, env: xdg } = freshHome();
   const output = [];
   let child = null;
@@ -88,15 +98,12 @@ export async function bareRowTimes(viewer, page, list, { samples = 15, perSample
     server = createServer((request, response) => {
       const url = new URL(request.url, 'http://127.0.0.1');
       response.writeHead(204).end();
-      if (url.searchParams.has('times')) {
-        answer({ rows: Number(url.searchParams.get('rows')), times: url.searchParams.get('times').split(',').map(Number) });
-      }
+      if (url.searchParams.has(awaited)) answer(url.searchParams);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
     const beacon = `http://127.0.0.1:${server.address().port}/times`;
-    const file = join(folder, 'list.html');
-    const script = `<script>${bareScript(list, samples, perSample, beacon)}</script>`;
-    writeFileSync(file, page.html.replace(/<\/body>(?![\s\S]*<\/body>)/, `${script}</body>`));
+    const file = join(folder, 'page.html');
+    writeFileSync(file, page.html.replace(/<\/body>(?![\s\S]*<\/body>)/, `<script>${scriptFor(beacon)}</script></body>`));
     child = start(viewer, [`--size=${page.width}x${page.height}`, '--document-viewer', pathToFileURL(file).href],
       { ...process.env, ...xdg, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11' }, output);
     const ended = new Promise((resolve) => child.once('exit', resolve)).then(() => {

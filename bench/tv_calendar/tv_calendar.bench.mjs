@@ -10,14 +10,10 @@
 // Beside each, the floor: a bare WebKitGTK page (minimal_webview) given the
 // tab's final DOM, putting the tab's section back until laid out.
 // Goal: within 1.5x of the floor.
-import { createServer } from 'node:http';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { availableParallelism, loadavg, tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { availableParallelism, loadavg } from 'node:os';
 import { postFromPage, startKemra, waitForLibrarySchema, withSettingsFile } from '../../tests/e2e/harness.mjs';
-import { freshHome, removeHome, start, stopTree } from '../../tests/e2e/processes.mjs';
 import { serve } from '../../tests/fakes/serve.mjs';
+import { bareBeacon } from '../guide/bareRows.mjs';
 import { quantile } from '../guide/bigLibrary.mjs';
 import { minimalWebview, serialisePage } from '../guide/memory.mjs';
 
@@ -137,38 +133,8 @@ window.addEventListener('load', () => requestAnimationFrame(() => requestAnimati
 `;
 
 async function bareTimes(viewer, page, section, samples) {
-  const folder = mkdtempSync(join(tmpdir(), 'kemra-bare-tvcal-'));
-  const { home, env: xdg } = freshHome();
-  const output = [];
-  let child = null;
-  let server = null;
-  try {
-    let answer;
-    const answered = new Promise((resolve) => { answer = resolve; });
-    server = createServer((request, response) => {
-      const url = new URL(request.url, 'http://127.0.0.1');
-      response.writeHead(204).end();
-      if (url.searchParams.has('times')) {
-        answer({ elements: Number(url.searchParams.get('elements')), times: url.searchParams.get('times').split(',').map(Number) });
-      }
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const file = join(folder, 'tab.html');
-    const script = `<script>${bareScript(section, samples, `http://127.0.0.1:${server.address().port}/times`)}</script>`;
-    writeFileSync(file, page.html.replace(/<\/body>(?![\s\S]*<\/body>)/, `${script}</body>`));
-    child = start(viewer, [`--size=${page.width}x${page.height}`, '--document-viewer', pathToFileURL(file).href],
-      { ...process.env, ...xdg, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11' }, output);
-    const ended = new Promise((resolve) => child.once('exit', resolve)).then(() => {
-      throw new Error(`minimal_webview ended: ${output.join('').slice(-400)}`);
-    });
-    const timeout = new Promise((_, reject) => setTimeout(() => reject(new Error('the bare page sent no times')), 60_000).unref());
-    return await Promise.race([answered, ended, timeout]);
-  } finally {
-    if (child) await stopTree(child);
-    server?.close();
-    removeHome(home);
-    rmSync(folder, { recursive: true, force: true });
-  }
+  const answer = await bareBeacon(viewer, page, (beacon) => bareScript(section, samples, beacon), 'times');
+  return { elements: Number(answer.get('elements')), times: answer.get('times').split(',').map(Number) };
 }
 
 const viewer = minimalWebview(binary);
