@@ -1,4 +1,5 @@
 import { defineConfig } from 'vite';
+import { availableParallelism } from 'node:os';
 import react from '@vitejs/plugin-react';
 
 // The page is served by the native host from assets embedded in the executable,
@@ -23,5 +24,8 @@ export default defineConfig({
     // The suite shares the machine with native builds; jsdom's role queries
     // then take seconds, which is no fault of the code under test.
     testTimeout: 20_000,
+    // Vitest leaves one core to its own process, which is idle while the
+    // workers run: on a two-core machine that halves the suite's speed.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
   },
 });
