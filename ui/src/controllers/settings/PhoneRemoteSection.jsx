@@ -49,7 +49,7 @@ const open = (url) => {
 function EnablePrompt({ onEnable, onDismiss }) {
   const { t } = useTranslation('settings');
   return (
-    <div className="controllers-callout" role="alertdialog" aria-label={t(`${R}enablePromptTitle`)}>
+    <div className="controllers-callout" role="region" aria-label={t(`${R}enablePromptTitle`)}>
       <span className="controllers-callout-icon" aria-hidden="true">📱</span>
       <div>
         <strong>{t(`${R}enablePromptTitle`)}</strong>
