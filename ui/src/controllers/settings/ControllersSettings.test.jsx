@@ -12,6 +12,7 @@ import { DEFAULT_CONTROLLER_CHORDS, DEFAULT_CONTROLLER_MAPPINGS, DEFAULT_KEYBOAR
 import ControllersSettings from './ControllersSettings.jsx';
 import ControllerPreview, { previewLayoutFor } from './ControllerPreview.jsx';
 import { makeQrDataUrl } from './qr.js';
+import { mergeDevices } from './devices.js';
 
 const status = (port, running = true) => ({
   running, port, local_ip: '192.168.1.20', remote_url: `http://192.168.1.20:${port}/remote?token=abc`,
@@ -140,6 +141,30 @@ describe('the phone remote server', () => {
     expect(starts).toEqual([{ port: 5000, at: 0 }, { port: 5001, at: 300 }]);
     expect(screen.getByText('Server Active (Port 5001)')).toBeTruthy();
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('closing the tab during a wait ends the tries, and leaves the server running', async () => {
+    const view = setup({ settings: { remoteControlEnabled: true }, commands: failingStart('busy') });
+    await settle(300);
+    view.unmount();
+    await settle(5000);
+    expect(starts).toHaveLength(1);
+    expect(shell.callsOf('web_serve_stop')).toHaveLength(0);
+  });
+});
+
+describe('the device list', () => {
+  const browser = [{ id: 0, name: 'Xbox Wireless Controller (STANDARD GAMEPAD Vendor: 045e)', uuid: 'x' }];
+  it.each([
+    ['the same pad under its native name', { id: 7, name: 'Xbox Wireless Controller' }, 1],
+    ['a pad with a listed name', { id: 3, name: browser[0].name }, 1],
+    ['another pad', { id: 3, name: 'DualSense Wireless Controller' }, 2],
+  ])('%s', (_, pad, length) => {
+    expect(mergeDevices(browser, [pad])).toHaveLength(length);
+  });
+
+  it('a failing native list adds nothing', () => {
+    expect(mergeDevices(browser, null)).toEqual(browser);
   });
 });
 
