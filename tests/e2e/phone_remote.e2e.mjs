@@ -1,10 +1,15 @@
-// End to end: the phone remote from both ends. A real browser opens the
-// companion page at the pairing address, pairs, moves the desktop's focus with
+// End to end: the phone remote from both ends. The Controllers tab's first
+// open offers the phone remote; enabling it starts the server on the chosen
+// port and shows the pairing code and address; a key bound there reaches the
+// settings file. A real browser then opens the companion page at the pairing
+// address, pairs, moves the desktop's focus with
 // its d-pad, shows a seeded channel with a hostile name literally in its guide
 // and plays it with a tap; without a token or with a wrong one it stays at the
 // pairing screen.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   freePort, keepScreenshot, postFromPage as post, startBrowser, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
@@ -40,13 +45,57 @@ test('a phone browser pairs, moves the focus and plays from its guide', { timeou
       return true;
     }, { stream_id: STREAM, source_id: 'e2e-src', category_ids: ['e2e-cat'], name: NAME, channel_num: 1, is_favorite: true, enabled: true });
 
+    // The Controllers tab, opened for the first time, offers to turn the phone remote on.
+    await app.click('.title-bar .settings-btn');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-nav-item[data-key="controllers"]'))),
+      { what: 'the settings panel' });
+    await app.execute(async () => {
+      document.querySelector('.settings-nav-item[data-key="controllers"]').scrollIntoView({ block: 'nearest' });
+      return true;
+    });
+    await app.click('.settings-nav-item[data-key="controllers"]');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.controllers-remote .controllers-callout .btn-primary'))),
+      { what: 'the prompt to enable the phone remote' });
+    await app.click('.controllers-remote .controllers-callout .btn-primary');
+    await app.waitFor(() => app.execute(async (p) => document.querySelector('.controllers-remote .controllers-section-title')
+      ?.textContent.includes(`Server Active (Port ${p})`), port), { what: 'the server active on the chosen port', timeoutMs: 30_000 });
     const status = await app.execute(`async () => {
       const post = ${post.toString()};
-      await post('web_serve_start', { port: ${port} });
       return post('web_serve_status');
     }`);
     assert.equal(status.running, true);
     assert.equal(status.port, port);
+    const pairing = await app.waitFor(() => app.execute(async () => {
+      const img = document.querySelector('.controllers-qr img');
+      return img?.src.startsWith('data:image/png;base64,')
+        ? { png: img.src.slice('data:image/png;base64,'.length), address: document.querySelector('[data-testid="pairing-url"]').textContent }
+        : null;
+    }), { what: 'the pairing QR code' });
+    assert.equal(pairing.address, status.remote_url);
+    const png = Buffer.from(pairing.png, 'base64');
+    assert.equal(png.subarray(1, 4).toString(), 'PNG');
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [240, 240], 'the code is drawn 240 pixels square');
+    await app.execute(async () => {
+      document.querySelector('.controllers-pairing').scrollIntoView({ block: 'center' });
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return true;
+    });
+    console.log(`controllers tab kept at ${keepScreenshot('phone_remote_controllers_tab.png', await app.screenshot())}`);
+
+    // A key bound to a pad button reaches the settings file.
+    const northKey = '.controllers-binding:nth-child(4) .controllers-key';
+    await app.execute(async (selector) => {
+      document.querySelector(selector).scrollIntoView({ block: 'center' });
+      return true;
+    }, northKey);
+    await app.click(northKey);
+    await app.pressKey('k');
+    const settingsFile = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
+    const bound = await waitFor(async () => {
+      const mappings = JSON.parse(readFileSync(settingsFile, 'utf8')).settings?.keyboardControllerMappings ?? {};
+      return Object.entries(mappings).find(([key]) => /^(KeyK|k)$/.test(key)) ?? null;
+    }, { what: 'the bound key in the settings file' });
+    assert.equal(bound[1], 'north');
 
     phone = await startBrowser(status.remote_url);
     await phone.waitFor(async () => (await phoneText(phone, '#conn-text')) === 'Connected', { what: 'the phone to pair', timeoutMs: 30_000 });
