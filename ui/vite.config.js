@@ -17,6 +17,8 @@ export default defineConfig({
     // for the native main loop: the imports alone fetch each chunk once.
     modulePreload: false,
   },
+  // The tests under ../tests/ui live beside the page, not inside it.
+  server: { fs: { allow: ['..'] } },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{js,jsx}', '../tests/ui/**/*.test.{js,jsx}'],
