@@ -171,8 +171,8 @@ export default function ChannelContextMenu({
     );
   } else if (outcome?.kind === 'rename') {
     shown = (
-      <NameDialog title={t('channelMenu.rename.title')} message={t('channelMenu.rename.message')}
-        placeholder={t('channelMenu.rename.placeholder')} initial={name} saveLabel={t('channelMenu.rename.confirm')}
+      <NameDialog title={t('channelMenu.renamePrompt.title')} message={t('channelMenu.renamePrompt.message')}
+        placeholder={t('channelMenu.renamePrompt.placeholder')} initial={name} saveLabel={t('channelMenu.renamePrompt.confirm')}
         cancelLabel={t('channelMenu.cancel')} allowEmpty closeOnBackdrop={false} onCancel={onClose}
         onSave={(text) => { setOutcome(null); run('rename', () => actions.rename(text)); }} />
     );
