@@ -81,6 +81,17 @@ describe('channel menu entries', () => {
     ]);
   });
 
+  it.each([['Play in pop-out', 'onPlayInPopout'], ['Send to external player', 'onPlayExternal']])(
+    '"%s" closes and hands the channel to the root', async (name, prop) => {
+      const action = vi.fn();
+      const { onClose } = await openMenu({ props: { onPlayInPopout: vi.fn(), onPlayExternal: vi.fn(), [prop]: action } });
+      expect(entries().slice(0, 3)).toEqual(['Play in pop-out', 'Send to external player', 'Record…']);
+      fireEvent.click(entry(name));
+      expect(onClose).toHaveBeenCalled();
+      expect(action).toHaveBeenCalledWith(expect.objectContaining({ stream_id: 's1_7' }));
+    },
+  );
+
   it('sends to a viewer with the resolved URL and the source name, then closes', async () => {
     const send = vi.fn(async () => {});
     const { services, onClose } = await openMenu({
