@@ -10,7 +10,6 @@ export const QUICK_DURATIONS = [5, 15, 30, 60, 90, 120, 180, 240];
 export const DEFAULT_QUICK_MINUTES = 30;
 export const SCHEDULE_SPAN_MINUTES = 30;
 const MAX_CUSTOM_MINUTES = 59;
-const K = 'epg:channelMenu.messages.';
 
 /** The viewers a channel can be sent to in a multiview layout. */
 export function viewerSlots(layout) {
@@ -61,8 +60,8 @@ export const shownName = (channel) => channel?.alias || channel?.name || '';
 
 const errorText = (error) => (typeof error === 'string' ? error : error?.message ?? '');
 
-const message = (title, key, { params, text, tone = 'info' } = {}) => ({ kind: 'message', title: K + title, key: K + key, params, text, tone });
-const failed = (error, key, title = 'failedTitle') => message(title, key, { text: errorText(error) || undefined, tone: 'error' });
+const message = (title, key, { params, text, tone = 'info' } = {}) => ({ kind: 'message', title, key, params, text, tone });
+const failed = (error, key, title = 'epg:channelMenu.messages.failedTitle') => message(title, key, { text: errorText(error) || undefined, tone: 'error' });
 
 /** The channel id the provider knows: the stored id without its source's prefix. */
 const providerId = (channel) => String(channel.stream_id ?? '').replace(`${channel.source_id}_`, '');
@@ -99,7 +98,7 @@ export function createChannelActions(services, channel) {
     try {
       streamUrl = await recordingStreamUrl(services, channel);
     } catch (error) {
-      return failed(error, 'scheduleFailedText', 'scheduleFailedTitle');
+      return failed(error, 'epg:channelMenu.messages.scheduleFailedText', 'epg:channelMenu.messages.scheduleFailedTitle');
     }
     const request = {
       source_id: channel.source_id,
@@ -114,12 +113,19 @@ export function createChannelActions(services, channel) {
     if (recurrence) request.recurrence = recurrence;
     if (streamUrl) request.stream_url = streamUrl;
     return scheduleChecked(services, request, {
-      scheduled: { title: `${K}scheduledTitle`, key: `${K}scheduledText`, params: { name, count: Math.round((end - start) / 60) } },
-      failed: { title: `${K}scheduleFailedTitle`, key: `${K}scheduleFailedText` },
-      oneConnection: {
-        title: `${K}oneConnectionTitle`, key: `${K}oneConnectionText`, confirmKey: `${K}ignoreAndRecord`, cancelKey: `${K}ok`,
+      scheduled: {
+        title: 'epg:channelMenu.messages.scheduledTitle',
+        key: 'epg:channelMenu.messages.scheduledText',
+        params: { name, count: Math.round((end - start) / 60) },
       },
-      conflict: { title: `${K}conflictTitle`, key: `${K}conflictText` },
+      failed: { title: 'epg:channelMenu.messages.scheduleFailedTitle', key: 'epg:channelMenu.messages.scheduleFailedText' },
+      oneConnection: {
+        title: 'epg:channelMenu.messages.oneConnectionTitle',
+        key: 'epg:channelMenu.messages.oneConnectionText',
+        confirmKey: 'epg:channelMenu.messages.ignoreAndRecord',
+        cancelKey: 'epg:channelMenu.messages.ok',
+      },
+      conflict: { title: 'epg:channelMenu.messages.conflictTitle', key: 'epg:channelMenu.messages.conflictText' },
     }, { watchingOnly: true });
   }
 
@@ -144,8 +150,8 @@ export function createChannelActions(services, channel) {
     async scheduleRecord(form, fallbackTitle) {
       const start = readLocal(form.startDate, form.startTime);
       const end = readLocal(form.endDate, form.endTime);
-      if (start === null || end === null) return message('invalidTitle', 'invalidDate', { tone: 'error' });
-      if (end <= start) return message('invalidTitle', 'endBeforeStart', { tone: 'error' });
+      if (start === null || end === null) return message('epg:channelMenu.messages.invalidTitle', 'epg:channelMenu.messages.invalidDate', { tone: 'error' });
+      if (end <= start) return message('epg:channelMenu.messages.invalidTitle', 'epg:channelMenu.messages.endBeforeStart', { tone: 'error' });
       let settings = {};
       try {
         settings = await access.getDvrSettings();
@@ -178,12 +184,12 @@ export function createChannelActions(services, channel) {
             url = `${String(source.url).replace(/\/+$/, '')}/live/${user}/${password}/${providerId(channel)}.ts`;
           }
         }
-        if (!isStreamUrl(url)) return message('errorTitle', 'copyUnresolved', { tone: 'error' });
+        if (!isStreamUrl(url)) return message('epg:channelMenu.messages.errorTitle', 'epg:channelMenu.messages.copyUnresolved', { tone: 'error' });
         if (!services.clipboard?.writeText) throw new Error('');
         await services.clipboard.writeText(url);
-        return message('copiedTitle', 'copiedText', { tone: 'success' });
+        return message('epg:channelMenu.messages.copiedTitle', 'epg:channelMenu.messages.copiedText', { tone: 'success' });
       } catch (error) {
-        return failed(error, 'copyFailed', 'errorTitle');
+        return failed(error, 'epg:channelMenu.messages.copyFailed', 'epg:channelMenu.messages.errorTitle');
       }
     },
 
@@ -193,36 +199,36 @@ export function createChannelActions(services, channel) {
       if (!alias || alias === name) return null;
       try {
         await access.updateChannelAlias(channel.stream_id, alias);
-        return message('renamedTitle', 'renamedText', { params: { name, alias }, tone: 'success' });
+        return message('epg:channelMenu.messages.renamedTitle', 'epg:channelMenu.messages.renamedText', { params: { name, alias }, tone: 'success' });
       } catch {
-        return message('failedTitle', 'renameFailed', { tone: 'error' });
+        return message('epg:channelMenu.messages.failedTitle', 'epg:channelMenu.messages.renameFailed', { tone: 'error' });
       }
     },
 
     async hide() {
       try {
         await db.channels.update(channel.stream_id, { enabled: false });
-        return message('hiddenTitle', 'hiddenText', { params: { name }, tone: 'success' });
+        return message('epg:channelMenu.messages.hiddenTitle', 'epg:channelMenu.messages.hiddenText', { params: { name }, tone: 'success' });
       } catch {
-        return message('failedTitle', 'hideFailed', { tone: 'error' });
+        return message('epg:channelMenu.messages.failedTitle', 'epg:channelMenu.messages.hideFailed', { tone: 'error' });
       }
     },
 
     async addToGroup(group) {
       try {
         await access.addChannelsToCustomGroup(group.group_id, [channel.stream_id]);
-        return message('addedToGroupTitle', 'addedText', { params: { name, group: group.name }, tone: 'success' });
+        return message('epg:channelMenu.messages.addedToGroupTitle', 'epg:channelMenu.messages.addedText', { params: { name, group: group.name }, tone: 'success' });
       } catch (error) {
-        return failed(error, 'addToGroupFailed');
+        return failed(error, 'epg:channelMenu.messages.addToGroupFailed');
       }
     },
 
     async addToFailoverGroup(group) {
       try {
         await failover.addChannelToFailoverGroup(group.group_id, channel.stream_id);
-        return message('addedToFailoverTitle', 'addedText', { params: { name, group: group.name }, tone: 'success' });
+        return message('epg:channelMenu.messages.addedToFailoverTitle', 'epg:channelMenu.messages.addedText', { params: { name, group: group.name }, tone: 'success' });
       } catch (error) {
-        return failed(error, 'addToFailoverFailed');
+        return failed(error, 'epg:channelMenu.messages.addToFailoverFailed');
       }
     },
 
@@ -230,9 +236,9 @@ export function createChannelActions(services, channel) {
       try {
         const id = await failover.createFailoverGroup(groupName);
         await failover.addChannelToFailoverGroup(id, channel.stream_id);
-        return message('createdTitle', 'createdText', { params: { name, group: groupName }, tone: 'success' });
+        return message('epg:channelMenu.messages.createdTitle', 'epg:channelMenu.messages.createdText', { params: { name, group: groupName }, tone: 'success' });
       } catch (error) {
-        return failed(error, 'createFailoverFailed');
+        return failed(error, 'epg:channelMenu.messages.createFailoverFailed');
       }
     },
   };
