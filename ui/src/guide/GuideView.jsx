@@ -35,7 +35,7 @@ import {
   readPreviewWidth, RESET_PREVIEW_HEIGHT, transparentHeight,
 } from './previewSize.js';
 import './guide.css';
-import { ChannelMenuScope, WatchlistOptionsDialog, useChannelContextMenu, useOpenProgramMenu } from './menus/index.js';
+import { WatchlistOptionsDialog, useChannelContextMenu, useOpenProgramMenu } from './menus/index.js';
 import { programFromItem } from './watchlist/watchlistItems.js';
 
 const ALL_CHANNELS_LIMIT = 10_000;
@@ -475,7 +475,6 @@ export default function GuideView({
   );
 
   return (
-    <ChannelMenuScope {...channelMenuOptions}>
     <div className={classes.join(' ')} ref={panelRef}>
       {!transparent && (
         <div className={`guide-top-section${stacked ? ' alternate-view' : ''}`} style={{ '--preview-width': `${previewWidth}%` }}>
@@ -533,6 +532,7 @@ export default function GuideView({
       {searchMode && (
         <SearchView
           query={searchQuery}
+          channelMenuOptions={channelMenuOptions}
           advancedSearch={advancedSearch}
           time={time}
           gridWidth={gridWidth}
@@ -552,6 +552,7 @@ export default function GuideView({
       {watchlistMode && (
         <WatchlistView
           clockFormat={ui.epgClockFormat}
+          channelMenuOptions={channelMenuOptions}
           onChannelClick={onChannelClick}
           showSource={header.toggleOn}
           renderOptionsDialog={({ item, onSave, onClose: close }) => (
@@ -603,6 +604,5 @@ export default function GuideView({
       {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}
       {failoverGroupsOpen && <FailoverGroupList onClose={() => setFailoverGroupsOpen(false)} />}
     </div>
-    </ChannelMenuScope>
   );
 }

@@ -20,7 +20,7 @@ export function ChannelMenuScope({ children, ...options }) {
  * menu for that row of `channels` at the pointer; answers the menu element
  * (or null) to render. `own` options go over those of the scope around.
  */
-export function useChannelContextMenu(containerRef, channels, own = NO_SCOPE) {
+export function useChannelContextMenu(containerRef, channels, own) {
   const options = { ...useContext(ChannelMenuOptions), ...own };
   const [request, setRequest] = useState(null);
   const channelsRef = useRef(channels);

@@ -92,7 +92,7 @@ function Empty({ title }) {
 /** The guide's search results: matching channels on the grid, matching programmes live now and later. */
 export default function SearchView({
   query, advancedSearch, time, gridWidth, clockFormat, showDate, playingId, recordings, isChannelRecording,
-  onChannelClick, onCatchup, onProgramContextMenu, onColumnResized, onHourSteps,
+  onChannelClick, onCatchup, onProgramContextMenu, onColumnResized, onHourSteps, channelMenuOptions,
 }) {
   const { t } = useTranslation('epg');
   const settings = useSettingsStore();
@@ -122,7 +122,7 @@ export default function SearchView({
     () => [...channels, ...live.map((entry) => entry.channel), ...upcoming.map((entry) => entry.channel)],
     [channels, live, upcoming],
   );
-  const channelMenu = useChannelContextMenu(containerRef, shownChannels);
+  const channelMenu = useChannelContextMenu(containerRef, shownChannels, channelMenuOptions);
   const toTop = useScrollToTop(containerRef, tab);
   const hourSteps = tab === 'channels' && scope !== 'epg';
   useEffect(() => { onHourSteps?.(hourSteps); }, [hourSteps, onHourSteps]);

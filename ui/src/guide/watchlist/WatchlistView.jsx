@@ -32,7 +32,7 @@ export async function readWatchlist(access = libraryAccess) {
  * cannot be edited here.
  */
 export default function WatchlistView({
-  clockFormat, onChannelClick, renderOptionsDialog, showSource = false, access = libraryAccess,
+  clockFormat, onChannelClick, renderOptionsDialog, showSource = false, access = libraryAccess, channelMenuOptions,
 }) {
   const { t } = useTranslation('epg');
   const [refresh, setRefresh] = useState(0);
@@ -43,7 +43,7 @@ export default function WatchlistView({
   const [editing, setEditing] = useState(null);
   const containerRef = useRef(null);
   const channels = useMemo(() => entries.map((entry) => entry.channel).filter(Boolean), [entries]);
-  const channelMenu = useChannelContextMenu(containerRef, channels);
+  const channelMenu = useChannelContextMenu(containerRef, channels, channelMenuOptions);
 
   const onRemove = useCallback(async (item) => {
     await access.removeFromWatchlist(item.id);
