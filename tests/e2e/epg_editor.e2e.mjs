@@ -194,6 +194,7 @@ test('the channel menu and the EPG editor map, shift, edit, rename, copy, record
     // Quick record of five minutes: a schedule row from now.
     await pickFromMenu('Quick Record');
     assert.ok(await inPage(clickButton, '5 min', '.channel-context-menu'), 'the 5 min duration');
+    console.log(`quick record kept at ${await keep('channel_menu_quick_record.png')}`);
     assert.ok(await inPage(clickButton, 'Record 5 min', '.channel-context-menu'), 'the record button');
     assert.equal(await closeMessage('the scheduled message'), 'E2E Renamed scheduled for 5 minutes');
     const [schedule] = await sql('select', 'SELECT channel_id, program_title, scheduled_start, scheduled_end FROM dvr_schedules');
