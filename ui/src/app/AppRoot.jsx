@@ -763,6 +763,8 @@ export default function AppRoot() {
       advancedSearch: advanced.applied,
       popoutMode,
       onNextPopoutMode: () => useAppRootSettings.getState().setAppRootSetting('popoutMode', nextPopoutMode(popoutMode)),
+      onPlayInPopout: (channel) => router.playChannelInPopout(channel),
+      onPlayExternal: (channel) => router.playChannelExternal(channel),
     },
     dvr: {
       onPlay: (record) => router.playRecording(record),

@@ -29,7 +29,6 @@ export { loadChannelListRows } from './editor/ChannelListTab.jsx';
 export { epgCacheConnection } from './cacheFiles.js';
 export { useToastStore } from '../uiState/toasts.js';
 export { readSources } from './sources.js';
-export { useChannelEditorOnRightClick } from './editor/useChannelEditorOnRightClick.jsx';
 export { clearFeedPins, notifyPinsReleased } from './feedPins.js';
 export { default as CategoryLogoEditor } from './logoEditor/CategoryLogoEditor.jsx';
 export { default as EpgEditorModal } from './editor/EpgEditorModal.jsx';

@@ -1,13 +1,11 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { useRef } from 'react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../../i18n/index.js';
 import { createLibraryAccess } from '../../library/access/index.js';
 import { openLibrary } from '../../test/libraryHarness.js';
 import { giveEveryBoxSize } from '../../test/boxes.js';
 import { createEpgStore } from '../epgStore.js';
 import EpgEditorModal from './EpgEditorModal.jsx';
-import { useChannelEditorOnRightClick } from './useChannelEditorOnRightClick.jsx';
 
 const NOW = Date.UTC(2024, 4, 1, 18);
 const iso = (minutes) => new Date(NOW + minutes * 60_000).toISOString();
@@ -165,16 +163,5 @@ describe('opening modes', () => {
     fireEvent.click(screen.getByText('Alpha News'));
     await screen.findByPlaceholderText('e.g. BBC.One.uk');
     expect(tabNames()).toEqual(['Channel', 'Programs', 'News']);
-  });
-
-  it('opens from a right-click on a guide channel cell', async () => {
-    function Guide() {
-      const ref = useRef(null);
-      const editor = useChannelEditorOnRightClick(ref, [channelRow]);
-      return <div ref={ref}><div className="guide-channel-info" data-stream-id="a">Alpha News</div>{editor}</div>;
-    }
-    render(<Guide />);
-    await act(async () => { fireEvent.contextMenu(screen.getByText('Alpha News')); });
-    expect(await screen.findByRole('dialog', { name: 'EPG Editor' })).toBeTruthy();
   });
 });
