@@ -20,7 +20,7 @@ export { searchChannels, searchPrograms } from './librarySearch.js';
 export { useChannelSearch, useProgramSearch } from './searchHooks.js';
 export {
   cleanChannelName, cleanKey, extractCountryTags, epgNameSimilarity, buildCandidateIndex, automatchEpgChannel,
-  bestScoredCandidate, parseStripTags,
+  bestScoredCandidate, parseStripTags, matchNameOf,
 } from './matching.js';
 export { createEpgStore, epgStore } from './epgStore.js';
 export { snapshotOverride } from './overrideStore.js';
