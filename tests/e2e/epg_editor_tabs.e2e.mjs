@@ -122,6 +122,10 @@ test('the EPG editor finds and applies a guide, automatches a source and undoes 
     assert.deepEqual(figures, { matched: 2, ambiguous: 0, skipped: 1, errors: 0 });
     assert.deepEqual((await overrides()).map((row) => [row.stream_id, row.epg_channel_id]),
       [['e2e-src_1', 'news.uk'], ['e2e-src_2', 'sport.tv'], ['e2e-src_3', 'movies.extra']]);
+    await app.execute(async () => {
+      document.querySelector('.epg-automatch-results').scrollIntoView({ block: 'center' });
+      return true;
+    });
     console.log(`automatch results kept at ${await keep('epg_editor_automatch.png')}`);
 
     assert.ok(await inPage(clickButton, 'Undo all matches', '.epg-automatch-tab'));
@@ -131,7 +135,8 @@ test('the EPG editor finds and applies a guide, automatches a source and undoes 
 
     // Matches: the applied channel is locked to the link; release it.
     assert.ok(await inPage(openTab, 'Matches'));
-    await app.waitFor(() => inPage(clickButton, 'Expand all', '.epg-matches-tab'), { what: 'the Matches tree' });
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.epg-matches-row.source'))), { what: 'the Matches tree' });
+    assert.ok(await inPage(clickButton, 'Expand all', '.epg-matches-tab'));
     await app.waitFor(() => app.execute(async () => [...document.querySelectorAll('.epg-matches-row.channel .epg-matches-chip.lock')]
       .some((chip) => chip.textContent.includes('Loopback Guide (Cache)'))), { what: 'the lock chip' });
     console.log(`matches kept at ${await keep('epg_editor_matches.png')}`);

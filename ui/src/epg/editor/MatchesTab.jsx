@@ -55,7 +55,7 @@ export default function MatchesTab({ active, store, sourceNames, onOpen, onTotal
   const flat = useMemo(() => flattenMatchTree(groups, expanded, searching), [groups, expanded, searching]);
   const figures = matchFigures(groups);
   const nodeKeys = useMemo(() => allNodeKeys(groups), [groups]);
-  const allOpen = nodeKeys.length > 0 && nodeKeys.every((key) => expanded.has(key));
+  const allOpen = nodeKeys.every((key) => expanded.has(key));
 
   useEffect(() => { onTotal?.(figures.total); }, [figures.total, onTotal]);
 
