@@ -33,3 +33,6 @@ export { useChannelEditorOnRightClick } from './editor/useChannelEditorOnRightCl
 export { clearFeedPins, notifyPinsReleased } from './feedPins.js';
 export { default as CategoryLogoEditor } from './logoEditor/CategoryLogoEditor.jsx';
 export { default as EpgEditorModal } from './editor/EpgEditorModal.jsx';
+export {
+  countMissingEpgChannels, loadMissingEpgChannels, missingEpgStatements, runAutomatch,
+} from './editor/automatch.js';

@@ -159,21 +159,32 @@ export function createOverrideStore(ctx) {
     if (!id) return null;
     if (feed && String(feed).startsWith(GLOBAL_FEED_PREFIX)) return { kind: 'cache', linkId: String(feed).slice(GLOBAL_FEED_PREFIX.length) };
     const params = [id];
-    let where = 'COALESCE(o.epg_channel_id, c.epg_channel_id) = $1';
+    // "+c.source_id" keeps the planner on the guide-id index: a source holds
+    // far more channels than carry one guide id.
+    let narrow = '';
     if (feed) {
       params.push(feed);
-      where += ` AND c.source_id = $${params.length}`;
+      narrow += ` AND +c.source_id = $${params.length}`;
     }
     if (excludeStreamId) {
       params.push(excludeStreamId);
-      where += ` AND c.stream_id != $${params.length}`;
+      narrow += ` AND c.stream_id != $${params.length}`;
     }
+    // The channels whose effective guide id is the one asked for: their own
+    // id when no override maps them, else the override's; own ids first.
     const [row] = await ctx.query([
-      'SELECT c.stream_id',
+      'SELECT stream_id FROM (',
+      'SELECT c.stream_id AS stream_id, 0 AS mapped',
       'FROM channels c',
       'LEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id',
-      `WHERE ${where}`,
-      'ORDER BY (o.epg_channel_id IS NOT NULL) ASC, c.stream_id ASC',
+      `WHERE c.epg_channel_id = $1 AND o.epg_channel_id IS NULL${narrow}`,
+      'UNION ALL',
+      'SELECT c.stream_id AS stream_id, 1 AS mapped',
+      'FROM epg_channel_overrides o',
+      'JOIN channels c ON c.stream_id = o.stream_id',
+      `WHERE o.epg_channel_id = $1${narrow}`,
+      ')',
+      'ORDER BY mapped ASC, stream_id ASC',
       'LIMIT 1',
     ].join('\n'), params);
     return row ? { kind: 'channel', streamId: row.stream_id } : null;
@@ -387,40 +398,46 @@ export function createOverrideStore(ctx) {
     programEditNotices('update');
   }
 
+  // The Matches tab reads every override row (tens of thousands on a large
+  // library): SQLite packs them into one JSON text of lists, which crosses the
+  // bridge as one value instead of as a row object each.
+  const unpack = (rows) => JSON.parse(rows[0]?.packed ?? '[]');
+
   /** Every override row with its channel. */
   async function loadEpgMatches() {
-    const head = 'SELECT o.stream_id AS stream_id,\nc.name AS channel_name,\nc.source_id AS source_id,\n'
-      + 'o.epg_channel_id AS epg_channel_id,\no.epg_source_id AS feed_ref';
-    const tail = '\nFROM epg_channel_overrides o\nJOIN channels c ON c.stream_id = o.stream_id';
+    const packed = (alias) => `SELECT json_group_array(json_array(o.stream_id, c.name, c.source_id, o.epg_channel_id,
+      o.epg_source_id, ${alias})) AS packed
+      FROM epg_channel_overrides o
+      JOIN channels c ON c.stream_id = o.stream_id`;
     let rows;
     try {
-      rows = await ctx.query(`${head}\n, o.match_by_alias AS match_by_alias${tail}`);
+      rows = unpack(await ctx.query(packed('o.match_by_alias')));
     } catch {
-      rows = await ctx.query(`${head}\n, 0 AS match_by_alias${tail}`);
+      rows = unpack(await ctx.query(packed('0')));
     }
-    return rows.map((row) => ({
-      streamId: row.stream_id,
-      channelName: text(row.channel_name),
-      sourceId: row.source_id,
-      epgChannelId: row.epg_channel_id,
-      feedRef: row.feed_ref ?? null,
-      matchByAlias: row.match_by_alias === 1 || row.match_by_alias === true,
+    return rows.map(([streamId, channelName, sourceId, epgChannelId, feedRef, matchByAlias]) => ({
+      streamId,
+      channelName: text(channelName),
+      sourceId,
+      epgChannelId,
+      feedRef: feedRef ?? null,
+      matchByAlias: matchByAlias === 1 || matchByAlias === true,
     }));
   }
 
   /** Stream id -> sorted category names, for the overridden streams. */
   async function loadMatchCategories() {
     try {
-      const rows = await ctx.query(`SELECT cc.stream_id AS stream_id, cat.alias AS alias, cat.category_name AS name
+      const rows = unpack(await ctx.query(`SELECT json_group_array(json_array(cc.stream_id, cat.alias, cat.category_name)) AS packed
         FROM channel_categories cc
         JOIN epg_channel_overrides o ON o.stream_id = cc.stream_id
-        LEFT JOIN categories cat ON cat.category_id = cc.category_id AND cat.source_id = cc.source_id`);
+        LEFT JOIN categories cat ON cat.category_id = cc.category_id AND cat.source_id = cc.source_id`));
       const names = new Map();
-      for (const row of rows) {
-        const name = String(row.alias ?? '').trim() || String(row.name ?? '').trim();
+      for (const [streamId, alias, categoryName] of rows) {
+        const name = String(alias ?? '').trim() || String(categoryName ?? '').trim();
         if (!name) continue;
-        if (!names.has(row.stream_id)) names.set(row.stream_id, new Set());
-        names.get(row.stream_id).add(name);
+        if (!names.has(streamId)) names.set(streamId, new Set());
+        names.get(streamId).add(name);
       }
       return new Map([...names].map(([id, set]) => [id, [...set].sort((a, b) => a.localeCompare(b))]));
     } catch {

@@ -126,7 +126,7 @@ describe('the Matches tab', () => {
   it('arms "Release all locks" per node without writing, and releases on the second press', async () => {
     await openTab('Matches');
     await screen.findByText('Home');
-    expect(screen.getByRole('tab', { name: /^Matches/ }).textContent).toBe('Matches3');
+    await waitFor(() => expect(screen.getByRole('tab', { name: /^Matches/ }).textContent).toBe('Matches3'));
     fireEvent.click(within(nodeRow('Home')).getByRole('button', { name: 'Release all locks' }));
     expect(within(nodeRow('Home')).getByRole('button', { name: 'Confirm release' })).toBeTruthy();
     fireEvent.click(within(nodeRow('Away')).getByRole('button', { name: 'Release all locks' }));
@@ -136,6 +136,21 @@ describe('the Matches tab', () => {
     await waitFor(() => expect(within(nodeRow('Away')).queryByRole('button', { name: /Release/ })).toBeNull());
     expect(overrideOf('c').epg_source_id).toBeNull();
     expect(overrideOf('a').epg_source_id).toBe('s1');
+  });
+
+  it('lists a channel under each of its categories, by alias else name, and counts it once', async () => {
+    await db.execute(`INSERT INTO categories (category_id, source_id, category_name, alias) VALUES
+      ('n', 's1', 'news', 'News'), ('s', 's1', 'Sport', NULL)`);
+    await db.execute("INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ('a', 's1', 'n'), ('a', 's1', 's')");
+    await openTab('Matches');
+    fireEvent.change(screen.getByPlaceholderText('Search EPG channels…'), { target: { value: 'alpha' } });
+    await waitFor(() => expect(screen.getAllByText('Alpha')).toHaveLength(2));
+    expect(within(nodeRow('Home')).getByText('1', { selector: '.epg-matches-count' })).toBeTruthy();
+    fireEvent.change(screen.getByPlaceholderText('Search EPG channels…'), { target: { value: '' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Expand all' }));
+    expect(within(nodeRow('Home')).getByText('2', { selector: '.epg-matches-count' })).toBeTruthy();
+    expect(['News', 'Sport'].map((label) => within(nodeRow(label)).getByText(/^\d+$/, { selector: '.epg-matches-count' }).textContent))
+      .toEqual(['1', '1']);
   });
 
   it('opens every node while searching and keeps the expanded set for afterwards; shows "—" without a TVG-ID', async () => {

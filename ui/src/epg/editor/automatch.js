@@ -36,14 +36,22 @@ const VISIBLE = "((c.enabled IS NULL OR c.enabled NOT IN (0, '0', 'false'))"
   + ' JOIN categories cat ON cat.category_id = cc.category_id AND cat.source_id = cc.source_id'
   + " WHERE cc.stream_id = c.stream_id AND (cat.enabled IS NULL OR cat.enabled NOT IN (0, '0', 'false')))))";
 const FROM = 'FROM channels c\nLEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id';
-const LIST_COLUMNS = 'SELECT c.*, COALESCE(o.match_by_alias, 0) AS match_by_alias,'
-  + ' o.stream_icon AS override_stream_icon, o.timeshift_hours AS override_timeshift_hours,'
-  + ' o.logo_background AS override_logo_background, o.logo_padding AS override_logo_padding,'
-  + ' o.epg_source_id AS override_epg_source_id';
+// The channel columns a run reads, with the override columns a match may
+// change; the list crosses the bridge packed by SQLite into one JSON text of
+// lists (a whole large source at once), unpacked into rows by ROW_FIELDS.
+const ROW_FIELDS = [
+  ['stream_id', 'c.stream_id'], ['source_id', 'c.source_id'], ['name', 'c.name'], ['alias', 'c.alias'],
+  ['stream_icon', 'c.stream_icon'], ['category_ids', 'c.category_ids'],
+  ['match_by_alias', 'COALESCE(o.match_by_alias, 0)'], ['override_stream_icon', 'o.stream_icon'],
+  ['override_timeshift_hours', 'o.timeshift_hours'], ['override_logo_background', 'o.logo_background'],
+  ['override_logo_padding', 'o.logo_padding'], ['override_epg_source_id', 'o.epg_source_id'],
+];
+const LIST_COLUMNS = `SELECT ${ROW_FIELDS.map(([name, expression]) => `${expression} AS ${name}`).join(', ')}`;
+const PACKED = `SELECT json_group_array(json_array(${ROW_FIELDS.map(([name]) => name).join(', ')})) AS packed FROM (`;
 
 /**
- * The statements over the channels without a TVG-ID: `list` (their rows with
- * the override columns a match may change) and `count`. `visibility` is
+ * The statements over the channels without a TVG-ID: `list` (their rows,
+ * packed, sorted by name) and `count`. `visibility` is
  * "visible", "hidden" or "all"; `sourceId` and `categoryIds` narrow a
  * source-scoped run.
  */
@@ -62,7 +70,7 @@ export function missingEpgStatements({ scope = 'source', sourceId = null, catego
   }
   const where = `WHERE ${conditions.join('\nAND ')}`;
   return {
-    list: { sql: `${LIST_COLUMNS}\n${FROM}\n${where}\nORDER BY c.name COLLATE NOCASE`, params },
+    list: { sql: `${PACKED}\n${LIST_COLUMNS}\n${FROM}\n${where}\nORDER BY c.name COLLATE NOCASE\n)`, params },
     count: { sql: `SELECT COUNT(*) AS cnt\n${FROM}\n${where}`, params },
   };
 }
@@ -79,8 +87,12 @@ function parseCategoryIds(text) {
 
 export async function loadMissingEpgChannels(query, options) {
   const { list } = missingEpgStatements(options);
-  const rows = await query(list.sql, list.params);
-  return rows.map((row) => ({ ...row, category_ids: parseCategoryIds(row.category_ids) }));
+  const [answer] = await query(list.sql, list.params);
+  return JSON.parse(answer?.packed ?? '[]').map((values) => {
+    const row = Object.fromEntries(ROW_FIELDS.map(([name], i) => [name, values[i]]));
+    row.category_ids = parseCategoryIds(row.category_ids);
+    return row;
+  });
 }
 
 export async function countMissingEpgChannels(query, options) {

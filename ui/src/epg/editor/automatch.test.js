@@ -99,6 +99,8 @@ describe('the missing-EPG statements', () => {
   it('a whole source with each visibility, and all sources', async () => {
     const ids = async (options) => (await loadMissingEpgChannels(query, options)).map((row) => row.stream_id).sort();
     expect(await ids({ scope: 'source', sourceId: 's1', visibility: 'visible' })).toEqual(['blankid', 'fav', 'n1', 's1x']);
+    expect((await loadMissingEpgChannels(query, { scope: 'source', sourceId: 's1', visibility: 'visible' })).map((row) => row.name))
+      .toEqual(['Blank Id', 'Fav Off', 'News One', 'Sport One']);
     expect(await ids({ scope: 'source', sourceId: 's1', visibility: 'hidden' })).toEqual(['dis', 'off1']);
     expect(await ids({ scope: 'all', sourceId: 's1', categoryIds: ['news'], visibility: 'all' }))
       .toEqual(['blankid', 'dis', 'fav', 'n1', 'off1', 'other', 's1x']);
