@@ -90,7 +90,7 @@ function Worklist({ rows, sourceNames, onChoose, onDismiss, onDismissAll }) {
  */
 export default function AutomatchTab({
   active, store, query, readSources, effectiveSource, sourceNames, links, isClosed, onApplyChoice, onUnmatched,
-  onWorklistCount,
+  onMatched, onWorklistCount,
 }) {
   const { t } = useTranslation('epg');
   const settings = useSettingsStore(useShallow((state) => ({
@@ -185,6 +185,7 @@ export default function AutomatchTab({
       if (isClosed()) return;
       setResult(answer.result);
       setWorklist(answer.worklist);
+      onMatched?.(activeMatches(answer.result).map((match) => match.streamId));
     } catch {
       // a failed read leaves no result
     } finally {

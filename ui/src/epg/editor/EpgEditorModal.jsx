@@ -136,6 +136,19 @@ export default function EpgEditorModal({
       showSaved();
     }
   };
+  // A run that matched the open channel: its fields follow what the run stored.
+  const followRun = async (streamIds) => {
+    if (!streamId || !streamIds.includes(streamId)) return;
+    const stored = await store.getChannelOverride(streamId).catch(() => null);
+    if (!stored?.epg_channel_id) return;
+    patchForm({
+      tvgId: stored.epg_channel_id,
+      loadedTvgId: stored.epg_channel_id,
+      pinnedFeed: String(stored.epg_source_id ?? '').trim() ? stored.epg_source_id : null,
+      ...(stored.stream_icon ? { logoUrl: stored.stream_icon } : {}),
+      offset: String(stored.timeshift_hours ?? 0),
+    });
+  };
   const resetFromPrior = (target, prior) => {
     if (target !== streamId) return;
     patchForm(priorFormFields(prior, fullRow?.stream_icon || openChannel?.stream_icon || ''));
@@ -285,6 +298,7 @@ export default function EpgEditorModal({
                 isClosed={isClosed}
                 onApplyChoice={(row, candidate) => applyToStream({ streamId: row.streamId, sourceId: row.sourceId, candidate })}
                 onUnmatched={resetFromPrior}
+                onMatched={followRun}
                 onWorklistCount={setWorklistCount}
               />
             </div>

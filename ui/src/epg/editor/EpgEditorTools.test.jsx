@@ -75,8 +75,8 @@ describe('the Automatch Missing tab', () => {
     await addGuide('echo.two', 'Echo Two');
   });
 
-  const runOver = async () => {
-    await openTab('Automatch Missing');
+  const runOver = async (props = {}) => {
+    await openTab('Automatch Missing', props);
     const run = await screen.findByRole('button', { name: 'Auto-Match Missing in Source' });
     await waitFor(() => expect(run.disabled).toBe(false));
     fireEvent.click(screen.getByRole('button', { name: 'EPG Names' }));
@@ -101,6 +101,17 @@ describe('the Automatch Missing tab', () => {
     expect(overrideOf('c1').epg_channel_id).toBe('hand.pick');
     expect(within(lineOf('Echo One →')).getByText('Matched by hand since this run — left untouched')).toBeTruthy();
     expect(within(lineOf('Echo One →')).getByRole('button', { name: 'Unmatch' })).toBeTruthy();
+  });
+
+  it('carries a match of the open channel and its take-back into the Channel tab', async () => {
+    await runOver({ channel: { stream_id: 'c1', name: 'Echo One', source_id: 's1', stream_icon: '' } });
+    fireEvent.click(screen.getByRole('tab', { name: 'Channel' }));
+    await waitFor(() => expect(screen.getByPlaceholderText('e.g. BBC.One.uk').value).toBe('echo.one'));
+    fireEvent.click(screen.getByRole('tab', { name: /^Automatch Missing/ }));
+    fireEvent.click(within(lineOf('Echo One →')).getByRole('button', { name: 'Unmatch' }));
+    await within(lineOf('Echo One →')).findByText('unmatched');
+    fireEvent.click(screen.getByRole('tab', { name: 'Channel' }));
+    expect(screen.getByPlaceholderText('e.g. BBC.One.uk').value).toBe('');
   });
 
   it('takes one match back and counts it', async () => {
