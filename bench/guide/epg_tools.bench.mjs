@@ -6,10 +6,10 @@
 // - the Matches tab's entry with 50,000 override rows (`loadEpgMatches` and
 //   `loadMatchCategories`), beside the statements they send, in sqlite3;
 // - one automatch run over a category of 2,000 channels against 2,000 guide
-//   channels of the same names: the whole run through the page, beside
-//   sqlite3 replaying every statement the run sent, in order, on a copy of
-//   the library taken just before it; with the bridge's share (the run's
-//   statement count times an empty statement's round trip).
+//   channels of the same names: its writes (the time the page spends writing
+//   matches) beside sqlite3 replaying every statement the run sent, in order,
+//   on a copy of the library taken just before it, counting the writes'
+//   share; and the whole run beside the whole replay.
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -117,7 +117,22 @@ const automatchRun = `async () => {
   const { db } = await window.__kemraAutomation.library();
   const log = [];
   const recorded = (${recordingDb})(db, log);
-  const store = epg.createEpgStore({ db: recorded, globalEpgLinks: () => [] });
+  const inner = epg.createEpgStore({ db: recorded, globalEpgLinks: () => [] });
+  // The run's writes: the statements sent while it applies matches, and the time it spends there.
+  let writeMs = 0;
+  const store = {
+    ...inner,
+    async applyMatches(items) {
+      const from = log.length;
+      const at = performance.now();
+      try {
+        return await inner.applyMatches(items);
+      } finally {
+        writeMs += performance.now() - at;
+        for (let i = from; i < log.length; i += 1) log[i].write = true;
+      }
+    },
+  };
   let pauses = 0;
   const started = performance.now();
   const { result } = await epg.runAutomatch({
@@ -136,22 +151,23 @@ const automatchRun = `async () => {
   for (let r = 0; r < 200; r += 1) await db.query('SELECT 1', []);
   const emptyMs = (performance.now() - at) / 200;
   window.__epgToolsRun = {
-    done: true, took, matched: result.matched, skipped: result.skipped, errors: result.errors, pauses, statements: log, emptyMs,
+    done: true, took, writeMs, matched: result.matched, skipped: result.skipped, errors: result.errors, pauses, statements: log, emptyMs,
   };
   })().catch((error) => { window.__epgToolsRun = { done: true, error: String(error?.message ?? error) }; });
   return true;
 }`;
 const automatchOutcome = `async () => (window.__epgToolsRun?.done ? window.__epgToolsRun : null)`;
 
-// Replays the statements in one sqlite3 run on `file`; answers their summed time in ms.
+// Replays the statements in one sqlite3 run on `file`; answers each one's time in ms.
 function replay(file, statements) {
   const script = ['.timer on', ...statements.map((statement) => `${inline(statement)};`)].join('\n');
   const run = spawnSync('sqlite3', ['-batch', file], { input: script, encoding: 'utf8', maxBuffer: 1 << 30 });
   if (run.status !== 0) throw new Error(`sqlite3 failed: ${run.stderr}`);
   const times = [...run.stdout.matchAll(/Run Time: real ([\d.]+)/g)].map((m) => Number(m[1]) * 1000);
   if (times.length !== statements.length) throw new Error(`sqlite3 timed ${times.length} of ${statements.length} statements`);
-  return times.reduce((a, b) => a + b, 0);
+  return times;
 }
+const sum = (list) => list.reduce((a, b) => a + b, 0);
 
 const line = (what, page, direct, extra = '') => console.log(`${what}: page median ${page.toFixed(1)} ms, sqlite3 median ${direct.toFixed(1)} ms, `
   + `ratio ${(page / direct).toFixed(2)} (target: ratio <= 1.5)${extra}`);
@@ -173,11 +189,12 @@ try {
   const run = await app.waitFor(() => app.execute(automatchOutcome), { what: 'the automatch run', timeoutMs: 600_000, intervalMs: 1_000 });
   if (run.error) throw new Error(`the automatch run failed: ${run.error}`);
   const replayed = replay(before, run.statements);
-  const writes = run.statements.filter(({ sql }) => !/^\s*SELECT/i.test(sql)).length;
-  line(`automatch run over ${RUN_CHANNELS} channels (${run.matched} matched, ${run.skipped} skipped, ${run.errors} errors)`,
-    run.took, replayed,
-    `; ${run.statements.length} statements (${writes} writes) at ${run.emptyMs.toFixed(2)} ms an empty round trip `
-    + `= ${(run.statements.length * run.emptyMs).toFixed(0)} ms through the bridge; ${run.pauses} pauses of 1 ms for the page`);
+  const writes = run.statements.filter((statement) => statement.write);
+  const writeCli = sum(replayed.filter((_, i) => run.statements[i].write));
+  line(`automatch run's writes over ${RUN_CHANNELS} channels (${run.matched} matched, ${run.skipped} skipped, ${run.errors} errors)`,
+    run.writeMs, writeCli, `; ${writes.length} statements`);
+  console.log(`  the whole run: ${run.took.toFixed(0)} ms on the page, sqlite3 ${sum(replayed).toFixed(0)} ms replaying its `
+    + `${run.statements.length} statements; an empty round trip ${run.emptyMs.toFixed(2)} ms; ${run.pauses} pauses of 1 ms for the page`);
   rmSync(before, { force: true });
 
   await app.execute(fillOverrides, OVERRIDES);

@@ -285,6 +285,63 @@ export function createOverrideStore(ctx) {
     });
   }
 
+  /**
+   * Many matches at once, as an automatch run makes them: each stream's
+   * override row gets the guide id, icon, offset, pin and alias flag given
+   * (its logo tile stays), then each guide's programmes are copied in as
+   * applyGuideToChannel does. A failed copy is left for the next import.
+   * Items: { streamId, epgChannelId, streamIcon, timeshiftHours, feedPin,
+   * matchByAlias, guideFeed } (guideFeed: where the guide channel came from).
+   */
+  async function applyMatches(items) {
+    const list = (items ?? []).filter((item) => item?.streamId && !blank(item.epgChannelId));
+    if (list.length === 0) return;
+    const columns = ['stream_id', 'epg_channel_id', 'stream_icon', 'timeshift_hours', 'epg_source_id', 'match_by_alias'];
+    for (const piece of chunk(list, ROWS_PER_INSERT)) {
+      await ctx.execute([
+        `INSERT INTO epg_channel_overrides (${columns.join(', ')})`,
+        `VALUES ${piece.map(() => `(${marks(columns.length)})`).join(', ')}`,
+        `ON CONFLICT(stream_id) DO UPDATE SET ${columns.slice(1).map((column) => `${column} = excluded.${column}`).join(', ')}`,
+      ].join('\n'), piece.flatMap((item) => [item.streamId, String(item.epgChannelId), item.streamIcon ?? null,
+        item.timeshiftHours ?? 0, item.feedPin ?? null, item.matchByAlias ? 1 : 0]));
+    }
+    ctx.notify('epg_channel_overrides', 'update');
+    ctx.notify('channels', 'update');
+
+    // One look-up per piece for the library channels carrying the guide ids, with whether they hold programmes.
+    const fromCache = list.filter((item) => String(item.guideFeed ?? '').startsWith(GLOBAL_FEED_PREFIX));
+    const fromLibrary = list.filter((item) => !fromCache.includes(item));
+    for (const piece of chunk(fromLibrary, ROWS_PER_INSERT)) {
+      const ids = [...new Set(piece.map((item) => String(item.epgChannelId).trim()))];
+      const rows = await ctx.query([
+        'SELECT stream_id, source_id, guide_id, mapped,',
+        '(SELECT COUNT(*) FROM programs p WHERE p.stream_id = carriers.stream_id) AS programmes',
+        'FROM (',
+        'SELECT c.stream_id AS stream_id, c.source_id AS source_id, c.epg_channel_id AS guide_id, 0 AS mapped',
+        'FROM channels c LEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id',
+        `WHERE c.epg_channel_id IN (${marks(ids.length)}) AND o.epg_channel_id IS NULL`,
+        'UNION ALL',
+        'SELECT c.stream_id, c.source_id, o.epg_channel_id, 1',
+        'FROM epg_channel_overrides o JOIN channels c ON c.stream_id = o.stream_id',
+        `WHERE o.epg_channel_id IN (${marks(ids.length)})`,
+        ') carriers',
+        'ORDER BY mapped ASC, stream_id ASC',
+      ].join('\n'), [...ids, ...ids]);
+      for (const item of piece) {
+        const id = String(item.epgChannelId).trim();
+        const carrier = rows.find((row) => row.guide_id === id && row.stream_id !== item.streamId
+          && (!item.guideFeed || String(row.source_id) === String(item.guideFeed)));
+        if (!carrier || Number(carrier.programmes) === 0) continue;
+        await ctx.atomically(async (announce) => {
+          await copyChannelPrograms(item.streamId, carrier.stream_id);
+          announce('programs', 'clear');
+          announce('programs', 'add');
+        }).catch(() => {});
+      }
+    }
+    for (const item of fromCache) await applyGuideToChannel(item.streamId, item.epgChannelId, item.guideFeed).catch(() => {});
+  }
+
   // Inside a transaction: puts one match back as it was before the run, unless the user changed it since.
   async function revertMatch(streamId, epgChannelId, prior) {
     const stored = await getChannelOverride(streamId);
@@ -447,7 +504,7 @@ export function createOverrideStore(ctx) {
 
   return {
     getChannelOverride, saveChannelOverride, saveLogoOverrides, loadChannelPrograms, resolveEpgSource,
-    loadEpgChannelPrograms, applyGuideToChannel, unmatchChannel, undoMatches, resetChannelEpg, saveProgramOverride,
+    loadEpgChannelPrograms, applyGuideToChannel, applyMatches, unmatchChannel, undoMatches, resetChannelEpg, saveProgramOverride,
     deleteProgramOverride, restoreProgram, loadEpgMatches, loadMatchCategories,
   };
 }

@@ -167,14 +167,16 @@ export function passesFilter(line, filter) {
   return Boolean(mark) && String(line.text ?? '').startsWith(mark);
 }
 
+const WRITES_PER_FLUSH = 100;
 const pauseOneMs = () => new Promise((resolve) => { setTimeout(resolve, 1); });
 
 /**
  * One automatch run. `options`: channelScope and guideScope ("source" or
  * "all"), sourceId, categoryIds (null for all), enabledOnly, matchSet ("m3u"
  * or "epg"), threshold (percent), clean, stripTags. `shouldStop` is asked
- * after every channel: the run ends there, with what it wrote so far.
- * Answers { result, worklist }.
+ * after every channel: the run ends there, keeping what it has written (a
+ * piece of matches not yet written is dropped). Answers { result, worklist },
+ * and `stopped` when it was stopped.
  */
 export async function runAutomatch({
   store, query, links = [], t, options, onProgress = () => {}, shouldStop = () => false, pause = pauseOneMs,
@@ -204,6 +206,24 @@ export async function runAutomatch({
   const threshold = thresholdPercent / 100;
   const candidates = await store.loadEpgCandidates(guideScope === 'source' && sourceId ? sourceId : undefined, matchSet);
   const index = clean ? buildCandidateIndex(candidates, stripTags) : null;
+
+  // Matches are written a piece at a time: one statement per piece instead of several per channel.
+  let pending = [];
+  const flush = async () => {
+    const piece = pending;
+    pending = [];
+    if (piece.length === 0) return;
+    try {
+      await store.applyMatches(piece.map((entry) => entry.write));
+    } catch {
+      for (const entry of piece) {
+        result.details[entry.line] = { type: 'error', text: `${entry.channelName} — ${t('automatch.errorLine')}` };
+        result.matched -= 1;
+        if (clean) result.cleaned -= 1;
+        result.errors += 1;
+      }
+    }
+  };
 
   for (let i = 0; i < total; i += 1) {
     const row = channels[i];
@@ -244,18 +264,8 @@ export async function runAutomatch({
         }
       }
       if (match) {
-        const prior = snapshotOverride(row);
         const feed = trimmed(match.source_id);
         const pin = feed && feed !== String(row.source_id ?? '') ? resolveFeedPin(feed, row.source_id, links) : null;
-        await store.saveChannelOverride({
-          stream_id: row.stream_id,
-          epg_channel_id: match.id,
-          stream_icon: match.icon_url || row.stream_icon || undefined,
-          timeshift_hours: 0,
-          epg_source_id: pin ?? undefined,
-          match_by_alias: truthy(row.match_by_alias) ? 1 : 0,
-        });
-        await store.applyGuideToChannel(row.stream_id, match.id, match.source_id).catch(() => {});
         result.matched += 1;
         if (clean) result.cleaned += 1;
         const via = clean ? ` · ${t('automatch.viaCleaned')}` : '';
@@ -263,7 +273,16 @@ export async function runAutomatch({
           type: 'success',
           text: `${channelName} → ${match.display_name} (${percent(match.score)}%)${via}`,
           match: {
-            streamId: row.stream_id, sourceId: row.source_id, channelName, epgChannelId: match.id, prior, unmatched: false,
+            streamId: row.stream_id, sourceId: row.source_id, channelName, epgChannelId: match.id,
+            prior: snapshotOverride(row), unmatched: false,
+          },
+        });
+        pending.push({
+          line: result.details.length - 1,
+          channelName,
+          write: {
+            streamId: row.stream_id, epgChannelId: match.id, streamIcon: match.icon_url || row.stream_icon || null,
+            timeshiftHours: 0, feedPin: pin, matchByAlias: truthy(row.match_by_alias), guideFeed: match.source_id,
           },
         });
       }
@@ -272,8 +291,12 @@ export async function runAutomatch({
       result.details.push({ type: 'error', text: `${channelName} — ${t('automatch.errorLine')}` });
     }
     onProgress(i + 1, total);
-    if (shouldStop()) break;
+    if (i === total - 1) break;
+    // Matches not yet written when the editor closes are dropped: their results close with it, so nobody could take them back.
+    if (shouldStop()) return { result, worklist, stopped: true };
+    if (pending.length >= WRITES_PER_FLUSH) await flush();
     if (i % 3 === 0) await pause();
   }
+  await flush();
   return { result, worklist };
 }

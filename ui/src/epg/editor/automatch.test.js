@@ -190,20 +190,36 @@ describe('an automatch run', () => {
     expect(overrideOf('c1')).toBeUndefined();
   });
 
-  it('stops after the current channel once asked to', async () => {
+  it.each([
+    ['after the first channel, dropping the matches not yet written', 1, 0],
+    ['never: the run ends after the last channel with every match written', Infinity, 3],
+  ])('stops when asked to %s', async (_, askedAt, written) => {
     for (const name of ['Echo One', 'Echo Two', 'Echo Three']) {
       await addChannel(name, name);
       await addGuide(name.toLowerCase(), name);
     }
     let asked = 0;
-    const { result } = await runAutomatch({
+    const { stopped } = await runAutomatch({
       store: createEpgStore({ db, now: () => 0, globalEpgLinks: () => [] }),
       query: (sql, params) => db.query(sql, params), t, pause: noPause,
-      shouldStop: () => { asked += 1; return true; },
+      shouldStop: () => { asked += 1; return asked === askedAt; },
       options: { sourceId: 's1', matchSet: 'epg', enabledOnly: false, threshold: 90 },
     });
-    expect(asked).toBe(1);
-    expect(result.matched).toBe(1);
-    expect(file.run('SELECT COUNT(*) AS n FROM epg_channel_overrides')[0].n).toBe(1);
+    expect(asked).toBe(Math.min(askedAt, 2));
+    expect(Boolean(stopped)).toBe(written === 0);
+    expect(file.run('SELECT COUNT(*) AS n FROM epg_channel_overrides')[0].n).toBe(written);
+  });
+
+  it('copies the guide of a library channel carrying the id, from the candidate\'s source only', async () => {
+    await addChannel('c1', 'Echo One');
+    await addChannel('carrier', 'Elsewhere', { tvg: 'echo.one', source: 's2' });
+    await addChannel('near', 'Near', { tvg: 'echo.one' });
+    await addGuide('echo.one', 'Echo One', 's1');
+    for (const [id, stream] of [['x1', 'carrier'], ['x2', 'near']]) {
+      await db.execute('INSERT INTO programs (id, stream_id, title, start, "end", source_id) VALUES (?, ?, ?, ?, ?, ?)',
+        [id, stream, `From ${stream}`, '2024-01-01T10:00:00.000Z', '2024-01-01T11:00:00.000Z', 's1']);
+    }
+    await run({ threshold: 90 });
+    expect(file.run("SELECT title FROM programs WHERE stream_id = 'c1'")).toEqual([{ title: 'From near' }]);
   });
 });
