@@ -196,8 +196,8 @@ export async function runAutomatch({
   result.filtered = hidden;
   const worklist = [];
   if (channels.length === 0) {
-    result.details.push({ type: 'skipped', text: t('automatch.noneMissing') });
-    if (hidden > 0) result.details.push({ type: 'skipped', text: t('automatch.hiddenSkipped', { count: hidden }) });
+    result.details.push({ type: 'skipped', text: t('epg:automatch.noneMissing') });
+    if (hidden > 0) result.details.push({ type: 'skipped', text: t('epg:automatch.hiddenSkipped', { count: hidden }) });
     return { result, worklist };
   }
 
@@ -217,7 +217,7 @@ export async function runAutomatch({
       await store.applyMatches(piece.map((entry) => entry.write));
     } catch {
       for (const entry of piece) {
-        result.details[entry.line] = { type: 'error', text: `${entry.channelName} — ${t('automatch.errorLine')}` };
+        result.details[entry.line] = { type: 'error', text: `${entry.channelName} — ${t('epg:automatch.errorLine')}` };
         result.matched -= 1;
         if (clean) result.cleaned -= 1;
         result.errors += 1;
@@ -241,14 +241,14 @@ export async function runAutomatch({
           });
           result.details.push({
             type: 'warning',
-            text: `${channelName} — ${t('automatch.ambiguousLine', { name: answer.cleanedName, count: answer.totalChoices })}`,
+            text: `${channelName} — ${t('epg:automatch.ambiguousLine', { name: answer.cleanedName, count: answer.totalChoices })}`,
           });
         } else if (answer.match) match = answer.match;
         else {
           result.skipped += 1;
           result.details.push({
             type: 'skipped',
-            text: `${channelName} — ${t('automatch.cleanedNoMatch', { name: answer.cleanedName, threshold: thresholdPercent })}`,
+            text: `${channelName} — ${t('epg:automatch.cleanedNoMatch', { name: answer.cleanedName, threshold: thresholdPercent })}`,
           });
         }
       } else {
@@ -259,7 +259,7 @@ export async function runAutomatch({
           result.skipped += 1;
           result.details.push({
             type: 'skipped',
-            text: `${channelName} — ${t('automatch.bestBelow', { score: percent(best?.score), threshold: thresholdPercent })}`,
+            text: `${channelName} — ${t('epg:automatch.bestBelow', { score: percent(best?.score), threshold: thresholdPercent })}`,
           });
         }
       }
@@ -268,7 +268,7 @@ export async function runAutomatch({
         const pin = feed && feed !== String(row.source_id ?? '') ? resolveFeedPin(feed, row.source_id, links) : null;
         result.matched += 1;
         if (clean) result.cleaned += 1;
-        const via = clean ? ` · ${t('automatch.viaCleaned')}` : '';
+        const via = clean ? ` · ${t('epg:automatch.viaCleaned')}` : '';
         result.details.push({
           type: 'success',
           text: `${channelName} → ${match.display_name} (${percent(match.score)}%)${via}`,
@@ -288,7 +288,7 @@ export async function runAutomatch({
       }
     } catch {
       result.errors += 1;
-      result.details.push({ type: 'error', text: `${channelName} — ${t('automatch.errorLine')}` });
+      result.details.push({ type: 'error', text: `${channelName} — ${t('epg:automatch.errorLine')}` });
     }
     onProgress(i + 1, total);
     if (i === total - 1) break;
