@@ -139,7 +139,7 @@ const automatchRun = `async () => {
     store,
     query: (sql, params) => recorded.query(sql, params),
     t: (key) => key,
-    pause: () => { pauses += 1; return new Promise((resolve) => setTimeout(resolve, 1)); },
+    onProgress: (done) => { if (done > 0 && (done - 1) % 3 === 0 && done < ${RUN_CHANNELS}) pauses += 1; },
     options: {
       channelScope: 'source', guideScope: 'source', sourceId: 'b', categoryIds: ['mid'], enabledOnly: true,
       matchSet: 'epg', threshold: 90, clean: true, stripTags: [],

@@ -168,7 +168,20 @@ export function passesFilter(line, filter) {
 }
 
 const WRITES_PER_FLUSH = 100;
-const pauseOneMs = () => new Promise((resolve) => { setTimeout(resolve, 1); });
+// A 1 ms pause that stays 1 ms: a time-out set from a time-out's own task is
+// stretched to 4 ms once they nest, so it is set from a message's task.
+const pauseOneMs = () => new Promise((resolve) => {
+  if (typeof MessageChannel === 'undefined') {
+    setTimeout(resolve, 1);
+    return;
+  }
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => {
+    channel.port1.close();
+    setTimeout(resolve, 1);
+  };
+  channel.port2.postMessage(null);
+});
 
 /**
  * One automatch run. `options`: channelScope and guideScope ("source" or
