@@ -153,7 +153,7 @@ export default function EpgEditorModal({
     if (target !== streamId) return;
     patchForm(priorFormFields(prior, fullRow?.stream_icon || openChannel?.stream_icon || ''));
   };
-  const matchName = effectiveCustomName(form, providerName) && form.matchByAlias ? effectiveCustomName(form, providerName) : providerName;
+  const matchName = (form.matchByAlias && effectiveCustomName(form, providerName)) || providerName;
   const channelName = openChannel ? (fullRow?.alias || fullRow?.name || openChannel.name || '') : '';
   const mapped = form.tvgId.trim() !== '';
   const logoShape = settings.sourceLogoDisplayOverrides?.[effectiveSource] ?? settings.epgLogoDisplay ?? 'square';

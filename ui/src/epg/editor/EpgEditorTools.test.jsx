@@ -114,6 +114,25 @@ describe('the Automatch Missing tab', () => {
     expect(screen.getByPlaceholderText('e.g. BBC.One.uk').value).toBe('');
   });
 
+  it('lists a name fitting two feeds on the worklist, badged, and applies the choice locked to its feed', async () => {
+    useSettingsStore.setState({ epgAutomatchCleanNames: true });
+    await addChannel('c3', 'UK: Nova Sport HD');
+    await addGuide('nova.a', 'Nova Sport', 's1');
+    await addGuide('nova.b', 'Nova Sport HD', 's2');
+    await openTab('Automatch Missing');
+    const run = await screen.findByRole('button', { name: 'Auto-Match Missing in Source' });
+    await waitFor(() => expect(run.disabled).toBe(false));
+    fireEvent.click(screen.getByRole('button', { name: 'EPG Names' }));
+    fireEvent.click(screen.getByRole('button', { name: 'All EPG Sources' }));
+    fireEvent.click(run);
+    await screen.findByText('Ambiguous — choose the right feed (1)');
+    expect(screen.getByRole('tab', { name: /^Automatch Missing/ }).textContent).toBe('Automatch Missing1');
+    fireEvent.click(screen.getByTitle('Away — Nova Sport HD'));
+    await waitFor(() => expect(screen.queryByText(/Ambiguous — choose/)).toBeNull());
+    expect(overrideOf('c3')).toMatchObject({ epg_channel_id: 'nova.b', epg_source_id: 's2' });
+    expect(screen.getByRole('tab', { name: /^Automatch Missing/ }).textContent).toBe('Automatch Missing');
+  });
+
   it('takes one match back and counts it', async () => {
     await runOver();
     const figure = (label) => screen.getByText(label, { selector: '.epg-automatch-figure span' }).previousSibling.textContent;
