@@ -20,7 +20,7 @@ export { searchChannels, searchPrograms } from './librarySearch.js';
 export { useChannelSearch, useProgramSearch } from './searchHooks.js';
 export {
   cleanChannelName, cleanKey, extractCountryTags, epgNameSimilarity, buildCandidateIndex, automatchEpgChannel,
-  bestScoredCandidate, parseStripTags,
+  bestScoredCandidate, parseStripTags, matchNameOf,
 } from './matching.js';
 export { createEpgStore, epgStore } from './epgStore.js';
 export { snapshotOverride } from './overrideStore.js';
@@ -32,3 +32,6 @@ export { readSources } from './sources.js';
 export { clearFeedPins, notifyPinsReleased } from './feedPins.js';
 export { default as CategoryLogoEditor } from './logoEditor/CategoryLogoEditor.jsx';
 export { default as EpgEditorModal } from './editor/EpgEditorModal.jsx';
+export {
+  countMissingEpgChannels, loadMissingEpgChannels, missingEpgStatements, runAutomatch,
+} from './editor/automatch.js';

@@ -143,7 +143,7 @@ describe('opening modes', () => {
     await db.execute("INSERT INTO channels (stream_id, source_id, name, category_ids) VALUES ('z', 's1', 'Ärger TV', '[]'), ('x', 's2', 'Other', '[]')");
     await db.execute("INSERT INTO epg_channel_overrides (stream_id, epg_channel_id) VALUES ('b', 'beta')");
     render(<EpgEditorModal sourceId="s1" sourceName="Home" onClose={() => {}} services={services} />);
-    expect(tabNames()).toEqual(['All Channels']);
+    expect(tabNames()).toEqual(['All Channels', 'EPG Search', 'Automatch Missing', 'Matches']);
     await screen.findByText('Beta Sport');
     const rows = [...document.querySelectorAll('.epg-editor-list-row')];
     expect(rows.map((row) => row.querySelector('.epg-editor-list-name').textContent)).toEqual(['Alpha News', 'Ärger TV', 'Beta Sport']);
@@ -151,7 +151,7 @@ describe('opening modes', () => {
     expect(rows.map((row) => Boolean(row.querySelector('.epg-editor-dot')))).toEqual([false, false, true]);
     fireEvent.click(screen.getByText('Beta Sport'));
     await screen.findByPlaceholderText('e.g. BBC.One.uk');
-    expect(tabNames()).toEqual(['Channel', 'Programs']);
+    expect(tabNames()).toEqual(['Channel', 'Programs', 'EPG Search', 'Automatch Missing', 'Matches']);
   });
 
   it('keeps the list tab in channel-list mode and marks overridden channels', async () => {
@@ -162,6 +162,6 @@ describe('opening modes', () => {
     expect(screen.getAllByTitle('Has EPG overrides')).toHaveLength(1);
     fireEvent.click(screen.getByText('Alpha News'));
     await screen.findByPlaceholderText('e.g. BBC.One.uk');
-    expect(tabNames()).toEqual(['Channel', 'Programs', 'News']);
+    expect(tabNames()).toEqual(['Channel', 'Programs', 'EPG Search', 'News', 'Automatch Missing', 'Matches']);
   });
 });
