@@ -28,3 +28,5 @@ export {
   findGameStreams, prefetchGameStreams, getGameStreams, createGameStreamSearch,
 } from './streams/gameStreams.js';
 export { useSportsSearchConfigStore, createSportsSearchConfigStore } from './streams/searchConfig.js';
+// The game details and the team logo the sports overlays over the player draw.
+export { GameDetailModal as SportsEventDetail, TeamLogo, winningSide } from './screens/index.js';
