@@ -23,10 +23,13 @@ export function LiveGamesSidebar({ activeView, channel, onPlay, onPlayChannelNam
   const [detail, setDetail] = useState(null);
   const [linking, setLinking] = useState(false);
   const closeTimer = useRef(null);
+  // A click right after the hover that opened the drawer leaves it open.
+  const openedByHover = useRef(false);
   useEffect(() => () => clearTimeout(closeTimer.current), []);
   useEscapeKey(() => setOpen(false), { active: open && !detail && !linking });
   const stay = () => clearTimeout(closeTimer.current);
   const leave = () => {
+    openedByHover.current = false;
     clearTimeout(closeTimer.current);
     closeTimer.current = setTimeout(() => setOpen(false), CLOSE_DELAY_MS);
   };
@@ -38,9 +41,16 @@ export function LiveGamesSidebar({ activeView, channel, onPlay, onPlayChannelNam
         type="button"
         className="live-games-tab"
         aria-expanded={open}
-        onMouseEnter={() => { stay(); setOpen(true); }}
+        onMouseEnter={() => {
+          stay();
+          if (!open) openedByHover.current = true;
+          setOpen(true);
+        }}
         onMouseLeave={leave}
-        onClick={() => setOpen((value) => !value)}
+        onClick={() => {
+          if (openedByHover.current) openedByHover.current = false;
+          else setOpen((value) => !value);
+        }}
       >
         <span className={`live-games-tab__dot${games.length > 0 ? ' is-pulsing' : ''}`} aria-hidden="true" />
         <span>{t('sports.liveGames')}</span>
