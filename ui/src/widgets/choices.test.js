@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  activeBarKeys, addChoice, barShown, moveBarKey, orderBarKeys, panelShown, removeChoice, widgetLists, withCustomGroup,
+  activeBarKeys, addChoice, barShown, isOnDemandItem, moveBarKey, orderBarKeys, panelShown, removeChoice, widgetLists, withCustomGroup,
 } from './choices.js';
 
 const NONE = { sportsOverlay: null, sportsLiveSidebar: false, recentLimit: null, favorites: false, whatsNext: false, customGroupIds: [] };
@@ -33,6 +33,10 @@ describe('the widget bar', () => {
   ])('with %j the bar shows: %s', (state, shown) => {
     expect(barShown({ keys: ['recent'], ...state })).toBe(shown);
     expect(barShown({ keys: [], ...state })).toBe(false);
+  });
+
+  it.each([['vod', true], ['recording_12', true], ['e2e_1', false], [undefined, false]])('stream %j is on demand: %s', (id, onDemand) => {
+    expect(isOnDemandItem(id === undefined ? null : { stream_id: id })).toBe(onDemand);
   });
 
   it.each([

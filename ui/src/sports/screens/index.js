@@ -3,7 +3,7 @@
 export { SportsHub } from './hub/index.js';
 export {
   GameCard, LinkedChannelPlayButton, TeamLogo, TeamNameLines, GlobeIcon, SportsIcon, VolumeIcon, GameCardSkeleton,
-  GameCardSkeletons, SportsErrorBoundary, nameHueColour, nameInitials, winningSide,
+  GameCardSkeletons, SportsErrorBoundary, nameHueColour, nameInitials,
 } from './cards/index.js';
 export { GameDetailModal } from './detail/index.js';
 export { LiveScoresTab, UpcomingGamesTab, updatedAgoText } from './tabs/index.js';
