@@ -75,8 +75,12 @@ export function LinkTeamDialog({ channel, onClose }) {
   const [team, setTeam] = useState(null);
   const [filter, setFilter] = useState('');
   const channelKey = channel?.stream_id;
+  // Another channel starts the choice over.
   useEffect(() => {
+    setSport(null);
+    setLeague(null);
     setTeam(null);
+    setFilter('');
   }, [channelKey]);
   useEffect(() => {
     useTeamChannelLinksStore.getState().ensureLoaded?.()?.catch?.(() => {});
