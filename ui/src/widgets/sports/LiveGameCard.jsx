@@ -139,7 +139,8 @@ function StreamResults({ results, playingId, onPlay, onHide }) {
   const { t } = useTranslation('widgets');
   const firstRef = useRef(null);
   useEffect(() => {
-    if (results && document.body.classList.contains('controller-navigation')) firstRef.current?.focus();
+    // Under controller navigation the focus goes to the first result.
+    if (results && document.body.classList.contains('tv-nav-active')) firstRef.current?.focus();
   }, [results]);
   return (
     <div className="live-game__results">

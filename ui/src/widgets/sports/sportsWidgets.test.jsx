@@ -4,6 +4,8 @@ import { create } from 'zustand';
 import '../../i18n/index.js';
 import { useTeamChannelLinksStore } from '../../sports/index.js';
 import { LiveGameCard } from './LiveGameCard.jsx';
+import { LiveGamesModal, TOGGLE_EVENT } from './LiveGamesModal.jsx';
+import { SendToScreenPicker } from './SendToScreenPicker.jsx';
 import { LiveSportsTicker } from './LiveSportsTicker.jsx';
 import { PREFETCH_DELAY_MS, usePrefetchGames } from './usePrefetchGames.js';
 import { HIDDEN_EVENTS_KEY } from './rules.js';
@@ -146,5 +148,46 @@ describe('the stream prefetch of the live games', () => {
     rerender(<Probe shown games={games} uiStore={uiStore} prefetch={prefetch} />);
     vi.advanceTimersByTime(PREFETCH_DELAY_MS * 2);
     expect(prefetch).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('the live games modal', () => {
+  it('opens and closes on the controller\'s event and puts the focus on the first card once one exists', () => {
+    vi.useFakeTimers();
+    live.events = [];
+    const { rerender } = render(<LiveGamesModal channel={null} onPlay={() => {}} onPlayChannelName={() => {}} />);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    act(() => { window.dispatchEvent(new Event(TOGGLE_EVENT)); });
+    expect(screen.getByText('No Live Games Right Now')).toBeTruthy();
+    live.events = [game('g1', 'Ridge Bears', 'Harbor Gulls'), game('g2', 'Lake Owls', 'Dune Foxes')];
+    rerender(<LiveGamesModal channel={null} onPlay={() => {}} onPlayChannelName={() => {}} />);
+    act(() => { vi.advanceTimersByTime(100); });
+    expect(document.activeElement.dataset.eventId).toBe('g1');
+    act(() => { window.dispatchEvent(new Event(TOGGLE_EVENT)); });
+    expect(screen.queryByRole('dialog')).toBeNull();
+  });
+});
+
+describe('sending a picked channel to a screen', () => {
+  it('offers the main player and screen 2 in the side-by-side layout, and sends to the chosen screen', () => {
+    const onPlayMain = vi.fn();
+    const onSendToSlot = vi.fn();
+    const onClose = vi.fn();
+    render(
+      <SendToScreenPicker
+        channel={{ stream_id: 's9', name: 'Arena One', direct_url: 'http://127.0.0.1:9/a.ts', source_id: 'src' }}
+        multiview={{ layout: 'sbs', slots: [{ slot: 2, channelName: 'Loop News' }] }}
+        mainName="Ridge Bears TV"
+        onPlayMain={onPlayMain}
+        onSendToSlot={onSendToSlot}
+        onClose={onClose}
+      />,
+    );
+    const targets = screen.getAllByRole('button');
+    expect(targets.map((button) => button.textContent)).toEqual(['Main Player — Ridge Bears TV', 'Screen 2 — Loop News']);
+    fireEvent.click(targets[1]);
+    expect(onSendToSlot).toHaveBeenCalledWith(2, 'Arena One', 'http://127.0.0.1:9/a.ts', 'src');
+    expect(onPlayMain).not.toHaveBeenCalled();
+    expect(onClose).toHaveBeenCalled();
   });
 });
