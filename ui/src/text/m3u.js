@@ -8,8 +8,9 @@ export const m3uLineText = (value) => String(value ?? '').replace(/[\r\n]+/g, ''
 /** A text safe as an attribute value: one line, `"` written as `'`. */
 export const m3uAttributeValue = (value) => m3uLineText(value).replace(/"/g, "'");
 
-const attributeText = (attributes) => attributes
-  .filter(([, value]) => value !== undefined && value !== null && value !== '')
+// With `keepEmpty`, an empty value is still written (name=""); absent ones never are.
+const attributeText = (attributes, keepEmpty = false) => attributes
+  .filter(([, value]) => value !== undefined && value !== null && (keepEmpty || value !== ''))
   .map(([name, value]) => ` ${name}="${m3uAttributeValue(value)}"`)
   .join('');
 
@@ -18,10 +19,11 @@ export const m3uHeader = (attributes = []) => `#EXTM3U${attributeText(attributes
 
 /**
  * The lines of one entry: "#EXTINF:-1" with the present attributes and the
- * title, an optional user-agent option line, then the address.
+ * title, an optional user-agent option line, then the address. `keepEmpty`
+ * writes attributes whose value is the empty text too.
  */
-export function m3uEntry({ attributes = [], title = '', userAgent = null, url = '' }) {
-  const lines = [`#EXTINF:-1${attributeText(attributes)},${m3uLineText(title)}`];
+export function m3uEntry({ attributes = [], title = '', userAgent = null, url = '', keepEmpty = false }) {
+  const lines = [`#EXTINF:-1${attributeText(attributes, keepEmpty)},${m3uLineText(title)}`];
   if (userAgent) lines.push(`#EXTVLCOPT:http-user-agent=${m3uLineText(userAgent)}`);
   lines.push(m3uLineText(url));
   return lines;

@@ -18,6 +18,12 @@ describe('M3U entries', () => {
     expect(lines.join('\n').split('\n')).toHaveLength(3);
   });
 
+  it('writes empty attributes only when asked to', () => {
+    const attributes = [['tvg-id', ''], ['tvg-logo', null], ['group-title', 'G']];
+    expect(m3uEntry({ attributes, title: 'T', url: 'u' })[0]).toBe('#EXTINF:-1 group-title="G",T');
+    expect(m3uEntry({ attributes, title: 'T', url: 'u', keepEmpty: true })[0]).toBe('#EXTINF:-1 tvg-id="" group-title="G",T');
+  });
+
   it('writes a bare header without attributes', () => {
     expect(m3uHeader()).toBe('#EXTM3U');
     expect(m3uHeader([['x-tvg-url', 'http://g/"x"']])).toBe(`#EXTM3U x-tvg-url="http://g/'x'"`);
