@@ -115,13 +115,15 @@ export async function composeCategoryChannels(query, ownerId, blockKey, category
 
 /**
  * The channels of a source's category, read through the category membership
- * table; hidden ones only with `includeHidden`.
+ * table; hidden ones only with `includeHidden`. `columns` narrows the
+ * columns read (of alias `c`); the order rule needs `stream_id`,
+ * `display_order`, `provider_order` and `name`.
  */
-export function readCategoryChannels(query, sourceId, categoryId, { includeHidden = false } = {}) {
+export function readCategoryChannels(query, sourceId, categoryId, { includeHidden = false, columns = 'c.*' } = {}) {
   if (String(sourceId) === CUSTOM_SOURCE) return Promise.resolve([]);
   const hidden = includeHidden ? '' : ` AND ${visibleSql('c')}`;
   return query(
-    'SELECT c.* FROM channel_categories cc JOIN channels c ON c.stream_id = cc.stream_id '
+    `SELECT ${columns} FROM channel_categories cc JOIN channels c ON c.stream_id = cc.stream_id `
       + `WHERE cc.source_id = ? AND cc.category_id = ?${hidden}`,
     [String(sourceId), String(categoryId)],
   );

@@ -15,6 +15,10 @@ const defaultDeps = {
   t: (key, options) => i18n.t(key, options),
 };
 
+// What an entry is written from, besides what the order rule needs.
+const ENTRY_COLUMNS = 'c.stream_id, c.name, c.alias, c.epg_channel_id, c.stream_icon, c.direct_url, c.display_order, '
+  + 'c.provider_order';
+
 const text = (value) => (value === null || value === undefined ? '' : String(value));
 const orderOf = (value) => (value === null || value === undefined || value === '' ? 0 : Number(value) || 0);
 const collator = new Intl.Collator();
@@ -110,7 +114,7 @@ export async function generateM3uForPlaylist(id, deps = {}) {
   };
 
   for (const block of await readBlocks(ownerId, found.custom, query)) {
-    const own = block.sourceId === CUSTOM_SOURCE ? [] : await readCategoryChannels(query, block.sourceId, block.categoryId);
+    const own = block.sourceId === CUSTOM_SOURCE ? [] : await readCategoryChannels(query, block.sourceId, block.categoryId, { columns: ENTRY_COLUMNS });
     for (const channel of await composeCategoryChannels(query, ownerId, block.key, own)) write(channel, block.name);
   }
 
