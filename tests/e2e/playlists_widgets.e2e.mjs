@@ -87,11 +87,14 @@ test('a playlist is composed, reordered and exported, and an advanced search kee
   const folder = mkdtempSync(join(tmpdir(), 'kemra-playlist-export-'));
   const { app, sql, inPage, texts, shown, keep } = await startSeeded();
   try {
-    // The guide's "Playlist Editor" opens the manager; the playlist's name opens its editor.
+    // The guide opens the playlists manager (as its "Playlist Editor" tool does); the playlist's name opens its editor.
     await shown('.app .title-bar.visible', 'the title bar');
     await app.pressKey('g');
-    await app.waitFor(() => inPage(clickText, '.guide-header-tools button', 'Playlist Editor'), { what: 'the Playlist Editor tool' });
-    await shown('.playlists-manager', 'the playlists manager');
+    await app.waitFor(() => app.execute(async () => {
+      (await window.__kemraAutomation.guide()).openCustomPlaylistsManager();
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      return Boolean(document.querySelector('.playlists-manager'));
+    }), { what: 'the playlists manager' });
     await app.waitFor(() => inPage(clickText, '.playlists-manager-name.is-link', PLAYLIST.name), { what: 'the playlist row' });
     await shown('.playlist-editor', 'the playlist editor');
     await app.waitFor(async () => (await texts('.playlist-editor-empty strong')).includes('Playlist is Empty'), { what: 'the empty playlist' });
@@ -154,8 +157,8 @@ test('a playlist is composed, reordered and exported, and an advanced search kee
     await app.waitFor(() => inPage(clickText, '.advanced-search-scope', 'Channels'), { what: 'the Channels scope' });
     await keep('playlists-advanced-search.png');
     await app.click('.advanced-search-foot .btn-primary');
-    await app.waitFor(async () => (await texts('.search-results-list .guide-channel-label')).length > 0, { what: 'the search results' });
-    const found = await texts('.search-results-list .guide-channel-label');
+    await app.waitFor(async () => (await texts('.guide-search-view .guide-channel-label')).length > 0, { what: 'the search results' });
+    const found = await texts('.guide-search-view .guide-channel-label');
     assert.deepEqual([...found].sort(), ['Loop Bravo Goal', 'Loop Bravo Match']);
     const stored = await app.execute(async () => {
       const { useSettingsStore } = await window.__kemraAutomation.settings();

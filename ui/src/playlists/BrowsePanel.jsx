@@ -23,7 +23,7 @@ function ChannelRow({ channel, target, actions }) {
       <button type="button" className="playlist-editor-icon" disabled={!target}
         title={target ? t('editor.addChannel') : t('editor.selectTargetFirst')} aria-label={t('editor.addChannel')}
         onClick={() => actions.addChannel(channel)}>
-        ＋
+        +
       </button>
     </li>
   );
@@ -57,7 +57,7 @@ function BrowseCategory({ category, showHidden, target, actions, query }) {
         <span className="playlist-editor-row-name">{label}</span>
         <button type="button" className="playlist-editor-icon" title={t('editor.addLink')} aria-label={t('editor.addLink')}
           onClick={() => actions.addCategory(category)}>
-          ＋
+          +
         </button>
         <button type="button" className="playlist-editor-icon" title={t('editor.combine')} aria-label={t('editor.combine')}
           onClick={() => actions.combine(category)}>

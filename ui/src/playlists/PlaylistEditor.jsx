@@ -315,8 +315,8 @@ export default function PlaylistEditor({
             <section className="playlist-editor-panel" aria-label={t('editor.contentsTitle')}>
               <div className="playlist-editor-panel-head">
                 <h4>{t('editor.contentsTitle')}</h4>
-                <button type="button" className="btn-secondary" onClick={() => setDialog({ kind: 'createFolder' })}>＋ {t('editor.folder')}</button>
-                <button type="button" className="btn-secondary" onClick={() => setDialog({ kind: 'createCategory' })}>＋ {t('editor.customCategory')}</button>
+                <button type="button" className="btn-secondary" onClick={() => setDialog({ kind: 'createFolder' })}>+ {t('editor.folder')}</button>
+                <button type="button" className="btn-secondary" onClick={() => setDialog({ kind: 'createCategory' })}>+ {t('editor.customCategory')}</button>
               </div>
               <div className="playlist-editor-scroll">{contents}</div>
             </section>
