@@ -43,7 +43,23 @@ export function compareChannels(a, b) {
   return byDisplayOrder(a, b) || byProviderOrder(a, b) || nameCollator.compare(String(a.name ?? ''), String(b.name ?? ''));
 }
 
-export const sortByOrderRule = (channels) => [...channels].sort(compareChannels);
+const orderKey = (value) => (hasNumber(value) ? Number(value) : Infinity);
+
+/**
+ * The channels sorted by the order rule. The numbers are read once per
+ * channel rather than once per comparison: a block can hold 100,000.
+ */
+export function sortByOrderRule(channels) {
+  const keyed = channels.map((channel) => ({
+    channel, display: orderKey(channel.display_order), provider: orderKey(channel.provider_order),
+  }));
+  keyed.sort((a, b) => {
+    if (a.display !== b.display) return a.display < b.display ? -1 : 1;
+    if (a.provider !== b.provider) return a.provider < b.provider ? -1 : 1;
+    return nameCollator.compare(String(a.channel.name ?? ''), String(b.channel.name ?? ''));
+  });
+  return keyed.map(({ channel }) => channel);
+}
 
 /**
  * The pure half of composing: `categoryChannels` the block's own channels,
@@ -100,7 +116,15 @@ export async function readManualRows(query, ownerId, blockKey) {
  * own channels (none for a custom category).
  */
 export async function composeBlock(query, ownerId, blockKey, categoryChannels) {
-  const manual = await readManualRows(query, ownerId, blockKey);
+  return composeWithManualRows(query, await readManualRows(query, ownerId, blockKey), categoryChannels);
+}
+
+/**
+ * `composeBlock` with the manual rows already read ({rows, owner, parent}
+ * as readManualRows answers them); reads only the library rows of
+ * hand-added channels the block's own list lacks.
+ */
+export async function composeWithManualRows(query, manual, categoryChannels) {
   if (manual.rows.length === 0) return mergeBlockChannels(categoryChannels, [], []);
   const own = new Set(categoryChannels.map((channel) => String(channel.stream_id)));
   const lacking = manual.rows.some((row) => !own.has(String(row.stream_id)));

@@ -133,8 +133,13 @@ async function handAddedCounter(query, ownerId, blocks) {
 }
 
 /** The channels of an expanded block, as [{channel, handAdded}]; hidden ones only with `showHidden`. */
+// What a block's rows show and the order rule reads.
+const ROW_COLUMNS = 'c.stream_id, c.source_id, c.name, c.alias, c.stream_icon, c.enabled, c.display_order, c.provider_order';
+
 export async function loadBlockChannels(query, ownerId, block, { showHidden }) {
-  const own = block.custom ? [] : await readCategoryChannels(query, block.sourceId, block.categoryId, { includeHidden: true });
+  const own = block.custom ? [] : await readCategoryChannels(query, block.sourceId, block.categoryId, {
+    includeHidden: true, columns: ROW_COLUMNS,
+  });
   const composed = await composeBlock(query, ownerId, block.key, own);
   return showHidden ? composed : composed.filter(({ channel }) => !isHidden(channel));
 }

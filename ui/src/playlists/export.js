@@ -6,7 +6,7 @@ import { db } from '../library/index.js';
 import { getSources } from '../platform/sources.js';
 import { m3uEntry, m3uHeader } from '../text/m3u.js';
 import {
-  CUSTOM_SOURCE, composeCategoryChannels, isHidden, linkKey, readCategoryChannels, visibleSql,
+  CUSTOM_SOURCE, LINK_PREFIX, composeWithManualRows, isHidden, linkKey, readCategoryChannels, visibleSql,
 } from './compose.js';
 
 const defaultDeps = {
@@ -83,6 +83,31 @@ async function readBlocks(id, custom, query) {
 }
 
 /**
+ * Every manual row the blocks can be ordered by, read at once: the owner's
+ * and, for links without rows of their own, their sources'. Answers
+ * block => {rows, owner, parent} as readManualRows does.
+ */
+async function readAllManualRows(query, ownerId, blocks) {
+  const owners = [...new Set([ownerId, ...blocks.filter((b) => b.key.startsWith(LINK_PREFIX)).map((b) => b.sourceId)])];
+  const rows = await query(
+    'SELECT playlist_id, parent_category_id, stream_id, display_order FROM playlist_individual_channels '
+      + 'WHERE playlist_id IN (SELECT value FROM json_each(?)) AND parent_category_id IS NOT NULL ORDER BY display_order, id',
+    [JSON.stringify(owners)],
+  );
+  const byParent = new Map();
+  for (const row of rows) {
+    const key = `${row.playlist_id}\u001f${row.parent_category_id}`;
+    if (!byParent.has(key)) byParent.set(key, []);
+    byParent.get(key).push(row);
+  }
+  return (block) => {
+    const own = byParent.get(`${ownerId}\u001f${block.key}`);
+    if (own || !block.key.startsWith(LINK_PREFIX)) return { rows: own ?? [], owner: ownerId, parent: block.key };
+    return { rows: byParent.get(`${block.sourceId}\u001f${block.categoryId}`) ?? [], owner: block.sourceId, parent: block.categoryId };
+  };
+}
+
+/**
  * The playlist text of a custom playlist or a source id. Fails with the
  * translated "not found" message when neither has that id; read errors
  * pass through.
@@ -100,7 +125,7 @@ export async function generateM3uForPlaylist(id, deps = {}) {
     if (written.has(streamId)) return;
     written.add(streamId);
     const displayName = text(channel.alias || channel.name);
-    lines.push(...m3uEntry({
+    const [info, url] = m3uEntry({
       attributes: [
         ['tvg-id', text(channel.epg_channel_id)],
         ['tvg-name', displayName.replace(/,/g, '')],
@@ -110,12 +135,16 @@ export async function generateM3uForPlaylist(id, deps = {}) {
       title: displayName,
       url: text(channel.direct_url),
       keepEmpty: true,
-    }));
+    });
+    lines.push(info, url);
   };
 
-  for (const block of await readBlocks(ownerId, found.custom, query)) {
+  const blocks = await readBlocks(ownerId, found.custom, query);
+  const manualRowsOf = await readAllManualRows(query, ownerId, blocks);
+  for (const block of blocks) {
     const own = block.sourceId === CUSTOM_SOURCE ? [] : await readCategoryChannels(query, block.sourceId, block.categoryId, { columns: ENTRY_COLUMNS });
-    for (const channel of await composeCategoryChannels(query, ownerId, block.key, own)) write(channel, block.name);
+    const composed = await composeWithManualRows(query, manualRowsOf(block), own);
+    for (const { channel } of composed) write(channel, block.name);
   }
 
   const playlistLevel = await query(

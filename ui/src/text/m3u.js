@@ -2,17 +2,30 @@
 // name could otherwise add entries of its own) and never a double quotation
 // mark (it would end the attribute early).
 
+const LINE_BREAK = /[\r\n]/;
+
 /** A text safe inside one M3U line: CR and LF dropped. */
-export const m3uLineText = (value) => String(value ?? '').replace(/[\r\n]+/g, '');
+export function m3uLineText(value) {
+  const text = value === null || value === undefined ? '' : String(value);
+  // Most values hold no line break; testing first spares a replace per value of a long list.
+  return LINE_BREAK.test(text) ? text.replace(/[\r\n]+/g, '') : text;
+}
 
 /** A text safe as an attribute value: one line, `"` written as `'`. */
-export const m3uAttributeValue = (value) => m3uLineText(value).replace(/"/g, "'");
+export function m3uAttributeValue(value) {
+  const text = m3uLineText(value);
+  return text.includes('"') ? text.replace(/"/g, "'") : text;
+}
 
 // With `keepEmpty`, an empty value is still written (name=""); absent ones never are.
-const attributeText = (attributes, keepEmpty = false) => attributes
-  .filter(([, value]) => value !== undefined && value !== null && (keepEmpty || value !== ''))
-  .map(([name, value]) => ` ${name}="${m3uAttributeValue(value)}"`)
-  .join('');
+function attributeText(attributes, keepEmpty = false) {
+  let out = '';
+  for (const [name, value] of attributes) {
+    if (value === undefined || value === null || (!keepEmpty && value === '')) continue;
+    out += ` ${name}="${m3uAttributeValue(value)}"`;
+  }
+  return out;
+}
 
 /** "#EXTM3U" with the present attributes of [name, value] pairs. */
 export const m3uHeader = (attributes = []) => `#EXTM3U${attributeText(attributes)}`;
