@@ -124,14 +124,20 @@ test('a playlist is composed, reordered and exported, and an advanced search kee
 
     // The block lists the hand-added channel first, then its own by name; a drag fixes the order as rows.
     await app.click(`${block} > .playlist-editor-row .playlist-editor-expand`);
-    const shownOrder = () => app.execute(async (selector) => [...document.querySelectorAll(`${selector} li[data-stream-id]`)]
+    const shownOrder = () => app.execute(async (selector) => [...document.querySelectorAll(`${selector} [data-stream-id]`)]
       .map((row) => row.dataset.streamId), block);
     await app.waitFor(async () => (await shownOrder()).join() === 'b_1,a_1,a_3,a_2', { what: 'the block’s channels' });
-    await app.dragWithKey(null, `${block} li[data-stream-id="a_2"] .playlist-editor-handle`,
-      `${block} li[data-stream-id="b_1"] .playlist-editor-handle`);
+    await app.dragWithKey(null, `${block} [data-stream-id="a_2"] .playlist-editor-handle`,
+      `${block} [data-stream-id="b_1"] .playlist-editor-handle`);
     await app.waitFor(async () => (await blockRows()).map((row) => row.stream_id).join() === 'a_2,b_1,a_1,a_3',
       { what: 'the stored order after the drag' });
     await app.waitFor(async () => (await shownOrder()).join() === 'a_2,b_1,a_1,a_3', { what: 'the shown order after the drag' });
+    // The block's rows are drawn one under another (its list draws only the rows in view).
+    await app.waitFor(async () => {
+      const tops = await app.execute(async (selector) => [...document.querySelectorAll(`${selector} [data-stream-id]`)]
+        .map((row) => row.getBoundingClientRect().top), block);
+      return tops.length === 4 && tops.every((top, i) => i === 0 || top > tops[i - 1]);
+    }, { what: 'the block’s rows laid out' });
     await keep('playlists-editor.png');
 
     // Export through the save dialog, answered ahead: the header and each channel once.

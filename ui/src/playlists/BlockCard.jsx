@@ -4,6 +4,7 @@ import { DndContext, closestCenter } from '@dnd-kit/core';
 import { SortableContext, useSortable, verticalListSortingStrategy } from '@dnd-kit/sortable';
 import { CSS } from '@dnd-kit/utilities';
 import { useRowSensors } from '../kit/SortableRow.jsx';
+import VirtualList from '../kit/VirtualList.jsx';
 import { useLiveQuery } from '../library/useLiveQuery.js';
 import { isHidden } from './compose.js';
 import { EDITOR_TABLES, loadBlockChannels } from './editorData.js';
@@ -12,18 +13,18 @@ import { EDITOR_TABLES, loadBlockChannels } from './editorData.js';
  * A list row dragged by its handle only: a block holds rows that drag on
  * their own, and a press inside it must move just one of them.
  */
-export function HandleRow({ id, className = '', children, ...rest }) {
+export function HandleRow({ id, as: Element = 'li', className = '', children, ...rest }) {
   const { t } = useTranslation('playlists');
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id });
   return (
-    <li ref={setNodeRef} className={`${className}${isDragging ? ' dragging' : ''}`}
+    <Element ref={setNodeRef} className={`${className}${isDragging ? ' dragging' : ''}`}
       style={{ transform: CSS.Transform.toString(transform), transition }} {...rest}>
       <button type="button" className="dialog-grip playlist-editor-handle" aria-label={t('editor.dragHandle')}
         {...attributes} {...listeners}>
         ⋮⋮
       </button>
       {children}
-    </li>
+    </Element>
   );
 }
 
@@ -90,31 +91,38 @@ function BlockChannels({ ownerId, block, showHidden, actions, query }) {
   return (
     <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={drop}>
       <SortableContext items={ids} strategy={verticalListSortingStrategy}>
-        <ul className="playlist-editor-list playlist-editor-block-channels">
-          {shown.map(({ channel, handAdded }) => {
-            const hidden = isHidden(channel);
-            return (
-              <HandleRow key={channel.stream_id} id={String(channel.stream_id)}
-                className={`playlist-editor-channel${hidden ? ' is-hidden' : ''}`} data-stream-id={channel.stream_id}>
-                {channel.stream_icon ? <img className="playlist-editor-logo" src={channel.stream_icon} alt="" /> : <span className="playlist-editor-logo" />}
-                <span className="playlist-editor-channel-name">{channel.alias || channel.name}</span>
-                {!handAdded && <span className="playlist-editor-badge" title={t('editor.dynamicTip')}>🔒 {t('editor.dynamic')}</span>}
-                <button type="button" className="playlist-editor-icon" title={hidden ? t('editor.showChannel') : t('editor.hideChannel')}
-                  aria-label={hidden ? t('editor.showChannel') : t('editor.hideChannel')} onClick={() => actions.toggleChannel(channel)}>
-                  {hidden ? '◌' : '◉'}
-                </button>
-                {handAdded && (
-                  <button type="button" className="playlist-editor-icon is-danger" title={t('editor.removeCustomChannel')}
-                    aria-label={t('editor.removeCustomChannel')} onClick={() => actions.removeFromBlock(block, channel)}>
-                    ✕
-                  </button>
-                )}
-              </HandleRow>
-            );
-          })}
-        </ul>
+        {/* A block can hold thousands of channels: only the rows in view are drawn. */}
+        <div className="playlist-editor-block-channels" role="list">
+          <VirtualList items={shown} getKey={({ channel }) => String(channel.stream_id)} estimateItemHeight={ROW_HEIGHT}
+            overscan={8} renderItem={(entry) => <BlockChannelRow entry={entry} block={block} actions={actions} />} />
+        </div>
       </SortableContext>
     </DndContext>
+  );
+}
+
+const ROW_HEIGHT = 34;
+
+function BlockChannelRow({ entry: { channel, handAdded }, block, actions }) {
+  const { t } = useTranslation('playlists');
+  const hidden = isHidden(channel);
+  return (
+    <HandleRow as="div" role="listitem" id={String(channel.stream_id)} className={`playlist-editor-channel${hidden ? ' is-hidden' : ''}`}
+      data-stream-id={channel.stream_id}>
+      {channel.stream_icon ? <img className="playlist-editor-logo" src={channel.stream_icon} alt="" /> : <span className="playlist-editor-logo" />}
+      <span className="playlist-editor-channel-name">{channel.alias || channel.name}</span>
+      {!handAdded && <span className="playlist-editor-badge" title={t('editor.dynamicTip')}>🔒 {t('editor.dynamic')}</span>}
+      <button type="button" className="playlist-editor-icon" title={hidden ? t('editor.showChannel') : t('editor.hideChannel')}
+        aria-label={hidden ? t('editor.showChannel') : t('editor.hideChannel')} onClick={() => actions.toggleChannel(channel)}>
+        {hidden ? '◌' : '◉'}
+      </button>
+      {handAdded && (
+        <button type="button" className="playlist-editor-icon is-danger" title={t('editor.removeCustomChannel')}
+          aria-label={t('editor.removeCustomChannel')} onClick={() => actions.removeFromBlock(block, channel)}>
+          ✕
+        </button>
+      )}
+    </HandleRow>
   );
 }
 
