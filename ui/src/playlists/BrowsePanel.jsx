@@ -46,7 +46,9 @@ function CategoryChannels({ category, showHidden, target, actions, query }) {
 function BrowseCategory({ category, showHidden, target, actions, query }) {
   const { t } = useTranslation('playlists');
   const [open, setOpen] = useState(false);
-  const label = category.kind === 'individual' ? t('editor.individualChannels') : category.name;
+  let label = category.name;
+  if (category.kind === 'individual') label = t('editor.individualChannels');
+  else if (category.kind === 'link' && !label) label = t('editor.linkName', { id: category.categoryId });
   return (
     <li className={`playlist-editor-browse-category${category.hidden ? ' is-hidden' : ''}`}>
       <div className="playlist-editor-row">

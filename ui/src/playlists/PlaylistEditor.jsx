@@ -148,6 +148,7 @@ export default function PlaylistEditor({
   const [droppedBlocks, setDroppedBlocks] = useState(null);
   const shownBlocks = droppedBlocks?.from === blocks ? droppedBlocks.list : (blocks ?? []);
 
+  const visibleIndividuals = useMemo(() => individuals.filter((channel) => !isHidden(channel)), [individuals]);
   const sourceNames = useMemo(() => new Map(sources.map((source) => [String(source.id), String(source.name ?? source.id)])), [sources]);
   const ownSource = sources.find((source) => String(source.id) === ownerId);
   const currentName = playlist?.custom ? playlist.name : name;
@@ -216,7 +217,8 @@ export default function PlaylistEditor({
       showHidden={showHidden} actions={actions} />
   ));
 
-  const visibleIndividuals = showHidden ? individuals : individuals.filter((channel) => !isHidden(channel));
+  const visibleCount = visibleIndividuals.length;
+  const listedIndividuals = showHidden ? individuals : visibleIndividuals;
   let contents;
   if (blocks === null) contents = null;
   else if (shownBlocks.length === 0 && individuals.length === 0) {
@@ -245,10 +247,10 @@ export default function PlaylistEditor({
             </>
           ) : <ul className="playlist-editor-list">{renderBlocks(shownBlocks)}</ul>}
         </SortableContext>
-        {visibleIndividuals.length > 0 && (
+        {visibleCount > 0 && (
           <section className="playlist-editor-individuals">
-            <h5>{t('editor.individualChannels')} ({visibleIndividuals.length})</h5>
-            <IndividualChannels channels={visibleIndividuals} sourceNames={sourceNames} actions={actions} />
+            <h5>{t('editor.individualChannels')} ({visibleCount})</h5>
+            <IndividualChannels channels={listedIndividuals} sourceNames={sourceNames} actions={actions} />
           </section>
         )}
       </DndContext>

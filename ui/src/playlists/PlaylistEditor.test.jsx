@@ -58,6 +58,17 @@ describe('PlaylistEditor', () => {
       .toEqual([{ stream_id: 'a' }, { stream_id: 'b' }]);
   });
 
+  it('counts the visible playlist-level channels and lists hidden ones only with Show Hidden', async () => {
+    const { access, db, id } = await openEditor();
+    await db.channels.bulkPut([{ stream_id: 'h', source_id: 's1', name: 'Hidden One', category_ids: '[]', enabled: 0 }]);
+    await access.addMultipleIndividualChannelsToPlaylist(id, ['a', 'h']);
+    expect(await screen.findByText('Individual Channels (1)')).toBeTruthy();
+    expect(screen.queryByText('Hidden One')).toBeNull();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Show Hidden' }));
+    expect(await screen.findByText('Hidden One')).toBeTruthy();
+    expect(screen.getByText('Individual Channels (1)')).toBeTruthy();
+  });
+
   it.each([
     ['a saved file', { success: true }, 'Playlist exported successfully!'],
     ['a failed write', { success: false, error: 'read-only folder' }, 'Export failed: read-only folder'],

@@ -199,7 +199,8 @@ export async function loadBrowseCategories(query, entry, { showHidden }) {
     ownerId: entry.playlistId,
     sourceId: text(link.source_id),
     categoryId: text(link.category_id),
-    name: text(link.custom_name) || `Category: ${text(link.category_id)}`,
+    // Without a name of its own the panel shows the category id (the text is the view's).
+    name: text(link.custom_name),
     custom: text(link.source_id) === CUSTOM_SOURCE,
     hidden: false,
   }));
