@@ -69,10 +69,10 @@ export function sortByOrderRule(channels) {
  * order rule. `handAdded`: not one of the block's own channels.
  */
 export function mergeBlockChannels(categoryChannels, manualRows, manualChannels) {
-  const own = new Map(categoryChannels.map((channel) => [String(channel.stream_id), channel]));
   if (manualRows.length === 0) {
     return sortByOrderRule(categoryChannels).map((channel) => ({ channel, handAdded: false }));
   }
+  const own = new Map(categoryChannels.map((channel) => [String(channel.stream_id), channel]));
   const extra = new Map(manualChannels.map((channel) => [String(channel.stream_id), channel]));
   const placed = new Set();
   const first = [];
