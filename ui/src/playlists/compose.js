@@ -152,3 +152,25 @@ export function readCategoryChannels(query, sourceId, categoryId, { includeHidde
     [String(sourceId), String(categoryId)],
   );
 }
+
+/**
+ * `readCategoryChannels` for the given `fields` only, read as one JSON text
+ * of value lists: a category of many thousands of channels crosses the
+ * bridge at a fraction of the size of rows of named columns.
+ */
+export async function readCategoryChannelFields(query, sourceId, categoryId, fields, { includeHidden = false } = {}) {
+  if (String(sourceId) === CUSTOM_SOURCE) return [];
+  const hidden = includeHidden ? '' : ` AND ${visibleSql('c')}`;
+  const [row] = await query(
+    `SELECT json_group_array(json_array(${fields.map((field) => `c.${field}`).join(', ')})) AS list `
+      + 'FROM channel_categories cc JOIN channels c ON c.stream_id = cc.stream_id '
+      + `WHERE cc.source_id = ? AND cc.category_id = ?${hidden}`,
+    [String(sourceId), String(categoryId)],
+  );
+  const list = row?.list ? JSON.parse(row.list) : [];
+  return list.map((values) => {
+    const channel = {};
+    for (let i = 0; i < fields.length; i += 1) channel[fields[i]] = values[i];
+    return channel;
+  });
+}

@@ -5,7 +5,7 @@
 import { arrayMove } from '@dnd-kit/sortable';
 import { buildEscapedLikeCondition } from '../epg/index.js';
 import {
-  CUSTOM_SOURCE, LINK_PREFIX, composeBlock, isHidden, linkKey, readCategoryChannels, visibleSql,
+  CUSTOM_SOURCE, LINK_PREFIX, composeBlock, isHidden, linkKey, readCategoryChannelFields, readCategoryChannels, visibleSql,
 } from './compose.js';
 
 export const PLAYLIST_PREFIX = 'playlist:';
@@ -134,11 +134,11 @@ async function handAddedCounter(query, ownerId, blocks) {
 
 /** The channels of an expanded block, as [{channel, handAdded}]; hidden ones only with `showHidden`. */
 // What a block's rows show and the order rule reads.
-const ROW_COLUMNS = 'c.stream_id, c.source_id, c.name, c.alias, c.stream_icon, c.enabled, c.display_order, c.provider_order';
+const ROW_FIELDS = ['stream_id', 'source_id', 'name', 'alias', 'stream_icon', 'enabled', 'display_order', 'provider_order'];
 
 export async function loadBlockChannels(query, ownerId, block, { showHidden }) {
-  const own = block.custom ? [] : await readCategoryChannels(query, block.sourceId, block.categoryId, {
-    includeHidden: true, columns: ROW_COLUMNS,
+  const own = block.custom ? [] : await readCategoryChannelFields(query, block.sourceId, block.categoryId, ROW_FIELDS, {
+    includeHidden: true,
   });
   const composed = await composeBlock(query, ownerId, block.key, own);
   return showHidden ? composed : composed.filter(({ channel }) => !isHidden(channel));

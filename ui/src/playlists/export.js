@@ -6,7 +6,7 @@ import { db } from '../library/index.js';
 import { getSources } from '../platform/sources.js';
 import { m3uEntry, m3uHeader } from '../text/m3u.js';
 import {
-  CUSTOM_SOURCE, LINK_PREFIX, composeWithManualRows, isHidden, linkKey, readCategoryChannels, visibleSql,
+  CUSTOM_SOURCE, LINK_PREFIX, composeWithManualRows, isHidden, linkKey, readCategoryChannelFields, visibleSql,
 } from './compose.js';
 
 const defaultDeps = {
@@ -16,8 +16,7 @@ const defaultDeps = {
 };
 
 // What an entry is written from, besides what the order rule needs.
-const ENTRY_COLUMNS = 'c.stream_id, c.name, c.alias, c.epg_channel_id, c.stream_icon, c.direct_url, c.display_order, '
-  + 'c.provider_order';
+const ENTRY_FIELDS = ['stream_id', 'name', 'alias', 'epg_channel_id', 'stream_icon', 'direct_url', 'display_order', 'provider_order'];
 
 const text = (value) => (value === null || value === undefined ? '' : String(value));
 const orderOf = (value) => (value === null || value === undefined || value === '' ? 0 : Number(value) || 0);
@@ -142,7 +141,7 @@ export async function generateM3uForPlaylist(id, deps = {}) {
   const blocks = await readBlocks(ownerId, found.custom, query);
   const manualRowsOf = await readAllManualRows(query, ownerId, blocks);
   for (const block of blocks) {
-    const own = block.sourceId === CUSTOM_SOURCE ? [] : await readCategoryChannels(query, block.sourceId, block.categoryId, { columns: ENTRY_COLUMNS });
+    const own = await readCategoryChannelFields(query, block.sourceId, block.categoryId, ENTRY_FIELDS);
     const composed = await composeWithManualRows(query, manualRowsOf(block), own);
     for (const { channel } of composed) write(channel, block.name);
   }
