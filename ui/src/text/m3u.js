@@ -2,13 +2,11 @@
 // name could otherwise add entries of its own) and never a double quotation
 // mark (it would end the attribute early).
 
-const LINE_BREAK = /[\r\n]/;
-
 /** A text safe inside one M3U line: CR and LF dropped. */
 export function m3uLineText(value) {
   const text = value === null || value === undefined ? '' : String(value);
-  // Most values hold no line break; testing first spares a replace per value of a long list.
-  return LINE_BREAK.test(text) ? text.replace(/[\r\n]+/g, '') : text;
+  // Most values hold no line break; looking first spares a replace per value of a long list.
+  return text.includes('\n') || text.includes('\r') ? text.replace(/[\r\n]+/g, '') : text;
 }
 
 /** A text safe as an attribute value: one line, `"` written as `'`. */
@@ -20,9 +18,10 @@ export function m3uAttributeValue(value) {
 // With `keepEmpty`, an empty value is still written (name=""); absent ones never are.
 function attributeText(attributes, keepEmpty = false) {
   let out = '';
-  for (const [name, value] of attributes) {
+  for (let i = 0; i < attributes.length; i += 1) {
+    const value = attributes[i][1];
     if (value === undefined || value === null || (!keepEmpty && value === '')) continue;
-    out += ` ${name}="${m3uAttributeValue(value)}"`;
+    out += ` ${attributes[i][0]}="${m3uAttributeValue(value)}"`;
   }
   return out;
 }
