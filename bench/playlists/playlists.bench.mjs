@@ -66,7 +66,7 @@ const timed = `async (kind, rounds) => {
     for (const { sql, params } of statements) await db.query(sql, params);
     bridged.push(performance.now() - started);
   }
-  return { times, statements, size, bridged, counts: [filters.CHANNEL_COUNT_SQL, filters.ADDED_COUNT_SQL] };
+  return { times, statements, size, bridged };
 }`;
 
 const app = await startOnBigLibrary(binary, { owners: true, guided: 1000, perChannel: 2 });
@@ -79,8 +79,10 @@ try {
     ['search', 'advanced search load over 5,000 categories (sqlite3: its two count queries)', 'categories', 'counts'],
   ];
   for (const [kind, label, unit, against] of figures) {
-    const { times, statements, size, bridged, counts } = await app.execute(timed, kind, ROUNDS);
-    const cliStatements = against === 'counts' ? counts.map((sql) => ({ sql, params: [] })) : statements;
+    const { times, statements, size, bridged } = await app.execute(timed, kind, ROUNDS);
+    // The search's load beside its two count queries as it issues them.
+    const cliStatements = against === 'counts' ? statements.filter(({ sql }) => sql.includes('COUNT(*)')) : statements;
+    if (against === 'counts' && cliStatements.length !== 2) throw new Error(`expected two count queries, saw ${cliStatements.length}`);
     const cli = cliStatementSetReads(file, cliStatements, ROUNDS);
     const page = quantile(times, 0.5);
     const direct = quantile(cli, 0.5);

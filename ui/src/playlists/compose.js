@@ -3,6 +3,8 @@
 // the user put into it by hand, which also fix the block's order once any
 // exist.
 
+import { selectPacked } from '../library/packedRows.js';
+
 /** A channel that is not hidden: `enabled` null, or anything but 0, "0" and "false". */
 export const visibleSql = (alias = '') => {
   const column = alias ? `${alias}.enabled` : 'enabled';
@@ -154,23 +156,17 @@ export function readCategoryChannels(query, sourceId, categoryId, { includeHidde
 }
 
 /**
- * `readCategoryChannels` for the given `fields` only, read as one JSON text
- * of value lists: a category of many thousands of channels crosses the
- * bridge at a fraction of the size of rows of named columns.
+ * `readCategoryChannels` for the given `fields` only, packed into one text
+ * on the way (a category can hold many thousands of channels).
  */
-export async function readCategoryChannelFields(query, sourceId, categoryId, fields, { includeHidden = false } = {}) {
-  if (String(sourceId) === CUSTOM_SOURCE) return [];
+export function readCategoryChannelFields(query, sourceId, categoryId, fields, { includeHidden = false } = {}) {
+  if (String(sourceId) === CUSTOM_SOURCE) return Promise.resolve([]);
   const hidden = includeHidden ? '' : ` AND ${visibleSql('c')}`;
-  const [row] = await query(
-    `SELECT json_group_array(json_array(${fields.map((field) => `c.${field}`).join(', ')})) AS list `
-      + 'FROM channel_categories cc JOIN channels c ON c.stream_id = cc.stream_id '
+  return selectPacked(
+    query,
+    `SELECT ${fields.map((field) => `c.${field}`).join(', ')} FROM channel_categories cc JOIN channels c ON c.stream_id = cc.stream_id `
       + `WHERE cc.source_id = ? AND cc.category_id = ?${hidden}`,
+    fields,
     [String(sourceId), String(categoryId)],
   );
-  const list = row?.list ? JSON.parse(row.list) : [];
-  return list.map((values) => {
-    const channel = {};
-    for (let i = 0; i < fields.length; i += 1) channel[fields[i]] = values[i];
-    return channel;
-  });
 }

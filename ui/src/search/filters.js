@@ -3,6 +3,7 @@
 // link) and folders, with channel counts, in the sidebar's order.
 
 import { OWNER_ORDER_PREF, SORT_OVERRIDES_KEY } from '../library/access/playlists.js';
+import { selectPacked } from '../library/packedRows.js';
 
 export const PLAYLIST_PREFIX = 'playlist:';
 export const LINK_PREFIX = 'link:';
@@ -40,9 +41,10 @@ async function readOwnerOrder(query) {
   }
 }
 
+// The counts and the categories run to thousands of rows: they come packed.
 async function countsOf(query, sql, first, second) {
   try {
-    const rows = await query(sql);
+    const rows = await selectPacked(query, sql, [first, second, 'n']);
     return new Map(rows.map((row) => [pairKey(row[first], row[second]), Number(row.n) || 0]));
   } catch {
     return new Map();
@@ -89,7 +91,8 @@ export function sortCategories(categories, { entryId, plainId, pinned, alphabeti
 export async function loadSearchFilters(query, { sources, storage, categorySortOrder }) {
   const [playlists, categories, links, folders, stored, channelCounts, addedCounts] = await Promise.all([
     query('SELECT playlist_id, name FROM custom_playlists ORDER BY display_order, name'),
-    query('SELECT category_id, source_id, category_name, alias, enabled, display_order, folder_id FROM categories'),
+    selectPacked(query, 'SELECT category_id, source_id, category_name, alias, enabled, display_order, folder_id FROM categories',
+      ['category_id', 'source_id', 'category_name', 'alias', 'enabled', 'display_order', 'folder_id']),
     query('SELECT * FROM playlist_category_links ORDER BY display_order, id'),
     query('SELECT folder_id, playlist_id, name, display_order FROM category_folders ORDER BY display_order, created_at'),
     readOwnerOrder(query),
