@@ -4,7 +4,7 @@
 import i18n from '../i18n/index.js';
 import { db } from '../library/index.js';
 import { getSources } from '../platform/sources.js';
-import { m3uEntry, m3uHeader } from '../text/m3u.js';
+import { m3uEntryWriter, m3uHeader } from '../text/m3u.js';
 import {
   CUSTOM_SOURCE, LINK_PREFIX, composeWithManualRows, isHidden, linkKey, readCategoryChannelFields, visibleSql,
 } from './compose.js';
@@ -119,23 +119,15 @@ export async function generateM3uForPlaylist(id, deps = {}) {
 
   const lines = [m3uHeader(found.guideUrl ? [['x-tvg-url', found.guideUrl], ['url-tvg', found.guideUrl]] : [])];
   const written = new Set();
+  const writeEntry = m3uEntryWriter(['tvg-id', 'tvg-name', 'tvg-logo', 'group-title'], { keepEmpty: true });
+  const push = (info, url) => lines.push(info, url);
   const write = (channel, group) => {
     const streamId = text(channel.stream_id);
     if (written.has(streamId)) return;
     written.add(streamId);
     const displayName = text(channel.alias || channel.name);
-    const [info, url] = m3uEntry({
-      attributes: [
-        ['tvg-id', text(channel.epg_channel_id)],
-        ['tvg-name', displayName.replace(/,/g, '')],
-        ['tvg-logo', text(channel.stream_icon)],
-        ['group-title', group],
-      ],
-      title: displayName,
-      url: text(channel.direct_url),
-      keepEmpty: true,
-    });
-    lines.push(info, url);
+    const tvgName = displayName.includes(',') ? displayName.replace(/,/g, '') : displayName;
+    writeEntry([text(channel.epg_channel_id), tvgName, text(channel.stream_icon), group], displayName, text(channel.direct_url), push);
   };
 
   const blocks = await readBlocks(ownerId, found.custom, query);

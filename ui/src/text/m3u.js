@@ -40,3 +40,22 @@ export function m3uEntry({ attributes = [], title = '', userAgent = null, url = 
   lines.push(m3uLineText(url));
   return lines;
 }
+
+/**
+ * An entry writer for many entries of the same attributes (a whole playlist):
+ * `write(values, title, url, push)` hands push the "#EXTINF:-1" line (the
+ * values in the order of `names`) and the address line, without building an
+ * attribute list per entry. `keepEmpty` as for m3uEntry.
+ */
+export function m3uEntryWriter(names, { keepEmpty = false } = {}) {
+  const prefixes = names.map((name) => ` ${name}="`);
+  return (values, title, url, push) => {
+    let line = '#EXTINF:-1';
+    for (let i = 0; i < prefixes.length; i += 1) {
+      const value = values[i];
+      if (value === undefined || value === null || (!keepEmpty && value === '')) continue;
+      line += `${prefixes[i]}${m3uAttributeValue(value)}"`;
+    }
+    push(`${line},${m3uLineText(title)}`, m3uLineText(url));
+  };
+}
