@@ -64,16 +64,26 @@ if(KEMRA_PCH)
   endforeach()
 endif()
 
+# Test and fuzz code gains nothing from -O2 but compiles a third slower with
+# it; the code under test keeps its own optimisation.
+set(KEMRA_TEST_OPTIMISE)
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+  set(KEMRA_TEST_OPTIMISE -O1)
+endif()
+
 if(KEMRA_PCH)
   set(pch_libs nlohmann_json::nlohmann_json fmt::fmt spdlog::spdlog Boost::headers)
   kemra_add_pch(kemra_pch HEADERS ${KEMRA_PCH_HEADERS} LIBS ${pch_libs})
-  kemra_add_pch(kemra_test_pch HEADERS ${KEMRA_TEST_PCH_HEADERS} LIBS ${pch_libs} GTest::gtest GTest::gmock)
-  kemra_add_pch(kemra_fuzz_pch HEADERS ${KEMRA_PCH_HEADERS} LIBS ${pch_libs} OPTIONS ${KEMRA_SANITIZE_OPTIONS})
+  kemra_add_pch(kemra_test_pch HEADERS ${KEMRA_TEST_PCH_HEADERS} LIBS ${pch_libs} GTest::gtest GTest::gmock
+    OPTIONS ${KEMRA_TEST_OPTIMISE})
+  kemra_add_pch(kemra_fuzz_pch HEADERS ${KEMRA_PCH_HEADERS} LIBS ${pch_libs} OPTIONS ${KEMRA_SANITIZE_OPTIONS}
+    ${KEMRA_TEST_OPTIMISE})
 endif()
 
 # kemra_build_speed(<target> [TESTS | FUZZ])
 #   Unity batches and the shared precompiled headers for one target: the
 #   test one for targets that link GoogleTest, the sanitized one for FUZZ.
+#   TESTS and FUZZ targets compile at -O1.
 function(kemra_build_speed target)
   cmake_parse_arguments(ARG "TESTS;FUZZ" "" "" ${ARGN})
   if(KEMRA_UNITY_BUILD)
@@ -82,6 +92,9 @@ function(kemra_build_speed target)
     # when the type is defined outside the main file, taking it for a header
     # shared by several sources; in a batch every source is such a file.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(ARG_TESTS OR ARG_FUZZ)
+    target_compile_options(${target} PRIVATE ${KEMRA_TEST_OPTIMISE})
   endif()
   if(KEMRA_PCH)
     if(ARG_TESTS)

@@ -1,4 +1,5 @@
 import { defineConfig } from 'vite';
+import { availableParallelism } from 'node:os';
 import react from '@vitejs/plugin-react';
 
 // The page is served by the native host from assets embedded in the executable,
@@ -16,6 +17,8 @@ export default defineConfig({
     // for the native main loop: the imports alone fetch each chunk once.
     modulePreload: false,
   },
+  // The tests under ../tests/ui live beside the page, not inside it.
+  server: { fs: { allow: ['..'] } },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{js,jsx}', '../tests/ui/**/*.test.{js,jsx}'],
@@ -23,5 +26,8 @@ export default defineConfig({
     // The suite shares the machine with native builds; jsdom's role queries
     // then take seconds, which is no fault of the code under test.
     testTimeout: 20_000,
+    // Vitest leaves one core to its own process, which is idle while the
+    // workers run: on a two-core machine that halves the suite's speed.
+    maxWorkers: Math.max(2, availableParallelism() - 1),
   },
 });

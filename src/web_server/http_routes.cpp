@@ -13,6 +13,9 @@ Response page_response(const Request& request)
     response.set(http::field::cache_control, "no-cache, no-store, must-revalidate");
     response.set(http::field::pragma, "no-cache");
     response.set(http::field::expires, "0");
+    // The page's address carries the pairing token; logos it loads from other
+    // hosts must not learn it.
+    response.set("Referrer-Policy", "no-referrer");
     response.body() = std::string(companion_page());
     response.prepare_payload();
     if (request.method() == http::verb::head)

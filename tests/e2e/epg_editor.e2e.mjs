@@ -1,7 +1,9 @@
-// End to end: the EPG editor of the real program on a seeded library. A
-// right-click on a guide channel opens it; the user maps a TVG-ID with a
-// one-hour offset, hides a programme and adds one; kemra.db holds the
-// override rows and the guide shows the result.
+// End to end: the channel menu and the EPG editor of the real program on a
+// seeded library. A right-click on a guide channel opens the menu and "Edit
+// EPG" the editor; the user maps a TVG-ID with a one-hour offset, hides a
+// programme and adds one; kemra.db holds the override rows and the guide shows
+// the result. Then the menu renames the channel, copies its URL, records it
+// for five minutes and hides it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
@@ -26,7 +28,7 @@ function clickButton(text, within = document) {
   return Promise.resolve(true);
 }
 
-test('the EPG editor maps a channel, shifts it and edits its programmes', { timeout: 240_000 }, async () => {
+test('the channel menu and the EPG editor map, shift, edit, rename, copy, record and hide a channel', { timeout: 240_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const app = await startKemra({
     binary,
@@ -44,6 +46,33 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
   const keep = async (name) => {
     await app.execute(async () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
     return keepScreenshot(name, await app.screenshot());
+  };
+  const present = (selector) => app.execute(`async () => Boolean(document.querySelector(${JSON.stringify(selector)}))`);
+  const cell = '.guide-channel-info[data-stream-id="e2e-src_1"]';
+  // Opens the channel's menu and picks an entry of its main view. The driver's right-click also ends in a
+  // click on the cell, which plays the channel and, a second time within 500 ms, closes the guide; after the
+  // first real right-click the menu is asked for with the context-menu event alone.
+  const pickFromMenu = async (entry) => {
+    await inPage((selector) => {
+      const target = document.querySelector(selector);
+      const box = target.getBoundingClientRect();
+      target.dispatchEvent(new MouseEvent('contextmenu', {
+        bubbles: true, cancelable: true, button: 2, clientX: box.left + box.width / 2, clientY: box.top + box.height / 2,
+      }));
+      return Promise.resolve(true);
+    }, cell);
+    await app.waitFor(() => present('.channel-context-menu'), { what: 'the channel menu' });
+    assert.ok(await inPage(clickButton, entry, '.channel-context-menu'), `the entry ${entry}`);
+  };
+  // The result message's text, once its OK has closed it and the menu with it.
+  const closeMessage = async (what) => {
+    await app.waitFor(() => present('.message-dialog'), { what });
+    const text = await app.execute(async () => document.querySelector('.message-dialog .confirm-message').textContent);
+    await app.click('.message-dialog .btn-primary');
+    await app.waitFor(async () => !(await present('.message-dialog')) && !(await present('.channel-context-menu')), {
+      what: 'the menu closed with its message',
+    });
+    return text;
   };
   try {
     await waitForLibrarySchema(app);
@@ -63,7 +92,10 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
       what: 'the guide row', timeoutMs: 30_000,
     });
 
-    await app.contextClick('.guide-channel-info[data-stream-id="e2e-src_1"]');
+    await app.contextClick(cell);
+    await app.waitFor(() => present('.channel-context-menu'), { what: 'the channel menu' });
+    console.log(`menu kept at ${await keep('channel_menu.png')}`);
+    assert.ok(await inPage(clickButton, 'Edit EPG', '.channel-context-menu'), 'the Edit EPG entry');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.epg-editor-modal input[placeholder="e.g. BBC.One.uk"]'))), {
       what: 'the EPG editor', timeoutMs: 15_000,
     });
@@ -134,6 +166,48 @@ test('the EPG editor maps a channel, shifts it and edits its programmes', { time
       "SELECT start FROM programs_effective WHERE id = 'e2e-src_1_0'");
     assert.equal(Date.parse(shifted[0].start), first + H, 'the +1 h offset moves the guide times');
     console.log(`guide kept at ${await keep('epg_editor_guide.png')}`);
+
+    // Rename: the row shows the alias.
+    await pickFromMenu('Rename channel');
+    await app.waitFor(() => present('#name-dialog-input'), { what: 'the rename prompt' });
+    await inPage(typeInto, '#name-dialog-input', 'E2E Renamed');
+    assert.ok(await inPage(clickButton, 'Rename', '.confirm-dialog'), 'the Rename button');
+    assert.equal(await closeMessage('the renamed message'), 'Loopback News is now displayed as "E2E Renamed"');
+    await app.waitFor(() => app.execute(async () => document.querySelector('.guide-channel-row')?.textContent.includes('E2E Renamed')), {
+      what: 'the row under its alias',
+    });
+
+    // Copy: the clipboard is handed the stream URL. What it was handed is noted on the way, as reading the
+    // clipboard back from the page would open the web view's own paste prompt.
+    await app.execute(async () => {
+      const write = navigator.clipboard.writeText.bind(navigator.clipboard);
+      navigator.clipboard.writeText = (text) => {
+        window.__e2eCopied = text;
+        return write(text);
+      };
+      return true;
+    });
+    await pickFromMenu('Copy stream URL');
+    assert.equal(await closeMessage('the copied message'), 'Stream URL copied');
+    assert.equal(await app.execute(async () => window.__e2eCopied), 'http://127.0.0.1:9/1.ts');
+
+    // Quick record of five minutes: a schedule row from now.
+    await pickFromMenu('Quick Record');
+    assert.ok(await inPage(clickButton, '5 min', '.channel-context-menu'), 'the 5 min duration');
+    console.log(`quick record kept at ${await keep('channel_menu_quick_record.png')}`);
+    assert.ok(await inPage(clickButton, 'Record 5 min', '.channel-context-menu'), 'the record button');
+    assert.equal(await closeMessage('the scheduled message'), 'E2E Renamed scheduled for 5 minutes');
+    const [schedule] = await sql('select', 'SELECT channel_id, program_title, scheduled_start, scheduled_end FROM dvr_schedules');
+    assert.deepEqual({ ...schedule, length: schedule.scheduled_end - schedule.scheduled_start }, {
+      ...schedule, channel_id: 'e2e-src_1', program_title: 'E2E Renamed - Quick Record', length: 300,
+    });
+
+    // Hide: the row goes.
+    await pickFromMenu('Hide channel');
+    assert.equal(await closeMessage('the hidden message'), 'E2E Renamed has been hidden');
+    await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 0), {
+      what: 'the hidden row gone', timeoutMs: 30_000,
+    });
   } finally {
     await app.close();
   }

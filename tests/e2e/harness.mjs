@@ -11,7 +11,7 @@ import { freshHome, removeHome, start, stopTree } from './processes.mjs';
 
 const REQUEST_TIMEOUT_MS = 30_000;
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.unref();
@@ -78,6 +78,30 @@ export function seedLocalStorage(xdg, items) {
 const endpointsEnv = (endpoints) =>
   (Object.keys(endpoints).length > 0 ? { KEMRA_TEST_ENDPOINTS: JSON.stringify(endpoints) } : {});
 
+/** What both kinds of driven window share: scripts in the page, elements by selector, screenshots. */
+function sessionHelpers(base, sessionPath) {
+  const execute = (fn, ...fnArgs) =>
+    request(base, 'POST', `${sessionPath}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];
+        (${fn.toString()})(...Array.prototype.slice.call(arguments, 0, -1))
+          .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.message ?? error) }));`,
+      args: fnArgs,
+    }).then((result) => {
+      if (!result.ok) throw new Error(result.error);
+      return result.value;
+    });
+
+  const findElement = async (selector) => {
+    const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
+    return Object.values(found)[0];
+  };
+
+  // The page as the driver sees it, as PNG bytes.
+  const screenshot = async () => Buffer.from(await request(base, 'GET', `${sessionPath}/screenshot`), 'base64');
+
+  return { execute, findElement, screenshot };
+}
+
 /**
  * Starts kemra under WebKitWebDriver with fresh XDG folders (`prepare(xdg)` runs
  * first, with the folders' environment). Resolves with a
@@ -117,21 +141,7 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
     });
     const sessionPath = `/session/${session.sessionId}`;
 
-    const execute = (fn, ...fnArgs) =>
-      request(base, 'POST', `${sessionPath}/execute/async`, {
-        script: `const done = arguments[arguments.length - 1];
-          (${fn.toString()})(...Array.prototype.slice.call(arguments, 0, -1))
-            .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.message ?? error) }));`,
-        args: fnArgs,
-      }).then((result) => {
-        if (!result.ok) throw new Error(result.error);
-        return result.value;
-      });
-
-    const findElement = async (selector) => {
-      const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
-      return Object.values(found)[0];
-    };
+    const { execute, findElement, screenshot } = sessionHelpers(base, sessionPath);
 
     // Pointer input actions of one mouse, run by the driver.
     const pointerActions = (actions) => request(base, 'POST', `${sessionPath}/actions`, {
@@ -221,9 +231,6 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
         }],
       });
 
-    // The page as the driver sees it, as PNG bytes.
-    const screenshot = async () => Buffer.from(await request(base, 'GET', `${sessionPath}/screenshot`), 'base64');
-
     const close = async () => {
       // Deleting the session closes the app's window; an app that already
       // exited leaves nothing to delete, which is fine here.
@@ -239,6 +246,52 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
   } catch (error) {
     await cleanup();
     throw new Error(`${error?.message ?? error}\n--- driver output ---\n${driverLog.join('')}`, { cause: error });
+  }
+}
+
+// Debian's small browser of the same engine: a phone's browser stands in for
+// nothing more than a web view with its own profile and window.
+const MINI_BROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+
+/**
+ * Opens `url` in a browser window of a phone's size, driven by a second
+ * WebKitWebDriver of its own (beside the one of `startKemra`). Taps are real
+ * pointer clicks through the driver.
+ */
+export async function startBrowser(url, { width = 412, height = 860 } = {}) {
+  const { home, env: xdg } = freshHome();
+  const port = await freePort();
+  const driverLog = [];
+  const driver = start('WebKitWebDriver', [`--port=${port}`],
+    { ...process.env, NO_AT_BRIDGE: '1', GDK_BACKEND: 'x11', ...xdg }, driverLog);
+  const base = `http://127.0.0.1:${port}`;
+  const cleanup = async () => {
+    await stopTree(driver);
+    removeHome(home);
+  };
+  try {
+    await waitFor(() => request(base, 'GET', '/status', undefined, 2_000).then((v) => v?.ready), { what: 'the browser driver' });
+    const session = await request(base, 'POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINI_BROWSER, args: ['--automation'] } } },
+    });
+    const sessionPath = `/session/${session.sessionId}`;
+    const { execute, findElement, screenshot } = sessionHelpers(base, sessionPath);
+    await request(base, 'POST', `${sessionPath}/window/rect`, { width, height }).catch(() => {});
+    const open = (address) => request(base, 'POST', `${sessionPath}/url`, { url: address });
+    await open(url);
+
+    const click = async (selector) => {
+      const element = await findElement(selector);
+      await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
+    };
+    const close = async () => {
+      await request(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
+      await cleanup();
+    };
+    return { execute, click, open, screenshot, close, driverLog, waitFor };
+  } catch (error) {
+    await cleanup();
+    throw new Error(`${error?.message ?? error}\n--- browser driver output ---\n${driverLog.join('')}`, { cause: error });
   }
 }
 

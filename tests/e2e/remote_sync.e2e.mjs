@@ -4,6 +4,7 @@
 // stored and sent on, and a skin picked in the customizer reaches the phone.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createServer } from 'node:net';
 import {
   keepScreenshot, postFromPage as post, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
@@ -12,6 +13,17 @@ import { openSocket } from './ws_client.mjs';
 const binary = process.env.KEMRA_BINARY;
 const H = 3_600_000;
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
 
 // Rows of the seeded library: one category of three channels, two of them favourites, and a programme on now.
 function seedRows(now) {
@@ -32,11 +44,14 @@ function seedRows(now) {
 
 test('a paired phone mirrors the page, and the customizer restyles it', { timeout: 240_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  // The Controllers tab applies the stored server state when it opens: the
+  // remote is on, on the port the page starts it on, so the tab keeps it running.
+  const remotePort = await freePort();
   const app = await startKemra({
     binary,
     // The source is never fetched: its library rows are seeded, and its automatic refresh is off.
     prepare: withSettingsFile({
-      settings: { startupView: 'none', epgRefreshHours: 0 },
+      settings: { startupView: 'none', epgRefreshHours: 0, remoteControlEnabled: true, remoteControlPort: remotePort },
       sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: 'http://127.0.0.1:9/none.m3u', enabled: true }],
     }),
   });
@@ -53,7 +68,7 @@ test('a paired phone mirrors the page, and the customizer restyles it', { timeou
     }, seedRows(Date.now()));
     const status = await app.execute(`async () => {
       const post = ${post.toString()};
-      await post('web_serve_start', { port: 0 });
+      await post('web_serve_start', { port: ${remotePort} });
       return post('web_serve_status');
     }`);
     assert.equal(status.running, true);
@@ -112,9 +127,13 @@ test('a paired phone mirrors the page, and the customizer restyles it', { timeou
       return true;
     });
     await app.click('.settings-nav-item[data-key="controllers"]');
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.controllers-screen .btn-primary'))),
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.controllers-customize .btn-primary'))),
       { what: 'the Controllers tab' });
-    await app.click('.controllers-screen .btn-primary');
+    await app.execute(async () => {
+      document.querySelector('.controllers-customize .btn-primary').scrollIntoView({ block: 'center' });
+      return true;
+    });
+    await app.click('.controllers-customize .btn-primary');
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.remote-customizer .remote-customizer-skin'))),
       { what: 'the customizer' });
     const cards = await app.execute(async () => [...document.querySelectorAll('.remote-customizer-skin')].map((node) => node.textContent));

@@ -119,7 +119,10 @@ test('a second start on the profile shows the running window and ends', { timeou
       assert.match(output.join(''), /Kemra is already running; its window was brought to the front/);
       await app.waitFor(() => windowCall('is_visible'), { what: 'the window to show' });
     }
-    assert.equal(logText(app.xdg.XDG_DATA_HOME).match(/\[Instance\] Another start handed over/g)?.length, 2);
+    // The log is written behind the main loop: the second line can land just after the window shows.
+    const handovers = () => logText(app.xdg.XDG_DATA_HOME).match(/\[Instance\] Another start handed over/g)?.length ?? 0;
+    await app.waitFor(() => handovers() >= 2, { what: 'both hand-overs in the log' });
+    assert.equal(handovers(), 2);
     keepScreenshot('second_start_shows_window.png', await app.screenshot());
   } finally {
     await app.close();

@@ -64,6 +64,7 @@ TEST(RemoteServerRoutes, PagesSocketPathAndRefusals)
         EXPECT_EQ(response[http::field::cache_control], "no-cache, no-store, must-revalidate");
         EXPECT_EQ(response[http::field::pragma], "no-cache");
         EXPECT_EQ(response[http::field::expires], "0");
+        EXPECT_EQ(response["Referrer-Policy"], "no-referrer");
         EXPECT_EQ(response.body(), web_server::companion_page());
     }
 

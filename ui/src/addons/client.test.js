@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { createAddonServer } from '../../../tests/fakes/addon_server.mjs';
 import { fetchFrom } from '../test/fakeShellFetch.js';

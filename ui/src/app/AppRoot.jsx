@@ -46,6 +46,10 @@ import { StremTab } from './settingsPanel/StremTab.jsx';
 import { navigateView, runAction, liveTv, showCategories, toggleView } from './navigation.js';
 import { maximumVolume, stepSeek, stepVolume, wheelBelongsToPage } from './wheel.js';
 import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
+import {
+  CustomGroupPicker, LiveGamesModal, LiveGamesSidebar, LiveSportsTicker, PlayerWidgetMenu, SendToScreenPicker, WidgetBar,
+  WidgetsPanel, activeBarKeys, barShown, isOnDemandItem, moveBarKey, orderBarKeys, panelShown, withCustomGroup,
+} from '../widgets/index.js';
 import { createPlaybackRouter } from './playback/router.js';
 import { createQueueDriver } from './playback/queue.js';
 import { registerProgressSink } from '../player/progressSinks.js';
@@ -247,6 +251,11 @@ export default function AppRoot() {
     writeWidgetChoice(name, value);
     setWidgets((current) => ({ ...current, [name]: value }));
   }, []);
+  // The player area's widget menu (at a pointer position), the custom group picker, and the channel a widget
+  // picked while several screens play.
+  const [widgetMenu, setWidgetMenu] = useState(null);
+  const [groupPickerOpen, setGroupPickerOpen] = useState(false);
+  const [sendTarget, setSendTarget] = useState(null);
   // Whether the sports view shows the playing channel above its tabs.
   const [sportsPreview, setSportsPreview] = useState(true);
   const guideLayout = useUIStore(useShallow(pickDrawnGuide));
@@ -483,7 +492,7 @@ export default function AppRoot() {
   useEffect(() => () => cancelGuideFocus.current(), []);
 
   const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen
-    || Boolean(confirmation);
+    || Boolean(confirmation) || groupPickerOpen || Boolean(sendTarget);
 
   const ctx = {
     activeView, categoriesOpen, guideTransparent, showSettingsPopup, shortcutsOpen,
@@ -768,6 +777,8 @@ export default function AppRoot() {
       advancedSearch: advanced.applied,
       popoutMode,
       onNextPopoutMode: () => useAppRootSettings.getState().setAppRootSetting('popoutMode', nextPopoutMode(popoutMode)),
+      onPlayInPopout: (channel) => router.playChannelInPopout(channel),
+      onPlayExternal: (channel) => router.playChannelExternal(channel),
     },
     dvr: {
       onPlay: (record) => router.playRecording(record),
@@ -822,6 +833,22 @@ export default function AppRoot() {
     && (Boolean(guideLayout.epgThreeColumn) || guideLayout.epgView === 'alternate');
   const showPlayerControls = pip.pipMode || activeView === 'none';
   const channelName = player.currentChannel?.alias || player.currentChannel?.name || '';
+
+  // The widgets over the player: the bar in its stored order, the panel, the sports overlays.
+  const multiview = NO_MULTIVIEW;
+  const onDemand = isOnDemandItem(player.currentChannel);
+  const barKeys = orderBarKeys(activeBarKeys(widgets), widgets.order);
+  const moveBarWidget = (key, direction) => {
+    const next = moveBarKey(barKeys, key, direction);
+    if (next) chooseWidget('order', next);
+  };
+  // A channel picked in a widget plays, or asks for its screen while several play.
+  const playFromWidget = (channel) => {
+    if (multiview.layout !== 'main') setSendTarget(channel);
+    else router.playChannel(channel);
+  };
+  const sportsOverlaysShown = !pip.pipMode && !onDemand;
+  const playerControlDesign = useSettingsStore((state) => state.playerControlDesign);
 
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
@@ -911,6 +938,68 @@ export default function AppRoot() {
             if (settings.overlayOnClickOnly && playing) view.setShowControls((shown) => !shown);
           }}
           onDoubleClick={() => player.handleToggleFullscreen()}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            setWidgetMenu({ x: event.clientX, y: event.clientY });
+          }}
+        />
+      )}
+      {panelShown({ activeView, playing: Boolean(player.currentChannel), error: player.error, layout: multiview.layout }) && (
+        <WidgetsPanel choices={widgets} onChoose={chooseWidget} onPickGroup={() => setGroupPickerOpen(true)} />
+      )}
+      {barShown({ keys: barKeys, pipMode: pip.pipMode, onDemand, layout: multiview.layout }) && (
+        <WidgetBar
+          keys={barKeys}
+          clean={playerControlDesign === 'clean'}
+          onMove={moveBarWidget}
+          context={{
+            controlsVisible: view.showControls, activeView, onDemand, channel: player.currentChannel, onPlay: playFromWidget,
+          }}
+        />
+      )}
+      {sportsOverlaysShown && widgets.sportsOverlay && (
+        <LiveSportsTicker
+          mode={widgets.sportsOverlay}
+          activeView={activeView}
+          controlsVisible={view.showControls}
+          onDemand={onDemand}
+          onPlayChannelName={(name) => router.playByName(name)}
+        />
+      )}
+      {sportsOverlaysShown && widgets.sportsLiveSidebar && (
+        <LiveGamesSidebar
+          activeView={activeView}
+          channel={player.currentChannel}
+          onPlay={playFromWidget}
+          onPlayChannelName={(name) => router.playByName(name)}
+        />
+      )}
+      <LiveGamesModal channel={player.currentChannel} onPlay={playFromWidget} onPlayChannelName={(name) => router.playByName(name)} />
+      {widgetMenu && (
+        <PlayerWidgetMenu
+          position={widgetMenu}
+          choices={widgets}
+          onChoose={chooseWidget}
+          onPickGroup={() => setGroupPickerOpen(true)}
+          onClose={() => setWidgetMenu(null)}
+        />
+      )}
+      {groupPickerOpen && (
+        <CustomGroupPicker
+          activeIds={widgets.customGroupIds}
+          onAdd={(id) => chooseWidget('customGroupIds', withCustomGroup(widgets.customGroupIds, id))}
+          onRemove={(id) => chooseWidget('customGroupIds', widgets.customGroupIds.filter((entry) => entry !== id))}
+          onClose={() => setGroupPickerOpen(false)}
+        />
+      )}
+      {sendTarget && (
+        <SendToScreenPicker
+          channel={sendTarget}
+          multiview={multiview}
+          mainName={player.currentChannel ? channelName : ''}
+          onPlayMain={(channel) => router.playChannel(channel)}
+          onSendToSlot={(screen, name, url, sourceId) => multiview.sendToSlot(screen, name, url, sourceId)}
+          onClose={() => setSendTarget(null)}
         />
       )}
       {pip.pipMode && <PipDragLayer pip={pip} />}

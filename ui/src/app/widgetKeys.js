@@ -1,5 +1,6 @@
 // The home-screen widgets the user chose, kept in local storage. The app root
 // owns the choice; the widgets draw themselves.
+import { RECENT_WIDGET_LIMIT } from '../widgets/choices.js';
 
 const read = (key) => {
   try {
@@ -25,7 +26,7 @@ const list = (key) => {
   }
 };
 
-export const RECENT_LIMIT = 10;
+export const RECENT_LIMIT = RECENT_WIDGET_LIMIT;
 
 export function readWidgetChoices() {
   const sports = read('sportsOverlayWidget');
@@ -57,23 +58,4 @@ export function writeWidgetChoice(name, value) {
   else if (name === 'customGroupIds') write('customGroupWidgetIds', value?.length ? JSON.stringify(value) : null);
   else if (name === 'order') write('widgetOrder', JSON.stringify(value ?? []));
   else if (name === 'pipAspectRatio') write('kemra_pip_aspect_ratio', typeof value === 'string' && value !== '' ? value : null);
-}
-
-/** The widget row in the stored order; widgets missing from it go last. */
-export function orderWidgets(keys, order) {
-  const rank = (key) => {
-    const at = order.indexOf(key);
-    return at === -1 ? Number.MAX_SAFE_INTEGER : at;
-  };
-  return [...keys].sort((a, b) => rank(a) - rank(b));
-}
-
-/** The order after moving one widget a place left (-1) or right (+1). */
-export function moveWidget(keys, key, direction) {
-  const at = keys.indexOf(key);
-  const to = at + direction;
-  if (at === -1 || to < 0 || to >= keys.length) return keys;
-  const next = [...keys];
-  [next[at], next[to]] = [next[to], next[at]];
-  return next;
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { moveWidget, orderWidgets, readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
+import { readWidgetChoices, writeWidgetChoice } from './widgetKeys.js';
 
 afterEach(() => localStorage.clear());
 
@@ -23,12 +23,5 @@ describe('widget choices', () => {
     expect(readWidgetChoices().customGroupIds).toEqual(['g1', 'g2']);
     writeWidgetChoice('customGroupIds', []);
     expect(localStorage.getItem('customGroupWidgetIds')).toBeNull();
-  });
-
-  it('orders the row by the stored order with unknown widgets last, and moves one place', () => {
-    const row = orderWidgets(['recent', 'favorites', 'custom-7', 'whats-next'], ['whats-next', 'recent']);
-    expect(row).toEqual(['whats-next', 'recent', 'favorites', 'custom-7']);
-    expect(moveWidget(row, 'favorites', -1)).toEqual(['whats-next', 'favorites', 'recent', 'custom-7']);
-    expect(moveWidget(row, 'whats-next', -1)).toBe(row);
   });
 });

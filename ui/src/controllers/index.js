@@ -11,3 +11,7 @@ export { keyLabel, keyIdOf } from './keyboard.js';
 export {
   DEFAULT_CONTROLLER_MAPPINGS, DEFAULT_CONTROLLER_CHORDS, DEFAULT_KEYBOARD_MAPPINGS, STANDARD_BUTTON_ORDER, SONY_BUTTON_ORDER,
 } from './tables.js';
+export {
+  ControllersSettings, ControllerPreview, GamepadRemapWizard, makeQrDataUrl, applyRemoteServerState, createServerRuns,
+  MAPPABLE_BUTTONS, CONTROLLER_ACTIONS, CHORD_MODIFIERS, CHORD_BUTTONS, REMAP_STEPS,
+} from './settings/index.js';

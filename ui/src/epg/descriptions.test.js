@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { deflate, gzip } from 'pako';
 import { decodeDescription, MAX_INFLATED_BYTES, toEpochMs } from './descriptions.js';

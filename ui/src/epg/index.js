@@ -20,7 +20,7 @@ export { searchChannels, searchPrograms } from './librarySearch.js';
 export { useChannelSearch, useProgramSearch } from './searchHooks.js';
 export {
   cleanChannelName, cleanKey, extractCountryTags, epgNameSimilarity, buildCandidateIndex, automatchEpgChannel,
-  bestScoredCandidate, parseStripTags,
+  bestScoredCandidate, parseStripTags, matchNameOf,
 } from './matching.js';
 export { createEpgStore, epgStore } from './epgStore.js';
 export { snapshotOverride } from './overrideStore.js';
@@ -29,7 +29,9 @@ export { loadChannelListRows } from './editor/ChannelListTab.jsx';
 export { epgCacheConnection } from './cacheFiles.js';
 export { useToastStore } from '../uiState/toasts.js';
 export { readSources } from './sources.js';
-export { useChannelEditorOnRightClick } from './editor/useChannelEditorOnRightClick.jsx';
 export { clearFeedPins, notifyPinsReleased } from './feedPins.js';
 export { default as CategoryLogoEditor } from './logoEditor/CategoryLogoEditor.jsx';
 export { default as EpgEditorModal } from './editor/EpgEditorModal.jsx';
+export {
+  countMissingEpgChannels, loadMissingEpgChannels, missingEpgStatements, runAutomatch,
+} from './editor/automatch.js';

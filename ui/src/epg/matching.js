@@ -32,6 +32,18 @@ export function parseStripTags(value) {
     .filter(Boolean);
 }
 
+/**
+ * The name a channel is matched by: its own alias when matching by alias is
+ * on and the alias is a name of its own (not blank, not the provider's),
+ * else the provider's name; trimmed.
+ */
+export function matchNameOf(name, alias, matchByAlias) {
+  const provider = String(name ?? '').trim();
+  const own = String(alias ?? '').trim();
+  const byAlias = matchByAlias === true || matchByAlias === 1 || matchByAlias === '1' || matchByAlias === 'true';
+  return byAlias && own && own !== provider ? own : provider;
+}
+
 /** The name without quality words, country tags and pipe separators, words joined by single spaces. */
 export function cleanChannelName(name, extra = []) {
   const strip = new Set([...QUALITY_STRIP_WORDS, ...parseStripTags(extra)]);

@@ -159,21 +159,32 @@ export function createOverrideStore(ctx) {
     if (!id) return null;
     if (feed && String(feed).startsWith(GLOBAL_FEED_PREFIX)) return { kind: 'cache', linkId: String(feed).slice(GLOBAL_FEED_PREFIX.length) };
     const params = [id];
-    let where = 'COALESCE(o.epg_channel_id, c.epg_channel_id) = $1';
+    // "+c.source_id" keeps the planner on the guide-id index: a source holds
+    // far more channels than carry one guide id.
+    let narrow = '';
     if (feed) {
       params.push(feed);
-      where += ` AND c.source_id = $${params.length}`;
+      narrow += ` AND +c.source_id = $${params.length}`;
     }
     if (excludeStreamId) {
       params.push(excludeStreamId);
-      where += ` AND c.stream_id != $${params.length}`;
+      narrow += ` AND c.stream_id != $${params.length}`;
     }
+    // The channels whose effective guide id is the one asked for: their own
+    // id when no override maps them, else the override's; own ids first.
     const [row] = await ctx.query([
-      'SELECT c.stream_id',
+      'SELECT stream_id FROM (',
+      'SELECT c.stream_id AS stream_id, 0 AS mapped',
       'FROM channels c',
       'LEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id',
-      `WHERE ${where}`,
-      'ORDER BY (o.epg_channel_id IS NOT NULL) ASC, c.stream_id ASC',
+      `WHERE c.epg_channel_id = $1 AND o.epg_channel_id IS NULL${narrow}`,
+      'UNION ALL',
+      'SELECT c.stream_id AS stream_id, 1 AS mapped',
+      'FROM epg_channel_overrides o',
+      'JOIN channels c ON c.stream_id = o.stream_id',
+      `WHERE o.epg_channel_id = $1${narrow}`,
+      ')',
+      'ORDER BY mapped ASC, stream_id ASC',
       'LIMIT 1',
     ].join('\n'), params);
     return row ? { kind: 'channel', streamId: row.stream_id } : null;
@@ -272,6 +283,63 @@ export function createOverrideStore(ctx) {
       announce('programs', 'add');
       return count;
     });
+  }
+
+  /**
+   * Many matches at once, as an automatch run makes them: each stream's
+   * override row gets the guide id, icon, offset, pin and alias flag given
+   * (its logo tile stays), then each guide's programmes are copied in as
+   * applyGuideToChannel does. A failed copy is left for the next import.
+   * Items: { streamId, epgChannelId, streamIcon, timeshiftHours, feedPin,
+   * matchByAlias, guideFeed } (guideFeed: where the guide channel came from).
+   */
+  async function applyMatches(items) {
+    const list = (items ?? []).filter((item) => item?.streamId && !blank(item.epgChannelId));
+    if (list.length === 0) return;
+    const columns = ['stream_id', 'epg_channel_id', 'stream_icon', 'timeshift_hours', 'epg_source_id', 'match_by_alias'];
+    for (const piece of chunk(list, ROWS_PER_INSERT)) {
+      await ctx.execute([
+        `INSERT INTO epg_channel_overrides (${columns.join(', ')})`,
+        `VALUES ${piece.map(() => `(${marks(columns.length)})`).join(', ')}`,
+        `ON CONFLICT(stream_id) DO UPDATE SET ${columns.slice(1).map((column) => `${column} = excluded.${column}`).join(', ')}`,
+      ].join('\n'), piece.flatMap((item) => [item.streamId, String(item.epgChannelId), item.streamIcon ?? null,
+        item.timeshiftHours ?? 0, item.feedPin ?? null, item.matchByAlias ? 1 : 0]));
+    }
+    ctx.notify('epg_channel_overrides', 'update');
+    ctx.notify('channels', 'update');
+
+    // One look-up per piece for the library channels carrying the guide ids, with whether they hold programmes.
+    const fromCache = list.filter((item) => String(item.guideFeed ?? '').startsWith(GLOBAL_FEED_PREFIX));
+    const fromLibrary = list.filter((item) => !fromCache.includes(item));
+    for (const piece of chunk(fromLibrary, ROWS_PER_INSERT)) {
+      const ids = [...new Set(piece.map((item) => String(item.epgChannelId).trim()))];
+      const rows = await ctx.query([
+        'SELECT stream_id, source_id, guide_id, mapped,',
+        '(SELECT COUNT(*) FROM programs p WHERE p.stream_id = carriers.stream_id) AS programmes',
+        'FROM (',
+        'SELECT c.stream_id AS stream_id, c.source_id AS source_id, c.epg_channel_id AS guide_id, 0 AS mapped',
+        'FROM channels c LEFT JOIN epg_channel_overrides o ON o.stream_id = c.stream_id',
+        `WHERE c.epg_channel_id IN (${marks(ids.length)}) AND o.epg_channel_id IS NULL`,
+        'UNION ALL',
+        'SELECT c.stream_id, c.source_id, o.epg_channel_id, 1',
+        'FROM epg_channel_overrides o JOIN channels c ON c.stream_id = o.stream_id',
+        `WHERE o.epg_channel_id IN (${marks(ids.length)})`,
+        ') carriers',
+        'ORDER BY mapped ASC, stream_id ASC',
+      ].join('\n'), [...ids, ...ids]);
+      for (const item of piece) {
+        const id = String(item.epgChannelId).trim();
+        const carrier = rows.find((row) => row.guide_id === id && row.stream_id !== item.streamId
+          && (!item.guideFeed || String(row.source_id) === String(item.guideFeed)));
+        if (!carrier || Number(carrier.programmes) === 0) continue;
+        await ctx.atomically(async (announce) => {
+          await copyChannelPrograms(item.streamId, carrier.stream_id);
+          announce('programs', 'clear');
+          announce('programs', 'add');
+        }).catch(() => {});
+      }
+    }
+    for (const item of fromCache) await applyGuideToChannel(item.streamId, item.epgChannelId, item.guideFeed).catch(() => {});
   }
 
   // Inside a transaction: puts one match back as it was before the run, unless the user changed it since.
@@ -387,40 +455,46 @@ export function createOverrideStore(ctx) {
     programEditNotices('update');
   }
 
+  // The Matches tab reads every override row (tens of thousands on a large
+  // library): SQLite packs them into one JSON text of lists, which crosses the
+  // bridge as one value instead of as a row object each.
+  const unpack = (rows) => JSON.parse(rows[0]?.packed ?? '[]');
+
   /** Every override row with its channel. */
   async function loadEpgMatches() {
-    const head = 'SELECT o.stream_id AS stream_id,\nc.name AS channel_name,\nc.source_id AS source_id,\n'
-      + 'o.epg_channel_id AS epg_channel_id,\no.epg_source_id AS feed_ref';
-    const tail = '\nFROM epg_channel_overrides o\nJOIN channels c ON c.stream_id = o.stream_id';
+    const packed = (alias) => `SELECT json_group_array(json_array(o.stream_id, c.name, c.source_id, o.epg_channel_id,
+      o.epg_source_id, ${alias})) AS packed
+      FROM epg_channel_overrides o
+      JOIN channels c ON c.stream_id = o.stream_id`;
     let rows;
     try {
-      rows = await ctx.query(`${head}\n, o.match_by_alias AS match_by_alias${tail}`);
+      rows = unpack(await ctx.query(packed('o.match_by_alias')));
     } catch {
-      rows = await ctx.query(`${head}\n, 0 AS match_by_alias${tail}`);
+      rows = unpack(await ctx.query(packed('0')));
     }
-    return rows.map((row) => ({
-      streamId: row.stream_id,
-      channelName: text(row.channel_name),
-      sourceId: row.source_id,
-      epgChannelId: row.epg_channel_id,
-      feedRef: row.feed_ref ?? null,
-      matchByAlias: row.match_by_alias === 1 || row.match_by_alias === true,
+    return rows.map(([streamId, channelName, sourceId, epgChannelId, feedRef, matchByAlias]) => ({
+      streamId,
+      channelName: text(channelName),
+      sourceId,
+      epgChannelId,
+      feedRef: feedRef ?? null,
+      matchByAlias: matchByAlias === 1 || matchByAlias === true,
     }));
   }
 
   /** Stream id -> sorted category names, for the overridden streams. */
   async function loadMatchCategories() {
     try {
-      const rows = await ctx.query(`SELECT cc.stream_id AS stream_id, cat.alias AS alias, cat.category_name AS name
+      const rows = unpack(await ctx.query(`SELECT json_group_array(json_array(cc.stream_id, cat.alias, cat.category_name)) AS packed
         FROM channel_categories cc
         JOIN epg_channel_overrides o ON o.stream_id = cc.stream_id
-        LEFT JOIN categories cat ON cat.category_id = cc.category_id AND cat.source_id = cc.source_id`);
+        LEFT JOIN categories cat ON cat.category_id = cc.category_id AND cat.source_id = cc.source_id`));
       const names = new Map();
-      for (const row of rows) {
-        const name = String(row.alias ?? '').trim() || String(row.name ?? '').trim();
+      for (const [streamId, alias, categoryName] of rows) {
+        const name = String(alias ?? '').trim() || String(categoryName ?? '').trim();
         if (!name) continue;
-        if (!names.has(row.stream_id)) names.set(row.stream_id, new Set());
-        names.get(row.stream_id).add(name);
+        if (!names.has(streamId)) names.set(streamId, new Set());
+        names.get(streamId).add(name);
       }
       return new Map([...names].map(([id, set]) => [id, [...set].sort((a, b) => a.localeCompare(b))]));
     } catch {
@@ -430,7 +504,7 @@ export function createOverrideStore(ctx) {
 
   return {
     getChannelOverride, saveChannelOverride, saveLogoOverrides, loadChannelPrograms, resolveEpgSource,
-    loadEpgChannelPrograms, applyGuideToChannel, unmatchChannel, undoMatches, resetChannelEpg, saveProgramOverride,
+    loadEpgChannelPrograms, applyGuideToChannel, applyMatches, unmatchChannel, undoMatches, resetChannelEpg, saveProgramOverride,
     deleteProgramOverride, restoreProgram, loadEpgMatches, loadMatchCategories,
   };
 }

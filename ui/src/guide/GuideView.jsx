@@ -5,7 +5,7 @@ import { useSettingsStore } from '../settings/store.js';
 import { Bridge } from '../platform/player.js';
 import {
   useLibraryChannelCount, useChannels, useAllPrograms, useProgramsInWindow, useCategoryNames, matchesSearch,
-  parseCategoryIdList, toEpochMs, useChannelEditorOnRightClick,
+  parseCategoryIdList, toEpochMs,
 } from '../epg/index.js';
 import { useGuideTimeWindow } from './timeWindow.js';
 import { formatClock, guideRowHeight } from './layout.js';
@@ -35,7 +35,7 @@ import {
   readPreviewWidth, RESET_PREVIEW_HEIGHT, transparentHeight,
 } from './previewSize.js';
 import './guide.css';
-import { WatchlistOptionsDialog, useOpenProgramMenu } from './menus/index.js';
+import { WatchlistOptionsDialog, useChannelContextMenu, useOpenProgramMenu } from './menus/index.js';
 import { programFromItem } from './watchlist/watchlistItems.js';
 
 const ALL_CHANNELS_LIMIT = 10_000;
@@ -99,7 +99,7 @@ export default function GuideView({
   categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
   onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels, popoutMode = 'off',
-  onNextPopoutMode, searchQuery = '', advancedSearch = null, onProgramContextMenu,
+  onNextPopoutMode, searchQuery = '', advancedSearch = null, onProgramContextMenu, sendToSlot, onPlayInPopout, onPlayExternal,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
@@ -169,11 +169,13 @@ export default function GuideView({
     const list = filterByResolution(textFiltered, resolution, qualityLabels);
     return catchupOnly ? list.filter(hasArchive) : list;
   }, [textFiltered, resolution, qualityLabels, catchupOnly]);
-  // The search and watchlist views take the grid's place and open the editor for their own rows.
+  // The search and watchlist views take the grid's place and open the channel menu for their own rows.
   const watchlistMode = categoryId === WATCHLIST;
   const searchMode = !watchlistMode && String(searchQuery ?? '').length >= MIN_SEARCH_LENGTH;
   const [searchHours, setSearchHours] = useState(true);
-  const channelEditor = useChannelEditorOnRightClick(panelRef, searchMode || watchlistMode ? EMPTY_LIST : channels);
+  const channelMenuOptions = useMemo(() => ({ layout: multiviewLayout, sendToSlot, onPlayInPopout, onPlayExternal }),
+    [multiviewLayout, sendToSlot, onPlayInPopout, onPlayExternal]);
+  const channelMenu = useChannelContextMenu(panelRef, searchMode || watchlistMode ? EMPTY_LIST : channels, channelMenuOptions);
   const playlistsManager = useCustomPlaylistsManagerRequest();
   useEffect(() => { onShownChannels?.(channels); }, [channels, onShownChannels]);
 
@@ -530,6 +532,7 @@ export default function GuideView({
       {searchMode && (
         <SearchView
           query={searchQuery}
+          channelMenuOptions={channelMenuOptions}
           advancedSearch={advancedSearch}
           time={time}
           gridWidth={gridWidth}
@@ -549,6 +552,7 @@ export default function GuideView({
       {watchlistMode && (
         <WatchlistView
           clockFormat={ui.epgClockFormat}
+          channelMenuOptions={channelMenuOptions}
           onChannelClick={onChannelClick}
           showSource={header.toggleOn}
           renderOptionsDialog={({ item, onSave, onClose: close }) => (
@@ -595,7 +599,7 @@ export default function GuideView({
         onCloseTransparent={onToggleTransparent}
       />
       )}
-      {channelEditor}
+      {channelMenu}
       {header.dialogs}
       {playlistsManager.open && <PlaylistsManagerHost onClose={playlistsManager.close} />}
       {failoverGroupsOpen && <FailoverGroupList onClose={() => setFailoverGroupsOpen(false)} />}

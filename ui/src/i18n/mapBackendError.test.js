@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import i18n from './index.js';
 import { EXACT_RULES, PREFIX_RULES, mapBackendError } from './mapBackendError.js';

@@ -8,10 +8,13 @@ const DIALOG_SELECTOR = '.modal-backdrop, [role="dialog"], [role="alertdialog"]'
 
 /**
  * A menu at the pointer (`position` {x, y}), kept inside the window; Escape
- * or a mouse press outside it calls `onClose`. `hidden` keeps it mounted but
- * unseen, as while one of its dialogs is open.
+ * or a mouse press outside it calls `onClose`; `onEscape`, when given, takes
+ * Escape instead (a menu with fields of its own may clear one first).
+ * `hidden` keeps it mounted but unseen, as while one of its dialogs is open.
  */
-export default function ContextMenu({ position, title, onClose, hidden = false, className = '', children, label }) {
+export default function ContextMenu({
+  position, title, onClose, onEscape, hidden = false, className = '', children, label,
+}) {
   const menuRef = useRef(null);
   const [place, setPlace] = useState(null);
 
@@ -35,7 +38,7 @@ export default function ContextMenu({ position, title, onClose, hidden = false, 
       if (event.key !== 'Escape') return;
       event.preventDefault();
       event.stopPropagation();
-      onClose();
+      (onEscape ?? onClose)();
     };
     document.addEventListener('mousedown', onPress, true);
     window.addEventListener('keydown', onKey, true);
@@ -43,7 +46,7 @@ export default function ContextMenu({ position, title, onClose, hidden = false, 
       document.removeEventListener('mousedown', onPress, true);
       window.removeEventListener('keydown', onKey, true);
     };
-  }, [hidden, onClose]);
+  }, [hidden, onClose, onEscape]);
 
   const style = place
     ? { left: place.left, top: place.top }

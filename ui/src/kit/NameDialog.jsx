@@ -1,14 +1,18 @@
 import { useState } from 'react';
 
-/** Asks for a name: `onSave(name)` with the trimmed name; Save is offered only for a non-empty one. */
+/**
+ * Asks for a name: `onSave(name)` with the trimmed name; Save is offered only
+ * for a non-empty one unless `allowEmpty`. A press outside cancels unless
+ * `closeOnBackdrop` is false.
+ */
 export default function NameDialog({
-  title, message, initial = '', placeholder, saveLabel, cancelLabel, onSave, onCancel,
+  title, message, initial = '', placeholder, saveLabel, cancelLabel, onSave, onCancel, allowEmpty = false, closeOnBackdrop = true,
 }) {
   const [name, setName] = useState(initial);
   const trimmed = name.trim();
-  const savable = Boolean(trimmed);
+  const savable = allowEmpty || Boolean(trimmed);
   return (
-    <div className="modal-backdrop confirm-backdrop" role="presentation" onMouseDown={onCancel}>
+    <div className="modal-backdrop confirm-backdrop" role="presentation" onMouseDown={closeOnBackdrop ? onCancel : undefined}>
       <div className="modal confirm-dialog" role="dialog" aria-modal="true" aria-labelledby="name-dialog-title" onMouseDown={(event) => event.stopPropagation()}>
         <h2 id="name-dialog-title">{title}</h2>
         <label className="confirm-message" htmlFor="name-dialog-input">{message}</label>

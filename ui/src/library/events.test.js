@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { DbEvents, dbEvents, withSyncGate } from './events.js';
 import { Mutex } from './mutex.js';

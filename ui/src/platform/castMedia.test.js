@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { guessCastMimeType, rewriteTsToM3u8 } from './castMedia.js';
 

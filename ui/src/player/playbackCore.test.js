@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { TEXTS } from './playbackCore.js';
 import { STARVED, channel, groupServices, makeCore, scriptedBridge } from './testing/scriptedPlayer.js';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { clearUserSubtitleChoice, setUserSubtitleChoice } from '../platform/subtitleChoice.js';
 import { MAX_POLLS, POLL_MS, SETTLE_POLLS, createTrackAutoSelect } from './trackAutoSelect.js';

@@ -4,11 +4,20 @@ import '../i18n/index.js';
 import { useSettingsStore } from '../settings/store.js';
 import { DEFAULT_PHONE_REMOTE_CONFIG } from '../settings/phoneRemote.js';
 import SettingsPanel from '../app/settingsPanel/SettingsPanel.jsx';
+import { installFakeShell } from '../test/fakeShell.js';
 
 const config = () => useSettingsStore.getState().phoneRemoteConfig;
 
+// The customizer opens from the pairing card, which shows while the server is on.
+const serverStatus = { running: true, port: 11470, local_ip: '127.0.0.1', remote_url: 'http://127.0.0.1:11470/remote?token=t', all_urls: [] };
+
 function openCustomizer(start = {}) {
-  useSettingsStore.setState({ layoutSettingsLoaded: true, phoneRemoteConfig: structuredClone(DEFAULT_PHONE_REMOTE_CONFIG) });
+  installFakeShell({
+    commands: { web_serve_start: () => serverStatus, web_serve_status: () => serverStatus, get_connected_gamepads: () => [] },
+  });
+  useSettingsStore.setState({
+    layoutSettingsLoaded: true, remoteControlEnabled: true, phoneRemoteConfig: structuredClone(DEFAULT_PHONE_REMOTE_CONFIG),
+  });
   if (Object.keys(start).length) useSettingsStore.getState().setPhoneRemoteConfig(start);
   render(<SettingsPanel initialTab="controllers" onClose={() => {}} />);
   fireEvent.click(screen.getByRole('button', { name: 'Customize Phone Remote Layout & Skins' }));
@@ -53,7 +62,7 @@ describe('the phone remote customizer', { timeout: 60_000 }, () => {
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(config().skin).toBe('retro');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Reset All Customizations' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Reset to Defaults' }));
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Reset to Defaults' }));
     expect(config()).toEqual(DEFAULT_PHONE_REMOTE_CONFIG);
     expect(screen.queryByRole('alertdialog')).toBeNull();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Done' }));

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { DEFAULT_PHONE_REMOTE_CONFIG, mergePhoneRemoteConfig } from '../settings/phoneRemote.js';
 import { normalizeRemoteConfig } from './remoteConfig.js';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { isLocalHostUrl } from './localHost.js';
 import { splitPastedXtreamUrl } from './pastedAccount.js';

@@ -19,3 +19,4 @@ export { redactText } from '../text/redact.js';
 export { shellFetch } from '../platform/shellFetch.js';
 export { resolvePlayUrl, resolvePlaybackUrl } from './resolvePlayUrl.js';
 export { buildCatchupRequest } from './catchupRequest.js';
+export { isStreamUrl } from './streamUrl.js';

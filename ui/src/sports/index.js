@@ -28,3 +28,8 @@ export {
   findGameStreams, prefetchGameStreams, getGameStreams, createGameStreamSearch,
 } from './streams/gameStreams.js';
 export { useSportsSearchConfigStore, createSportsSearchConfigStore } from './streams/searchConfig.js';
+// The game details and the team logo the sports overlays over the player draw, from their own files: the
+// screens' door brings the player's views, which reach back here.
+export { GameDetailModal as SportsEventDetail } from './screens/detail/GameDetailModal.jsx';
+export { TeamLogo } from './screens/cards/TeamLogo.jsx';
+export { winningSide } from './screens/cards/display.js';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { csvCell } from './csv.js';
 import { m3uEntry, m3uEntryWriter, m3uHeader } from './m3u.js';

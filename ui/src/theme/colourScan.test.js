@@ -1,3 +1,4 @@
+// @vitest-environment node
 // Views style themselves only through the theme's variables: a colour written
 // anywhere in the page's CSS or JSX styles outside the theme's sheets is an
 // error, except as the fall-back of a var().

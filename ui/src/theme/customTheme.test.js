@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { CUSTOM_VARIABLES, TEMPLATE_VARIABLES, customThemeVariables, normaliseCustomConfig } from './customTheme.js';
 import { scrollbarHoverColour } from './hoverContrast.js';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, describe, expect, it } from 'vitest';
 import { scheduleOf } from '../../../tests/fakes/tvmaze_server.mjs';
 import { episodesByDay, monthCells, stepMonth } from './calendarGrid.js';

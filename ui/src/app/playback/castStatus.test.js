@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { castsOnConnect, INITIAL_CAST_STATE, mirrorCastStatus } from './castStatus.js';
 

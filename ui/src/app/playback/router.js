@@ -418,6 +418,9 @@ export function createPlaybackRouter(deps) {
 
   return {
     playChannel,
+    /** A channel in the pop-out player or the external one, whatever the chosen mode. */
+    playChannelInPopout: (channel) => playInPopout({ type: 'channel', channel }).then(() => true, () => false),
+    playChannelExternal: (channel) => openExternal(channel, { isVod: false }),
     castCurrent,
     playVod,
     playNext: () => stepItem(1),

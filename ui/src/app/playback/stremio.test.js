@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it, vi } from 'vitest';
 import { encodeOnce, loadAddonSubtitles, subtitleFileName } from './stremio.js';
 

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { cleanEpisodeTitle, episodeLabel, nowPlayingTitles } from './titles.js';
 

@@ -15,7 +15,7 @@ import {
 } from './hostedTabs.jsx';
 import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
-import ControllersScreen from './ControllersScreen.jsx';
+import { ControllersSettings } from '../../controllers/index.js';
 
 const SCREENS = {
   sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
@@ -33,7 +33,7 @@ const SCREENS = {
   proxy: ({ storedOnly, onChange }) => <ProxyScreen stored={storedOnly} onChange={onChange} />,
   debug: () => <DebugTab />,
   shortcuts: ({ onChange }) => <ShortcutsSettingsTab onChange={onChange} />,
-  controllers: () => <ControllersScreen />,
+  controllers: () => <ControllersSettings />,
   'export-import': () => <BackupScreen />,
   about: () => <AboutScreen />,
 };

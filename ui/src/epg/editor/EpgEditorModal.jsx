@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useShallow } from 'zustand/react/shallow';
 import { useTranslation } from 'react-i18next';
@@ -9,11 +9,15 @@ import { useSettingsStore } from '../../settings/store.js';
 import { epgStore } from '../epgStore.js';
 import { GLOBAL_FEED_PREFIX } from '../epgContext.js';
 import { readSources } from '../sources.js';
+import AutomatchTab from './AutomatchTab.jsx';
 import ChannelListTab from './ChannelListTab.jsx';
 import ChannelTab from './ChannelTab.jsx';
+import EpgSearchTab from './EpgSearchTab.jsx';
+import MatchesTab from './MatchesTab.jsx';
 import ProgramsTab from './ProgramsTab.jsx';
 import { firstTab, offeredTabs } from './editorTabs.js';
-import { useChannelForm } from './useChannelForm.js';
+import { applyCandidate, priorFormFields } from './automatch.js';
+import { effectiveCustomName, useChannelForm } from './useChannelForm.js';
 import './epgEditor.css';
 
 const defaults = {
@@ -50,6 +54,16 @@ export default function EpgEditorModal({
   const [epgLogo, setEpgLogo] = useState('');
   const [sourcePins, setSourcePins] = useState(0);
   const [armed, setArmed] = useState(false);
+  const [worklistCount, setWorklistCount] = useState(0);
+  const [matchTotal, setMatchTotal] = useState(null);
+  // The tool tabs stay mounted once entered, so a run, its results and the views outlive a tab switch.
+  const [visited, setVisited] = useState(() => new Set());
+  const closed = useRef(false);
+  useEffect(() => {
+    closed.current = false;
+    return () => { closed.current = true; };
+  }, []);
+  const isClosed = useCallback(() => closed.current, []);
   const clockFormat = useUIStore((state) => state.epgClockFormat);
   const settings = useSettingsStore(useShallow((state) => ({
     globalEpgLinks: state.globalEpgLinks,
@@ -59,7 +73,7 @@ export default function EpgEditorModal({
     logoDefaultBackground: state.logoDefaultBackground,
   })));
 
-  const { form, setField, patchForm, fullRow, providerName, save, saving, saved } = useChannelForm({
+  const { form, setField, patchForm, fullRow, providerName, save, saving, saved, showSaved } = useChannelForm({
     channel: openChannel, store, readChannel, updateAlias,
   });
   const effectiveSource = openChannel?.source_id ?? sourceId;
@@ -103,6 +117,43 @@ export default function EpgEditorModal({
 
   const tabs = offeredTabs({ channel: openChannel, listOffered: Boolean(channelList), channelListName, programCount });
   const activeTab = tabs.some((entry) => entry.id === tab) ? tab : tabs[0]?.id;
+  useEffect(() => {
+    if (['search', 'automatch', 'matches'].includes(activeTab) && !visited.has(activeTab)) {
+      setVisited((previous) => new Set(previous).add(activeTab));
+    }
+  }, [activeTab, visited]);
+  const badges = { programCount, worklistCount, matchTotal };
+
+  // A guide applied to a stream; the open channel's fields follow it.
+  const applyToStream = async ({ streamId: target, sourceId: targetSource, candidate, fallbackIcon }) => {
+    const { pin } = await applyCandidate({
+      store, streamId: target, sourceId: targetSource, candidate, fallbackIcon, links: settings.globalEpgLinks ?? [],
+    });
+    if (target === streamId) {
+      patchForm({
+        tvgId: candidate.id, loadedTvgId: candidate.id, pinnedFeed: pin, ...(candidate.icon_url ? { logoUrl: candidate.icon_url } : {}),
+      });
+      showSaved();
+    }
+  };
+  // A run that matched the open channel: its fields follow what the run stored.
+  const followRun = async (streamIds) => {
+    if (!streamId || !streamIds.includes(streamId)) return;
+    const stored = await store.getChannelOverride(streamId).catch(() => null);
+    if (!stored?.epg_channel_id) return;
+    patchForm({
+      tvgId: stored.epg_channel_id,
+      loadedTvgId: stored.epg_channel_id,
+      pinnedFeed: String(stored.epg_source_id ?? '').trim() ? stored.epg_source_id : null,
+      ...(stored.stream_icon ? { logoUrl: stored.stream_icon } : {}),
+      offset: String(stored.timeshift_hours ?? 0),
+    });
+  };
+  const resetFromPrior = (target, prior) => {
+    if (target !== streamId) return;
+    patchForm(priorFormFields(prior, fullRow?.stream_icon || openChannel?.stream_icon || ''));
+  };
+  const matchName = (form.matchByAlias && effectiveCustomName(form, providerName)) || providerName;
   const channelName = openChannel ? (fullRow?.alias || fullRow?.name || openChannel.name || '') : '';
   const mapped = form.tvgId.trim() !== '';
   const logoShape = settings.sourceLogoDisplayOverrides?.[effectiveSource] ?? settings.epgLogoDisplay ?? 'square';
@@ -158,7 +209,7 @@ export default function EpgEditorModal({
         </header>
         <nav className="epg-editor-tabs" role="tablist">
           {tabs.map((entry) => {
-            const badge = entry.badge?.({ programCount });
+            const badge = entry.badge?.(badges);
             return (
               <button
                 key={entry.id}
@@ -169,7 +220,7 @@ export default function EpgEditorModal({
                 onClick={() => setTab(entry.id)}
               >
                 {entry.label(t, { channelListName })}
-                {badge !== null && badge !== undefined && <span className="epg-editor-tab-badge">{badge}</span>}
+                {badge !== null && badge !== undefined && <span className={`epg-editor-tab-badge ${entry.badgeTone ?? ''}`.trim()}>{badge}</span>}
               </button>
             );
           })}
@@ -213,6 +264,55 @@ export default function EpgEditorModal({
               query={query}
               onOpen={openFromList}
             />
+          )}
+          {(activeTab === 'search' || visited.has('search')) && (
+            <div className="epg-editor-tool" hidden={activeTab !== 'search'}>
+              <EpgSearchTab
+                store={store}
+                channel={openChannel}
+                channelName={openChannel ? channelName : ''}
+                matchName={matchName}
+                sourceId={effectiveSource}
+                sourceNames={sourceNames}
+                language={i18n.language}
+                clockFormat={clockFormat}
+                onApply={async (candidate) => {
+                  await applyToStream({
+                    streamId, sourceId: openChannel?.source_id, candidate, fallbackIcon: openChannel?.stream_icon,
+                  });
+                  setTab('channel');
+                }}
+              />
+            </div>
+          )}
+          {(activeTab === 'automatch' || visited.has('automatch')) && (
+            <div className="epg-editor-tool" hidden={activeTab !== 'automatch'}>
+              <AutomatchTab
+                active={activeTab === 'automatch'}
+                store={store}
+                query={query}
+                readSources={readSourceList}
+                effectiveSource={effectiveSource}
+                sourceNames={sourceNames}
+                links={settings.globalEpgLinks ?? []}
+                isClosed={isClosed}
+                onApplyChoice={(row, candidate) => applyToStream({ streamId: row.streamId, sourceId: row.sourceId, candidate })}
+                onUnmatched={resetFromPrior}
+                onMatched={followRun}
+                onWorklistCount={setWorklistCount}
+              />
+            </div>
+          )}
+          {(activeTab === 'matches' || visited.has('matches')) && (
+            <div className="epg-editor-tool" hidden={activeTab !== 'matches'}>
+              <MatchesTab
+                active={activeTab === 'matches'}
+                store={store}
+                sourceNames={sourceNames}
+                onOpen={openFromList}
+                onTotal={setMatchTotal}
+              />
+            </div>
           )}
         </div>
         <footer className="epg-editor-footer">

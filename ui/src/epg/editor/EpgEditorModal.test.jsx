@@ -1,13 +1,11 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { useRef } from 'react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import '../../i18n/index.js';
 import { createLibraryAccess } from '../../library/access/index.js';
 import { openLibrary } from '../../test/libraryHarness.js';
 import { giveEveryBoxSize } from '../../test/boxes.js';
 import { createEpgStore } from '../epgStore.js';
 import EpgEditorModal from './EpgEditorModal.jsx';
-import { useChannelEditorOnRightClick } from './useChannelEditorOnRightClick.jsx';
 
 const NOW = Date.UTC(2024, 4, 1, 18);
 const iso = (minutes) => new Date(NOW + minutes * 60_000).toISOString();
@@ -145,7 +143,7 @@ describe('opening modes', () => {
     await db.execute("INSERT INTO channels (stream_id, source_id, name, category_ids) VALUES ('z', 's1', 'Ärger TV', '[]'), ('x', 's2', 'Other', '[]')");
     await db.execute("INSERT INTO epg_channel_overrides (stream_id, epg_channel_id) VALUES ('b', 'beta')");
     render(<EpgEditorModal sourceId="s1" sourceName="Home" onClose={() => {}} services={services} />);
-    expect(tabNames()).toEqual(['All Channels']);
+    expect(tabNames()).toEqual(['All Channels', 'EPG Search', 'Automatch Missing', 'Matches']);
     await screen.findByText('Beta Sport');
     const rows = [...document.querySelectorAll('.epg-editor-list-row')];
     expect(rows.map((row) => row.querySelector('.epg-editor-list-name').textContent)).toEqual(['Alpha News', 'Ärger TV', 'Beta Sport']);
@@ -153,7 +151,7 @@ describe('opening modes', () => {
     expect(rows.map((row) => Boolean(row.querySelector('.epg-editor-dot')))).toEqual([false, false, true]);
     fireEvent.click(screen.getByText('Beta Sport'));
     await screen.findByPlaceholderText('e.g. BBC.One.uk');
-    expect(tabNames()).toEqual(['Channel', 'Programs']);
+    expect(tabNames()).toEqual(['Channel', 'Programs', 'EPG Search', 'Automatch Missing', 'Matches']);
   });
 
   it('keeps the list tab in channel-list mode and marks overridden channels', async () => {
@@ -164,17 +162,6 @@ describe('opening modes', () => {
     expect(screen.getAllByTitle('Has EPG overrides')).toHaveLength(1);
     fireEvent.click(screen.getByText('Alpha News'));
     await screen.findByPlaceholderText('e.g. BBC.One.uk');
-    expect(tabNames()).toEqual(['Channel', 'Programs', 'News']);
-  });
-
-  it('opens from a right-click on a guide channel cell', async () => {
-    function Guide() {
-      const ref = useRef(null);
-      const editor = useChannelEditorOnRightClick(ref, [channelRow]);
-      return <div ref={ref}><div className="guide-channel-info" data-stream-id="a">Alpha News</div>{editor}</div>;
-    }
-    render(<Guide />);
-    await act(async () => { fireEvent.contextMenu(screen.getByText('Alpha News')); });
-    expect(await screen.findByRole('dialog', { name: 'EPG Editor' })).toBeTruthy();
+    expect(tabNames()).toEqual(['Channel', 'Programs', 'EPG Search', 'News', 'Automatch Missing', 'Matches']);
   });
 });

@@ -1,5 +1,14 @@
 // The editor's tabs as data: each says when it is offered and how it is
-// labelled; the tab bodies are looked up by id.
+// labelled; the tab bodies are looked up by id. With an open channel they run
+// Channel, Programs, EPG Search, the list (when one was given), Automatch
+// Missing, Matches; without one the list comes first.
+
+const LIST_TAB = {
+  id: 'source',
+  label: (t, { channelListName }) => channelListName || t('epg:editor.tabs.allChannels'),
+  offered: ({ channel, listOffered }) => listOffered || !channel,
+};
+const shownCount = (count) => (count > 0 ? count : null);
 
 export const EDITOR_TABS = [
   { id: 'channel', label: (t) => t('epg:editor.tabs.channel'), offered: ({ channel }) => Boolean(channel) },
@@ -9,10 +18,21 @@ export const EDITOR_TABS = [
     badge: ({ programCount }) => programCount,
     offered: ({ channel }) => Boolean(channel),
   },
+  { ...LIST_TAB, offered: ({ channel }) => !channel },
+  { id: 'search', label: (t) => t('epg:editor.tabs.search'), offered: () => true },
+  { ...LIST_TAB, offered: ({ channel, listOffered }) => Boolean(channel) && listOffered },
   {
-    id: 'source',
-    label: (t, { channelListName }) => channelListName || t('epg:editor.tabs.allChannels'),
-    offered: ({ channel, listOffered }) => listOffered || !channel,
+    id: 'automatch',
+    label: (t) => t('epg:editor.tabs.automatch'),
+    badge: ({ worklistCount }) => shownCount(worklistCount),
+    badgeTone: 'warning',
+    offered: () => true,
+  },
+  {
+    id: 'matches',
+    label: (t) => t('epg:editor.tabs.matches'),
+    badge: ({ matchTotal }) => shownCount(matchTotal),
+    offered: () => true,
   },
 ];
 

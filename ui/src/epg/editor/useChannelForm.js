@@ -79,6 +79,12 @@ export function useChannelForm({ channel, store, readChannel, updateAlias, setTi
 
   const providerName = providerNameOf(fullRow, channel);
 
+  const showSaved = useCallback(() => {
+    setSaved(true);
+    clearTimer(savedTimer.current);
+    savedTimer.current = setTimer(() => setSaved(false), SAVED_NOTICE_MS);
+  }, [setTimer, clearTimer]);
+
   const save = useCallback(async () => {
     if (!streamId) return;
     setSaving(true);
@@ -105,15 +111,13 @@ export function useChannelForm({ channel, store, readChannel, updateAlias, setTi
         offset: String(hours),
         ...(tvgChanged ? { pinnedFeed: null, loadedTvgId: trimmed(form.tvgId) } : {}),
       }));
-      setSaved(true);
-      clearTimer(savedTimer.current);
-      savedTimer.current = setTimer(() => setSaved(false), SAVED_NOTICE_MS);
+      showSaved();
     } catch {
       // the form keeps what was typed
     } finally {
       setSaving(false);
     }
-  }, [streamId, form, fullRow, providerName, store, updateAlias, setTimer, clearTimer]);
+  }, [streamId, form, fullRow, providerName, store, updateAlias, showSaved]);
 
-  return { form, setField, patchForm, fullRow, providerName, save, saving, saved };
+  return { form, setField, patchForm, fullRow, providerName, save, saving, saved, showSaved };
 }

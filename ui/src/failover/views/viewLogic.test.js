@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import {
   SORT_STORAGE_KEY, chooseSort, groupMatches, readSortPreference, saveSortPreference, sortGroups,

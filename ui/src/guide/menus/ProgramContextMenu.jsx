@@ -120,7 +120,7 @@ export default function ProgramContextMenu({ program, target, position, hasCatch
   } else if (outcome?.kind === 'confirm') {
     shown = createPortal(
       <ConfirmDialog title={t(outcome.title)} message={t(outcome.key)} confirmLabel={t(outcome.confirmKey)}
-        cancelLabel={t('programMenu.cancel')} onCancel={onClose}
+        cancelLabel={t(outcome.cancelKey)} onCancel={onClose}
         onConfirm={() => { setOutcome(null); run('schedule', outcome.run); }} />,
       document.body,
     );

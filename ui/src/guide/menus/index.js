@@ -7,3 +7,5 @@ export { default as TrackShowDialog } from './TrackShowDialog.jsx';
 export {
   ProgramMenuProvider, ProgramMenuRequest, useOpenProgramMenu, useProgramMenu, useProgramContextMenu,
 } from './programMenuContext.jsx';
+export { default as ChannelContextMenu } from './ChannelContextMenu.jsx';
+export { ChannelMenuScope, useChannelContextMenu } from './channelMenuContext.jsx';

@@ -5,6 +5,7 @@
 import { toEpochMs } from '../../epg/index.js';
 import { buildCatchupRequest } from '../../sources/index.js';
 import { mapBackendError } from '../../i18n/mapBackendError.js';
+import { recordingStreamUrl, scheduleChecked } from './recordingChecks.js';
 
 const MINUTE_MS = 60_000;
 const MAX_REPEAT_DAYS = 365;
@@ -84,19 +85,17 @@ export function recordingRequest(program, target, choice, streamUrl) {
 export function createProgramActions({ db, access, resolvePlayUrl, storage, emit }) {
   const readChannel = async (id) => (await db.channels.get(id)) ?? null;
 
-  async function connectionLimitIsOne(sourceId) {
-    const [meta] = await db.query('SELECT max_connections FROM sourcesMeta WHERE source_id = ?', [sourceId]);
-    return Number(String(meta?.max_connections ?? '1').trim()) === 1;
-  }
-
-  async function schedule(request, name) {
-    try {
-      await access.scheduleRecording(request);
-      return message('epg:programMenu.messages.scheduledTitle', 'epg:programMenu.messages.scheduledText', { params: { name }, tone: 'success' });
-    } catch (error) {
-      return failure('epg:programMenu.messages.scheduleFailedTitle', error, 'epg:programMenu.messages.scheduleFailedText');
-    }
-  }
+  const texts = (name) => ({
+    scheduled: { title: 'epg:programMenu.messages.scheduledTitle', key: 'epg:programMenu.messages.scheduledText', params: { name } },
+    failed: { title: 'epg:programMenu.messages.scheduleFailedTitle', key: 'epg:programMenu.messages.scheduleFailedText' },
+    oneConnection: {
+      title: 'epg:programMenu.messages.oneConnectionTitle',
+      key: 'epg:programMenu.messages.oneConnectionText',
+      confirmKey: 'epg:programMenu.messages.record',
+      cancelKey: 'epg:programMenu.cancel',
+    },
+    conflict: { title: 'epg:programMenu.messages.conflictTitle', key: 'epg:programMenu.messages.conflictText' },
+  });
 
   return {
     readChannel,
@@ -108,42 +107,14 @@ export function createProgramActions({ db, access, resolvePlayUrl, storage, emit
      */
     async prepareRecording(channelId) {
       try {
-        const channel = await readChannel(channelId);
-        const stored = String(channel?.direct_url ?? '');
-        if (!channel || !stored.startsWith('stalker_')) return { streamUrl: undefined };
-        const bridge = storage();
-        if (!bridge?.getSource) throw new Error('Storage API not available');
-        const source = (await bridge.getSource(channel.source_id))?.data;
-        if (source?.type !== 'stalker' || !source.mac) return { streamUrl: undefined };
-        const { url } = await resolvePlayUrl(channel.source_id, stored);
-        if (!url) throw new Error('');
-        return { streamUrl: url };
+        return { streamUrl: await recordingStreamUrl({ storage, resolvePlayUrl }, await readChannel(channelId)) };
       } catch (error) {
         return { outcome: failure('epg:programMenu.messages.scheduleFailedTitle', error, 'epg:programMenu.messages.resolveFailedText') };
       }
     },
 
     /** After the schedule dialog: the conflict check, then the recording, a question or a refusal. */
-    async scheduleChecked(request, name) {
-      try {
-        const check = await access.detectScheduleConflicts(request);
-        if (!check?.hasConflict) return schedule(request, name);
-        if (await connectionLimitIsOne(request.source_id)) {
-          return {
-            kind: 'confirm',
-            title: 'epg:programMenu.messages.oneConnectionTitle',
-            key: 'epg:programMenu.messages.oneConnectionText',
-            confirmKey: 'epg:programMenu.messages.record',
-            run: () => schedule(request, name),
-          };
-        }
-        return message('epg:programMenu.messages.conflictTitle', 'epg:programMenu.messages.conflictText', {
-          text: mapBackendError(check.message) || undefined, tone: 'error',
-        });
-      } catch (error) {
-        return failure('epg:programMenu.messages.scheduleFailedTitle', error, 'epg:programMenu.messages.scheduleFailedText');
-      }
-    },
+    scheduleChecked: (request, name) => scheduleChecked({ db, access }, request, texts(name)),
 
     /** Records a started programme from the channel's archive, paddings in minutes. */
     async downloadCatchup(program, target, { startPadding, endPadding }) {

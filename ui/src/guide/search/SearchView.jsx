@@ -2,13 +2,14 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '../../settings/store.js';
 import {
-  useCategoryNames, useChannelEditorOnRightClick, useChannelSearch, useProgramSearch, useProgramsInWindow,
+  useCategoryNames, useChannelSearch, useProgramSearch, useProgramsInWindow,
   useSourceNames,
 } from '../../epg/index.js';
 import VirtualList from '../../kit/VirtualList.jsx';
 import GuideGrid, { useClock } from '../GuideGrid.jsx';
 import { guideRowHeight } from '../layout.js';
 import SearchResultRow from './SearchResultRow.jsx';
+import { useChannelContextMenu } from '../menus/index.js';
 import { readChannelsByIds, withSourcePlace } from './libraryReads.js';
 import { availableTabs, resultCount, shownTab, splitProgramResults } from './searchResults.js';
 import './search.css';
@@ -91,7 +92,7 @@ function Empty({ title }) {
 /** The guide's search results: matching channels on the grid, matching programmes live now and later. */
 export default function SearchView({
   query, advancedSearch, time, gridWidth, clockFormat, showDate, playingId, recordings, isChannelRecording,
-  onChannelClick, onCatchup, onProgramContextMenu, onColumnResized, onHourSteps,
+  onChannelClick, onCatchup, onProgramContextMenu, onColumnResized, onHourSteps, channelMenuOptions,
 }) {
   const { t } = useTranslation('epg');
   const settings = useSettingsStore();
@@ -121,7 +122,7 @@ export default function SearchView({
     () => [...channels, ...live.map((entry) => entry.channel), ...upcoming.map((entry) => entry.channel)],
     [channels, live, upcoming],
   );
-  const channelEditor = useChannelEditorOnRightClick(containerRef, shownChannels);
+  const channelMenu = useChannelContextMenu(containerRef, shownChannels, channelMenuOptions);
   const toTop = useScrollToTop(containerRef, tab);
   const hourSteps = tab === 'channels' && scope !== 'epg';
   useEffect(() => { onHourSteps?.(hourSteps); }, [hourSteps, onHourSteps]);
@@ -212,7 +213,7 @@ export default function SearchView({
       {toTop && (
         <button type="button" className="search-scroll-top" title={t('searchViews.scrollToTop')} onClick={toTop}>↑</button>
       )}
-      {channelEditor}
+      {channelMenu}
     </div>
   );
 }

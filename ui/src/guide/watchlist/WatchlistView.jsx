@@ -2,7 +2,8 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { libraryAccess } from '../../library/access/index.js';
 import { useLiveQuery } from '../../library/useLiveQuery.js';
-import { useChannelEditorOnRightClick, useSourceNames } from '../../epg/index.js';
+import { useSourceNames } from '../../epg/index.js';
+import { useChannelContextMenu } from '../menus/index.js';
 import { useClock } from '../GuideGrid.jsx';
 import { readChannelsByIds, readProgramsByIds } from '../search/libraryReads.js';
 import VirtualList from '../../kit/VirtualList.jsx';
@@ -31,7 +32,7 @@ export async function readWatchlist(access = libraryAccess) {
  * cannot be edited here.
  */
 export default function WatchlistView({
-  clockFormat, onChannelClick, renderOptionsDialog, showSource = false, access = libraryAccess,
+  clockFormat, onChannelClick, renderOptionsDialog, showSource = false, access = libraryAccess, channelMenuOptions,
 }) {
   const { t } = useTranslation('epg');
   const [refresh, setRefresh] = useState(0);
@@ -42,7 +43,7 @@ export default function WatchlistView({
   const [editing, setEditing] = useState(null);
   const containerRef = useRef(null);
   const channels = useMemo(() => entries.map((entry) => entry.channel).filter(Boolean), [entries]);
-  const channelEditor = useChannelEditorOnRightClick(containerRef, channels);
+  const channelMenu = useChannelContextMenu(containerRef, channels, channelMenuOptions);
 
   const onRemove = useCallback(async (item) => {
     await access.removeFromWatchlist(item.id);
@@ -100,7 +101,7 @@ export default function WatchlistView({
         )}
       </div>
       {editing && renderOptionsDialog?.({ item: editing, onSave, onClose: () => setEditing(null) })}
-      {channelEditor}
+      {channelMenu}
     </div>
   );
 }

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createStalkerPortal } from '../../../../tests/fakes/stalker_portal.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { generateFallbackUrls, resolvePosterUrl, sanitizeStreamUrl } from './urls.js';
 import { deviceIdentity, metricsJson, randomHex } from './identity.js';

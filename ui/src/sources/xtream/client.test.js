@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createXtreamServer } from '../../../../tests/fakes/xtream_server.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';

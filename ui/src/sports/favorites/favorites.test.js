@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { MemoryStorage } from '../../test/memoryStorage.js';
 import { inferTeamLeague } from './inference.js';

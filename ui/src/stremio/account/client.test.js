@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { ACCOUNT, createStremioAccountServer } from '../../../../tests/fakes/stremio_account.mjs';
 import { fetchFrom } from '../../test/fakeShellFetch.js';

@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { deflate, inflate } from 'pako';
 import { describe, expect, it } from 'vitest';
 import { decodeStremioWatched, encodeStremioWatched } from './watched.js';

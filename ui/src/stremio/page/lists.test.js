@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { dayNumber, listSections, monthGrid } from './calendar.js';
 import { addonCatalogRows, heroSources, interleaveSlides, searchCatalogs } from './catalogs.js';

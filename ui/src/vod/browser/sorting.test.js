@@ -1,3 +1,4 @@
+// @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { chooseSort, itemRating, itemYear, sortItems } from './sorting.js';
 import { categoryLabel, compareCategories, groupCategories } from './categories.js';
