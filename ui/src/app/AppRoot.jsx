@@ -4,6 +4,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { useStartupWork } from './bootstrap/startupWork.js';
 import { registerAutomation } from './bootstrap/automation.js';
 import { useSettingsStore } from '../settings/store.js';
+import { setterName } from '../settings/defaults.js';
 import { invoke } from '../shell/core.js';
 import { db } from '../library/index.js';
 import { useToastStore } from '../uiState/toasts.js';
@@ -72,7 +73,7 @@ import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
-import { HostedNotices, QueueDialog, watchlistSwitch } from './HostedDialogs.jsx';
+import { AdvancedSearchHost, HostedNotices, QueueDialog, watchlistSwitch } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
@@ -466,7 +467,11 @@ export default function AppRoot() {
     setGuideTransparent,
   });
   const advanced = useAdvancedSearch({
-    updateSettings: (partial) => window.storage?.updateSettings(partial),
+    // Through the store's setters, so the next opening starts from this choice.
+    updateSettings: (partial) => {
+      const store = useSettingsStore.getState();
+      for (const [key, value] of Object.entries(partial)) store[setterName(key)]?.(value);
+    },
     setSearchQuery: view.setSearchQuery,
     openGuide: () => {
       latest.current.changeView('guide');
@@ -1055,6 +1060,7 @@ export default function AppRoot() {
           onClose={() => view.setShowSettingsPopup(false)}
         />
       )}
+      <AdvancedSearchHost advanced={advanced} />
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
       <HostedNotices popout={popout} watchlist={watchlistToasts} />

@@ -25,7 +25,7 @@ import { usePreviewControls } from './usePreviewControls.js';
 import { MetadataBadge, OverlayControls, useTimeshift, seekWindow } from '../player/index.js';
 import { FailoverGroupList, FailoverGroupOverlay, OVERLAY_PLAY_ARGS } from '../failover/index.js';
 import { useGuideGeometry } from './useGuideGeometry.js';
-import CustomPlaylistsManager from './playlists/CustomPlaylistsManager.jsx';
+import PlaylistsManagerHost from './playlists/PlaylistsManagerHost.jsx';
 import { useCustomPlaylistsManagerRequest } from './playlists/opener.js';
 import { programProgress, selectedProgram } from './selectedProgram.js';
 import GuideHeader, { PopoutModeSwitch, useGuideHeader } from './header/GuideHeader.jsx';
@@ -601,7 +601,7 @@ export default function GuideView({
       )}
       {channelMenu}
       {header.dialogs}
-      {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}
+      {playlistsManager.open && <PlaylistsManagerHost onClose={playlistsManager.close} />}
       {failoverGroupsOpen && <FailoverGroupList onClose={() => setFailoverGroupsOpen(false)} />}
     </div>
   );
