@@ -1,3 +1,5 @@
+export { appZoom } from '../theme/zoom.js';
+
 // The backdrop is cut open where the guide's or the sports view's preview
 // video shows through.
 export const PREVIEW_CORNER_PX = 20;
@@ -26,11 +28,4 @@ export function backdropClipPath(rect, zoom, viewport) {
     `V${round(y + r)}`, `A${r} ${r} 0 0 1 ${round(x + r)} ${y}`, 'Z',
   ].join(' ');
   return `path(evenodd, "M0 0 H${outerW} V${outerH} H0 Z ${hole}")`;
-}
-
-/** The page zoom factor of the theme's `--app-zoom` variable; 1 when unset. */
-export function appZoom(element = typeof document === 'undefined' ? null : document.documentElement) {
-  if (!element || typeof getComputedStyle !== 'function') return 1;
-  const value = Number.parseFloat(getComputedStyle(element).getPropertyValue('--app-zoom'));
-  return Number.isFinite(value) && value > 0 ? value : 1;
 }
