@@ -148,7 +148,7 @@ function usePlaceMain({ layout, owns, syncMpvGeometry }) {
  */
 export default function MultiviewLayer({
   layout = 'main', slots = [], engineMode = 'hls', hidden = false, activeView = 'none', syncMpvGeometry,
-  onSwapWithMain, onStop, onReload, onReposition, onSwitchLayout, ...main
+  onSwapWithMain, onStop, onReload, onReposition, onSwitchLayout, onViewerRect, ...main
 }) {
   const withSource = useSettingsStore((state) => state.includeSourceInSearch === true);
   const [windowWidth, setWindowWidth] = useState(() => window.innerWidth);
@@ -200,7 +200,8 @@ export default function MultiviewLayer({
     <>
       {container}
       {visible.map((slot) => (
-        <SlotPositioner key={`${engineMode}-${slot.id}`} slotId={slot.id} active={Boolean(slot.active)} activeView={activeView}>
+        <SlotPositioner key={`${engineMode}-${slot.id}`} slotId={slot.id} active={Boolean(slot.active)} activeView={activeView}
+          onPlaced={onViewerRect}>
           {engineMode === 'mpv_canvas' ? (
             <CanvasViewerCell slot={slot} hidden={cellHidden} withSource={withSource} onSwap={onSwapWithMain}
               onStop={onStop} onReload={onReload} />

@@ -9,8 +9,10 @@ export const POSITION_POLL_MS = 50;
  * a fixed wrapper with the placeholder's rectangle (divided by the page zoom)
  * and rounded corners; hidden while the slot is inactive or has no placeholder.
  */
-export default function SlotPositioner({ slotId, active, activeView = 'none', children }) {
+export default function SlotPositioner({ slotId, active, activeView = 'none', onPlaced, children }) {
   const wrapperRef = useRef(null);
+  const placedRef = useRef(onPlaced);
+  placedRef.current = onPlaced;
   useEffect(() => {
     const wrapper = wrapperRef.current;
     if (!wrapper) return undefined;
@@ -24,6 +26,7 @@ export default function SlotPositioner({ slotId, active, activeView = 'none', ch
       if (lastKey === 'hidden') return;
       lastKey = 'hidden';
       wrapper.style.display = 'none';
+      placedRef.current?.(slotId, null);
     };
     const place = () => {
       const target = document.getElementById(id);
@@ -51,6 +54,7 @@ export default function SlotPositioner({ slotId, active, activeView = 'none', ch
         borderRadius: getComputedStyle(target).borderRadius,
         zIndex: overView ? '1000' : '10',
       });
+      placedRef.current?.(slotId, { left: rect.left, top: rect.top, width: rect.width, height: rect.height });
     };
     const soon = () => {
       if (frame !== null) return;
@@ -72,6 +76,7 @@ export default function SlotPositioner({ slotId, active, activeView = 'none', ch
       if (frame !== null) cancelAnimationFrame(frame);
       resizes?.disconnect();
       window.removeEventListener('resize', onResize);
+      placedRef.current?.(slotId, null);
     };
   }, [slotId, active, activeView]);
   return (
