@@ -807,7 +807,7 @@ export default function AppRoot() {
       multiviewLayout: multiview.layout,
       multiviewSlots: multiview.slots,
       multiviewEngineMode: multiview.engineMode,
-      onSendToSlot: (slot, name, url, sourceName) => multiview.sendToSlot(slot, name, url, sourceName),
+      onSendToSlot: multiview.sendToSlot,
       searchQuery: view.debouncedSearchQuery,
       advancedSearch: advanced.applied,
       popoutMode,
