@@ -4,6 +4,9 @@ import Icon from '../kit/icons.jsx';
 import ContextMenu, { MenuItem } from '../kit/ContextMenu.jsx';
 
 export const ASPECT_CHOICES = Object.freeze(['fit', 'fill', 'stretch', '16:9', '4:3']);
+// Text keys of the choices (a colon would read as a namespace).
+const ASPECT_KEYS = Object.freeze({ fit: 'fit', fill: 'fill', stretch: 'stretch', '16:9': 'wide', '4:3': 'classic' });
+const aspectKey = (choice) => `aspect.${ASPECT_KEYS[choice] ?? 'fit'}`;
 const OBJECT_FIT = Object.freeze({ fit: 'contain', fill: 'cover', stretch: 'fill', '16:9': 'contain', '4:3': 'contain' });
 
 /** The video element's object-fit for a picture shape. */
@@ -13,7 +16,7 @@ export const objectFitOf = (aspect) => OBJECT_FIT[aspect] ?? 'contain';
 export function AspectMenu({ value, onChange }) {
   const { t } = useTranslation('multiview');
   const [open, setOpen] = useState(false);
-  const label = t(`aspect.${value}`);
+  const label = t(aspectKey(value));
   return (
     <div className="mv-aspect">
       <button type="button" className="mv-control" title={t('aspectTitle', { label })} onClick={() => setOpen((on) => !on)}>
@@ -33,7 +36,7 @@ export function AspectMenu({ value, onChange }) {
                 onChange(choice);
               }}
             >
-              {t(`aspect.${choice}`)}
+              {t(aspectKey(choice))}
             </button>
           ))}
         </div>
