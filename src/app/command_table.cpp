@@ -71,9 +71,9 @@ constexpr CommandEntry COMMANDS[] = {
     { "mpv_toggle_mute", S::PlaybackEngine, Task, "" },
     { "mpv_toggle_stats", S::PlaybackEngine, Task, "" },
     { "multiview_canvas_ack", S::PlaybackEngine, Task, "slotId" },
-    { "multiview_canvas_resize", S::PlaybackEngine, Task, "slotId width height" },
+    { "multiview_canvas_resize", S::PlaybackEngine, Task, "slotId x y width height" },
     { "multiview_canvas_set_property", S::PlaybackEngine, Task, "slotId property value" },
-    { "multiview_canvas_start", S::PlaybackEngine, Task, "slotId url width height channel" },
+    { "multiview_canvas_start", S::PlaybackEngine, Task, "slotId url x y width height channel" },
     { "multiview_canvas_stop", S::PlaybackEngine, Task, "slotId" },
     { "multiview_canvas_stop_all", S::PlaybackEngine, Task, "" },
 

@@ -11,6 +11,7 @@
 #include "gamepad/commands.h"
 #include "icon_switcher/app_icon.h"
 #include "logo_cache/commands.h"
+#include "mpv_canvas/commands.h"
 #include "mpv_core/commands.h"
 #include "mpv_popout/commands.h"
 #include "openers/openers.h"
@@ -51,6 +52,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(sync_provider::commands());
     append(epg_streaming::commands());
     append(mpv_core::commands());
+    append(mpv_canvas::commands());
     append(mpv_popout::commands());
     append(logo_cache::commands());
     append(proxy::commands());

@@ -17,6 +17,7 @@
 #include "core/redact.h"
 #include "exit_guard/exit_guard.h"
 #include "icon_switcher/app_icon.h"
+#include "mpv_canvas/commands.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/sidecar_link.h"
 #include "mpv_popout/popout.h"
@@ -267,6 +268,7 @@ int run(int argc, char** argv)
             server->set_closing();
         stop_input_listeners(app);
         web_server::stop_remote_server(app);
+        mpv_canvas::stop_all_slots(app);
         mpv_core::quit_libmpv(app);
         mpv_core::sidecar::kill(app);
         mpv_popout::stop_popout_at_exit(app);

@@ -1,6 +1,8 @@
 #include "app/test_commands.h"
 
+#include "mpv_canvas/canvas_multiview_state.h"
 #include "mpv_core/mpv_core_state.h"
+#include "mpv_core/mpv_handle.h"
 #include "mpv_core/video_surface.h"
 #include "shell/app_handle.h"
 #include "shell/dispatcher.h"
@@ -45,6 +47,26 @@ void register_test_commands(shell::Dispatcher& dispatcher)
             return Json {};
         return Json { { "fill", shown->fill }, { "x", shown->x }, { "y", shown->y }, { "width", shown->width },
             { "height", shown->height } };
+    });
+    // Each multiview viewer: where its picture is laid out (physical pixels),
+    // the frames it has drawn and what its player plays.
+    (void)dispatcher.add("e2e_multiview_slots", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
+        Json out = Json::array();
+        auto state = ctx.app().state<mpv_canvas::CanvasMultiviewState>();
+        if (!state)
+            return out;
+        for (const auto& slot : state->all()) {
+            auto surface = slot->surface;
+            auto shown = ctx.app().main_thread().run_sync([surface] { return surface->shown_rectangle(); });
+            Json rectangle;
+            if (shown)
+                rectangle = { { "x", shown->x }, { "y", shown->y }, { "width", shown->width }, { "height", shown->height } };
+            auto position = slot->player->read_double("time-pos");
+            auto path = slot->player->read_text("path");
+            out.push_back({ { "slotId", slot->id }, { "rectangle", rectangle }, { "frames", surface->frames_rendered() },
+                { "timePos", position ? Json(*position) : Json() }, { "path", path ? Json(path.value()) : Json() } });
+        }
+        return out;
     });
     (void)dispatcher.add("e2e_emit_from_worker", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
         auto event = KEMRA_TRY(ctx.args().required<std::string>("event"));

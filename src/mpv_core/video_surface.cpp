@@ -153,7 +153,7 @@ private:
 
 }
 
-Result<std::shared_ptr<VideoSurface>> VideoSurface::create(shell::ShellWindow& window)
+Result<std::shared_ptr<VideoSurface>> VideoSurface::create(shell::ShellWindow& window, SurfaceLayer layer)
 {
     if (!window.gtk_window())
         return Error { "window is closed" };
@@ -163,7 +163,7 @@ Result<std::shared_ptr<VideoSurface>> VideoSurface::create(shell::ShellWindow& w
     link->frames = std::make_shared<std::atomic<std::uint64_t>>(0);
     GtkWidget* area = gtk_gl_area_new();
     link->area = area;
-    gtk_widget_set_name(area, "video-surface");
+    gtk_widget_set_name(area, layer == SurfaceLayer::Main ? "video-surface" : "viewer-surface");
     gtk_gl_area_set_auto_render(GTK_GL_AREA(area), FALSE);
     gtk_gl_area_set_has_alpha(GTK_GL_AREA(area), FALSE);
     g_object_set_data(G_OBJECT(area), PLACEMENT_KEY, &link->placement);
@@ -181,6 +181,9 @@ Result<std::shared_ptr<VideoSurface>> VideoSurface::create(shell::ShellWindow& w
     }),
         link.get());
     gtk_overlay_add_overlay(stage, area);
+    // The main picture can come after viewers that are already shown.
+    if (layer == SurfaceLayer::Main)
+        gtk_overlay_reorder_overlay(stage, area, 0);
     gtk_widget_show(area);
     gtk_widget_realize(area);
 

@@ -26,6 +26,10 @@ struct VideoPlacement {
     bool empty() const { return !fill && (width == 0 || height == 0); }
 };
 
+// Which picture a surface shows: the main player's lies beneath every other
+// one in the stage, the multiview viewers' above it, newest on top.
+enum class SurfaceLayer { Main, Viewer };
+
 // The in-process player's picture in the main window. Every method runs on
 // the main thread; the object itself may be released on any thread once
 // destroy() has run.
@@ -34,7 +38,8 @@ public:
     // The GL area in the bottom layer of the main window, under the page's
     // transparent web view, drawn by libmpv's render API. Fails (and leaves
     // nothing behind) when the window has no GL.
-    static Result<std::shared_ptr<VideoSurface>> create(shell::ShellWindow& window);
+    static Result<std::shared_ptr<VideoSurface>> create(
+        shell::ShellWindow& window, SurfaceLayer layer = SurfaceLayer::Main);
     virtual ~VideoSurface() = default;
 
     // Creates the render context for an initialised player; the surface keeps

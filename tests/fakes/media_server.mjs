@@ -10,8 +10,10 @@
 //   /vod/movie.mkv              with `movie`: a Matroska film with English and German audio (in that
 //                               order, English the default) and English and French subtitles, served
 //                               with byte ranges so the player can seek
-// It has its own HTTP server so that bodies can be streamed and held; every
-// requested path is recorded.
+// With codec 'h264' the clips are H.264 / AAC (what a browser's media source
+// plays, through an in-page HLS player) instead of MPEG-2 / MP2; `size` sets
+// the picture size. It has its own HTTP server so that bodies can be streamed
+// and held; every requested path is recorded.
 
 import { execFileSync } from 'node:child_process';
 import http from 'node:http';
@@ -25,26 +27,38 @@ const PACE_TICK_MS = 100;
 const HOLD_BYTES = 96 * 1024;
 const ALLOWED_STATUS = new Set([403, 404]);
 
-function lavfiInputs(index, seconds) {
+const ENCODERS = {
+  mpeg2: ['-c:v', 'mpeg2video', '-q:v', '8', '-g', '25', '-c:a', 'mp2', '-b:a', '64k'],
+  // A key frame every second, so every 2 s segment starts with one.
+  h264: [
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-g', '25', '-sc_threshold', '0',
+    '-c:a', 'aac', '-b:a', '64k', '-ac', '2',
+  ],
+};
+
+function lavfiInputs(index, { seconds, codec, size }) {
+  const encoder = ENCODERS[codec];
+  if (!encoder) throw new Error(`no clip codec "${codec}"`);
   return [
-    '-f', 'lavfi', '-i', `${PATTERNS[index % PATTERNS.length]}=size=320x180:rate=25:duration=${seconds}`,
+    '-f', 'lavfi', '-i', `${PATTERNS[index % PATTERNS.length]}=size=${size}:rate=25:duration=${seconds}`,
     '-f', 'lavfi', '-i', `sine=frequency=${440 + index * 110}:duration=${seconds}`,
-    '-c:v', 'mpeg2video', '-q:v', '8', '-g', '25', '-c:a', 'mp2', '-b:a', '64k',
+    ...encoder,
   ];
 }
 
-function makeClip(folder, name, index, seconds) {
+function makeClip(folder, name, index, format) {
   const file = join(folder, `${name}.ts`);
-  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...lavfiInputs(index, seconds), '-f', 'mpegts', file]);
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', ...lavfiInputs(index, format), '-f', 'mpegts', file]);
   return readFileSync(file);
 }
 
-// The playlist and its segments, by file name.
-function makeHls(folder, name, index, seconds) {
+// The playlist and its segments, by file name: the clip made before, cut
+// at its key frames without coding it again.
+function makeHls(folder, name) {
   const dir = join(folder, `hls-${name}`);
   execFileSync('mkdir', ['-p', dir]);
   execFileSync('ffmpeg', [
-    '-hide_banner', '-loglevel', 'error', '-y', ...lavfiInputs(index, seconds),
+    '-hide_banner', '-loglevel', 'error', '-y', '-i', join(folder, `${name}.ts`), '-c', 'copy',
     '-f', 'hls', '-hls_time', '2', '-hls_list_size', '0', '-hls_playlist_type', 'vod',
     '-hls_segment_filename', join(dir, 'seg%03d.ts'), join(dir, 'index.m3u8'),
   ]);
@@ -104,15 +118,18 @@ function sendRange(req, res, body, type) {
  * Serves the named clips -> {url, clipUrl(name), hlsUrl(name), liveUrl(name), holdUrl(name),
  * statusUrl(code, name), movieUrl, stall(name), requests, close()}.
  */
-export async function startMediaServer({ clips = ['one', 'two'], seconds = 30, hls = false, movie = false } = {}) {
+export async function startMediaServer({
+  clips = ['one', 'two'], seconds = 30, hls = false, movie = false, codec = 'mpeg2', size = '320x180',
+} = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'kemra-media-'));
   const bodies = new Map();
   const playlists = new Map();
   let movieBody = null;
   try {
+    const format = { seconds, codec, size };
     clips.forEach((name, index) => {
-      bodies.set(name, makeClip(folder, name, index, seconds));
-      if (hls) playlists.set(name, makeHls(folder, name, index, seconds));
+      bodies.set(name, makeClip(folder, name, index, format));
+      if (hls) playlists.set(name, makeHls(folder, name));
     });
     if (movie) movieBody = makeMovie(folder, seconds);
   } finally {

@@ -17,21 +17,27 @@
 // What the tests that play into the real main window share.
 namespace kemra::testing {
 
-// Makes a 60 s all-green clip in the folder and serves it as /green.ts; false
-// when ffmpeg failed.
-inline bool serve_green_clip(const std::filesystem::path& folder, fakes::FakeHttpServer& server)
+// Makes a 60 s clip of one colour (ffmpeg's "0xRRGGBB") in the folder and
+// serves it as /<name>.ts; false when ffmpeg failed.
+inline bool serve_colour_clip(
+    const std::filesystem::path& folder, fakes::FakeHttpServer& server, const std::string& name, const std::string& colour)
 {
-    auto clip = folder / "green.ts";
-    auto command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=0x00FF00:size=320x240:rate=25 -t 60 "
-                   "-c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p '"
-        + clip.string() + "'";
+    auto clip = folder / (name + ".ts");
+    auto command = "ffmpeg -hide_banner -loglevel error -y -f lavfi -i color=c=" + colour
+        + ":size=320x240:rate=25 -t 60 -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p '" + clip.string() + "'";
     if (std::system(command.c_str()) != 0)
         return false;
     auto bytes = std::make_shared<std::string>(read_bytes(clip));
-    server.route("/green.ts", [bytes](const fakes::FakeRequest&) {
+    server.route("/" + name + ".ts", [bytes](const fakes::FakeRequest&) {
         return fakes::FakeResponse { 200, { { "Content-Type", "video/mp2t" } }, *bytes };
     });
     return true;
+}
+
+// The all-green clip as /green.ts.
+inline bool serve_green_clip(const std::filesystem::path& folder, fakes::FakeHttpServer& server)
+{
+    return serve_colour_clip(folder, server, "green", "0x00FF00");
 }
 
 // One player command run as a task, off the main thread, as the page's are.

@@ -42,6 +42,11 @@ inline bool is_green(const std::optional<Rgb>& c)
     return c && c->g > 170 && c->r < 90 && c->b < 90;
 }
 
+inline bool is_blue(const std::optional<Rgb>& c)
+{
+    return c && c->b > 170 && c->r < 90 && c->g < 90;
+}
+
 inline std::string read_bytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
