@@ -290,6 +290,8 @@ export default function AppRoot() {
     },
   });
   const [viewerRects, setViewerRects] = useState({});
+  // The open layout picker stays above the viewers laid over the guide.
+  const [pickerOpen, setPickerOpen] = useState(false);
   const reportViewerRect = useCallback((slotId, rect) => setViewerRects((current) => {
     const old = current[slotId] ?? null;
     if (old === rect || (old && rect && old.left === rect.left && old.top === rect.top && old.width === rect.width
@@ -770,6 +772,7 @@ export default function AppRoot() {
   if (!pip.pipMode && widgets.favorites) rootClasses.push('has-favorites-widget');
   rootClasses.push(`active-view-${activeView}`);
   if (guideTransparent) rootClasses.push('guide-transparent');
+  if (pickerOpen) rootClasses.push('layout-picker-open');
 
   // The guide's and the sports view's preview video and the shown viewers show through the backdrop.
   const holes = Object.values(viewerRects).filter(Boolean);
@@ -933,6 +936,7 @@ export default function AppRoot() {
               onSelect={multiview.switchLayout}
               engineMode={multiview.engineMode}
               onEngineChange={multiview.setEngineMode}
+              onOpenChange={setPickerOpen}
             />
             {!(Array.isArray(ui.navHiddenTabs) && ui.navHiddenTabs.includes('cast')) && (
               <CastButton
