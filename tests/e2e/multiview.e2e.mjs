@@ -42,6 +42,21 @@ function placeholderRects() {
   return Promise.resolve({ main: of(document.querySelector('.layout-mpv-placeholder')), slots, screenX: window.screenX, screenY: window.screenY });
 }
 
+// What the shown HLS viewers say of themselves, for a failure's message.
+function viewerReport() {
+  return Promise.resolve({
+    mse: typeof window.MediaSource === 'function'
+      && window.MediaSource.isTypeSupported('video/mp4; codecs="avc1.42E01E,mp4a.40.2"'),
+    cells: [...document.querySelectorAll('.hls-absolute-wrapper')].map((wrapper) => {
+      const video = wrapper.querySelector('video');
+      return {
+        slot: wrapper.dataset.slot, display: wrapper.style.display, time: video?.currentTime, ready: video?.readyState,
+        error: video?.error?.code ?? null, shown: wrapper.querySelector('.mv-error')?.textContent ?? null,
+      };
+    }),
+  });
+}
+
 // Each shown HLS viewer's video time.
 function viewerTimes() {
   return Promise.resolve([...document.querySelectorAll('.hls-absolute-wrapper')]
@@ -63,6 +78,14 @@ const difference = (a, b) => a.reduce((sum, value, i) => sum + Math.abs(value - 
 test('four test patterns in the 2×2 grid: native and HLS viewers, swap, and the layout after a restart', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const media = await startMediaServer({ clips: CLIPS, seconds: 120, hls: true, codec: 'h264', size: '320x180' });
+  try {
+    await walk(media);
+  } finally {
+    await media.close();
+  }
+});
+
+async function walk(media) {
   const urls = CLIPS.map((name) => media.hlsUrl(name));
   const prepare = withSettingsFile({
     settings: { epgRefreshHours: 0, vodRefreshHours: 0, rememberLastChannels: true, reopenLastOnStartup: true },
@@ -164,7 +187,11 @@ test('four test patterns in the 2×2 grid: native and HLS viewers, swap, and the
     const first = await app.waitFor(async () => {
       const times = await inPage(viewerTimes);
       return times.length === 3 && times.every(([, time]) => time > 0.5) ? times : null;
-    }, { what: 'three HLS viewers playing', timeoutMs: 60_000 });
+    }, { what: 'three HLS viewers playing', timeoutMs: 60_000 }).catch(async (error) => {
+      const report = await inPage(viewerReport);
+      const fetched = media.requests.filter((path) => path.startsWith('/hls/')).slice(-12);
+      throw new Error(`${error.message}: ${JSON.stringify(report)}; fetched ${JSON.stringify(fetched)}`);
+    });
     await app.waitFor(async () => {
       const times = await inPage(viewerTimes);
       return times.every(([slot, time]) => time > first.find(([s]) => s === slot)[1]);
@@ -182,9 +209,12 @@ test('four test patterns in the 2×2 grid: native and HLS viewers, swap, and the
         return false;
       }
     }, { what: 'the saved layout in the settings file' });
-  } finally {
+  } catch (error) {
     await app.close();
+    removeHome(folders.home);
+    throw error;
   }
+  await app.close();
 
   // After a restart the layout, the main channel and the viewers return.
   app = await startKemra({ binary, reuse: folders });
@@ -198,6 +228,5 @@ test('four test patterns in the 2×2 grid: native and HLS viewers, swap, and the
   } finally {
     await app.close();
     removeHome(folders.home);
-    await media.close();
   }
-});
+}
