@@ -88,7 +88,9 @@ test('four test patterns in the 2×2 grid: native and HLS viewers, swap, and the
 async function walk(media) {
   const urls = CLIPS.map((name) => media.hlsUrl(name));
   const prepare = withSettingsFile({
-    settings: { epgRefreshHours: 0, vodRefreshHours: 0, rememberLastChannels: true, reopenLastOnStartup: true },
+    settings: {
+      epgRefreshHours: 0, vodRefreshHours: 0, rememberLastChannels: true, reopenLastOnStartup: true, overlayAutohideTimer: 600,
+    },
     sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: media.url, enabled: true }],
   });
   let app = await startKemra({ binary, prepare, keepHome: true });
@@ -98,6 +100,12 @@ async function walk(media) {
   const showView = (name) => app.execute(`async () => { window.__kemraAutomation.appRoot.showView(${JSON.stringify(name)}); return true; }`);
   const slotsNow = async () => (await callFromPage(app, 'e2e_multiview_slots', {})).answer ?? [];
   const pick = async (selector, text) => {
+    // The title bar shows with the controls.
+    await app.execute(async () => {
+      window.dispatchEvent(new CustomEvent('kemra:spatial-activity'));
+      return true;
+    });
+    await app.waitFor(() => present('.app .title-bar.visible'), { what: 'the title bar' });
     if (!(await present('.mv-layout-dropdown'))) await app.click('.mv-layout-button');
     await app.waitFor(() => present('.mv-layout-dropdown'), { what: 'the layout picker' });
     assert.ok(await inPage(clickText, selector, text), `"${text}" in the layout picker`);
@@ -147,7 +155,10 @@ async function walk(media) {
       const ok = slots.every((slot) => sameRect(slot.rectangle, rects.slots[slot.slotId]) && slot.path === urls[slot.slotId - 1]
         && Number(slot.timePos) > 0.5 && slot.frames > 0);
       return ok ? { rects, slots } : null;
-    }, { what: 'three native viewers at their cells, playing', timeoutMs: 60_000 });
+    }, { what: 'three native viewers at their cells, playing', timeoutMs: 60_000 }).catch(async (error) => {
+      const seen = { rects: await inPage(placeholderRects), slots: await slotsNow(), path: await playerProperty(app, 'path') };
+      throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+    });
     const later = await app.waitFor(async () => {
       const slots = await slotsNow();
       const rises = settled.slots.every((before) => Number(slots.find((s) => s.slotId === before.slotId)?.timePos) > Number(before.timePos));
@@ -196,6 +207,15 @@ async function walk(media) {
       const times = await inPage(viewerTimes);
       return times.every(([slot, time]) => time > first.find(([s]) => s === slot)[1]);
     }, { what: 'the HLS viewers\' time rising', timeoutMs: 30_000 });
+    // The picker closes on a press elsewhere; the page then draws the viewers alone.
+    await app.execute(async () => {
+      document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+      return true;
+    });
+    await app.waitFor(async () => !(await present('.mv-layout-dropdown')), { what: 'the layout picker closed' });
+    // Software compositing on a busy machine brings the display up to date a little later.
+    await app.moveMouse(300, 300);
+    await new Promise((resolve) => { setTimeout(resolve, 3000); });
     console.log(`the HLS grid kept at ${keepDisplayScreenshot('multiview-2x2-hls.png')}`);
 
     // The layout is saved as it changes.
