@@ -168,7 +168,8 @@ async function walk(media) {
     assert.ok(sameRect(await inPage(placeholderRects).then((r) => r.main), settled.rects.main));
 
     // The display shows four different pictures, none of them black.
-    await new Promise((resolve) => { setTimeout(resolve, 1000); });
+    await app.moveMouse(1000, 12);
+    await new Promise((resolve) => { setTimeout(resolve, 2000); });
     const shot = keepDisplayScreenshot('multiview-2x2-mpv.png');
     console.log(`the 2×2 grid kept at ${shot}`);
     const { rects } = settled;
