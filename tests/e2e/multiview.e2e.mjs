@@ -245,7 +245,9 @@ async function walk(media) {
     await app.waitFor(async () => {
       const times = await inPage(viewerTimes);
       return times.length === 3 && times.every(([, time]) => time > 0.5);
-    }, { what: 'the three viewers playing again', timeoutMs: 60_000 });
+    }, { what: 'the three viewers playing again', timeoutMs: 60_000 }).catch(async (error) => {
+      throw new Error(`${error.message}: ${JSON.stringify(await inPage(viewerReport))}`);
+    });
   } finally {
     await app.close();
     removeHome(folders.home);
