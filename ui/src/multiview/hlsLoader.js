@@ -36,19 +36,28 @@ export function createShellLoader(fetchFn = shellFetch) {
       if (Number.isFinite(context.rangeEnd) && context.rangeEnd > 0) {
         headers.Range = `bytes=${context.rangeStart ?? 0}-${context.rangeEnd - 1}`;
       }
-      const timeout = config?.loadPolicy?.maxLoadTimeMs ?? config?.timeout ?? 0;
-      if (timeout > 0) {
+      // As hls.js's own loaders: the answer must begin within the first-byte limit, and the whole
+      // load end within the load limit; a time-out lets hls.js retry.
+      const policy = config?.loadPolicy ?? {};
+      const loadLimit = Number.isFinite(policy.maxLoadTimeMs) ? policy.maxLoadTimeMs : (config?.timeout ?? 0);
+      const firstByteLimit = Number.isFinite(policy.maxTimeToFirstByteMs) && policy.maxTimeToFirstByteMs > 0
+        ? policy.maxTimeToFirstByteMs : loadLimit;
+      const expire = (ms) => {
+        clearTimeout(this.timer);
+        if (!(ms > 0)) return;
         this.timer = setTimeout(() => {
           if (this.controller !== controller) return;
           this.abortInternal();
           callbacks.onTimeout?.(stats, context, null);
-        }, timeout);
-      }
+        }, ms);
+      };
+      expire(firstByteLimit);
       Promise.resolve()
         .then(() => fetchFn(context.url, { headers, signal: controller.signal }))
         .then(async (response) => {
           if (this.controller !== controller) return;
           stats.loading.first = now();
+          expire(Math.max(1, loadLimit - (stats.loading.first - stats.loading.start)));
           if (!response.ok) {
             this.finish();
             callbacks.onError({ code: response.status, text: response.statusText || `HTTP ${response.status}` },
