@@ -229,6 +229,8 @@ TEST_F(CanvasWindow, PropertiesReachTheViewersPlayer)
         ASSERT_TRUE(call("multiview_canvas_start", { { "slotId", 3 }, { "url", server.url("/green.ts") },
             { "width", 0 }, { "height", 0 } }));
         auto player = state->find(3)->player;
+        // A rectangle without area shows nothing.
+        EXPECT_FALSE(shown(3)) << describe(shown(3));
 
         struct Case {
             const char* property;
