@@ -3,3 +3,4 @@ export { LANGUAGE_NAMES, THREE_LETTER_CODES, TWO_LETTER_CODES, languageCodeForNa
 export { decodeSubtitleBytes } from './decode.js';
 export { extractZipEntry, listZipSubtitleEntries } from './zip.js';
 export { openSubtitles, subSource } from './services.js';
+export { default as SubtitlesScreen } from './settings/SubtitlesScreen.jsx';
