@@ -149,5 +149,8 @@ describe('the Subtitles pane, Audio tab', () => {
     });
     expect(calls).toContainEqual(['setProperty', 'audio-device', 'pulse/hdmi']);
     expect(subtitles().audioDevice).toBe('pulse/hdmi');
+    fireEvent.click(screen.getByRole('tab', { name: 'Subtitles' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'Audio' }));
+    expect(calls.filter(([name]) => name === 'getProperty')).toEqual([['getProperty', 'audio-device-list']]);
   });
 });
