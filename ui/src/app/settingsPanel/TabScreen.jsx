@@ -16,7 +16,7 @@ import {
 import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
-import { SubtitlesScreen } from '../../subtitles/index.js';
+import SubtitlesScreen from '../../subtitles/settings/SubtitlesScreen.jsx';
 
 const SCREENS = {
   sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
