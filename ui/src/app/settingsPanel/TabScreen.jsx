@@ -24,7 +24,7 @@ const SCREENS = {
   ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
-  subtitles: () => <SubtitlesScreen />,
+  subtitles: ({ initialSubTab }) => <SubtitlesScreen initialSubTab={initialSubTab} />,
   strem: ({ onChange }) => <StremTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,

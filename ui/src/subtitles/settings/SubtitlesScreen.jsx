@@ -331,9 +331,9 @@ function AudioTab({ settings, services, devices }) {
 }
 
 /** The "Subtitles" settings pane: the subtitle services and defaults, and the player's audio. */
-export default function SubtitlesScreen({ services = DEFAULT_SERVICES }) {
+export default function SubtitlesScreen({ initialSubTab = null, services = DEFAULT_SERVICES }) {
   const { t } = useTranslation('settings');
-  const [tab, setTab] = useState('subtitles');
+  const [tab, setTab] = useState(initialSubTab === 'audio' ? 'audio' : 'subtitles');
   const settings = useSubtitleSettings();
   const devices = useAudioDevices(services.player);
   return (
