@@ -231,7 +231,7 @@ export function createMetadataServer({
     },
     handle({ path, query, headers }) {
       fake.paths.push(path);
-      fake.requests.push({ path, authorization: headers.authorization ?? null, language: query.language ?? null, apiKey: query.api_key ?? null });
+      fake.requests.push({ path, authorization: headers.authorization ?? null, language: query.language ?? null, apiKey: query.api_key });
       const failure = failures.find((entry) => entry.path === path && entry.times > 0);
       if (failure) {
         failure.times -= 1;

@@ -51,7 +51,7 @@ describe('TMDB matching for local files', () => {
     const { tmdb, fake } = tmdbOverFake();
     await tmdb.searchTmdbCached(READ_TOKEN, 'heat', 1995, 'movie');
     await tmdb.searchTmdbCached(V3_KEY, 'heat', 1986, 'movie');
-    expect(searches(fake).map((r) => [r.authorization, r.apiKey])).toEqual([[`Bearer ${READ_TOKEN}`, null], [null, V3_KEY]]);
+    expect(searches(fake).map((r) => [r.authorization, r.apiKey])).toEqual([[`Bearer ${READ_TOKEN}`, undefined], [null, V3_KEY]]);
   });
 
   it('waits for the pacer once forty requests went out at the same moment', async () => {
