@@ -83,8 +83,11 @@ export function createLocalLibrary({ table, kv, storage = null, favorites = null
   // the list takes them), so two paths never share one row.
   const claimed = new Map();
 
+  // Row writes are not awaited: the memory list is what the page reads.
+  const pending = new Set();
   const ignore = (promise) => {
-    Promise.resolve(promise).catch(() => {});
+    const settled = Promise.resolve(promise).catch(() => {}).finally(() => pending.delete(settled));
+    pending.add(settled);
   };
   const notify = () => {
     for (const listener of [...listeners]) {
@@ -361,6 +364,8 @@ export function createLocalLibrary({ table, kv, storage = null, favorites = null
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    /** Settles once every row write started so far has ended. */
+    whenWritten: () => Promise.all([...pending]).then(() => {}),
     assignEntryId,
     addLocalEntries,
     updateLocalEntries,

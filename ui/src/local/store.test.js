@@ -2,13 +2,9 @@ import { describe, expect, it } from 'vitest';
 import { FOLDERS_KEY, LEGACY_ENTRIES_KEY } from './store.js';
 import { localEntryId } from './paths.js';
 import { groupLocal, sortGroups } from './groups.js';
-import { entry, memoryKv, openLocalStore, recordingShared, settle } from './testing.js';
+import { entry, memoryKv, openLocalStore, recordingShared } from './testing.js';
 
-const flush = async (store) => {
-  await settle();
-  await settle();
-  return store;
-};
+const flush = (store) => store.whenWritten();
 
 describe('local library store', () => {
   it('keeps every flag, the local art and the nulls through a reload', async () => {

@@ -54,9 +54,6 @@ export async function openLocalStore({ kv = memoryKv(), shared = recordingShared
   } };
 }
 
-/** Settles the writes the store started without waiting for them. */
-export const settle = () => new Promise((resolve) => { setTimeout(resolve, 0); });
-
 export function entry(path, fields = {}) {
   const filename = path.split('/').pop();
   return { id: fields.id ?? `id:${path}`, path, filename, title: filename, type: 'movie', addedAt: 1, ...fields };
