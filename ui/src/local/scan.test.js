@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { SCAN_FILES_KEY, SCAN_STATE_KEY, createLocalScanner, identifyQuery } from './scan.js';
 import { localEntryId } from './paths.js';
-import { entry, memoryKv, openLocalStore } from './testing.js';
-import { HEAT_MOVIES, V3_KEY, tmdbOverFake } from './tmdbTesting.js';
+import { entry, memoryKv, openLocalStore } from './testing/store.js';
+import { HEAT_MOVIES, V3_KEY, tmdbOverFake } from './testing/tmdb.js';
 
 const MIB = 1024 * 1024;
 

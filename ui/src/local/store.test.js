@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { FOLDERS_KEY, LEGACY_ENTRIES_KEY } from './store.js';
 import { localEntryId } from './paths.js';
 import { groupLocal, sortGroups } from './groups.js';
-import { entry, memoryKv, openLocalStore, recordingShared } from './testing.js';
+import { entry, memoryKv, openLocalStore, recordingShared } from './testing/store.js';
 
 const flush = (store) => store.whenWritten();
 

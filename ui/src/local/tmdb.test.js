@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { HEAT_MOVIES, READ_TOKEN, V3_KEY, tmdbOverFake } from './tmdbTesting.js';
+import { HEAT_MOVIES, READ_TOKEN, V3_KEY, tmdbOverFake } from './testing/tmdb.js';
 import { MATCH_CACHE_KEY, isTmdbMismatch, scoreResult } from './tmdb.js';
-import { memoryKv } from './testing.js';
+import { memoryKv } from './testing/store.js';
 
 const searches = (fake) => fake.requests.filter((r) => r.path.startsWith('/3/search/'));
 

@@ -1,7 +1,7 @@
 // Test set-up for the local library: a migrated library on a real SQLite
 // file, a key-value store in memory and recording favourites and playlists.
-import { openLibrary } from '../test/libraryHarness.js';
-import { createLocalLibrary } from './store.js';
+import { openLibrary } from '../../test/libraryHarness.js';
+import { createLocalLibrary } from '../store.js';
 
 export function memoryKv(initial = {}) {
   const values = new Map(Object.entries(initial));

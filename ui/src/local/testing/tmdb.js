@@ -1,9 +1,9 @@
 // A fake clock and fake timers for the TMDB client: sleeping moves the clock
 // at once and records how long was asked for; timers run when a test says.
-import { createMetadataServer } from '../../../tests/fakes/metadata_server.mjs';
-import { fetchFrom } from '../test/fakeShellFetch.js';
-import { createLocalTmdb } from './tmdb.js';
-import { memoryKv } from './testing.js';
+import { createMetadataServer } from '../../../../tests/fakes/metadata_server.mjs';
+import { fetchFrom } from '../../test/fakeShellFetch.js';
+import { createLocalTmdb } from '../tmdb.js';
+import { memoryKv } from './store.js';
 
 export const V3_KEY = '0123456789abcdef0123456789abcdef';
 export const READ_TOKEN = 'eyJhbGciOiJIUzI1NiJ9.eyJhdWQiOiIxMjM0NTY3';
