@@ -3,6 +3,7 @@
 // against its floor: the pacer alone sending the same requests to the same
 // fake with twelve in flight, in the same run. Both are bound by the pacer,
 // so each takes about two minutes; the scan must stay within 1.2x.
+import { setMaxListeners } from 'node:events';
 import { startMetadataServer } from '../../tests/fakes/metadata_server.mjs';
 import { createLocalLibrary } from '../../ui/src/local/store.js';
 import { createLocalScanner } from '../../ui/src/local/scan.js';
@@ -33,6 +34,8 @@ function memoryKv() {
   };
 }
 
+// The twelve workers each hold a listener or two on the scan's signal while a request is out.
+setMaxListeners(4 * WORKERS);
 const fake = await startMetadataServer({ tmdbKeys: [KEY] });
 const api = `http://127.0.0.1:${fake.port}`;
 let status = 0;
