@@ -48,9 +48,6 @@ export function downloadSavePath({ title, url, category, downloadsPath, separate
   return `${base}${separator}${safeTitle(title)}.${downloadExtension(url)}`;
 }
 
-/** A path as two download entries compare it: either separator, the same case. */
-export const samePathKey = (path) => String(path ?? '').replace(/\\/g, '/');
-
 /** `path` with " (n)" before its extension. */
 export function numberedPath(path, n) {
   const text = String(path);

@@ -4,7 +4,8 @@
 // step as a "download:event".
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
-import { downloadExtension, downloadSavePath, freeSavePath, safeTitle, samePathKey } from './savePath.js';
+import { fileKey } from '../text/fileName.js';
+import { downloadExtension, downloadSavePath, freeSavePath, safeTitle } from './savePath.js';
 
 export const DOWNLOADS_STORAGE_KEY = 'kemra-media-downloads';
 
@@ -46,13 +47,6 @@ export function restoredDownloads(list, t) {
       : t('common:interruptedRestart');
     return { ...rest, status: 'failed', error };
   });
-}
-
-/** A play-file path as the download list compares it: either separator, no "file://", the same case. */
-export function watchedPathKey(path) {
-  let text = String(path ?? '').replace(/\\/g, '/').replace(/^file:\/\//i, '');
-  if (/^\/[A-Za-z]:\//.test(text)) text = text.slice(1);
-  return text;
 }
 
 /**
@@ -99,7 +93,7 @@ export function createDownloadsStore(deps) {
     };
 
     const freeName = (path) => freeSavePath(path, {
-      taken: (candidate) => get().downloads.some((entry) => samePathKey(entry.savePath) === samePathKey(candidate)),
+      taken: (candidate) => get().downloads.some((entry) => fileKey(entry.savePath) === fileKey(candidate)),
       exists: (candidate) => invoke(DOWNLOAD_COMMANDS.pathExists, { path: candidate }),
     });
 
@@ -270,8 +264,8 @@ export function createDownloadsStore(deps) {
       },
 
       saveDownloadProgress(filePath, position, duration) {
-        const wanted = watchedPathKey(filePath);
-        const entry = get().downloads.find((candidate) => watchedPathKey(candidate.savePath) === wanted);
+        const wanted = fileKey(filePath);
+        const entry = get().downloads.find((candidate) => fileKey(candidate.savePath) === wanted);
         if (!entry) return;
         patch(entry.id, duration > 0 ? { watchProgressSeconds: position, durationSecs: duration } : { watchProgressSeconds: position });
       },

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { MemoryStorage } from '../test/memoryStorage.js';
-import { DOWNLOADS_STORAGE_KEY, createDownloadsStore, watchedPathKey } from './store.js';
+import { DOWNLOADS_STORAGE_KEY, createDownloadsStore } from './store.js';
 import { downloadSavePath, safeTitle } from './savePath.js';
 
 const TEXTS = {
@@ -313,6 +313,5 @@ describe('downloads store', () => {
     expect(state().downloads[0].durationSecs).toBeUndefined();
     state().saveDownloadProgress('file:///C:/Media/Film.mp4', 7, 3600);
     expect(state().downloads[1]).toMatchObject({ watchProgressSeconds: 7, durationSecs: 3600 });
-    expect(watchedPathKey('/m/a\\b')).toBe('/m/a/b');
   });
 });
