@@ -49,6 +49,10 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::EspnCdn, "espn_cdn", "https://a.espncdn.com" },
     // The TVmaze web site (not its API), for the page's show links.
     { Endpoint::TvmazeSite, "tvmazeSite", "https://www.tvmaze.com" },
+    // yt-dlp's releases: the API that names the latest tag, and the web host
+    // that serves each release's files and their SHA2-256SUMS list.
+    { Endpoint::YtdlpApi, "ytdlpApi", "https://api.github.com" },
+    { Endpoint::YtdlpReleases, "ytdlpReleases", "https://github.com" },
 } };
 
 constexpr bool rows_in_enum_order()
