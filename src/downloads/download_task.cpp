@@ -82,7 +82,7 @@ void run_download_task(const DownloadEnvironment& environment, ActiveDownloads& 
 
     auto paths = working_paths(request.url, request.save_path);
     DownloadJob job { request.id, request.title, request.url, paths.working_path, request.user_agent, request.duration_secs,
-        request.resume };
+        request.resume, paths.remux && request.extract_subtitles };
     auto outcome = run_downloader(environment, job, *control);
     // A newer download of the same id keeps its own entry.
     registry.remove_own(request.id, *control);

@@ -197,7 +197,8 @@ DownloadOutcome run_ytdlp(const DownloadEnvironment& environment, const Download
             ffmpeg = found.release_value();
     }
     std::vector<std::string> argv { ytdlp };
-    for (auto& argument : ytdlp_arguments(tool_user_agent(job.user_agent), ffmpeg, job.output_path, job.url))
+    for (auto& argument : ytdlp_arguments(tool_user_agent(job.user_agent), ffmpeg,
+             job.write_subtitles ? WriteSubtitles::Yes : WriteSubtitles::No, job.output_path, job.url))
         argv.push_back(std::move(argument));
     auto run = start_child(environment, ChildTool::Ytdlp, std::move(argv));
     if (!run)
@@ -517,7 +518,7 @@ std::string tool_user_agent(const std::optional<std::string>& user_agent)
 }
 
 std::vector<std::string> ytdlp_arguments(const std::string& user_agent, const std::optional<fs::path>& ffmpeg,
-    const std::string& output_path, const std::string& url)
+    WriteSubtitles subtitles, const std::string& output_path, const std::string& url)
 {
     std::vector<std::string> arguments { "--user-agent", user_agent, "--newline", "--progress", "--hls-use-mpegts",
         "--no-check-formats", "--ignore-errors" };
@@ -525,6 +526,8 @@ std::vector<std::string> ytdlp_arguments(const std::string& user_agent, const st
         arguments.emplace_back("--ffmpeg-location");
         arguments.push_back(ffmpeg->has_parent_path() ? ffmpeg->parent_path().string() : ffmpeg->string());
     }
+    if (subtitles == WriteSubtitles::Yes)
+        arguments.emplace_back("--write-subs");
     // The output is a template to yt-dlp: "%" starts a field there.
     std::string literal;
     for (char c : output_path) {

@@ -74,6 +74,9 @@ struct DownloadJob {
     std::optional<std::string> user_agent;
     std::optional<std::uint64_t> duration_secs;
     bool resume { false };
+    // yt-dlp leaves the stream's subtitles beside the file ("<file>.<lang>.vtt")
+    // for the remux to take in.
+    bool write_subtitles { false };
 };
 
 // Moves one URL into one file: yt-dlp (or FFmpeg without it) for HLS, the
@@ -90,8 +93,9 @@ std::string tool_user_agent(const std::optional<std::string>& user_agent);
 
 // yt-dlp's argument list after the program name. `ffmpeg` is the FFmpeg
 // executable when one was found.
+enum class WriteSubtitles : bool { No, Yes };
 std::vector<std::string> ytdlp_arguments(const std::string& user_agent, const std::optional<std::filesystem::path>& ffmpeg,
-    const std::string& output_path, const std::string& url);
+    WriteSubtitles subtitles, const std::string& output_path, const std::string& url);
 
 // FFmpeg's argument list (after the program name) for an HLS download without yt-dlp.
 std::vector<std::string> ffmpeg_download_arguments(const std::string& user_agent, const std::string& url, const std::string& output_path);
