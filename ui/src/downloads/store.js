@@ -26,6 +26,8 @@ const VIDEO_FILTER = { name: 'Video', extensions: ['mp4', 'mkv', 'ts'] };
 
 const errorMessage = (error) => (typeof error === 'string' ? error : String(error?.message ?? error));
 const textOrAbsent = (value) => (typeof value === 'string' && value !== '' ? value : undefined);
+// The native side takes whole seconds only; the player stores the length it measured, fractions included.
+const wholeSeconds = (value) => (Number.isFinite(value) && value > 0 ? Math.round(value) : null);
 
 /** A new download id: "dl_", the time in ms, "_" and up to 7 base-36 characters. */
 export function downloadId(now, random) {
@@ -76,7 +78,7 @@ export function createDownloadsStore(deps) {
         url,
         save_path: entry.savePath,
         user_agent: userAgent || null,
-        duration_secs: entry.durationSecs || null,
+        duration_secs: wholeSeconds(entry.durationSecs),
         resume,
         extract_subtitles: entry.extractSubtitles ?? true,
       },

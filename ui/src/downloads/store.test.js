@@ -128,7 +128,7 @@ describe('downloads store', () => {
   it('resumes a paused entry through the queue, with resume only when something was written', async () => {
     const { state, started, pending, flush } = openStore({
       stored: [
-        { id: 'b', title: 'B', url: 'http://h/b.mp4', savePath: '/m/B.mp4', status: 'paused', progress: 37.5, addedAt: 2 },
+        { id: 'b', title: 'B', url: 'http://h/b.mp4', savePath: '/m/B.mp4', status: 'paused', progress: 37.5, durationSecs: 5400.6, addedAt: 2 },
         { id: 'a', title: 'A', url: 'http://h/a.mp4', savePath: '/m/A.mp4', status: 'paused', progress: 0, addedAt: 1 },
       ],
     });
@@ -139,7 +139,7 @@ describe('downloads store', () => {
     state().updateDownloadProgress(event('a', 'paused', { progress: 10 }));
     state().resumeDownload('b');
     await flush();
-    expect(started().map((request) => [request.id, request.resume])).toEqual([['a', false], ['b', true]]);
+    expect(started().map((request) => [request.id, request.resume, request.duration_secs])).toEqual([['a', false, null], ['b', true, 5401]]);
     state().resumeDownload('b');
     expect(pending).toEqual([]);
   });
