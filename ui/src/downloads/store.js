@@ -84,20 +84,22 @@ export function createDownloadsStore(deps) {
       },
     });
 
-    const chooseSavePath = async ({ title, url, category, preResolvedSavePath }) => {
-      if (preResolvedSavePath) return preResolvedSavePath;
-      const { downloadsPath, separateDownloadFolders } = settings();
-      const computed = downloadSavePath({ title, url, category, downloadsPath, separateDownloadFolders });
-      if (computed !== null) return computed;
-      // The dialog asks before it overwrites, so its answer is taken as it is.
-      const chosen = await saveDialog({ defaultPath: `${safeTitle(title)}.${downloadExtension(url)}`, filters: [VIDEO_FILTER] });
-      return chosen ? { chosen } : null;
-    };
-
     const freeName = (path) => freeSavePath(path, {
       taken: (candidate) => get().downloads.some((entry) => fileKey(entry.savePath) === fileKey(candidate)),
       exists: (candidate) => invoke(DOWNLOAD_COMMANDS.pathExists, { path: candidate }),
     });
+
+    // The save path, or null when the user closed the dialog. A computed
+    // path gets a free name; the dialog asks before it overwrites, so its
+    // answer is taken as it is.
+    const chooseSavePath = async ({ title, url, category, preResolvedSavePath }) => {
+      if (preResolvedSavePath) return freeName(preResolvedSavePath);
+      const { downloadsPath, separateDownloadFolders } = settings();
+      const computed = downloadSavePath({ title, url, category, downloadsPath, separateDownloadFolders });
+      if (computed !== null) return freeName(computed);
+      const chosen = await saveDialog({ defaultPath: `${safeTitle(title)}.${downloadExtension(url)}`, filters: [VIDEO_FILTER] });
+      return chosen || null;
+    };
 
     return {
       downloads: [],
@@ -114,9 +116,8 @@ export function createDownloadsStore(deps) {
         }
         let added = null;
         try {
-          const target = await chooseSavePath({ title, url, category, preResolvedSavePath });
-          if (target === null) return;
-          const savePath = typeof target === 'string' ? await freeName(target) : target.chosen;
+          const savePath = await chooseSavePath({ title, url, category, preResolvedSavePath });
+          if (savePath === null) return;
           const createdAt = now();
           const running = busy();
           added = {
