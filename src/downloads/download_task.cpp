@@ -102,7 +102,10 @@ void run_download_task(const DownloadEnvironment& environment, ActiveDownloads& 
         if (paths.remux) {
             PostJob post { request.duration_secs, request.id, request.title, paths.working_path, request.save_path, request.url,
                 request.user_agent, request.extract_subtitles };
-            if (auto done = run_post_processor(environment, post); !done) {
+            auto done = run_post_processor(environment, post);
+            if (environment.stop.stop_requested())
+                return; // ended with the program: the stream stays for another try
+            if (!done) {
                 // The stream may be many gigabytes: it stays, with its
                 // subtitles, for another try; only the half-made file goes.
                 unlink_regular(request.save_path);

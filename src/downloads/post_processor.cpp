@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include <signal.h>
+
 namespace kemra::downloads {
 
 namespace {
@@ -25,7 +27,7 @@ struct Captured {
 
 // Runs FFmpeg to its end, keeping what it writes to standard error.
 Result<Captured> run_captured(const fs::path& ffmpeg, std::vector<std::string> arguments, const std::vector<std::string>& environment,
-    const std::function<void(const std::string&)>& on_line = {})
+    std::stop_token stop, const std::function<void(const std::string&)>& on_line = {})
 {
     struct Collect {
         std::mutex mutex;
@@ -60,6 +62,8 @@ Result<Captured> run_captured(const fs::path& ffmpeg, std::vector<std::string> a
         }
     };
     auto process = KEMRA_TRY(platform::ChildProcess::spawn(std::move(options), std::move(handler)));
+    // The program is ending: FFmpeg goes with it, its output ends and so does the wait.
+    std::stop_callback on_stop(stop, [process] { (void)process->signal_group(SIGKILL); });
     std::unique_lock lock(collect->mutex);
     collect->ended_signal.wait(lock, [&] { return collect->ended; });
     auto exit = process->wait_for_exit(std::chrono::seconds(30));
@@ -90,7 +94,7 @@ void add_source(std::vector<std::string>& arguments, const std::optional<std::st
 std::size_t probe_subtitles(const fs::path& ffmpeg, std::vector<std::string> arguments, const std::vector<std::string>& environment,
     const char* failure_line)
 {
-    auto probed = run_captured(ffmpeg, std::move(arguments), environment);
+    auto probed = run_captured(ffmpeg, std::move(arguments), environment, {});
     if (!probed) {
         if (failure_line)
             logger()->debug("{}{}", failure_line, probed.error().message);
@@ -143,7 +147,7 @@ std::optional<Container> extract_subtitles(const DownloadEnvironment& environmen
 
     std::vector<std::string> probe { "-hide_banner" };
     add_source(probe, job.user_agent, *job.source_url);
-    auto probed = run_captured(ffmpeg, probe, environment.child_environment);
+    auto probed = run_captured(ffmpeg, probe, environment.child_environment, environment.stop);
     std::size_t count = 0;
     if (!probed) {
         logger()->debug("[PostProcessor] HLS subtitle probe failed: {}", probed.error().message);
@@ -179,7 +183,7 @@ std::optional<Container> extract_subtitles(const DownloadEnvironment& environmen
                                        : fmt::format(" (Extracting {} subtitle streams{})", count, speed);
         reporter.report(progress, parsed.bytes_per_sec.value_or(0), "Video finished downloading. Extracting subtitles" + suffix);
     };
-    auto extracted = run_captured(ffmpeg, std::move(extract), environment.child_environment, on_line);
+    auto extracted = run_captured(ffmpeg, std::move(extract), environment.child_environment, environment.stop, on_line);
     if (!extracted) {
         logger()->debug("[PostProcessor] HLS subtitle extraction failed to spawn: {}", extracted.error().message);
         remove_quietly(container);
@@ -287,7 +291,7 @@ std::vector<std::string> remux_arguments(const RemuxPlan& plan)
 
 double probe_ts_video_start_secs(const fs::path& ffmpeg, const fs::path& temp_path, const std::vector<std::string>& child_environment)
 {
-    auto probed = run_captured(ffmpeg, { "-i", temp_path.string() }, child_environment);
+    auto probed = run_captured(ffmpeg, { "-i", temp_path.string() }, child_environment, {});
     if (!probed) {
         logger()->debug("[PostProcessor] probe_ts_video_start_secs: failed to run ffmpeg: {}", probed.error().message);
         return 0;
@@ -333,7 +337,7 @@ Result<void> run_post_processor(const DownloadEnvironment& environment, const Po
     reporter.report(99.0, 0, "Remuxing into MKV...");
     auto arguments = remux_arguments(plan);
     logger()->debug("[PostProcessor] Running FFmpeg remux command: {}", quoted_command(ffmpeg.value(), arguments));
-    auto remuxed = run_captured(ffmpeg.value(), std::move(arguments), environment.child_environment);
+    auto remuxed = run_captured(ffmpeg.value(), std::move(arguments), environment.child_environment, environment.stop);
     if (!remuxed)
         return Error::format(post_texts::RUN, remuxed.error().message);
     if (remuxed.value().exit.code != 0) {

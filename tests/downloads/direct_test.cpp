@@ -181,6 +181,25 @@ TEST_F(DirectDownload, PauseKeepsAndCancelRemovesThePartialFile)
     }
 }
 
+TEST_F(DirectDownload, ProgramEndStopsWithoutFinalEventAndKeepsTheFile)
+{
+    ActiveDownloads registry;
+    std::stop_source ending;
+    std::vector<DownloadEvent> finals;
+    auto environment = log.environment();
+    environment.stop = ending.get_token();
+    environment.emit = [&](const DownloadEvent& event) {
+        if (event.status != DownloadStatus::Downloading)
+            finals.push_back(event);
+        else if (event.bytes_written >= 20000)
+            ending.request_stop();
+    };
+    run_download_task(environment, registry, { "id", "Title", server.url("/endless"), output.string() }, registry.register_download("id"));
+    EXPECT_TRUE(finals.empty());
+    EXPECT_GE(fs::file_size(output), 20000u);
+    EXPECT_FALSE(registry.contains("id"));
+}
+
 TEST_F(DirectDownload, TaskReportsCompletionAndRefusedUrls)
 {
     ActiveDownloads registry;
