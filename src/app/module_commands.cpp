@@ -5,6 +5,7 @@
 #include "cast/commands.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
+#include "downloads/commands.h"
 #include "dvr/commands.h"
 #include "epg_streaming/commands.h"
 #include "external_player/commands.h"
@@ -68,6 +69,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(gamepad::commands());
     append(dvr::commands());
     append(cast::commands());
+    append(downloads::commands());
     append(local_lib::commands());
     return bindings;
 }

@@ -1,6 +1,7 @@
 #include "local_lib/commands.h"
 
 #include "local_lib/opensubtitles_credentials.h"
+#include "local_lib/path_check.h"
 #include "local_lib/scan_video_files.h"
 #include "platform/credential_vault.h"
 #include "shell/app_handle.h"
@@ -93,6 +94,12 @@ void delete_credentials(CommandContext& ctx, Responder respond)
     });
 }
 
+Result<Json> check_path_exists(shell::CommandContext& ctx)
+{
+    auto path = KEMRA_TRY(ctx.args().required<std::string>("path"));
+    return Json(path_exists(path));
+}
+
 }
 
 std::vector<shell::CommandBinding> commands()
@@ -102,6 +109,7 @@ std::vector<shell::CommandBinding> commands()
         { "get_opensubtitles_credentials", {}, get_credentials },
         { "save_opensubtitles_credentials", {}, save_credentials },
         { "delete_opensubtitles_credentials", {}, delete_credentials },
+        { "check_path_exists", check_path_exists },
     };
 }
 

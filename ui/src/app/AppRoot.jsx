@@ -82,6 +82,7 @@ import ChannelProbeHost from './ChannelProbeHost.jsx';
 import ProductLogo from '../theme/ProductLogo.jsx';
 import { CastButton, castLoad } from '../cast/index.js';
 import { LayoutPicker, MultiviewLayer, sourceNameOf, useMultiviewPersistence } from '../multiview/index.js';
+import { StalkerSubtitlePrompt, downloadsProgressSink, listenDownloadEvents } from '../downloads/index.js';
 import './appRootOverlays.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
@@ -446,6 +447,9 @@ export default function AppRoot() {
   // The player's stream picker badges its streams with the addon rules.
   useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
   useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
+  useEffect(() => registerProgressSink('downloads', downloadsProgressSink), []);
+  // Progress and final statuses of downloads reach the list for the page's life.
+  useEffect(() => listenDownloadEvents(), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({
@@ -1151,6 +1155,7 @@ export default function AppRoot() {
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
       <HostedNotices popout={popout} watchlist={watchlistToasts} />
+      <StalkerSubtitlePrompt />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (
