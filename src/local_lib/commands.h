@@ -6,7 +6,8 @@
 
 namespace kemra::local_lib {
 
-// The local library's commands.
+// The folder scan, the check of a path on disk and the OpenSubtitles login
+// kept in the credential vault.
 std::vector<shell::CommandBinding> commands();
 
 }
