@@ -23,6 +23,7 @@ import {
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage } from '../stremio/index.js';
+import { LocalLibraryView } from '../local/index.js';
 import { addToRecentChannels, useCategories, useCurrentProgram, useSelectedCategory } from '../epg/index.js';
 import { useRemoteSync } from '../remote/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
@@ -116,7 +117,7 @@ const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore
 const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, Person: AddonPagePerson, ...CATALOGUES.addonPage });
 // The views the Movies and Series pages show in their places: the on-demand feature's own and the catalogues'.
 const VOD_SLOTS = Object.freeze({
-  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, ...CATALOGUES.vod,
+  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, Local: LocalLibraryView, ...CATALOGUES.vod,
 });
 
 // The TV focus the guide's playing row takes after the guide opens.
@@ -387,6 +388,16 @@ export default function AppRoot() {
     });
   }
   const router = routerRef.current;
+  // The Stremio library's Local tab: the local screen, playing through the router.
+  const stremioSlots = useMemo(() => ({
+    ...STREMIO_SLOTS,
+    Local: function StremioLocalTab({ initialFilter, locked, onOpenDetail }) {
+      return (
+        <LocalLibraryView initialFilter={initialFilter} lockFilter={locked} onOpenDetail={onOpenDetail}
+          onPlayVod={(request) => routerRef.current.playVod(request)} />
+      );
+    },
+  }), []);
   latest.current.changeView = changeView;
   latest.current.confirmExternal = confirmExternal;
   latest.current.t = t;
@@ -814,7 +825,7 @@ export default function AppRoot() {
     stremio: {
       visible: activeView === 'stremio',
       streamSettings: stremioStreamSettings,
-      slots: STREMIO_SLOTS,
+      slots: stremioSlots,
     },
   };
   const showChannelInfo = channelInfoVisible({

@@ -64,7 +64,9 @@ const initialFilterOf = (initial) => {
  * user's folders. `initialFilter` ("all", "movies", "series", "favorites"),
  * `lockFilter` (the host shows one type only), `searchQuery` with
  * `onSearchChange` (a search field of the host), `onPlayVod(request)` and
- * `onOpenDetail(entry)` (the host's detail view for a title it can look up).
+ * `onOpenDetail(entry, record)` (the host's detail view for a title with a
+ * TMDB or IMDb id, given the entry and its catalogue record; answering false
+ * leaves it to the screen's own details).
  */
 export default function LocalLibraryView({
   initialFilter = 'all', lockFilter = false, searchQuery, onSearchChange, onPlayVod, onOpenDetail,
@@ -157,9 +159,13 @@ export default function LocalLibraryView({
   const playGroup = useCallback((group) => play(group.kind === 'movie' ? group.entry : group.episodes[0], group), [play]);
   const open = useCallback((group) => {
     const head = groupEntry(group);
-    if (onOpenDetail && (head.tmdbId || head.imdbId)) onOpenDetail(head);
-    else setDialog({ kind: 'details', key: groupId(group) });
-  }, [onOpenDetail]);
+    if (onOpenDetail && (head.tmdbId || head.imdbId)) {
+      const record = group.kind === 'movie' ? services.localEntryToStoredMovie(head) : services.localGroupToStoredSeries(group);
+      // A host that cannot show the title answers false.
+      if (onOpenDetail(head, record) !== false) return;
+    }
+    setDialog({ kind: 'details', key: groupId(group) });
+  }, [onOpenDetail, services]);
 
   const refresh = useCallback(async (list) => {
     const key = services.tmdbKey();
