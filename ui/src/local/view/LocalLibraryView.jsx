@@ -5,7 +5,7 @@ import { localImageUrl } from '../../platform/localImages.js';
 import LocalCard from './LocalCard.jsx';
 import { playEntry, readWatchRows, setEntryWatched } from './actions.js';
 import {
-  CleanUpDialog, FileNotFoundDialog, IdentifyDialog, ManageFoldersDialog, ReviewListDialog,
+  CleanUpDialog, FileNotFoundDialog, IdentifyDialog, ManageFoldersDialog, NfoChoiceDialog, ReviewListDialog,
 } from './dialogs.jsx';
 import LocalDetails from './LocalDetails.jsx';
 import {
@@ -19,6 +19,8 @@ export const SYNC_INTERVAL_MS = 900_000;
 export const WATCH_POLL_MS = 5_000;
 export const TOAST_MS = 3_000;
 export const UNDO_MS = 5_000;
+// The scan phases in which the add buttons wait.
+const SCAN_RUNNING = new Set(['walking', 'choosing', 'scanning']);
 
 const KEYS = {
   sortKey: 'localSortKey', sortDir: 'localSortDir', posterSize: 'localPosterSize', hide: 'kemra.local.hide_unavailable',
@@ -167,25 +169,16 @@ export default function LocalLibraryView({
     setDialog({ kind: 'details', key: groupId(group) });
   }, [onOpenDetail, services]);
 
-  const refresh = useCallback(async (list) => {
-    const key = services.tmdbKey();
-    if (!key) {
-      showToast(t('local.refresh.needsKey'));
-      return;
-    }
-    if (list.length === 0) {
-      showToast(t('local.refresh.nothing'));
-      return;
-    }
+  // The refresh run tells its own outcome (or that a key or titles are missing).
+  const refresh = useCallback((list) => {
     setFailedPosters((old) => {
       const next = new Set(old);
       for (const entry of list) next.delete(entry.id);
       return next;
     });
-    const outcome = await services.refreshMetadata(list, key);
-    showToast(outcome?.cancelled ? t('local.refresh.cancelled') : t('local.refresh.done', { count: outcome?.count ?? list.length }));
-  }, [services, showToast, t]);
-  const refreshAll = () => refresh(shown.flatMap(groupEntries).filter((entry) => entry.tmdbId || entry.imdbId));
+    Promise.resolve().then(() => services.refreshMetadata(list)).catch(() => {});
+  }, [services]);
+  const refreshAll = () => refresh(shown.flatMap(groupEntries).filter((entry) => entry.tmdbId));
 
   const toggleWatched = useCallback(async (entry, watched) => {
     await setEntryWatched(services, entry, watched).catch(() => {});
@@ -236,7 +229,7 @@ export default function LocalLibraryView({
     setHideUnavailable(!hideUnavailable);
   };
   const detailGroup = dialog?.kind === 'details' ? groups.find((group) => groupId(group) === dialog.key) ?? null : null;
-  const busy = scan.running;
+  const busy = SCAN_RUNNING.has(scan.phase);
   const filterChoices = lockFilter ? [] : ['all', 'movies', 'series', 'favorites'];
   const sortId = SORT_CHOICES.find((c) => c.key === sortKey && c.dir === sortDir)?.id ?? 'added-desc';
 
@@ -290,24 +283,22 @@ export default function LocalLibraryView({
         </button>
       </div>
 
-      {scan.interrupted && !scan.running && (
+      {scan.interrupted && !busy && (
         <div className="local-banner" role="status">
-          <span>{t('local.scan.interrupted', { done: scan.interrupted.current, total: scan.interrupted.total })}</span>
+          <span>{t('local.scan.interrupted', { current: scan.interrupted.current, total: scan.interrupted.total })}</span>
           <button type="button" className="btn-primary" onClick={() => services.resumeScan()}>{t('local.scan.resume')}</button>
           <button type="button" className="btn-secondary" onClick={() => services.dismissInterruptedScan()}>{t('local.scan.dismiss')}</button>
         </div>
       )}
-      {scan.running && (
+      {(scan.phase === 'walking' || scan.phase === 'scanning') && (
         <div className="local-banner" role="status">
           <span>
-            {scan.phase === 'walking' && t('local.scan.walking')}
-            {scan.phase === 'refreshing' && t('local.scan.refreshing')}
-            {scan.phase !== 'walking' && scan.phase !== 'refreshing' && t('local.scan.progress', { current: scan.current, total: scan.total })}
+            {scan.phase === 'walking' ? t('local.scan.walking') : t('local.scan.progress', { current: scan.current, total: scan.total })}
             {scan.paused && ` · ${t('local.scan.paused')}`}
             {scan.rate > 0 && ` · ${t('local.scan.rate', { rate: scan.rate.toFixed(1), remaining: remainingText(scan.remainingSec) })}`}
           </span>
           {scan.total > 0 && <progress max={scan.total} value={scan.current} />}
-          <button type="button" className="btn-secondary" onClick={() => services.pauseScan()}>{t(scan.paused ? 'local.scan.resume' : 'local.scan.pause')}</button>
+          <button type="button" className="btn-secondary" onClick={() => services.pauseScan()}>{t(scan.paused ? 'local.scan.continue' : 'local.scan.pause')}</button>
           <button type="button" className="btn-secondary" onClick={() => services.cancelScan()}>{t('local.scan.cancel')}</button>
         </div>
       )}
@@ -399,6 +390,7 @@ export default function LocalLibraryView({
           onAddToPlaylist={(g) => setDialog({ kind: 'playlist', group: g })} onFixMatch={(list) => identify([list])}
           onRefresh={(g) => refresh(groupEntries(g))} onToast={showToast} />
       )}
+      {scan.nfoPrompt && <NfoChoiceDialog count={scan.nfoPrompt.count} onAnswer={(mode) => services.answerNfoPrompt(mode)} />}
       {dialog?.kind === 'notFound' && <FileNotFoundDialog entry={dialog.entry} onClose={() => setDialog(null)} onToast={showToast} />}
       {dialog?.kind === 'identify' && <IdentifyDialog queue={dialog.queue} onClose={() => setDialog(null)} onToast={showToast} />}
       {dialog?.kind === 'folders' && <ManageFoldersDialog folders={folders} entries={entries} type={type} onClose={() => setDialog(null)} />}

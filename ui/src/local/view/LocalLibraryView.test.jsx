@@ -26,7 +26,7 @@ function fakeServices(entries, overrides = {}) {
   return {
     useLocalLibrary: () => entries,
     useScannedFolders: () => [{ path: '/media/films', type: 'movie' }],
-    useScanStatus: () => ({ running: false }),
+    useScanStatus: () => ({ phase: 'idle' }),
     ensureLocalLibraryLoaded: vi.fn(async () => {}),
     syncLocalLibrary: vi.fn(async () => ({ added: 0, removed: 0, unavailable: 0, restored: 0 })),
     groupLocal,

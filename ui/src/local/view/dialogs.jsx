@@ -157,7 +157,7 @@ export function IdentifyDialog({ queue, onClose, onToast }) {
         {(results ?? []).map((result) => (
           <li key={result.id}>
             <button type="button" className="local-result" disabled={busy} onClick={() => pick(result)}>
-              {result.poster ? <img src={result.poster} alt="" /> : <span className="local-result__blank" aria-hidden="true" />}
+              {result.thumb || result.poster ? <img src={result.thumb || result.poster} alt="" /> : <span className="local-result__blank" aria-hidden="true" />}
               <span className="local-result__text">
                 <strong>{result.title}</strong>
                 {result.year ? ` (${result.year})` : ''}
@@ -402,6 +402,22 @@ export function ReviewListDialog({ groups, onClose, onToast, onMatch }) {
           );
         })}
       </ul>
+    </Modal>
+  );
+}
+
+/** How a folder with NFO files is imported: from them and the artwork beside the files, or from TMDB. Cancel answers null. */
+export function NfoChoiceDialog({ count, onAnswer }) {
+  const { t } = useTranslation('vod');
+  return (
+    <Modal title={t('local.nfo.title')} onClose={() => onAnswer(null)} className="local-dialog--narrow"
+      footer={(
+        <>
+          <button type="button" className="btn-secondary" onClick={() => onAnswer('tmdb')}>{t('local.nfo.tmdb')}</button>
+          <button type="button" className="btn-primary" onClick={() => onAnswer('nfo')}>{t('local.nfo.nfo')}</button>
+        </>
+      )}>
+      <p>{t('local.nfo.message', { count })}</p>
     </Modal>
   );
 }
