@@ -10,6 +10,7 @@
 #include "external_player/commands.h"
 #include "gamepad/commands.h"
 #include "icon_switcher/app_icon.h"
+#include "local_lib/commands.h"
 #include "logo_cache/commands.h"
 #include "mpv_canvas/commands.h"
 #include "mpv_core/commands.h"
@@ -67,6 +68,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(gamepad::commands());
     append(dvr::commands());
     append(cast::commands());
+    append(local_lib::commands());
     return bindings;
 }
 

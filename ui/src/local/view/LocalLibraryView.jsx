@@ -123,7 +123,11 @@ export default function LocalLibraryView({
         // The next round tries again.
       }
     };
-    Promise.resolve(services.ensureLocalLibraryLoaded()).catch(() => {}).then(() => (stopped ? null : sync()));
+    Promise.resolve(services.ensureLocalLibraryLoaded()).catch(() => {}).then(() => {
+      if (stopped) return;
+      Promise.resolve(services.checkInterruptedScan?.()).catch(() => {});
+      sync();
+    });
     const timer = setInterval(sync, SYNC_INTERVAL_MS);
     return () => {
       stopped = true;

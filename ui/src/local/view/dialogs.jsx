@@ -2,8 +2,9 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useEscapeKey } from '../../kit/useEscapeKey.js';
 import {
-  folderCounts, foldersOfType, groupEntries, groupEntry, groupFolder, groupId, identifyQuery, isUnder, splitCleanup,
+  folderCounts, foldersOfType, groupEntries, groupEntry, groupFolder, groupId, isUnder, splitCleanup,
 } from './model.js';
+import { identifyQuery } from '../scan.js';
 import { useLocalServices } from './services.js';
 
 export const IDENTIFY_DEBOUNCE_MS = 300;

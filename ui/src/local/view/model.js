@@ -1,6 +1,8 @@
+import { isUnderFolder, parentOf } from '../paths.js';
+
 // What the local library screen works out from the entries: its filters,
-// banner counts, watch state, the ids it records history under, the identify
-// query and the clean-up split. All pure; the screen binds them.
+// banner counts, watch state, the ids it records history under and the
+// clean-up split. All pure; the screen binds them.
 
 export const SORT_CHOICES = [
   { id: 'added-desc', key: 'added', dir: 'desc', label: 'sortAdded' },
@@ -105,35 +107,13 @@ export function episodeSeriesId(entry) {
 /** What the card shows under its title. */
 export const cardSubtitle = (entry, localWord) => (entry.year ? String(entry.year) : entry.resolution || localWord);
 
-const VIDEO_EXTENSION = /\.(mkv|mp4|m4v|mov|avi|wmv|webm|ts|m2ts|mpg|mpeg|flv|ogv)$/i;
-
-/** The identify dialog's first query: the title without its episode markers. */
-export function identifyQuery(entry) {
-  const original = String(entry?.title || entry?.filename || '').replace(VIDEO_EXTENSION, '');
-  let text = original.replace(/^\s*s\d{1,2}\s*e\d{1,3}\b[\s._-]*/i, '').replace(/^\s*(?:episode|ep)[\s._-]*\d{1,3}\b[\s._-]*/i, '');
-  const later = text.search(/\bs\d{1,2}\s*e\d{1,3}\b|\b\d{1,2}x\d{1,3}\b|\bseason\s*\d/i);
-  if (later >= 0) text = text.slice(0, later);
-  text = text.replace(/[\s._-]+$/, '').trim();
-  return text === '' ? original.trim() : text;
-}
-
-const normalised = (path) => String(path ?? '').replace(/\\/g, '/');
-const parentOf = (path) => {
-  const text = normalised(path);
-  const at = text.lastIndexOf('/');
-  return at > 0 ? text.slice(0, at) : text;
-};
-
 /** Whether a path lies in a folder (or is it): separators unified, letter case kept. */
-export function isUnder(path, folder) {
-  const file = normalised(path);
-  const top = normalised(folder).replace(/\/+$/, '');
-  return file === top || file.startsWith(`${top}/`);
-}
+export const isUnder = isUnderFolder;
 
 /** A movie's folder, or the longest folder all of a show's episodes share (compared without case). */
 export function groupFolder(group) {
   const folders = groupEntries(group).map((entry) => parentOf(entry.path));
+  if (folders.some((folder) => folder === '')) return '';
   if (folders.length === 0) return '';
   let common = folders[0].split('/');
   for (const folder of folders.slice(1)) {

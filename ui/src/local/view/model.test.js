@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  cardSize, episodeName, episodeSeriesId, groupFolder, groupUnavailable, identifyQuery, remainingText, reviewGroups,
+  cardSize, episodeName, episodeSeriesId, groupFolder, groupUnavailable, remainingText, reviewGroups,
   splitCleanup, visibleGroups, watchState,
 } from './model.js';
 
@@ -73,18 +73,6 @@ describe('names and keys', () => {
     [{ title: "Grey's Anatomy: Part 2" }, 'local_grey_s_anatomy_part_2'],
   ])('series id of %j', (entry, id) => {
     expect(episodeSeriesId(entry)).toBe(id);
-  });
-
-  it.each([
-    [{ title: 'The Office' }, 'The Office'],
-    [{ filename: 'The.Office.S02E03.mkv' }, 'The.Office'],
-    [{ filename: 'S01E02 Pilot.mkv' }, 'Pilot'],
-    [{ filename: 'Ep05 - Dinner.mp4' }, 'Dinner'],
-    [{ filename: 'Show 3x07 Part.avi' }, 'Show'],
-    [{ filename: 'Show Season 2 Extras.mkv' }, 'Show'],
-    [{ filename: 'S01E02.mkv' }, 'S01E02'],
-  ])('identify query of %j', (entry, query) => {
-    expect(identifyQuery(entry)).toBe(query);
   });
 
   it.each([

@@ -4,7 +4,6 @@ import { openPath } from '../../shell/opener.js';
 import * as dialog from '../../shell/dialog.js';
 import { libraryAccess } from '../../library/access/index.js';
 import { useSettingsStore } from '../../settings/store.js';
-import { effectiveTmdbKey } from '../../vod/index.js';
 import { featureServices } from './binding.js';
 
 /**
@@ -22,11 +21,6 @@ const shellServices = {
   pickFolder: (title) => dialog.open({ directory: true, multiple: false, title }),
   pickFile: (title) => dialog.open({ directory: false, multiple: false, title }),
   history: libraryAccess,
-  tmdbKey: () => {
-    const settings = useSettingsStore.getState();
-    const key = effectiveTmdbKey(null, settings.tmdbApiKey);
-    return key === '' ? null : key;
-  },
   tmdbLanguage: () => useSettingsStore.getState().tmdbLanguage || 'en-US',
   scrobbleWatched: async () => {},
   now: () => Date.now(),

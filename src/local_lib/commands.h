@@ -1,0 +1,12 @@
+#pragma once
+
+#include "shell/dispatcher.h"
+
+#include <vector>
+
+namespace kemra::local_lib {
+
+// The folder scan and the OpenSubtitles login kept in the credential vault.
+std::vector<shell::CommandBinding> commands();
+
+}
