@@ -11,13 +11,16 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { closeSync, mkdirSync, openSync, rmSync, statSync, ftruncateSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { callFromPage, keepScreenshot, playerProperty, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import {
+  callFromPage, keepScreenshot, playerProperty, removeHome, startKemra, waitForLibrarySchema, withSettingsFile,
+} from './harness.mjs';
 import { startMetadataServer } from '../fakes/metadata_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const MIB = 1024 * 1024;
 // The scan lists video files from 50 MiB on.
 const FILM_BYTES = 60 * MIB;
+const TMDB_KEY = '0123456789abcdef0123456789abcdef';
 
 const present = (app, selector) => app.execute(`async () => Boolean(document.querySelector(${JSON.stringify(selector)}))`);
 const texts = (app, selector) => app.execute(`async () => [...document.querySelectorAll(${JSON.stringify(selector)})]
@@ -61,15 +64,21 @@ const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR
 
 test('Local library: a folder added through the dialog, matched posters and review, kept across a restart, played, a missing file', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
-  const tmdb = await startMetadataServer();
+  const tmdb = await startMetadataServer({
+    tmdbKeys: [TMDB_KEY],
+    movies: [{
+      id: 949, title: 'Heat', release_date: '1995-12-15', overview: 'A heist.', vote_average: 7.9, genres: [], poster_path: '/heat-poster.jpg',
+      backdrop_path: '/heat-backdrop.jpg', imdb_id: 'tt0113277', original_language: 'en', spoken_languages: [], production_countries: [],
+    }],
+  });
   const endpoints = { tmdb: tmdb.origin, tmdb_images: tmdb.origin };
-  const prepare = withSettingsFile({ settings: { tmdbApiKey: 'good-token', epgRefreshHours: 0, vodRefreshHours: 0, mpvParams: '--ao=null' } });
+  const prepare = withSettingsFile({ settings: { tmdbApiKey: TMDB_KEY, epgRefreshHours: 0, vodRefreshHours: 0, mpvParams: '--ao=null' } });
   const first = await startKemra({ binary, endpoints, prepare, keepHome: true });
   const folders = { home: first.home, xdg: first.xdg };
   const films = join(first.home, 'Films');
   const loop = join(films, 'Loop Runner (1999)', 'Loop.Runner.1999.mkv');
   const heat = join(films, 'Heat (1995)', 'Heat.1995.mkv');
-  const returns = join(films, 'Loop.Runner.Returns.2003.mkv');
+  const returns = join(films, 'Loop Runner Returns (2003).mkv');
   for (const folder of ['Loop Runner (1999)', 'Heat (1995)', 'Mystery Tapes']) mkdirSync(join(films, folder), { recursive: true });
   clip(loop);
   sparseFile(heat, FILM_BYTES);
@@ -91,7 +100,8 @@ test('Local library: a folder added through the dialog, matched posters and revi
     const titles = shown.map((card) => card.title).sort();
     return JSON.stringify(titles) === JSON.stringify([...expected].sort()) && shown.filter((card) => card.poster).length >= 3 ? shown : null;
   }, { what, timeoutMs: 60_000 }).catch(async (error) => {
-    throw new Error(`${error.message}: ${JSON.stringify(await cards(app))}`);
+    const page = await app.execute(async () => document.querySelector('.local-library')?.innerText ?? document.body.innerText);
+    throw new Error(`${error.message}: ${JSON.stringify(await cards(app))}; the screen shows ${JSON.stringify(page)}`);
   });
   const TITLES = ['Heat', 'Loop Runner', 'Loop Runner Returns', 'Mystery Tapes'];
   try {

@@ -5,6 +5,7 @@ import { endpoint } from '../../platform/endpoints.js';
 import { localImageUrl } from '../../platform/localImages.js';
 import { episodeName, favoriteKey, groupEntry, groupUnavailable, movieHistoryId, runtimeText, watchState } from './model.js';
 import { useLocalServices } from './services.js';
+import '../../kit/select.css';
 
 const CAST_SHOWN = 20;
 const stillUrl = (path) => `${endpoint('tmdb_images')}/t/p/w500${path}`;
@@ -142,7 +143,7 @@ export default function LocalDetails({
       </div>
       {show && (
         <section className="local-details__episodes">
-          <select className="dialog-field" value={season} aria-label={t('local.details.season')} onChange={(e) => setSeason(Number(e.target.value))}>
+          <select className="kit-select" value={season} aria-label={t('local.details.season')} onChange={(e) => setSeason(Number(e.target.value))}>
             {seasons.map((number) => <option key={number} value={number}>{t('local.details.seasonNumber', { num: number })}</option>)}
           </select>
           <div className="local-episodes">

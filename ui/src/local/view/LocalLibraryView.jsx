@@ -13,6 +13,7 @@ import {
   remainingText, reviewGroups, unavailableEntries, visibleGroups, watchState,
 } from './model.js';
 import { useLocalServices } from './services.js';
+import '../../kit/select.css';
 import './localLibrary.css';
 
 export const SYNC_INTERVAL_MS = 900_000;
@@ -268,7 +269,7 @@ export default function LocalLibraryView({
           <input type="search" className="local-library__search" value={search} placeholder={t('local.search')}
             aria-label={t('local.search')} onChange={(event) => setSearch(event.target.value)} />
         )}
-        <select className="local-library__sort" value={sortId} aria-label={t('local.sort.label')} onChange={(event) => setSort(event.target.value)}>
+        <select className="kit-select local-library__sort" value={sortId} aria-label={t('local.sort.label')} onChange={(event) => setSort(event.target.value)}>
           {SORT_CHOICES.map((choice) => <option key={choice.id} value={choice.id}>{t(`local.sort.${choice.label}`)}</option>)}
         </select>
         <span className="local-library__spacer" />

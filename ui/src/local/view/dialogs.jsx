@@ -6,6 +6,7 @@ import {
 } from './model.js';
 import { identifyQuery } from '../scan.js';
 import { useLocalServices } from './services.js';
+import '../../kit/select.css';
 
 export const IDENTIFY_DEBOUNCE_MS = 300;
 const IDENTIFY_RESULTS = 20;
@@ -183,7 +184,7 @@ export function IdentifyDialog({ queue, onClose, onToast }) {
       <div className="local-dialog__row">
         <input className="dialog-field local-dialog__grow" value={query} aria-label={t('local.identify.query')}
           onChange={(event) => setQuery(event.target.value)} />
-        <select className="dialog-field" value={mediaType} aria-label={t('local.identify.type')} onChange={(event) => setMediaType(event.target.value)}>
+        <select className="kit-select" value={mediaType} aria-label={t('local.identify.type')} onChange={(event) => setMediaType(event.target.value)}>
           <option value="movie">{t('local.identify.movie')}</option>
           <option value="tv">{t('local.identify.tv')}</option>
         </select>
