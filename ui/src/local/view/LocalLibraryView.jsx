@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { AddToPlaylistDialog, useVodFavoritesStore } from '../../vod/index.js';
+import { AddToPlaylistDialog, PosterSizeSlider, useVodFavoritesStore } from '../../vod/index.js';
 import { localImageUrl } from '../../platform/localImages.js';
 import LocalCard from './LocalCard.jsx';
 import { playEntry, readWatchRows, setEntryWatched } from './actions.js';
@@ -88,7 +88,7 @@ export default function LocalLibraryView({
   const setSearch = onSearchChange ?? setOwnSearch;
   const [sortKey, setSortKey] = useState(() => readStored(KEYS.sortKey, 'added'));
   const [sortDir, setSortDir] = useState(() => readStored(KEYS.sortDir, 'desc'));
-  const [posterSize] = useState(() => Number(readStored(KEYS.posterSize, POSTER_DEFAULT)) || POSTER_DEFAULT);
+  const [posterSize, setPosterSize] = useState(() => Number(readStored(KEYS.posterSize, POSTER_DEFAULT)) || POSTER_DEFAULT);
   const [hideUnavailable, setHideUnavailable] = useState(() => readStored(KEYS.hide, 'false') === 'true');
   const [selecting, setSelecting] = useState(false);
   const [selected, setSelected] = useState(() => new Set());
@@ -272,6 +272,10 @@ export default function LocalLibraryView({
         <select className="kit-select local-library__sort" value={sortId} aria-label={t('local.sort.label')} onChange={(event) => setSort(event.target.value)}>
           {SORT_CHOICES.map((choice) => <option key={choice.id} value={choice.id}>{t(`local.sort.${choice.label}`)}</option>)}
         </select>
+        <PosterSizeSlider value={size.width} onChange={(width) => {
+          setPosterSize(width);
+          writeStored(KEYS.posterSize, width);
+        }} />
         <span className="local-library__spacer" />
         <button type="button" className="btn-secondary" onClick={() => setDialog({ kind: 'folders' })}>{t('local.toolbar.folders')}</button>
         <button type="button" className="btn-secondary" onClick={() => (selecting ? endSelection() : setSelecting(true))}>

@@ -154,4 +154,48 @@ describe('LocalLibraryView', () => {
     fireEvent.click(within(card('Office')).getByRole('button', { name: 'Add to favorites' }));
     expect(useVodFavoritesStore.getState().favorites[0]).toMatchObject({ id: 'local_office', type: 'series', title: 'Office' });
   });
+
+  it('shows a show\'s episodes by season in its own details; Escape closes the menu first, then the view', async () => {
+    const entries = [
+      { id: 'b2', type: 'show', title: 'Office', season: 2, episode: 1, path: '/tv/b2.mkv', filename: 'b2.mkv' },
+      { id: 'a2', type: 'show', title: 'Office', season: 1, episode: 2, path: '/tv/a2.mkv', filename: 'a2.mkv' },
+      { id: 'a1', type: 'show', title: 'Pilot', season: 1, episode: 1, path: '/tv/a1.mkv', filename: 'a1.mkv' },
+    ];
+    // One show: the store groups its episodes under one key, sorted.
+    const group = { kind: 'show', key: 'office', head: entries[2], episodes: [entries[2], entries[1], entries[0]] };
+    const services = fakeServices(entries, { groupLocal: () => [group], extractEpisodeNumber: () => null });
+    await show(services);
+    fireEvent.click(within(card('Pilot')).getByRole('button', { name: 'Pilot' }));
+    const details = screen.getByRole('dialog', { name: 'Pilot' });
+    const names = () => within(details).getAllByTestId('local-episode').map((node) => node.querySelector('strong').textContent);
+    expect(names()).toEqual(['1. Episode 1', '2. Office']);
+    fireEvent.change(within(details).getByRole('combobox', { name: 'Season' }), { target: { value: '2' } });
+    expect(names()).toEqual(['1. Office']);
+
+    fireEvent.contextMenu(within(details).getAllByTestId('local-episode')[0]);
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(screen.getByRole('dialog', { name: 'Pilot' })).toBeTruthy();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog', { name: 'Pilot' })).toBeNull();
+  });
+
+  it('saves an episode\'s own numbers and locks its metadata', async () => {
+    const entries = [{ id: 'e1', type: 'show', title: 'Office', path: '/tv/x.mkv', filename: 'x.mkv' }];
+    const services = fakeServices(entries, { extractEpisodeNumber: () => ({ season: 3, episode: 4 }) });
+    await show(services);
+    fireEvent.click(within(card('Office')).getByRole('button', { name: 'Office' }));
+    fireEvent.contextMenu(screen.getByTestId('local-episode'));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Edit episode metadata' }));
+    const dialog = screen.getByRole('dialog', { name: 'Edit episode metadata' });
+    const [season, episode] = within(dialog).getAllByRole('textbox');
+    expect([season.value, episode.value]).toEqual(['3', '4']);
+    fireEvent.change(episode, { target: { value: '0' } });
+    expect(within(dialog).getByRole('button', { name: 'Save' }).disabled).toBe(true);
+    fireEvent.change(episode, { target: { value: '5' } });
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Save' }));
+    const [ids, patch] = services.updateLocalEntries.mock.calls[0];
+    expect(ids).toEqual(['e1']);
+    expect(patch(entries[0])).toEqual({ season: 3, episode: 5, title: 'Office', metadataLocked: true });
+  });
 });
