@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { AddToPlaylistDialog, PosterSizeSlider, useVodFavoritesStore } from '../../vod/index.js';
+import { AddToPlaylistDialog, PosterSizeSlider, useScrollMemory, useVodFavoritesStore } from '../../vod/index.js';
 import { localImageUrl } from '../../platform/localImages.js';
 import LocalCard from './LocalCard.jsx';
 import { playEntry, readWatchRows, setEntryWatched } from './actions.js';
@@ -107,6 +107,9 @@ export default function LocalLibraryView({
   const toReview = useMemo(() => reviewGroups(groups, type), [groups, type]);
   const unavailable = useMemo(() => unavailableEntries(entries), [entries]);
   const size = cardSize(posterSize);
+  // Each list (its filter and search) comes back where it was scrolled to.
+  const scrollRef = useRef(null);
+  useScrollMemory(['local', lockFilter ? initialFilter : filter, noMetadata ? 'nometa' : '', 'q', search].join(':'), scrollRef, shown.length > 0);
 
   // Opening: load, run the quiet sync now and every 15 minutes, and tell what it found.
   useEffect(() => {
@@ -253,7 +256,7 @@ export default function LocalLibraryView({
   };
 
   return (
-    <div className="local-library">
+    <div className="local-library" ref={scrollRef}>
       <div className="local-library__toolbar">
         {filterChoices.map((name) => (
           <button key={name} type="button" className={`local-chip${filter === name && !noMetadata ? ' is-active' : ''}`}
