@@ -2,7 +2,7 @@
 // other features may use.
 export {
   configureLocalLibrary, localLibrary, ensureLocalLibraryLoaded, readLocalLibrary, readScannedFolders, removeScannedFolder,
-  useLocalLibrary, useScannedFolders, localTmdbKey,
+  useLocalLibrary, useScannedFolders, localTmdbKey, setOnScreenPosters,
 } from './instance.js';
 export { groupLocal, sortGroups, localShowKey } from './groups.js';
 export { parseFilename, extractEpisodeNumber, isVideoFile, episodeLabel, parseForFolder } from './parse.js';

@@ -15,12 +15,15 @@ import { createLocalLibrary } from './store.js';
 import { createRecords } from './records.js';
 import { createLocalScanner } from './scan.js';
 import { createLocalTmdb } from './tmdb.js';
+import { createPosterWarmer } from './warmup.js';
 
 const NO_KV = Object.freeze({ read: async () => null, readSync: () => null, write: async () => false, remove: async () => {} });
 const browserStorage = () => (typeof window !== 'undefined' ? window.localStorage : null);
 
 let deps = {};
 let built = null;
+// What the screen shows: a function answering the poster addresses on screen.
+let onScreenPosters = () => [];
 
 /**
  * deps: `kv` ({read, readSync, write, remove} over the app key-value store),
@@ -59,6 +62,7 @@ function build() {
     kv,
     storage: browserStorage(),
   });
+  const warmer = createPosterWarmer();
   const scanner = createLocalScanner({
     store,
     tmdb,
@@ -70,9 +74,10 @@ function build() {
     pickFolder: (title) => dialog.open({ directory: true, multiple: false, title }),
     toast: (text, kind) => useToastStore.getState().addToast(text, kind),
     text: (key, options) => i18n.t(`vod:${key}`, options),
+    warmPosters: () => warmer.warm(onScreenPosters()),
   });
   const records = createRecords((path) => deps.toFileUrl?.(path) ?? null);
-  return { store, tmdb, scanner, records };
+  return { store, tmdb, scanner, records, warmer };
 }
 
 /** The store, the TMDB client, the scanner and the record converters. */
@@ -85,6 +90,12 @@ export const ensureLocalLibraryLoaded = () => localLibrary().store.ensureLocalLi
 export const readLocalLibrary = () => localLibrary().store.readLocalLibrary();
 export const readScannedFolders = () => localLibrary().store.readScannedFolders();
 export const localTmdbKey = tmdbKey;
+
+/** The screen tells which posters it shows (warmed after a scan); leaving it passes nothing and stops a warm-up. */
+export function setOnScreenPosters(read) {
+  onScreenPosters = read ?? (() => []);
+  if (!read) built?.warmer.stop();
+}
 
 /** A folder leaves the list, its entries the library, and the folder the file-system reach. */
 export function removeScannedFolder(path) {

@@ -68,11 +68,12 @@ const dirOf = (path) => {
  * (native commands), `fs` ({readDir, readTextFile}), `pickFolder(title)`,
  * `storage` (local storage), `kv` ({read, write}), `tmdbKey()`, `toast(text,
  * kind)`, `text(key, options)` (the page's texts), `clock` ({now, sleep}),
- * `ui` (a createScanUi store), `onProgress(progress)` (tests).
+ * `ui` (a createScanUi store), `warmPosters()` (after a scan or refresh
+ * ends), `onProgress(progress)` (tests).
  */
 export function createLocalScanner({
   store, tmdb, invoke, fs, pickFolder = async () => null, storage = null, kv, tmdbKey = () => null, toast = () => {},
-  text = (key) => key, clock = realClock, ui = createScanUi(), onProgress = () => {},
+  text = (key) => key, clock = realClock, ui = createScanUi(), warmPosters = () => {}, onProgress = () => {},
 }) {
   let syncing = false;
   let paused = false;
@@ -472,6 +473,7 @@ export function createLocalScanner({
       ui.setState({ phase: 'done', interrupted: null });
       toast(text('localScan.added', { count: entries.length }), 'success');
     }
+    warmPosters();
     return { added: entries.length, cancelled };
   }
 
@@ -646,6 +648,7 @@ export function createLocalScanner({
       if (byId.size > 0) store.updateLocalEntries([...byId.keys()], (entry) => byId.get(entry.id), { noUndo: true });
       ui.setState({ phase: cancelled ? 'cancelled' : 'done' });
       toast(cancelled ? text('localScan.cancelled') : text('localScan.refreshed', { count: byId.size }), 'success');
+      warmPosters();
       return { refreshed: byId.size, cancelled };
     });
   }

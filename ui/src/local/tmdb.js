@@ -141,14 +141,22 @@ export function createLocalTmdb({
     const { signal } = options;
     for (let attempt = 0; ; attempt += 1) {
       await pacer.take(signal);
+      // Each request gets a signal of its own that the shared one aborts, so
+      // the thousands of requests of one scan leave no listeners behind on it.
+      const own = new AbortController();
+      const relay = () => own.abort(signal.reason);
+      if (signal?.aborted) own.abort(signal.reason);
+      signal?.addEventListener('abort', relay, { once: true });
       let response;
       try {
-        response = await fetch(url, options);
+        response = await fetch(url, { ...options, signal: own.signal });
       } catch (error) {
         if (signal?.aborted || isCancellation(error)) throw cancelled(signal);
         if (attempt >= retries) throw error;
         await clock.sleep(500 * 2 ** attempt, signal);
         continue;
+      } finally {
+        signal?.removeEventListener('abort', relay);
       }
       if (!RETRY_STATUSES.has(response.status) || attempt >= retries) return response;
       const after = Number(response.headers?.get?.('retry-after') ?? response.headers?.['retry-after']);

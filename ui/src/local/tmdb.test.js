@@ -46,6 +46,26 @@ describe('TMDB matching for local files', () => {
     expect(searches(fake)).toHaveLength(2);
   });
 
+  it('searches shows by first air year, takes the runtime of an episode and the IMDb id of the external ids', async () => {
+    const shows = [{ id: 2001, name: 'Tide', original_name: 'Marea', first_air_date: '2015-01-01', episode_run_time: [42],
+      external_ids: { imdb_id: 'tt2001' }, poster_path: '/tide.jpg' }];
+    const { tmdb, fake } = tmdbOverFake({ shows });
+    const match = await tmdb.searchTmdbCached(V3_KEY, 'marea', 2015, 'show', { title: 'marea', year: 2015 });
+    expect(match).toMatchObject({ tmdbId: 2001, matchedTitle: 'Tide', originalTitle: 'Marea', runtime: 42, imdbId: 'tt2001' });
+    expect(fake.requests.map((r) => r.path)).toEqual(['/3/search/tv', '/3/tv/2001']);
+    expect(await tmdb.detailsTmdbCached(V3_KEY, 2001, 'show')).toMatchObject({ matchedTitle: 'Tide', poster: 'http://img.test/t/p/w342/tide.jpg' });
+  });
+
+  it('identify searches go out at once, outside the pacer, and list the first twenty', async () => {
+    const many = Array.from({ length: 25 }, (_, i) => ({ id: 3000 + i, title: `Heat ${i}`, release_date: '2000-01-01' }));
+    const { tmdb, clock } = tmdbOverFake({ movies: many });
+    for (let i = 0; i < 45; i += 1) await tmdb.identifySearch(V3_KEY, 'heat', 'movie');
+    expect(clock.sleeps).toEqual([]);
+    const found = await tmdb.identifySearch(V3_KEY, 'heat', 'movie');
+    expect(found).toHaveLength(20);
+    expect(found[0]).toMatchObject({ id: 3000, title: 'Heat 0', year: 2000, thumb: null });
+  });
+
   it('sends a dotted key longer than forty characters as bearer and others as api_key', async () => {
     expect(READ_TOKEN.length).toBe(41);
     const { tmdb, fake } = tmdbOverFake();
