@@ -155,6 +155,14 @@ export default function LocalLibraryView({
 
   useEffect(() => services.onUndoChange?.(() => showUndo(true)), [services, showUndo]);
 
+  // After a scan or refresh the posters of the cards shown are loaded ahead.
+  const shownRef = useRef(shown);
+  shownRef.current = shown;
+  useEffect(() => {
+    services.setOnScreenPosters?.(() => shownRef.current.map((group) => groupEntry(group).poster).filter(Boolean));
+    return () => services.setOnScreenPosters?.(null);
+  }, [services]);
+
   const endSelection = () => {
     setSelecting(false);
     setSelected(new Set());

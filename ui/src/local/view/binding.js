@@ -1,5 +1,5 @@
 import {
-  localLibrary, localTmdbKey, removeScannedFolder, useLocalLibrary, useScannedFolders,
+  localLibrary, localTmdbKey, removeScannedFolder, setOnScreenPosters, useLocalLibrary, useScannedFolders,
 } from '../instance.js';
 import { groupLocal, sortGroups } from '../groups.js';
 import { extractEpisodeNumber } from '../parse.js';
@@ -66,4 +66,5 @@ export const featureServices = Object.freeze({
   fetchTmdbCast: (key, type, id) => tmdb().fetchTmdbCast(key, type, id),
   fetchTmdbSeason: (key, id, season) => tmdb().fetchTmdbSeason(key, id, season),
   tmdbKey: localTmdbKey,
+  setOnScreenPosters,
 });
