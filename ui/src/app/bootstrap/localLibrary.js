@@ -6,6 +6,7 @@ import {
   migrateAppKvKey, readAppKv, readAppKvSync, useVodFavoritesStore, useVodPlaylistsStore, writeAppKv,
 } from '../../vod/stores/index.js';
 import { db } from '../../library/index.js';
+import { localImageUrl } from '../../platform/localImages.js';
 
 let run = null;
 
@@ -28,6 +29,8 @@ export function connectLocalLibrary() {
       list: () => useVodPlaylistsStore.getState().playlists ?? [],
       removeItems: (playlistId, itemIds) => useVodPlaylistsStore.getState().removeItemsFromPlaylist(playlistId, itemIds),
     },
+    // Posters and fanart beside the files come through the app scheme's local image route.
+    toFileUrl: localImageUrl,
   });
 }
 
