@@ -97,7 +97,7 @@ describe('the change handler table', () => {
   it('applies "always on top" to a running pop-out only, and keeps the proxy fields as copies', async () => {
     const running = setup({ invokeAnswers: { popout_is_running: true, popout_set_always_on_top: null } });
     await running.handle('popoutAlwaysOnTop', true);
-    expect(running.invoked).toEqual([['popout_is_running', undefined], ['popout_set_always_on_top', { enabled: true }]]);
+    expect(running.invoked).toEqual([['popout_is_running', undefined], ['popout_set_always_on_top', { onTop: true }]]);
     const absent = setup();
     await absent.handle('popoutAlwaysOnTop', false);
     expect(absent.writes).toEqual([{ popoutAlwaysOnTop: false }]);
