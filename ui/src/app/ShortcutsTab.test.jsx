@@ -15,6 +15,7 @@ describe('the shortcuts tab', () => {
     render(<ShortcutsTab shortcuts={{ toggleMute: 'n' }} onChange={onChange} />);
     expect(keyButton('toggleMute').textContent).toBe('N');
     expect(keyButton('togglePlay').textContent).toBe('Space');
+    expect(keyButton('toggleStrem').previousSibling.textContent).toBe('Toggle Stremio');
     fireEvent.click(keyButton('togglePlay'));
     expect(keyButton('togglePlay').textContent).toBe('Press a key or mouse button...');
     act(() => { fireEvent.keyDown(window, { key: 'Shift' }); });
