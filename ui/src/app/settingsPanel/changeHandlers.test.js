@@ -42,6 +42,15 @@ afterEach(() => {
 });
 
 describe('the change handler table', () => {
+  it('answers the write of a launch option, a failed one included, so a restart can wait for it', async () => {
+    const { handle, storedOnly, deps } = setup();
+    expect(await handle('mpvParams', '--cache=no')).toEqual({ success: true });
+    expect(storedOnly.mpvParams).toBe('--cache=no');
+    deps.storage = () => ({ updateSettings: async () => { throw new Error('disk full'); } });
+    const failing = createChangeHandler(deps);
+    expect(await failing('mpvHwdecEnabled', false)).toEqual({ success: false, error: 'disk full' });
+  });
+
   it.each([
     ['transparentGuideHeight', 10, ['setTransparentGuideHeight', 25]],
     ['transparentGuideHeight', 150, ['setTransparentGuideHeight', 100]],
