@@ -38,6 +38,9 @@ export const RECOMMENDED_MPV_PARAMS = [
 const PARAMS_PLACEHOLDER = '--hwdec=auto\n--cache=yes\n--network-timeout=10';
 const ENGINES = ['libmpv', 'sidecar'];
 
+// The native side's rule: no setting or "libmpv" in any case is the in-process engine, anything else the sidecar.
+export const engineOf = (value) => (value == null || (typeof value === 'string' && /^libmpv$/i.test(value)) ? 'libmpv' : 'sidecar');
+
 const debugText = (answer) => JSON.stringify(answer, null, 2);
 const errorText = (error) => `Error: ${typeof error === 'string' ? error : String(error?.message ?? error)}`;
 
@@ -63,7 +66,7 @@ function MpvTab({ values, onChange }) {
     setDirty(false);
   }, [storedParams]);
 
-  const engine = values.playerEngine === 'sidecar' ? 'sidecar' : 'libmpv';
+  const engine = engineOf(values.playerEngine);
   const hwdecLocked = hwdecManaged(text);
   const toneLocked = toneMappingManaged(text);
 

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import '../../i18n/index.js';
 import { setInvokeImplementation } from '../../shell/core.js';
 import { useToastStore } from '../../uiState/toasts.js';
-import PlaybackSettings, { RECOMMENDED_MPV_PARAMS } from './PlaybackSettings.jsx';
+import PlaybackSettings, { RECOMMENDED_MPV_PARAMS, engineOf } from './PlaybackSettings.jsx';
 import CacheTimeshiftSettings from './CacheTimeshiftSettings.jsx';
 
 const DEFAULTS = {
@@ -45,6 +45,13 @@ const click = (element) => act(async () => fireEvent.click(element));
 const restarts = () => invoked.filter((command) => command === 'plugin:process|restart').length;
 
 describe('the engine choice', () => {
+  it.each([
+    [undefined, 'libmpv'], [null, 'libmpv'], ['libmpv', 'libmpv'], ['LibMPV', 'libmpv'], ['sidecar', 'sidecar'],
+    ['mpv', 'sidecar'], [true, 'sidecar'], ['', 'sidecar'],
+  ])('reads the setting %j as the %s engine, as the native side does', (value, engine) => {
+    expect(engineOf(value)).toBe(engine);
+  });
+
   it('stores the other engine and offers a restart; the current one opens nothing', async () => {
     const onChange = renderScreen();
     expect(screen.getAllByText('Embedded libmpv (Default)')).toHaveLength(2);
