@@ -1,12 +1,27 @@
 import { defineConfig } from 'vite';
 import { availableParallelism } from 'node:os';
+import { readFileSync } from 'node:fs';
 import react from '@vitejs/plugin-react';
+
+// Application keys of outside services, from the JSON file the native build
+// writes from its options; none outside such a build (tests, plain builds).
+function builtInKeys() {
+  const file = process.env.KEMRA_BUILT_IN_KEYS_FILE;
+  if (!file) return {};
+  try {
+    const keys = JSON.parse(readFileSync(file, 'utf8'));
+    return keys && typeof keys === 'object' ? keys : {};
+  } catch {
+    return {};
+  }
+}
 
 // The page is served by the native host from assets embedded in the executable,
 // so every asset path is relative to the page's own origin.
 export default defineConfig({
   plugins: [react()],
   base: './',
+  define: { 'import.meta.env.KEMRA_BUILT_IN_KEYS': JSON.stringify(builtInKeys()) },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

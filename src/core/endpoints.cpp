@@ -49,6 +49,13 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::EspnCdn, "espn_cdn", "https://a.espncdn.com" },
     // The TVmaze web site (not its API), for the page's show links.
     { Endpoint::TvmazeSite, "tvmazeSite", "https://www.tvmaze.com" },
+    // The subtitle services the page searches and downloads from.
+    { Endpoint::OpenSubtitles, "opensubtitles", "https://api.opensubtitles.com" },
+    { Endpoint::SubSource, "subsource", "https://api.subsource.net" },
+    // yt-dlp's releases: the API that names the latest tag, and the web host
+    // that serves each release's files and their SHA2-256SUMS list.
+    { Endpoint::YtdlpApi, "ytdlpApi", "https://api.github.com" },
+    { Endpoint::YtdlpReleases, "ytdlpReleases", "https://github.com" },
 } };
 
 constexpr bool rows_in_enum_order()

@@ -30,6 +30,10 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::EspnCore, "espn_core" },
     { Endpoint::EspnCdn, "espn_cdn" },
     { Endpoint::TvmazeSite, "tvmazeSite" },
+    { Endpoint::OpenSubtitles, "opensubtitles" },
+    { Endpoint::SubSource, "subsource" },
+    { Endpoint::YtdlpApi, "ytdlpApi" },
+    { Endpoint::YtdlpReleases, "ytdlpReleases" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)

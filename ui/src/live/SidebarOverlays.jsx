@@ -27,8 +27,8 @@ import SourceMenu from './menus/SourceMenu.jsx';
 async function exportWithToast(playlistId, name, t) {
   const result = await exportPlaylistFile(playlistId, name);
   const { addToast } = useToastStore.getState();
-  if (result.outcome === 'saved') addToast(t('playlists:editor.exportDone'), 'success');
-  if (result.outcome === 'failed') addToast(t('playlists:editor.exportFailed', { error: result.error }), 'error');
+  if (result.outcome === 'saved') addToast(t('playlist:editor.exportDone'), 'success');
+  if (result.outcome === 'failed') addToast(t('playlist:editor.exportFailed', { error: result.error }), 'error');
 }
 
 export function SidebarMenu({ menu, onClose, open, ctx }) {

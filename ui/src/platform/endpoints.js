@@ -22,6 +22,13 @@ const BUILT_IN = Object.freeze({
   espn_cdn: 'https://a.espncdn.com',
   // The TVmaze web site (not its API), for the show pages' links.
   tvmazeSite: 'https://www.tvmaze.com',
+  // The subtitle services the page searches and downloads from.
+  opensubtitles: 'https://api.opensubtitles.com',
+  subsource: 'https://api.subsource.net',
+  // yt-dlp's releases; only the native side fetches them, the names are kept
+  // alike on both sides.
+  ytdlpApi: 'https://api.github.com',
+  ytdlpReleases: 'https://github.com',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

@@ -14,7 +14,7 @@ import { EDITOR_TABLES, loadBlockChannels } from './editorData.js';
  * their own, and a press inside it must move just one of them.
  */
 export function HandleRow({ id, as: Element = 'li', className = '', children, ...rest }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({ id });
   return (
     <Element ref={setNodeRef} className={`${className}${isDragging ? ' dragging' : ''}`}
@@ -64,7 +64,7 @@ export function InlineName({ value, title, className = '', allowEmpty = false, o
 }
 
 function BlockChannels({ ownerId, block, showHidden, actions, query }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const sensors = useRowSensors();
   const entries = useLiveQuery(
     () => loadBlockChannels(query, ownerId, block, { showHidden }),
@@ -104,7 +104,7 @@ function BlockChannels({ ownerId, block, showHidden, actions, query }) {
 const ROW_HEIGHT = 34;
 
 function BlockChannelRow({ entry: { channel, handAdded }, block, actions }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const hidden = isHidden(channel);
   return (
     <HandleRow as="div" role="listitem" id={String(channel.stream_id)} className={`playlist-editor-channel${hidden ? ' is-hidden' : ''}`}
@@ -128,7 +128,7 @@ function BlockChannelRow({ entry: { channel, handAdded }, block, actions }) {
 
 /** One block of the playlist's contents, draggable among the blocks. */
 export default function BlockCard({ ownerId, block, folders, sourceName, isTarget, showHidden, actions, query }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const [open, setOpen] = useState(false);
   let origin = sourceName;
   if (block.custom) origin = t('editor.customCategory');

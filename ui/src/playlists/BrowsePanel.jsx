@@ -10,7 +10,7 @@ export const SEARCH_DELAY_MS = 400;
 
 /** A channel's row in the browse panel: its visibility and "add to target". */
 function ChannelRow({ channel, target, actions }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const hidden = isHidden(channel);
   return (
     <li className={`playlist-editor-channel${hidden ? ' is-hidden' : ''}`}>
@@ -44,7 +44,7 @@ function CategoryChannels({ category, showHidden, target, actions, query }) {
 }
 
 function BrowseCategory({ category, showHidden, target, actions, query }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const [open, setOpen] = useState(false);
   let label = category.name;
   if (category.kind === 'individual') label = t('editor.individualChannels');
@@ -73,7 +73,7 @@ function BrowseCategory({ category, showHidden, target, actions, query }) {
 
 function BrowseEntry({ entry, showHidden, target, actions, query }) {
   const [open, setOpen] = useState(false);
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const categories = useLiveQuery(
     () => (open ? loadBrowseCategories(query, entry, { showHidden }) : Promise.resolve(null)),
     ['playlistEditorBrowse', entry.id, open, showHidden], null, 0, EDITOR_TABLES,
@@ -100,7 +100,7 @@ function BrowseEntry({ entry, showHidden, target, actions, query }) {
 }
 
 function SearchResults({ term, sources, showHidden, target, actions, query }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const [result, setResult] = useState(null);
   const sourceIds = sources.map((source) => String(source.id));
   const sourcesKey = sourceIds.join('\u001f');
@@ -156,7 +156,7 @@ function SearchResults({ term, sources, showHidden, target, actions, query }) {
  * tree of categories and channels, or the channel search while text is typed.
  */
 export default function BrowsePanel({ sources, playlists, showHidden, target, actions, query }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const [term, setTerm] = useState('');
   const searching = term.trim().length > 0;
   return (

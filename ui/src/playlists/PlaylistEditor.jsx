@@ -38,7 +38,7 @@ const warn = (what) => (error) => logToShell(`[PlaylistEditor] ${what} failed:`,
 const quietly = (promise) => Promise.resolve(promise).catch(() => {});
 
 function IndividualChannels({ channels, sourceNames, actions }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const sensors = useRowSensors();
   const [dropped, setDropped] = useState(null);
   const shown = dropped?.from === channels ? dropped.list : channels;
@@ -83,7 +83,7 @@ function IndividualChannels({ channels, sourceNames, actions }) {
 }
 
 function FolderSection({ folder, count, actions, children }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const [open, setOpen] = useState(true);
   return (
     <section className="playlist-editor-folder">
@@ -116,7 +116,7 @@ function FolderSection({ folder, count, actions, children }) {
 export default function PlaylistEditor({
   playlistId, name, onClose, access = libraryAccess, services = defaultEditorServices,
 }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const ownerId = String(playlistId);
   const { query } = services;
   const { version } = useDataVersion();

@@ -115,7 +115,7 @@ export async function generateM3uForPlaylist(id, deps = {}) {
   const { query, t, ...rest } = { ...defaultDeps, ...deps };
   const ownerId = String(id);
   const found = await identify(ownerId, { query, ...rest });
-  if (!found) throw new Error(t('playlists:playlistNotFound', { id: ownerId }));
+  if (!found) throw new Error(t('playlist:playlistNotFound', { id: ownerId }));
 
   const lines = [m3uHeader(found.guideUrl ? [['x-tvg-url', found.guideUrl], ['url-tvg', found.guideUrl]] : [])];
   const written = new Set();

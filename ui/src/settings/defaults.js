@@ -4,6 +4,7 @@
 
 export { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
 import { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
+import { BUILT_IN_KEYS } from './builtInKeys.js';
 
 export const DEFAULT_SUBTITLE_SETTINGS = Object.freeze({
   subsourceApiKey: '',
@@ -321,6 +322,8 @@ const KEYS = {
 
   // Subtitles and audio
   subtitleSettings: [DEFAULT_SUBTITLE_SETTINGS, 'D'],
+  // The build's key unless the settings file names another.
+  openSubtitlesConsumerKey: [BUILT_IN_KEYS.openSubtitlesConsumerKey],
 
   // Scrobbling accounts
   traktEnabled: [false],

@@ -17,6 +17,7 @@ import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
 import { CacheTab, NavigationTab, PlaybackTab } from './PlaybackTabs.jsx';
+import SubtitlesScreen from '../../subtitles/settings/SubtitlesScreen.jsx';
 
 const SCREENS = {
   sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
@@ -24,6 +25,7 @@ const SCREENS = {
   ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
+  subtitles: ({ initialSubTab }) => <SubtitlesScreen initialSubTab={initialSubTab} />,
   strem: ({ onChange }) => <StremTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,

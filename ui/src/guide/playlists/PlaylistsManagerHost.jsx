@@ -9,7 +9,7 @@ import CustomPlaylistsManager from './CustomPlaylistsManager.jsx';
  * for a playlist or a source, and the export with its outcome.
  */
 export default function PlaylistsManagerHost({ onClose }) {
-  const { t } = useTranslation('playlists');
+  const { t } = useTranslation('playlist');
   const [editing, setEditing] = useState(null);
   const [notice, setNotice] = useState(null);
   const runExport = async (entry) => {

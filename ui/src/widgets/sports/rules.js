@@ -43,7 +43,7 @@ const SCREENS = { pip: [2], sbs: [2], '2x2': [2, 3, 4], bigbottom: [2, 3, 4] };
  * {screen, channelName} with the name of what plays there (`mainName`, `slots` [{slot, channelName}]).
  */
 export function screenTargets(layout, { mainName = '', slots = [] } = {}) {
-  const playing = new Map(slots.map((slot) => [Number(slot.slot), slot.channelName || '']));
+  const playing = new Map(slots.map((slot) => [Number(slot.id), slot.channelName || '']));
   return [
     { screen: 1, channelName: mainName || '' },
     ...(SCREENS[layout] ?? []).map((screen) => ({ screen, channelName: playing.get(screen) ?? '' })),
@@ -79,13 +79,3 @@ export function linkLeagueGroups(enabledIds) {
     .sort((a, b) => sportRank(a.sport) - sportRank(b.sport));
 }
 
-/** Where a team's stream menu sits: 6 px under its control (over it when there is no room), centred, 8 px inside. */
-export function placeStreamMenu(control, menu, view) {
-  const below = control.bottom + 6;
-  const top = below + menu.height > view.height - 8 ? control.top - 6 - menu.height : below;
-  const left = control.left + control.width / 2 - menu.width / 2;
-  return {
-    left: Math.max(8, Math.min(left, view.width - menu.width - 8)),
-    top: Math.max(8, Math.min(top, view.height - menu.height - 8)),
-  };
-}

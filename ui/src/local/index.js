@@ -1,0 +1,13 @@
+// The local library feature's door: what the app root, the bootstrap and
+// other features may use.
+export {
+  configureLocalLibrary, localLibrary, ensureLocalLibraryLoaded, readLocalLibrary, readScannedFolders, removeScannedFolder,
+  useLocalLibrary, useScannedFolders, localTmdbKey, setOnScreenPosters,
+} from './instance.js';
+export { groupLocal, sortGroups, localShowKey } from './groups.js';
+export { parseFilename, extractEpisodeNumber, isVideoFile, episodeLabel, parseForFolder } from './parse.js';
+export { readNfo } from './nfo.js';
+export { isTmdbMismatch } from './tmdb.js';
+export { identifyQuery } from './scan.js';
+export { displayImage } from './records.js';
+export { normalizePath, isUnderFolder } from './paths.js';
