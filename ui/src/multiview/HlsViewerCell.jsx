@@ -9,6 +9,17 @@ import { shownName } from './layouts.js';
 const ShellLoader = createShellLoader();
 const HLS_TYPE = 'application/vnd.apple.mpegurl';
 export const RETRY_STEP_MS = 1000;
+// A seek into buffered media that has not ended after this long never will.
+export const SEEK_STALL_MS = 5000;
+
+/** Whether the element holds media at its playhead. */
+function bufferedAtPlayhead(video) {
+  const { buffered, currentTime } = video;
+  for (let i = 0; i < (buffered?.length ?? 0); i += 1) {
+    if (buffered.start(i) <= currentTime && currentTime < buffered.end(i)) return true;
+  }
+  return false;
+}
 
 // Live viewers keep a modest buffer: three of them play beside the main player.
 const PLAYER_CONFIG = Object.freeze({
@@ -60,10 +71,19 @@ export default function HlsViewerCell({
     const address = hlsAddress(url);
     let player = null;
     let retryTimer = null;
+    let seekTimer = null;
     let over = false;
     const failures = createFailureCounter();
+    const seekEnded = () => {
+      clearTimeout(seekTimer);
+      seekTimer = null;
+    };
     const teardown = () => {
       clearTimeout(retryTimer);
+      seekEnded();
+      video.removeEventListener('seeking', watchSeek);
+      video.removeEventListener('seeked', seekEnded);
+      video.removeEventListener('emptied', seekEnded);
       player?.destroy();
       player = null;
       video.pause?.();
@@ -79,6 +99,39 @@ export default function HlsViewerCell({
       video.volume = 1;
       Promise.resolve(video.play?.()).catch(() => {});
     };
+    // Loads again (network) or rebuilds the media source (media), a step longer each close failure.
+    const recover = (network, details) => {
+      const count = failures.fail(Date.now());
+      if (count > MAX_RECOVERIES) {
+        fail(details);
+        return;
+      }
+      clearTimeout(retryTimer);
+      retryTimer = setTimeout(() => {
+        if (over || !player) return;
+        if (network) {
+          player.startLoad();
+          return;
+        }
+        // A new media source loads the element afresh, which pauses it.
+        const playing = !video.paused;
+        player.recoverMediaError();
+        if (playing) Promise.resolve(video.play?.()).catch(() => {});
+      }, RETRY_STEP_MS * count);
+    };
+    // hls.js jumps the small gap where a stream's audio begins before its first picture by a
+    // seek. WebKit's GStreamer media source, asked to seek while its pipeline is still starting
+    // (a busy machine), can leave the seek pending for good: the element stays on its metadata
+    // with the media buffered, and hls.js, which stands aside while the element seeks, never
+    // sees a stall. Such a seek is a media failure, recovered as the others.
+    function watchSeek() {
+      seekEnded();
+      seekTimer = setTimeout(() => {
+        seekTimer = null;
+        if (over || !player || !video.seeking || !bufferedAtPlayhead(video)) return;
+        recover(false, 'seekStalled');
+      }, SEEK_STALL_MS);
+    }
     if (Hls?.isSupported?.()) {
       player = new Hls({ ...PLAYER_CONFIG, loader });
       player.on(Hls.Events.MANIFEST_PARSED, start);
@@ -89,18 +142,11 @@ export default function HlsViewerCell({
           fail(data.details);
           return;
         }
-        const count = failures.fail(Date.now());
-        if (count > MAX_RECOVERIES) {
-          fail(data.details);
-          return;
-        }
-        clearTimeout(retryTimer);
-        retryTimer = setTimeout(() => {
-          if (over || !player) return;
-          if (network) player.startLoad();
-          else player.recoverMediaError();
-        }, RETRY_STEP_MS * count);
+        recover(network, data.details);
       });
+      video.addEventListener('seeking', watchSeek);
+      video.addEventListener('seeked', seekEnded);
+      video.addEventListener('emptied', seekEnded);
       player.loadSource(address);
       player.attachMedia(video);
     } else if (video.canPlayType?.(HLS_TYPE)) {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import '../i18n/index.js';
-import HlsViewerCell from './HlsViewerCell.jsx';
+import HlsViewerCell, { RETRY_STEP_MS, SEEK_STALL_MS } from './HlsViewerCell.jsx';
 import CanvasViewerCell from './CanvasViewerCell.jsx';
 
 class FakeHls {
@@ -76,6 +76,32 @@ describe('the HLS viewer', () => {
     // Each retry waited a single step: the count never passed 1.
     expect(player.startLoad).toHaveBeenCalledTimes(6);
     expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  // The element seeking to 5 s, with media buffered from `bufferStart` for 10 s.
+  const seekingTo5 = (video, bufferStart) => {
+    for (const [name, value] of [['seeking', true], ['paused', false], ['currentTime', 5],
+      ['buffered', { length: 1, start: () => bufferStart, end: () => bufferStart + 10 }]]) {
+      Object.defineProperty(video, name, { configurable: true, writable: true, value });
+    }
+    fireEvent(video, new Event('seeking'));
+  };
+
+  it.each([
+    ['a seek into buffered media never ends', 0, null, true],
+    ['a seek ends', 0, 'seeked', false],
+    ['the element is emptied', 0, 'emptied', false],
+    ['a seek waits for media not yet buffered', 20, null, false],
+  ])('when %s, the media source is rebuilt: %s', (_name, bufferStart, event, rebuilt) => {
+    render(<HlsViewerCell slot={slot()} Hls={FakeHls} />);
+    const { video, recoverMediaError } = FakeHls.last;
+    seekingTo5(video, bufferStart);
+    act(() => vi.advanceTimersByTime(SEEK_STALL_MS - 1));
+    if (event) fireEvent(video, new Event(event));
+    act(() => vi.advanceTimersByTime(1 + RETRY_STEP_MS));
+    expect(recoverMediaError).toHaveBeenCalledTimes(rebuilt ? 1 : 0);
+    // The element keeps playing on the new media source.
+    expect(HTMLMediaElement.prototype.play).toHaveBeenCalledTimes(rebuilt ? 1 : 0);
   });
 
   it.each([
