@@ -4,8 +4,18 @@ import react from '@vitejs/plugin-react';
 
 // The page is served by the native host from assets embedded in the executable,
 // so every asset path is relative to the page's own origin.
+// Application credentials of outside services come with the build (never
+// from the repository): each an environment variable of the page build, empty
+// when not given.
+const BUILD_KEYS = {
+  traktClientId: process.env.KEMRA_TRAKT_CLIENT_ID ?? '',
+  traktClientSecret: process.env.KEMRA_TRAKT_CLIENT_SECRET ?? '',
+  simklClientId: process.env.KEMRA_SIMKL_CLIENT_ID ?? '',
+};
+
 export default defineConfig({
   plugins: [react()],
+  define: { __KEMRA_BUILD_KEYS__: JSON.stringify(BUILD_KEYS) },
   base: './',
   build: {
     outDir: 'dist',

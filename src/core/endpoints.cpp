@@ -49,6 +49,13 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::EspnCdn, "espn_cdn", "https://a.espncdn.com" },
     // The TVmaze web site (not its API), for the page's show links.
     { Endpoint::TvmazeSite, "tvmazeSite", "https://www.tvmaze.com" },
+    // The scrobbling services' APIs, the Simkl web site (its PIN page and the
+    // settings' link) and the poster service that serves artwork by IMDb id.
+    // Only the page calls them; the rows are here so test overrides reach it.
+    { Endpoint::Trakt, "trakt", "https://api.trakt.tv" },
+    { Endpoint::Simkl, "simkl", "https://api.simkl.com" },
+    { Endpoint::SimklSite, "simklSite", "https://simkl.com" },
+    { Endpoint::Posters, "posters", "https://images.metahub.space" },
 } };
 
 constexpr bool rows_in_enum_order()

@@ -31,8 +31,12 @@ enum class Endpoint : std::uint8_t {
     EspnCore,
     EspnCdn,
     TvmazeSite,
+    Trakt,
+    Simkl,
+    SimklSite,
+    Posters,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 15;
+inline constexpr std::size_t ENDPOINT_COUNT = 19;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

@@ -30,6 +30,10 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::EspnCore, "espn_core" },
     { Endpoint::EspnCdn, "espn_cdn" },
     { Endpoint::TvmazeSite, "tvmazeSite" },
+    { Endpoint::Trakt, "trakt" },
+    { Endpoint::Simkl, "simkl" },
+    { Endpoint::SimklSite, "simklSite" },
+    { Endpoint::Posters, "posters" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)

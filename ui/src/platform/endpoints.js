@@ -22,6 +22,12 @@ const BUILT_IN = Object.freeze({
   espn_cdn: 'https://a.espncdn.com',
   // The TVmaze web site (not its API), for the show pages' links.
   tvmazeSite: 'https://www.tvmaze.com',
+  // The scrobbling services' APIs, the Simkl web site (its PIN page) and the
+  // poster service that serves artwork by IMDb id.
+  trakt: 'https://api.trakt.tv',
+  simkl: 'https://api.simkl.com',
+  simklSite: 'https://simkl.com',
+  posters: 'https://images.metahub.space',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

@@ -4,6 +4,7 @@
 
 export { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
 import { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
+import { BUILD_KEYS } from './buildKeys.js';
 
 export const DEFAULT_SUBTITLE_SETTINGS = Object.freeze({
   subsourceApiKey: '',
@@ -338,9 +339,14 @@ const KEYS = {
   simklEnabled: [false],
   simklAccessToken: [null],
   simklScrobbleEnabled: [false],
+  // The services' application credentials: the build's, unless the settings file names others.
+  traktClientId: [BUILD_KEYS.traktClientId],
+  traktClientSecret: [BUILD_KEYS.traktClientSecret],
+  simklClientId: [BUILD_KEYS.simklClientId],
 
   // Jellyfin
   jellyfinEnabled: [false],
+  jellyfinServerUrl: [''],
   jellyfinTraktScrobbleEnabled: [false],
   jellyfinSimklScrobbleEnabled: [false],
   jellyfinDebugLoggingEnabled: [false],
@@ -426,6 +432,7 @@ export const KEYS_WITHOUT_SETTER = new Set([
   'epgHighlightBorderCurrent', 'epgBoldChannelNames', 'epgBoldTopCategories', 'epgBoldSourceCategories',
   'layoutSettingsLoaded', 'v3DefaultMigrated', 'volumePercentDefaultMigrated', 'subAssOverrideDefaultMigrated',
   'epgLazyLoadingDefaultMigrated', 'collapseSourceCategoriesOnStartupDefaultMigrated',
+  'traktClientId', 'traktClientSecret', 'simklClientId',
 ]);
 
 export const setterName = (key) => `set${key.charAt(0).toUpperCase()}${key.slice(1)}`;
