@@ -37,12 +37,15 @@ export function memorySettings(initial = {}) {
   };
 }
 
-/** The fake, a scrobbler over it and the recorded pauses. `linked` starts with working Trakt tokens. */
-export function scrobbleHarness({ settings = {}, linked = false, simkl = false, fakeOptions } = {}) {
+/**
+ * The fake, a scrobbler over it and the recorded pauses. `linked` starts with
+ * working Trakt tokens; `store` replaces the settings in memory ({get, set, setTrakt, setSimkl}).
+ */
+export function scrobbleHarness({ settings = {}, linked = false, simkl = false, fakeOptions, store: given } = {}) {
   const fake = createScrobbleServices(fakeOptions);
   fake.origin = ORIGIN;
   const clock = { now: START };
-  const store = memorySettings(settings);
+  const store = given ?? memorySettings(settings);
   if (linked) {
     const tokens = fake.issueTokens();
     store.set({
@@ -64,4 +67,14 @@ export function scrobbleHarness({ settings = {}, linked = false, simkl = false, 
     },
   });
   return { fake, store, clock, pauses, scrobbler, endpoint };
+}
+
+/** The page's settings store in the shape the harness takes. */
+export function storeSettings(useSettingsStore) {
+  return {
+    get: () => useSettingsStore.getState(),
+    set: (fields) => useSettingsStore.setState(fields),
+    setTrakt: (fields) => useSettingsStore.getState().setTraktSettings(fields),
+    setSimkl: (fields) => useSettingsStore.getState().setSimklSettings(fields),
+  };
 }

@@ -16,6 +16,8 @@ import {
 import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
+import { SimklSettings, TraktSettings } from '../../scrobbling/index.js';
+import { JellyfinSettings } from '../../jellyfin/index.js';
 
 const SCREENS = {
   sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
@@ -36,6 +38,9 @@ const SCREENS = {
   controllers: () => <ControllersSettings />,
   'export-import': () => <BackupScreen />,
   about: () => <AboutScreen />,
+  scrobbling: () => <TraktSettings />,
+  simkl: () => <SimklSettings />,
+  jellyfin: () => <JellyfinSettings />,
 };
 
 // Screens that start from values only the stored object holds wait for it.
