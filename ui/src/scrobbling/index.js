@@ -4,3 +4,4 @@ export { getScrobbler, getTraktCatalogs } from './services.js';
 export { default as TraktSettings } from './panes/TraktSettings.jsx';
 export { default as SimklSettings } from './panes/SimklSettings.jsx';
 export { default as TraktCatalogDialog } from './TraktCatalogDialog.jsx';
+export { createScrobbleDriver } from './driver.js';
