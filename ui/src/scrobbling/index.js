@@ -5,3 +5,4 @@ export { default as TraktSettings } from './panes/TraktSettings.jsx';
 export { default as SimklSettings } from './panes/SimklSettings.jsx';
 export { default as TraktCatalogDialog } from './TraktCatalogDialog.jsx';
 export { createScrobbleDriver } from './driver.js';
+export { traktHomeRows } from './homeRows.js';
