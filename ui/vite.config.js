@@ -1,22 +1,27 @@
 import { defineConfig } from 'vite';
 import { availableParallelism } from 'node:os';
+import { readFileSync } from 'node:fs';
 import react from '@vitejs/plugin-react';
+
+// Application keys of outside services, from the JSON file the native build
+// writes from its options; none outside such a build (tests, plain builds).
+function builtInKeys() {
+  const file = process.env.KEMRA_BUILT_IN_KEYS_FILE;
+  if (!file) return {};
+  try {
+    const keys = JSON.parse(readFileSync(file, 'utf8'));
+    return keys && typeof keys === 'object' ? keys : {};
+  } catch {
+    return {};
+  }
+}
 
 // The page is served by the native host from assets embedded in the executable,
 // so every asset path is relative to the page's own origin.
-// Application credentials of outside services come with the build (never
-// from the repository): each an environment variable of the page build, empty
-// when not given.
-const BUILD_KEYS = {
-  traktClientId: process.env.KEMRA_TRAKT_CLIENT_ID ?? '',
-  traktClientSecret: process.env.KEMRA_TRAKT_CLIENT_SECRET ?? '',
-  simklClientId: process.env.KEMRA_SIMKL_CLIENT_ID ?? '',
-};
-
 export default defineConfig({
   plugins: [react()],
-  define: { __KEMRA_BUILD_KEYS__: JSON.stringify(BUILD_KEYS) },
   base: './',
+  define: { 'import.meta.env.KEMRA_BUILT_IN_KEYS': JSON.stringify(builtInKeys()) },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

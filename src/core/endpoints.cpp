@@ -49,6 +49,9 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::EspnCdn, "espn_cdn", "https://a.espncdn.com" },
     // The TVmaze web site (not its API), for the page's show links.
     { Endpoint::TvmazeSite, "tvmazeSite", "https://www.tvmaze.com" },
+    // The subtitle services the page searches and downloads from.
+    { Endpoint::OpenSubtitles, "opensubtitles", "https://api.opensubtitles.com" },
+    { Endpoint::SubSource, "subsource", "https://api.subsource.net" },
     // The scrobbling services' APIs, the Simkl web site (its PIN page and the
     // settings' link) and the poster service that serves artwork by IMDb id.
     // Only the page calls them; the rows are here so test overrides reach it.

@@ -31,12 +31,14 @@ enum class Endpoint : std::uint8_t {
     EspnCore,
     EspnCdn,
     TvmazeSite,
+    OpenSubtitles,
+    SubSource,
     Trakt,
     Simkl,
     SimklSite,
     Posters,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 19;
+inline constexpr std::size_t ENDPOINT_COUNT = 21;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

@@ -7,7 +7,13 @@ namespace kemra {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> SECRET_KEYS { "password", "username", "token", "play_token", "mac", "api_key" };
+constexpr std::array<std::string_view, 8> SECRET_KEYS { "password", "username", "token", "play_token", "mac", "api_key",
+    "client_secret", "refresh_token" };
+// Request headers and body fields that carry a service's key, a login or a
+// token, in the "Name: value" form of a logged header, the "name": "value"
+// form of a JSON object and the ["name", "value"] form of a header pair list.
+constexpr std::array<std::string_view, 7> SECRET_FIELDS { "api-key", "x-api-key", "trakt-api-key", "authorization",
+    "client_secret", "refresh_token", "password" };
 constexpr std::array<std::string_view, 4> XTREAM_PATH_KINDS { "/live/", "/movie/", "/series/", "/timeshift/" };
 
 bool is_space(char c)
@@ -147,6 +153,90 @@ std::string redact_secret_values(std::string_view text)
     return out;
 }
 
+// The length of the secret field name standing at `pos` as a whole word, or 0.
+std::size_t field_name_at(std::string_view text, std::size_t pos)
+{
+    for (auto name : SECRET_FIELDS) {
+        std::size_t end = pos + name.size();
+        if (end > text.size() || !equals_ignoring_case(text.substr(pos, name.size()), name))
+            continue;
+        if (end == text.size() || !is_key_char(text[end]))
+            return name.size();
+    }
+    return 0;
+}
+
+bool ends_field_value(char c)
+{
+    return c == '\r' || c == '\n' || c == ',' || c == ';' || c == '}' || c == ']' || c == '"' || c == '\'';
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t pos)
+{
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    return pos;
+}
+
+// Where the value of a secret field starts, when a field name (quoted or bare)
+// and its separator stand at `pos`; npos otherwise. A comma separates only a
+// quoted name from its value (a header pair list).
+std::size_t field_value_start(std::string_view text, std::size_t pos)
+{
+    char quote = text[pos] == '"' || text[pos] == '\'' ? text[pos] : '\0';
+    std::size_t name = pos + (quote != '\0' ? 1 : 0);
+    std::size_t length = name < text.size() ? field_name_at(text, name) : 0;
+    if (length == 0)
+        return std::string_view::npos;
+    std::size_t cursor = name + length;
+    if (quote != '\0') {
+        if (cursor >= text.size() || text[cursor] != quote)
+            return std::string_view::npos;
+        ++cursor;
+    }
+    cursor = skip_blanks(text, cursor);
+    if (cursor >= text.size() || (text[cursor] != ':' && (quote == '\0' || text[cursor] != ',')))
+        return std::string_view::npos;
+    return skip_blanks(text, cursor + 1);
+}
+
+// The values of secret headers and body fields; a quoted value keeps its
+// quotes, a bare one runs to the end of the line or of the list item.
+std::string redact_secret_fields(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        bool at_word_start = pos == 0 || !is_key_char(text[pos - 1]);
+        std::size_t value = at_word_start ? field_value_start(text, pos) : std::string_view::npos;
+        if (value != std::string_view::npos && value < text.size()) {
+            char quote = text[value];
+            if (quote == '"' || quote == '\'') {
+                std::size_t end = value + 1;
+                while (end < text.size() && text[end] != quote)
+                    end += text[end] == '\\' && end + 1 < text.size() ? 2 : 1;
+                if (end < text.size() && end > value + 1) {
+                    out.append(text.substr(pos, value + 1 - pos)).append(REDACTED).push_back(quote);
+                    pos = end + 1;
+                    continue;
+                }
+            } else {
+                std::size_t end = value;
+                while (end < text.size() && !ends_field_value(text[end]))
+                    ++end;
+                if (end > value) {
+                    out.append(text.substr(pos, value - pos)).append(REDACTED);
+                    pos = end;
+                    continue;
+                }
+            }
+        }
+        out.push_back(text[pos++]);
+    }
+    return out;
+}
+
 std::size_t segment_end(std::string_view text, std::size_t start)
 {
     while (start < text.size() && is_segment_char(text[start]))
@@ -265,7 +355,8 @@ std::string redact_url(std::string_view url)
 
 std::string redact_text(std::string_view text)
 {
-    return redact_short_stream_paths(redact_xtream_paths(redact_secret_values(redact_user_info(text))));
+    return redact_short_stream_paths(
+        redact_xtream_paths(redact_secret_values(redact_user_info(redact_secret_fields(text)))));
 }
 
 std::string url_scheme_and_host(std::string_view url)

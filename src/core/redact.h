@@ -9,8 +9,10 @@ namespace kemra {
 inline constexpr std::string_view REDACTED = "***";
 
 // A URL with its credentials replaced: the user info before the host, the
-// values of the `password`, `username`, `token`, `play_token` and `mac` query
-// keys (any case), the user and password segments of Xtream stream paths
+// values of the `password`, `username`, `token`, `play_token`, `mac`,
+// `api_key`, `client_secret` and `refresh_token` query keys (any case), the
+// values of the `Api-Key`, `X-API-Key`, `trakt-api-key`, `Authorization`,
+// `client_secret`, `refresh_token` and `password` headers and JSON fields, the user and password segments of Xtream stream paths
 // (/live/, /movie/, /series/, /timeshift/) and of the short stream form
 // host[:port]/<user>/<pass>/<numeric id>[.ext]. Everything else is kept as it
 // was.

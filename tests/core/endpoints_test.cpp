@@ -30,6 +30,8 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::EspnCore, "espn_core" },
     { Endpoint::EspnCdn, "espn_cdn" },
     { Endpoint::TvmazeSite, "tvmazeSite" },
+    { Endpoint::OpenSubtitles, "opensubtitles" },
+    { Endpoint::SubSource, "subsource" },
     { Endpoint::Trakt, "trakt" },
     { Endpoint::Simkl, "simkl" },
     { Endpoint::SimklSite, "simklSite" },

@@ -10,6 +10,8 @@ export const LINKS = Object.freeze({
   tmdbGuide: 'https://developer.themoviedb.org/docs/getting-started',
   tmdbSignUp: 'https://www.themoviedb.org/signup',
   rpdbSite: 'https://ratingposterdb.com',
+  subsourceApiKey: 'https://subsource.net/profile',
+  openSubtitlesSignUp: 'https://www.opensubtitles.com/en/users/sign_up',
 });
 
 /** Opens an address in the desktop's browser; a browser window from the page when the command fails. */

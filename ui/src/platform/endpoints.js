@@ -22,6 +22,9 @@ const BUILT_IN = Object.freeze({
   espn_cdn: 'https://a.espncdn.com',
   // The TVmaze web site (not its API), for the show pages' links.
   tvmazeSite: 'https://www.tvmaze.com',
+  // The subtitle services the page searches and downloads from.
+  opensubtitles: 'https://api.opensubtitles.com',
+  subsource: 'https://api.subsource.net',
   // The scrobbling services' APIs, the Simkl web site (its PIN page) and the
   // poster service that serves artwork by IMDb id.
   trakt: 'https://api.trakt.tv',

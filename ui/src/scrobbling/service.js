@@ -6,6 +6,8 @@
 // anyone who has the program: Trakt is treated as a public client, and the
 // refresh token, not the secret, is what guards the account.
 
+import { builtInKey } from '../settings/builtInKeys.js';
+
 export const USER_AGENT = 'kemra/1.0';
 export const REFRESH_AHEAD_MS = 172_800_000;
 export const SLOW_DOWN_STEP_S = 5;
@@ -106,9 +108,7 @@ export function createScrobbler({ fetch, endpoint, settings, now = Date.now, sle
   // ---- Trakt account ----
   function traktApp() {
     const s = settings.get();
-    const clientId = String(s.traktClientId ?? '').trim();
-    const clientSecret = String(s.traktClientSecret ?? '').trim();
-    return { clientId, clientSecret };
+    return { clientId: builtInKey(s, 'traktClientId'), clientSecret: builtInKey(s, 'traktClientSecret') };
   }
   function requireTraktApp() {
     const app = traktApp();
@@ -248,7 +248,7 @@ export function createScrobbler({ fetch, endpoint, settings, now = Date.now, sle
 
   // ---- Simkl account ----
   const simklUrl = (path) => `${endpoint('simkl')}${path}`;
-  const simklQuery = () => ({ client_id: String(settings.get().simklClientId ?? '').trim(), ...SIMKL_APP });
+  const simklQuery = () => ({ client_id: builtInKey(settings.get(), 'simklClientId'), ...SIMKL_APP });
 
   async function generateSimklPinCode() {
     const response = await request(withQuery(simklUrl('/oauth/pin'), simklQuery()));

@@ -4,7 +4,7 @@
 
 export { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
 import { DEFAULT_CUSTOM_THEME } from '../theme/defaultCustomTheme.js';
-import { BUILD_KEYS } from './buildKeys.js';
+import { BUILT_IN_KEYS } from './builtInKeys.js';
 
 export const DEFAULT_SUBTITLE_SETTINGS = Object.freeze({
   subsourceApiKey: '',
@@ -320,6 +320,8 @@ const KEYS = {
 
   // Subtitles and audio
   subtitleSettings: [DEFAULT_SUBTITLE_SETTINGS, 'D'],
+  // The build's key unless the settings file names another.
+  openSubtitlesConsumerKey: [BUILT_IN_KEYS.openSubtitlesConsumerKey],
 
   // Scrobbling accounts
   traktEnabled: [false],
@@ -340,9 +342,9 @@ const KEYS = {
   simklAccessToken: [null],
   simklScrobbleEnabled: [false],
   // The services' application credentials: the build's, unless the settings file names others.
-  traktClientId: [BUILD_KEYS.traktClientId],
-  traktClientSecret: [BUILD_KEYS.traktClientSecret],
-  simklClientId: [BUILD_KEYS.simklClientId],
+  traktClientId: [BUILT_IN_KEYS.traktClientId],
+  traktClientSecret: [BUILT_IN_KEYS.traktClientSecret],
+  simklClientId: [BUILT_IN_KEYS.simklClientId],
 
   // Jellyfin
   jellyfinEnabled: [false],

@@ -1,14 +1,14 @@
 import { Inflate } from 'pako';
 
 /**
- * Inflates a zlib or gzip stream chunk by chunk and gives up as soon as the
- * output passes `limit` bytes, so a small hostile input cannot make the page
- * allocate gigabytes. Answers the bytes, or null for a broken, unfinished or
- * oversized stream.
+ * Inflates a zlib or gzip stream (with `raw`, a bare deflate stream) chunk by
+ * chunk and gives up as soon as the output passes `limit` bytes, so a small
+ * hostile input cannot make the page allocate gigabytes. Answers the bytes, or
+ * null for a broken, unfinished or oversized stream.
  */
-export function inflateAtMost(bytes, limit) {
+export function inflateAtMost(bytes, limit, { raw = false } = {}) {
   if (!bytes) return null;
-  const inflater = new Inflate();
+  const inflater = new Inflate(raw ? { raw: true } : undefined);
   const chunks = [];
   let total = 0;
   inflater.onData = (chunk) => {

@@ -16,6 +16,7 @@ import {
 import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
+import { SubtitlesScreen } from '../../subtitles/index.js';
 import { SimklSettings, TraktSettings } from '../../scrobbling/index.js';
 import { JellyfinSettings } from '../../jellyfin/index.js';
 
@@ -25,6 +26,7 @@ const SCREENS = {
   ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
+  subtitles: () => <SubtitlesScreen />,
   strem: ({ onChange }) => <StremTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,

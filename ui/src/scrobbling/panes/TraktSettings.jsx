@@ -1,6 +1,7 @@
 import { useCallback, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
+import { builtInKey } from '../../settings/builtInKeys.js';
 import { useSettingsStore } from '../../settings/store.js';
 import { Toggle } from '../../kit/controls.jsx';
 import ConfirmDialog from '../../kit/ConfirmDialog.jsx';
@@ -17,7 +18,7 @@ export default function TraktSettings({ scrobbler = getScrobbler(), clipboard = 
   const { t } = useTranslation('settings');
   const s = useSettingsStore(useShallow((state) => ({
     token: state.traktAccessToken, scrobble: state.traktScrobbleEnabled === true,
-    configured: Boolean(String(state.traktClientId ?? '').trim() && String(state.traktClientSecret ?? '').trim()),
+    configured: Boolean(builtInKey(state, 'traktClientId') && builtInKey(state, 'traktClientSecret')),
   })));
   const [confirming, setConfirming] = useState(false);
   const [dialog, setDialog] = useState(null);
