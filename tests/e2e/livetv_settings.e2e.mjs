@@ -182,6 +182,9 @@ test('the live-TV settings change the guide, sync a guide link, order playlists 
     await app.pressKey(ENTER);
     const playlistId = await app.waitFor(async () => (await sql('select', "SELECT playlist_id FROM custom_playlists WHERE name = 'Evening'"))[0]?.playlist_id,
       { what: 'the new playlist in kemra.db' });
+    // A new playlist opens in the playlist editor; closing it goes back to the manager.
+    await waitFor('.playlist-editor', 'the playlist editor of the new playlist');
+    assert.ok(await inPage(clickText, '.playlist-editor-head button', 'Close'), 'the editor’s Close');
     const row = `.playlists-manager-row[data-entry-id="playlist:${playlistId}"]`;
     await waitFor(row, 'the new playlist row');
     assert.ok(await inPage(clickText, `${row} .playlists-manager-action`, 'Rename'), 'the rename button');

@@ -132,6 +132,8 @@ test('an OpenSubtitles login in the Subtitles pane, and Night Mode while a clip 
       return JSON.stringify(value).includes('acompressor') ? value : null;
     }, { what: "the night profile in mpv's audio filter" });
     assert.match(JSON.stringify(filter), /acompressor/);
+    await app.execute(painted);
+    console.log(`audio tab kept at ${keepScreenshot('subtitles_pane_audio.png', await app.screenshot())}`);
     assert.equal(await playerProperty(app, 'path'), media.clipUrl('night'), 'the clip still plays');
     await app.waitFor(() => stored().audioProfile === 'night', { what: 'the profile in the settings file' });
   } finally {

@@ -4,6 +4,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { useStartupWork } from './bootstrap/startupWork.js';
 import { registerAutomation } from './bootstrap/automation.js';
 import { useSettingsStore } from '../settings/store.js';
+import { setterName } from '../settings/defaults.js';
 import { invoke } from '../shell/core.js';
 import { db } from '../library/index.js';
 import { useToastStore } from '../uiState/toasts.js';
@@ -16,7 +17,7 @@ import ShortcutsOverlay from '../player/ShortcutsOverlay.jsx';
 import ViewTransition from '../player/ViewTransition.jsx';
 import ChannelOverlay from '../player/ChannelOverlay.jsx';
 import VodLoadingOverlay from '../player/VodLoadingOverlay.jsx';
-import { GuideRoute, PreviewOverlays } from '../guide/index.js';
+import { GuideRoute, PreviewOverlays, sendChannelToSlot } from '../guide/index.js';
 import {
   AddonPagePerson, StalkerServerSearchView, VodDetails, VodPage, VodPerson, createCatalogueSlots,
 } from '../vod/index.js';
@@ -73,7 +74,7 @@ import { useAdvancedSearch } from './useAdvancedSearch.js';
 import { useControllerInput, useKeyboardController } from '../controllers/index.js';
 import { effectiveAspect, usePipTransitions, useVideoArea } from './useVideoArea.js';
 import TitleBar from './TitleBar.jsx';
-import { HostedNotices, QueueDialog, watchlistSwitch } from './HostedDialogs.jsx';
+import { AdvancedSearchHost, HostedNotices, QueueDialog, watchlistSwitch } from './HostedDialogs.jsx';
 import ViewPlaceholder from './ViewPlaceholder.jsx';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import PipDragLayer from './PipDragLayer.jsx';
@@ -81,13 +82,9 @@ import BridgeStatus from './BridgeStatus.jsx';
 import ChannelProbeHost from './ChannelProbeHost.jsx';
 import ProductLogo from '../theme/ProductLogo.jsx';
 import { CastButton, castLoad } from '../cast/index.js';
+import { LayoutPicker, MultiviewLayer, sourceNameOf, useMultiviewPersistence } from '../multiview/index.js';
 import './appRootOverlays.css';
 
-// The multiview layer is not part of the page yet: the remote sees the main picture alone and its slot commands
-// have nothing to reach.
-const NO_MULTIVIEW = Object.freeze({
-  layout: 'main', slots: Object.freeze([]), engine: 'hls', switchLayout() {}, sendToSlot() {}, setEngineMode() {},
-});
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
 const SCHEMES = ['scheme-apple', 'scheme-sunset', 'scheme-aurora', 'scheme-forest'];
 const SCHEME_VIEWS = new Set(['guide', 'movies', 'series', 'dvr', 'sports', 'stremio', 'nuvio', 'calendar']);
@@ -148,6 +145,11 @@ async function lookupChannel(streamId) {
   return rows[0] ?? null;
 }
 
+async function findChannelByUrl(url) {
+  const rows = await db.query('SELECT * FROM channels WHERE direct_url = ? LIMIT 1', [url]);
+  return rows[0] ?? null;
+}
+
 async function findChannelByName(name) {
   const rows = await db.query('SELECT * FROM channels WHERE name = ? LIMIT 1', [name]);
   return rows[0] ?? null;
@@ -175,6 +177,13 @@ const pickDrawnSettings = (s) => ({
   modernUiEnabled: s.modernUiEnabled,
 });
 const pickDrawnGuide = (s) => ({ epgView: s.epgView, epgThreeColumn: s.epgThreeColumn });
+// What the multiview layout keeping reads.
+const pickLayoutKeeping = (s) => ({
+  rememberLastChannels: s.rememberLastChannels === true,
+  reopenLastOnStartup: s.reopenLastOnStartup === true,
+  savedLayoutState: s.savedLayoutState ?? null,
+  layoutSettingsLoaded: s.layoutSettingsLoaded === true,
+});
 const pickDrawnUi = (s) => ({
   navHiddenTabs: s.navHiddenTabs,
   nuvioView: s.nuvioView,
@@ -274,9 +283,43 @@ export default function AppRoot() {
   const routerRef = useRef(null);
   const queueRef = useRef(null);
 
+  // Multiview: the viewers beside the main player, and their layout kept between runs.
+  const layoutKeeping = useSettingsStore(useShallow(pickLayoutKeeping));
+  const [playerReady, setPlayerReady] = useState(false);
+  const viewRef = useRef('none');
+  const multiview = useMultiviewPersistence({
+    enabled: layoutKeeping.rememberLastChannels,
+    reopenLastOnStartup: layoutKeeping.reopenLastOnStartup,
+    initialSavedState: layoutKeeping.savedLayoutState,
+    settingsLoaded: layoutKeeping.layoutSettingsLoaded,
+    mpvReady: playerReady,
+    // The main player is the layer's to place only while no view holds it.
+    placementAllowed: () => viewRef.current === 'none',
+    onLoadMainChannel: async (name, url, sourceName) => {
+      const channel = await findChannelByUrl(url).catch(() => null);
+      return routerRef.current?.playChannel(channel ?? {
+        stream_id: `swap_${Date.now()}`, name: name || 'Unknown', direct_url: url, source_id: sourceName || 'unknown',
+      }, true);
+    },
+  });
+  const [viewerRects, setViewerRects] = useState({});
+  // The open layout picker stays above the viewers laid over the guide.
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const reportViewerRect = useCallback((slotId, rect) => setViewerRects((current) => {
+    const old = current[slotId] ?? null;
+    if (old === rect || (old && rect && old.left === rect.left && old.top === rect.top && old.width === rect.width
+      && old.height === rect.height)) return current;
+    return { ...current, [slotId]: rect };
+  }), []);
+
   const player = usePlayerCore({
     onEndFile: (payload) => routerRef.current?.itemEnded(payload ?? {}),
+    syncMpvGeometry: multiview.syncMpvGeometry,
+    notifyMainLoaded: multiview.notifyMainLoaded,
   });
+  useEffect(() => {
+    if (player.mpvReady) setPlayerReady(true);
+  }, [player.mpvReady]);
   const pip = usePipController(pipAspect);
   const popout = usePopoutController();
   const popoutMode = useAppRootSettings((state) => state.popoutMode);
@@ -296,6 +339,7 @@ export default function AppRoot() {
   const { setPendingSettingsSubTab } = view;
   const consumeSettingsSubTab = useCallback(() => setPendingSettingsSubTab(null), [setPendingSettingsSubTab]);
   const { activeView, categoriesOpen, showSettingsPopup } = view;
+  viewRef.current = activeView;
   // The category strip comes with the live-TV view the first time it opens and then stays, hidden or shown.
   const [stripMounted, setStripMounted] = useState(false);
   if (activeView === 'guide' && !stripMounted) setStripMounted(true);
@@ -343,7 +387,7 @@ export default function AppRoot() {
   // Handlers registered once read the latest state through these references.
   const latest = useRef({});
   latest.current = {
-    player, activeView, categoryId, sourceView, highlightedChannel, popout, pip,
+    player, activeView, categoryId, sourceView, highlightedChannel, popout, pip, multiview,
   };
 
   // The VOD playlist queue: what follows an item that ended, the panel's picks, the bar's steps.
@@ -433,7 +477,8 @@ export default function AppRoot() {
   // A paired phone mirrors the page and drives it through the same operations as the page's own controls.
   const remoteOps = useMemo(() => remoteCallbacks({
     router,
-    multiview: () => NO_MULTIVIEW,
+    multiview: () => latest.current.multiview,
+    sourceNameOf,
     getCategoryId: () => latest.current.categoryId,
     setCategoryId,
     setVolume: (volume) => latest.current.player.handleSetVolume?.(Math.min(maximumVolume(useSettingsStore.getState()), volume)),
@@ -449,9 +494,9 @@ export default function AppRoot() {
     viewChannel: keptChannel ?? player.currentChannel ?? null,
     activeView,
     searchQuery: view.searchQuery,
-    multiviewLayout: NO_MULTIVIEW.layout,
-    multiviewSlots: NO_MULTIVIEW.slots,
-    multiviewEngineMode: NO_MULTIVIEW.engine,
+    multiviewLayout: multiview.layout,
+    multiviewSlots: multiview.slots,
+    multiviewEngineMode: multiview.engineMode,
     volume: player.volume,
     isMuted: Boolean(player.muted),
     ...remoteOps,
@@ -469,7 +514,11 @@ export default function AppRoot() {
     setGuideTransparent,
   });
   const advanced = useAdvancedSearch({
-    updateSettings: (partial) => window.storage?.updateSettings(partial),
+    // Through the store's setters, so the next opening starts from this choice.
+    updateSettings: (partial) => {
+      const store = useSettingsStore.getState();
+      for (const [key, value] of Object.entries(partial)) store[setterName(key)]?.(value);
+    },
     setSearchQuery: view.setSearchQuery,
     openGuide: () => {
       latest.current.changeView('guide');
@@ -544,6 +593,7 @@ export default function AppRoot() {
       if (transparent) store.setCategoriesHiddenTransparent(hidden);
       else store.setCategoriesHidden(hidden);
     },
+    switchLayout: (layout) => multiview.switchLayout(layout),
     // Picture-in-picture shrinks the window around something that plays, and always lets it grow back.
     togglePip: () => {
       if (!pip.pipMode && !player.currentChannel) return false;
@@ -701,7 +751,7 @@ export default function AppRoot() {
   }, []);
 
   useVideoArea({
-    activeView, previewRect: activeView === 'none' ? null : previewRect,
+    activeView, previewRect: activeView === 'none' ? null : previewRect, layout: multiview.layout,
     aspect: effectiveAspect({ activeView, pipMode: pip.pipMode, chosen: aspectRatio, pipChosen: pipAspect }),
   });
   usePipTransitions({ pipMode: pip.pipMode, categoriesOpen, changeView, setCategoriesOpen: view.setCategoriesOpen });
@@ -739,10 +789,13 @@ export default function AppRoot() {
   if (!pip.pipMode && widgets.favorites) rootClasses.push('has-favorites-widget');
   rootClasses.push(`active-view-${activeView}`);
   if (guideTransparent) rootClasses.push('guide-transparent');
+  if (pickerOpen) rootClasses.push('layout-picker-open');
 
-  // The guide's and the sports view's preview video shows through the backdrop.
-  const clipPath = previewRect && player.currentChannel && (activeView === 'guide' || activeView === 'sports')
-    ? backdropClipPath(previewRect, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
+  // The guide's and the sports view's preview video and the shown viewers show through the backdrop.
+  const holes = Object.values(viewerRects).filter(Boolean);
+  if (previewRect && player.currentChannel && (activeView === 'guide' || activeView === 'sports')) holes.push(previewRect);
+  const clipPath = holes.length > 0
+    ? backdropClipPath(holes, appZoom(), { width: window.innerWidth, height: window.innerHeight }) : null;
   const commonViewProps = {
     onPlayChannel: (channel, internalSwitch, playCategoryId, skipPrimary) => router.playChannel(channel, internalSwitch, playCategoryId, skipPrimary),
     onPlayVod: (info, onStarted, mode) => router.playVod(info, onStarted, mode),
@@ -771,6 +824,10 @@ export default function AppRoot() {
       onToggleTransparent: () => setGuideTransparent((on) => !on),
       onPreviewRect: reportPreviewRect,
       onShownChannels: reportShownChannels,
+      multiviewLayout: multiview.layout,
+      multiviewSlots: multiview.slots,
+      multiviewEngineMode: multiview.engineMode,
+      onSendToSlot: multiview.sendToSlot,
       searchQuery: view.debouncedSearchQuery,
       advancedSearch: advanced.applied,
       popoutMode,
@@ -803,7 +860,7 @@ export default function AppRoot() {
       pipMode: pip.pipMode,
       onTogglePip: () => ctx.togglePip(),
       onPreviewRect: reportPreviewRect,
-      multiviewLayout: 'main',
+      multiviewLayout: multiview.layout,
       channelName: player.currentChannel?.alias || player.currentChannel?.name || '',
       overlayMode: widgets.sportsOverlay,
       onOverlayModeChange: (mode) => chooseWidget('sportsOverlay', mode),
@@ -833,7 +890,6 @@ export default function AppRoot() {
   const channelName = player.currentChannel?.alias || player.currentChannel?.name || '';
 
   // The widgets over the player: the bar in its stored order, the panel, the sports overlays.
-  const multiview = NO_MULTIVIEW;
   const onDemand = isOnDemandItem(player.currentChannel);
   const barKeys = orderBarKeys(activeBarKeys(widgets), widgets.order);
   const moveBarWidget = (key, direction) => {
@@ -907,12 +963,23 @@ export default function AppRoot() {
         onToggleView={(id) => toggleView(ctx, id)}
         onToggleSettings={() => (showSettingsPopup ? ctx.closeSettings() : ctx.openSettings())}
         windowControls={windowControls}
-        extras={!(Array.isArray(ui.navHiddenTabs) && ui.navHiddenTabs.includes('cast')) && (
-          <CastButton
-            castEnabled={Boolean(settings.castEnabled)}
-            onCastCurrentStream={() => router.castCurrent()}
-            onCastEnabledChange={(on) => useSettingsStore.getState().setCastEnabled(Boolean(on))}
-          />
+        extras={(
+          <>
+            <LayoutPicker
+              currentLayout={multiview.layout}
+              onSelect={multiview.switchLayout}
+              engineMode={multiview.engineMode}
+              onEngineChange={multiview.setEngineMode}
+              onOpenChange={setPickerOpen}
+            />
+            {!(Array.isArray(ui.navHiddenTabs) && ui.navHiddenTabs.includes('cast')) && (
+              <CastButton
+                castEnabled={Boolean(settings.castEnabled)}
+                onCastCurrentStream={() => router.castCurrent()}
+                onCastEnabledChange={(on) => useSettingsStore.getState().setCastEnabled(Boolean(on))}
+              />
+            )}
+          </>
         )}
       />
       <div className="video-background">
@@ -928,6 +995,31 @@ export default function AppRoot() {
           />
         )}
       </div>
+      <MultiviewLayer
+        layout={multiview.layout}
+        slots={multiview.slots}
+        engineMode={multiview.engineMode}
+        activeView={activeView}
+        hidden={pip.pipMode}
+        syncMpvGeometry={multiview.syncMpvGeometry}
+        mainChannelName={channelName}
+        mainPlaying={playing}
+        mainMuted={Boolean(player.muted)}
+        mainVolume={player.volume}
+        mainAspectRatio={aspectRatio}
+        onMainSetAspectRatio={setAspectRatio}
+        onMainTogglePlayPause={() => player.handleTogglePlay()}
+        onMainToggleMute={() => player.handleToggleMute?.()}
+        onMainSetVolume={(value) => player.handleSetVolume?.(value)}
+        onMainStop={() => player.handleStop()}
+        onMainReload={() => router.replayLast()}
+        onSwapWithMain={(id) => multiview.swapWithMain(id)}
+        onStop={multiview.stopSlot}
+        onReload={multiview.reloadSlot}
+        onSetProperty={multiview.setSlotProperty}
+        onSwitchLayout={multiview.switchLayout}
+        onViewerRect={reportViewerRect}
+      />
       <VodLoadingOverlay item={player.vodLoadingInfo} />
       {activeView === 'none' && (
         <div
@@ -996,7 +1088,7 @@ export default function AppRoot() {
           multiview={multiview}
           mainName={player.currentChannel ? channelName : ''}
           onPlayMain={(channel) => router.playChannel(channel)}
-          onSendToSlot={(screen, name, url, sourceId) => multiview.sendToSlot(screen, name, url, sourceId)}
+          onSendToSlot={(screen) => sendChannelToSlot(sendTarget, screen, multiview.sendToSlot)}
           onClose={() => setSendTarget(null)}
         />
       )}
@@ -1058,6 +1150,7 @@ export default function AppRoot() {
           onClose={() => view.setShowSettingsPopup(false)}
         />
       )}
+      <AdvancedSearchHost advanced={advanced} />
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
       <HostedNotices popout={popout} watchlist={watchlistToasts} />

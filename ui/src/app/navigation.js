@@ -2,6 +2,9 @@
 // its setters (rebuilt on every render, so handlers never act on stale state).
 import { VIEW_TOGGLES } from '../player/actions.js';
 
+// The multiview layout each layout key selects.
+const LAYOUT_KEYS = Object.freeze({ layoutMain: 'main', layoutPip: 'pip', layoutBigBottom: 'bigbottom', layout2x2: '2x2' });
+
 export const TOGGLED_VIEWS = new Set(['movies', 'series', 'sports', 'calendar', 'dvr', 'stremio', 'nuvio']);
 
 /** Switches to a view, or back to "none" when it is already open. */
@@ -185,11 +188,12 @@ export function runAction(ctx, action) {
       if (!ctx.playerInFront) return false;
       ctx.player.handleSeek(Math.max(0, (ctx.player.position ?? 0) + (action === 'seekForward' ? 10 : -10)));
       return true;
-    // The layout keys stay the player's, so no view takes them for its own; with one layout they switch nothing.
+    // The layout keys stay the player's, so no view takes them for its own.
     case 'layoutMain':
     case 'layoutPip':
     case 'layoutBigBottom':
     case 'layout2x2':
+      ctx.switchLayout?.(LAYOUT_KEYS[action]);
       return true;
     case 'channelUp': ctx.stepChannel(-1); return true;
     case 'channelDown': ctx.stepChannel(1); return true;

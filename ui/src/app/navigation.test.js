@@ -116,6 +116,13 @@ describe('actions by name', () => {
     expect(handleSeek.mock.calls.map(([to]) => to)).toEqual(seeks);
   });
 
+  it('the layout keys switch the multiview layout', () => {
+    const switchLayout = vi.fn();
+    const ctx = makeContext({ switchLayout });
+    for (const action of ['layout2x2', 'layoutPip', 'layoutBigBottom', 'layoutMain']) expect(runAction(ctx, action)).toBe(true);
+    expect(switchLayout.mock.calls.flat()).toEqual(['2x2', 'pip', 'bigbottom', 'main']);
+  });
+
   it('the transparent guide opens the guide over the video and closes it again', () => {
     const ctx = makeContext({ categoriesHiddenTransparent: true });
     runAction(ctx, 'toggleTransparentGuide');

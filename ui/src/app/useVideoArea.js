@@ -25,11 +25,12 @@ const applyShape = (mode) => {
 
 /**
  * In view "none" without a preview rectangle, the video fills the window
- * again, on every entry and whenever the window gains focus. The picture
- * shape `aspect` applies wherever the video shows.
+ * again, on every entry and whenever the window gains focus, unless a
+ * multiview layout (other than the floating viewer over the full player)
+ * places it. The picture shape `aspect` applies wherever the video shows.
  */
-export function useVideoArea({ activeView, previewRect, aspect = 'fit' }) {
-  const applies = activeView === 'none' && !previewRect;
+export function useVideoArea({ activeView, previewRect, aspect = 'fit', layout = 'main' }) {
+  const applies = activeView === 'none' && !previewRect && (layout === 'main' || layout === 'pip');
 
   useEffect(() => {
     if (!applies) return undefined;

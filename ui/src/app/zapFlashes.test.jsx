@@ -147,4 +147,15 @@ describe('the backdrop hole', () => {
       + 'H120 A20 20 0 0 1 100 130 V70 A20 20 0 0 1 120 50 Z")');
     expect(backdropClipPath({ x: 0, y: 0, width: 0, height: 10 }, 1, { width: 10, height: 10 })).toBeNull();
   });
+
+  it('cuts one hole per viewer and skips empty rectangles', () => {
+    const path = backdropClipPath([
+      { left: 0, top: 0, width: 40, height: 40 }, null, { left: 50, top: 0, width: 0, height: 10 },
+      { left: 60, top: 10, width: 40, height: 20 },
+    ], 1, { width: 100, height: 50 });
+    expect(path.match(/Z/g)).toHaveLength(3);
+    expect(path).toContain('M20 0 H20 A20 20 0 0 1 40 20');
+    expect(path).toContain('M70 10 H90 A10 10 0 0 1 100 20');
+    expect(backdropClipPath([null], 1, { width: 10, height: 10 })).toBeNull();
+  });
 });

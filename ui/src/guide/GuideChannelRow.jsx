@@ -6,6 +6,7 @@ import { programProgress } from './selectedProgram.js';
 import ProgramBlock, { EmptyGuideRow, hasArchive, RecordingIndicator } from './ProgramBlock.jsx';
 import { FavoriteStar } from '../player/index.js';
 import GuideChannelLogo from './GuideChannelLogo.jsx';
+import SlotButtons from './SlotButtons.jsx';
 
 const isFavorite = (channel) => channel?.is_favorite === true || channel?.is_favorite === 1 || channel?.is_favorite === '1';
 
@@ -13,7 +14,8 @@ const isAdult = (channel) => channel.is_adult === true || channel.is_adult === 1
 
 function GuideChannelRow({
   index, channel, programs, playing, windowStart, windowEnd, pixelsPerHour, visibleHours, clockFormat, recordings,
-  channelRecording, showNameLine, threeColumn = false, clock, onChannelClick, onPlay, onCatchup,
+  channelRecording, showNameLine, threeColumn = false, clock, onChannelClick, onPlay, onCatchup, multiviewLayout = 'main',
+  onSendToSlot,
 }) {
   const { t } = useTranslation('epg');
   const name = channel.alias || channel.name || '';
@@ -22,6 +24,8 @@ function GuideChannelRow({
   const cellClasses = ['guide-channel-info', 'guide-channel-item'];
   if (channelRecording) cellClasses.push('is-recording');
   if (showNameLine) cellClasses.push('has-playlist-name');
+  const slotButtons = multiviewLayout !== 'main' && Boolean(onSendToSlot);
+  if (slotButtons) cellClasses.push('has-multiview-buttons');
   const drawn = threeColumn ? [] : clipToNextStart(programs ?? []);
   const running = threeColumn ? findCurrentProgram(programs, clock) : null;
   const activate = () => onChannelClick(channel);
@@ -56,6 +60,7 @@ function GuideChannelRow({
           )}
           {threeColumn && <AltProgramLine program={running} clock={clock} />}
         </div>
+        {slotButtons && <SlotButtons channel={channel} layout={multiviewLayout} onPlay={onChannelClick} onSendToSlot={onSendToSlot} />}
       </div>
       {!threeColumn && (
       <div className="guide-programs">
@@ -104,7 +109,8 @@ export function sameRow(a, b) {
     && a.visibleHours === b.visibleHours && a.showNameLine === b.showNameLine && a.channelRecording === b.channelRecording
     && a.programs === b.programs && a.clockFormat === b.clockFormat && a.recordings === b.recordings
     && a.onChannelClick === b.onChannelClick && a.onCatchup === b.onCatchup
-    && a.threeColumn === b.threeColumn && a.clock === b.clock;
+    && a.threeColumn === b.threeColumn && a.clock === b.clock && a.multiviewLayout === b.multiviewLayout
+    && a.onSendToSlot === b.onSendToSlot;
 }
 
 export default memo(GuideChannelRow, sameRow);

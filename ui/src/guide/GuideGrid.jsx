@@ -114,7 +114,7 @@ export default function GuideGrid({
   channels, programs, time, gridWidth, clockFormat = '12h', showDate = false, rowHeight, playingId, recordings,
   isChannelRecording, filter, onFilter, showFilter = true, showNameLine = false, emptyState, listKey, listRef, onRangeChange,
   onChannelClick, onPlay, onCatchup, onColumnResized, transparent = false, onCloseTransparent, threeColumn = false,
-  floatingClose = false, clock,
+  floatingClose = false, clock, multiviewLayout = 'main', onSendToSlot,
 }) {
   const { t } = useTranslation('epg');
   const now = useClock();
@@ -146,8 +146,11 @@ export default function GuideGrid({
       onChannelClick={onChannelClick}
       onPlay={onPlay}
       onCatchup={onCatchup}
+      multiviewLayout={multiviewLayout}
+      onSendToSlot={onSendToSlot}
     />
-  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup, threeColumn, clock, showNameLine]);
+  ), [programs, playingId, time, clockFormat, recordings, isChannelRecording, onChannelClick, onPlay, onCatchup, threeColumn, clock,
+    showNameLine, multiviewLayout, onSendToSlot]);
 
   return (
     <div className={`guide-grid${threeColumn ? ' alt-mode' : ''}`}>

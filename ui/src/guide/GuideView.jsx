@@ -25,7 +25,7 @@ import { usePreviewControls } from './usePreviewControls.js';
 import { MetadataBadge, OverlayControls, useTimeshift, seekWindow } from '../player/index.js';
 import { FailoverGroupList, FailoverGroupOverlay, OVERLAY_PLAY_ARGS } from '../failover/index.js';
 import { useGuideGeometry } from './useGuideGeometry.js';
-import CustomPlaylistsManager from './playlists/CustomPlaylistsManager.jsx';
+import PlaylistsManagerHost from './playlists/PlaylistsManagerHost.jsx';
 import { useCustomPlaylistsManagerRequest } from './playlists/opener.js';
 import { programProgress, selectedProgram } from './selectedProgram.js';
 import GuideHeader, { PopoutModeSwitch, useGuideHeader } from './header/GuideHeader.jsx';
@@ -99,12 +99,16 @@ export default function GuideView({
   categoryId = null, visible = true, categoriesOpen = false, transparent = false, playback = {}, highlightedChannel = null,
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
   onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels, popoutMode = 'off',
-  onNextPopoutMode, searchQuery = '', advancedSearch = null, onProgramContextMenu, sendToSlot, onPlayInPopout, onPlayExternal,
+  onNextPopoutMode, searchQuery = '', advancedSearch = null, onProgramContextMenu, onSendToSlot, onPlayInPopout, onPlayExternal,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
   const settings = useSettingsStore();
   const stacked = ui.epgView === 'alternate' || ui.epgThreeColumn;
+  // Viewers beside the preview: four in a grid or a row, two in the three-column view.
+  const fourUp = multiviewLayout === '2x2' || multiviewLayout === 'bigbottom';
+  const twoUp = multiviewLayout === 'pip' || multiviewLayout === 'sbs';
+  const viewerBlock = ui.epgThreeColumn && (fourUp || twoUp) ? '3col' : (fourUp ? 'row' : null);
   const panelRef = useRef(null);
   const videoRef = useRef(null);
   const listRef = useRef(null);
@@ -173,8 +177,8 @@ export default function GuideView({
   const watchlistMode = categoryId === WATCHLIST;
   const searchMode = !watchlistMode && String(searchQuery ?? '').length >= MIN_SEARCH_LENGTH;
   const [searchHours, setSearchHours] = useState(true);
-  const channelMenuOptions = useMemo(() => ({ layout: multiviewLayout, sendToSlot, onPlayInPopout, onPlayExternal }),
-    [multiviewLayout, sendToSlot, onPlayInPopout, onPlayExternal]);
+  const channelMenuOptions = useMemo(() => ({ layout: multiviewLayout, sendToSlot: onSendToSlot, onPlayInPopout, onPlayExternal }),
+    [multiviewLayout, onSendToSlot, onPlayInPopout, onPlayExternal]);
   const channelMenu = useChannelContextMenu(panelRef, searchMode || watchlistMode ? EMPTY_LIST : channels, channelMenuOptions);
   const playlistsManager = useCustomPlaylistsManagerRequest();
   useEffect(() => { onShownChannels?.(channels); }, [channels, onShownChannels]);
@@ -419,7 +423,7 @@ export default function GuideView({
   const preview = (
     <div
       className="guide-preview-pane"
-      style={stacked ? { height: `${previewHeight}px` } : { flexBasis: `${previewWidth}%` }}
+      style={fourUp ? undefined : (stacked ? { height: `${previewHeight}px` } : { flexBasis: `${previewWidth}%` })}
       onMouseEnter={() => setHover(true)}
       onMouseMove={controls.onMove}
       onMouseLeave={() => {
@@ -474,17 +478,32 @@ export default function GuideView({
     </div>
   );
 
+  const viewerCells = (count) => [1, 2, 3, 4].slice(0, count).map((slot) => (
+    <div key={slot} id={`epg-slot-container-${slot}`} className="guide-viewer-cell">
+      {slot === 1 ? preview : null}
+    </div>
+  ));
+  const topClasses = ['guide-top-section'];
+  if (stacked) topClasses.push('alternate-view');
+  if (fourUp && !ui.epgThreeColumn) topClasses.push('multiview-grid-active');
+
   return (
     <div className={classes.join(' ')} ref={panelRef}>
       {!transparent && (
-        <div className={`guide-top-section${stacked ? ' alternate-view' : ''}`} style={{ '--preview-width': `${previewWidth}%` }}>
-          {preview}
-          <div
-            className={`guide-preview-resizer ${stacked ? 'vertical' : 'horizontal'}`}
-            title={t('resizePreview')}
-            onPointerDown={onPreviewResize}
-            onContextMenu={onPreviewReset}
-          />
+        <div className={topClasses.join(' ')} style={{ '--preview-width': `${previewWidth}%` }}>
+          {viewerBlock === '3col' && (
+            <div className={`guide-multiview-3col ${fourUp ? 'four-up' : 'two-up'}`}>{viewerCells(fourUp ? 4 : 2)}</div>
+          )}
+          {viewerBlock === 'row' && <div className="guide-preview-line-1x4">{viewerCells(4)}</div>}
+          {!viewerBlock && preview}
+          {!fourUp && !viewerBlock && (
+            <div
+              className={`guide-preview-resizer ${stacked ? 'vertical' : 'horizontal'}`}
+              title={t('resizePreview')}
+              onPointerDown={onPreviewResize}
+              onContextMenu={onPreviewReset}
+            />
+          )}
           {ui.epgThreeColumn && (
             <ThreeColumnPane
               channel={selected}
@@ -501,7 +520,7 @@ export default function GuideView({
               onClose={onClose}
             />
           )}
-          {!stacked && (multiviewLayout === 'pip' || multiviewLayout === 'sbs'
+          {!stacked && !viewerBlock && (twoUp
             ? <div id="epg-slot-container-2" className="guide-preview-split-cell" />
             : <InfoPane channel={selected} program={program} progress={progress} categoryName={groupName} clockFormat={ui.epgClockFormat}
               widget={failoverWidget} />)}
@@ -595,13 +614,15 @@ export default function GuideView({
         onPlay={onPlay}
         onCatchup={onCatchup}
         onColumnResized={measureGrid}
+        multiviewLayout={multiviewLayout}
+        onSendToSlot={onSendToSlot}
         transparent={transparent}
         onCloseTransparent={onToggleTransparent}
       />
       )}
       {channelMenu}
       {header.dialogs}
-      {playlistsManager.open && <CustomPlaylistsManager onClose={playlistsManager.close} />}
+      {playlistsManager.open && <PlaylistsManagerHost onClose={playlistsManager.close} />}
       {failoverGroupsOpen && <FailoverGroupList onClose={() => setFailoverGroupsOpen(false)} />}
     </div>
   );

@@ -176,6 +176,44 @@ describe('GuideView modes and tools', { timeout: 60_000 }, () => {
     useSettingsStore.setState({ epgResolutionFilterEnabled: true });
   });
 
+  it.each([
+    ['main', false, null, []],
+    ['sbs', false, [true, true, false, false], ['guide-preview-split-cell']],
+    ['2x2', false, [true, true, true, true], ['guide-preview-line-1x4']],
+    ['bigbottom', true, [true, true, true, true], ['guide-multiview-3col four-up']],
+    ['pip', true, [true, true, false, false], ['guide-multiview-3col two-up']],
+  ])('in layout %s (three columns %s) offers slot buttons %j beside its viewer cells', async (layout, threeColumn, enabled, blocks) => {
+    useUIStore.setState({ epgThreeColumn: threeColumn });
+    const { container } = renderGuide({ multiviewLayout: layout, onSendToSlot: vi.fn() });
+    await waitFor(() => expect(screen.getAllByText('Alpha News').length).toBeGreaterThan(0), SLOW);
+    const row = channelCell('Alpha News').closest('.guide-channel-info');
+    const buttons = [...row.querySelectorAll('.guide-slot-button')];
+    expect(buttons.length ? buttons.map((button) => !button.disabled) : null).toEqual(enabled);
+    if (enabled) {
+      expect(buttons.map((button) => button.title)).toEqual([
+        'Send to Viewer 1 (Main)', 'Send to Viewer 2',
+        ...[3, 4].map((slot) => (enabled[slot - 1] ? `Send to Viewer ${slot}` : `Viewer ${slot} not available in this layout`)),
+      ]);
+    }
+    for (const block of blocks) expect(container.getElementsByClassName(block).length).toBe(1);
+    const cells = [1, 2, 3, 4].filter((slot) => container.querySelector(`#epg-slot-container-${slot}`));
+    expect(cells).toEqual(layout === 'main' ? [] : [1, 2, 3, 4].slice(layout === 'sbs' ? 1 : 0, enabled.filter(Boolean).length));
+    if (cells.includes(1)) expect(container.querySelector('#epg-slot-container-1 .guide-preview-pane')).not.toBeNull();
+  });
+
+  it('sends a channel to a viewer with its resolved address and source name, and plays it from button 1', async () => {
+    const onSendToSlot = vi.fn();
+    window.storage.getSource = async (id) => ({ success: true, data: id === 's1' ? { id: 's1', name: 'Loopback', type: 'm3u' } : null });
+    const view = renderGuide({ multiviewLayout: '2x2', onSendToSlot });
+    await waitFor(() => expect(screen.getAllByText('Beta Sport').length).toBeGreaterThan(0), SLOW);
+    const row = channelCell('Beta Sport').closest('.guide-channel-info');
+    fireEvent.click(within(row).getByTitle('Send to Viewer 3'));
+    await waitFor(() => expect(onSendToSlot).toHaveBeenCalledWith(3, 'Beta Sport', 'http://127.0.0.1:9/s1_2.ts', 'Loopback'));
+    delete window.storage.getSource;
+    fireEvent.click(within(row).getByTitle('Send to Viewer 1 (Main)'));
+    expect(view.onPlayChannel).toHaveBeenCalledWith(expect.objectContaining({ stream_id: 's1_2' }));
+  });
+
   it('shows the custom playlists manager when asked through its window event, until it is closed', async () => {
     renderGuide();
     expect(screen.queryByText('Custom Playlists')).toBeNull();

@@ -5,3 +5,4 @@ export { default as CustomPlaylistsManager } from './playlists/CustomPlaylistsMa
 export { openCustomPlaylistsManager, OPEN_PLAYLISTS_MANAGER_EVENT } from './playlists/opener.js';
 export { ProgramMenuProvider, useProgramMenu, useProgramContextMenu, WatchlistOptionsDialog } from './menus/index.js';
 export { GeometrySync, toPhysical } from './geometry.js';
+export { sendChannelToSlot } from './SlotButtons.jsx';

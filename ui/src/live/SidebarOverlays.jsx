@@ -4,6 +4,8 @@ import ConfirmDialog from '../kit/ConfirmDialog.jsx';
 import NameDialog from '../kit/NameDialog.jsx';
 import { CategoryLogoEditor, EpgEditorModal } from '../epg/index.js';
 import { CategoryManager } from '../sourceSettings/index.js';
+import { PlaylistEditor, exportPlaylistFile } from '../playlists/index.js';
+import { useToastStore } from '../uiState/toasts.js';
 import CreateCustomOptionDialog from './CreateCustomOptionDialog.jsx';
 import CustomGroupManager from './CustomGroupManager.jsx';
 import FavoritesManager from './FavoritesManager.jsx';
@@ -21,6 +23,14 @@ import SourceMenu from './menus/SourceMenu.jsx';
  * opened it; `open(dialog)` shows a dialog; `ctx` carries the strip's
  * actions, pins, owner names and `onEditSource`.
  */
+/** Exports a playlist to a file the user picks; the outcome shows as a toast (nothing for a cancelled dialog). */
+async function exportWithToast(playlistId, name, t) {
+  const result = await exportPlaylistFile(playlistId, name);
+  const { addToast } = useToastStore.getState();
+  if (result.outcome === 'saved') addToast(t('playlist:editor.exportDone'), 'success');
+  if (result.outcome === 'failed') addToast(t('playlist:editor.exportFailed', { error: result.error }), 'error');
+}
+
 export function SidebarMenu({ menu, onClose, open, ctx }) {
   const { t } = useTranslation('live');
   if (!menu) return null;
@@ -59,6 +69,8 @@ export function SidebarMenu({ menu, onClose, open, ctx }) {
       const { playlistId, name } = menu.row;
       return (
         <PlaylistMenu {...base} playlistId={playlistId} playlistName={name}
+          onEditContents={(id) => open({ kind: 'playlistEditor', playlistId: id, name })}
+          onExportM3u={(id) => exportWithToast(id, name, t)}
           onManageCategories={(id) => manage(id)}
           onCreateCategoryFolder={(id) => manage(id, { initialCreateFolder: true })}
           onRename={(id) => open({ kind: 'renamePlaylist', playlistId: id, name })}
@@ -143,6 +155,8 @@ function DialogBody({ dialog, onClose, ctx }) {
         <CategoryManager ownerId={dialog.ownerId} displayName={dialog.displayName} onClose={onClose}
           initialCreateFolder={Boolean(dialog.initialCreateFolder)} initialBulkFolder={dialog.initialBulkFolder ?? null} />
       );
+    case 'playlistEditor':
+      return <PlaylistEditor playlistId={dialog.playlistId} name={dialog.name} onClose={onClose} />;
     case 'epgEditor':
       return <EpgEditorModal sourceId={dialog.sourceId} sourceName={dialog.sourceName} onClose={onClose} />;
     case 'logoEditor':

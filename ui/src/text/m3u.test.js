@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
 import { csvCell } from './csv.js';
-import { m3uEntry, m3uHeader } from './m3u.js';
+import { m3uEntry, m3uEntryWriter, m3uHeader } from './m3u.js';
 
 describe('M3U entries', () => {
   it('keeps every value on its line and inside its quotes', () => {
@@ -17,6 +17,25 @@ describe('M3U entries', () => {
       'http://host/1.ts',
     ]);
     expect(lines.join('\n').split('\n')).toHaveLength(3);
+  });
+
+  it('writes many entries as m3uEntry writes each', () => {
+    const names = ['tvg-id', 'tvg-logo', 'group-title'];
+    const cases = [[['a"b', null, 'News\r\nX'], 'One, "Two"\nhttp://evil', 'http://h/1\n'], [['', '', 'G'], 'T', 'u']];
+    for (const keepEmpty of [false, true]) {
+      const write = m3uEntryWriter(names, { keepEmpty });
+      for (const [values, title, url] of cases) {
+        const lines = [];
+        write(values, title, url, (...parts) => lines.push(...parts));
+        expect(lines).toEqual(m3uEntry({ attributes: names.map((name, i) => [name, values[i]]), title, url, keepEmpty }));
+      }
+    }
+  });
+
+  it('writes empty attributes only when asked to', () => {
+    const attributes = [['tvg-id', ''], ['tvg-logo', null], ['group-title', 'G']];
+    expect(m3uEntry({ attributes, title: 'T', url: 'u' })[0]).toBe('#EXTINF:-1 group-title="G",T');
+    expect(m3uEntry({ attributes, title: 'T', url: 'u', keepEmpty: true })[0]).toBe('#EXTINF:-1 tvg-id="" group-title="G",T');
   });
 
   it('writes a bare header without attributes', () => {

@@ -12,7 +12,8 @@
 // stream search), with React and its DOM root, so that a test can mount a
 // hook of the page (the live scores) as a screen would; for the benchmarks,
 // the failover feature's door (its smart grouping), the probe feature's door
-// (its client) and the probe manager's target reads.
+// (its client), the probe manager's target reads, the playlist editor's
+// reads, the playlist export and the advanced search's filter load.
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -37,6 +38,9 @@ export function installAutomationHooks() {
     failover: () => import('../../failover/index.js'),
     probe: () => import('../../probe/index.js'),
     probeTargets: () => import('../../probe/manager/targets.js'),
+    playlistEditor: () => import('../../playlists/editorData.js'),
+    playlistExport: () => import('../../playlists/export.js'),
+    searchFilters: () => import('../../search/filters.js'),
   };
 }
 

@@ -18,19 +18,23 @@ export function layoutForSlot(slot, layout) {
   return layout === 'main' || layout === 'pip' ? 'sbs' : null;
 }
 
-/** The callbacks the remote bridge gets, over the app root's router and multiview layer. */
-export function remoteCallbacks({ router, multiview, setCategoryId, getCategoryId, setVolume }) {
+/**
+ * The callbacks the remote bridge gets, over the app root's router and multiview layer;
+ * `sourceNameOf(id)` answers the name a viewer shows for a channel's source.
+ */
+export function remoteCallbacks({ router, multiview, setCategoryId, getCategoryId, setVolume, sourceNameOf = async () => null }) {
   return {
     onPlayChannel: (channel, categoryId) => {
       if (categoryId && categoryId !== getCategoryId()) setCategoryId(categoryId);
       return router.playChannel(channel);
     },
-    onSendToSlot: (number, channel) => {
+    onSendToSlot: async (number, channel) => {
       if (!channel) return;
       const slot = remoteSlot(number);
       const layout = layoutForSlot(slot, multiview().layout);
       if (layout) multiview().switchLayout(layout);
-      multiview().sendToSlot(slot, channel.alias || channel.name, channel.direct_url || '', channel.source_id);
+      const sourceName = await Promise.resolve(sourceNameOf(channel.source_id)).catch(() => null);
+      multiview().sendToSlot(slot, channel.alias || channel.name, channel.direct_url || '', sourceName ?? null);
     },
     onSwitchLayout: (name) => {
       const layout = REMOTE_LAYOUTS[name];

@@ -13,15 +13,16 @@ describe('the phone remote', () => {
     expect(layoutForSlot(slot, layout)).toBe(expected);
   });
 
-  it('maps the remote\'s layout names and sends a channel after switching', () => {
+  it('maps the remote\'s layout names and sends a channel with its source\'s name after switching', async () => {
     const multiview = { layout: 'main', switchLayout: vi.fn(), sendToSlot: vi.fn(), setEngineMode: vi.fn() };
-    const callbacks = remoteCallbacks({ router: {}, multiview: () => multiview, setVolume: vi.fn() });
+    const sourceNameOf = async (id) => ({ s: 'Provider' })[id] ?? null;
+    const callbacks = remoteCallbacks({ router: {}, multiview: () => multiview, setVolume: vi.fn(), sourceNameOf });
     callbacks.onSwitchLayout('triple');
     callbacks.onSwitchLayout('unknown');
-    callbacks.onSendToSlot(7, { name: 'A', alias: 'Alias', direct_url: 'u', source_id: 's' });
-    callbacks.onSendToSlot(2, { name: 'B', source_id: 's' });
+    await callbacks.onSendToSlot(7, { name: 'A', alias: 'Alias', direct_url: 'u', source_id: 's' });
+    await callbacks.onSendToSlot(2, { name: 'B', source_id: 'gone' });
     expect(multiview.switchLayout.mock.calls).toEqual([['bigbottom'], ['2x2'], ['sbs']]);
-    expect(multiview.sendToSlot.mock.calls).toEqual([[3, 'Alias', 'u', 's'], [2, 'B', '', 's']]);
+    expect(multiview.sendToSlot.mock.calls).toEqual([[3, 'Alias', 'u', 'Provider'], [2, 'B', '', null]]);
   });
 
   it.each([[250, 200], [150, 150], [-4, 0], ['x', 0]])('a phone volume of %j reaches the player as %j', (asked, given) => {

@@ -16,7 +16,7 @@ import {
 import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
-import { SubtitlesScreen } from '../../subtitles/index.js';
+import SubtitlesScreen from '../../subtitles/settings/SubtitlesScreen.jsx';
 import { SimklSettings, TraktSettings } from '../../scrobbling/index.js';
 import { JellyfinSettings } from '../../jellyfin/index.js';
 
@@ -26,7 +26,7 @@ const SCREENS = {
   ),
   livetv: ({ initialSubTab, onChange }) => <LiveTvScreen initialSubTab={initialSubTab} onChange={onChange} />,
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
-  subtitles: () => <SubtitlesScreen />,
+  subtitles: ({ initialSubTab }) => <SubtitlesScreen initialSubTab={initialSubTab} />,
   strem: ({ onChange }) => <StremTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,

@@ -236,6 +236,68 @@ export function createPlaylists(ctx) {
       });
     },
 
+    /**
+     * A block's channels in the order shown become its manual rows, each at
+     * its place in the list, in one transaction: a failed write keeps the
+     * rows as they were. A channel the playlist holds elsewhere (in another
+     * block or on the playlist itself) stays where it is; the unique index on
+     * playlist and channel leaves it one row, and that row is not this block's.
+     */
+    rewriteBlockChannels(playlistId, blockKey, streamIds) {
+      return unit(async (announce) => {
+        const wanted = [...new Set(streamIds ?? [])];
+        const elsewhere = await streamIdsIn(
+          'playlist_id = ? AND (parent_category_id IS NULL OR parent_category_id <> ?)',
+          [playlistId, blockKey],
+          wanted,
+        );
+        await db.execute('DELETE FROM playlist_individual_channels WHERE playlist_id = ? AND parent_category_id = ?', [
+          playlistId,
+          blockKey,
+        ]);
+        const placed = [];
+        wanted.forEach((streamId, order) => {
+          if (!elsewhere.has(streamId)) placed.push([streamId, order]);
+        });
+        const addedAt = ctx.now();
+        for (const piece of chunk(placed, ROWS_PER_INSERT)) {
+          const values = [];
+          for (const [streamId, order] of piece) values.push(playlistId, streamId, blockKey, order, addedAt);
+          const groups = new Array(piece.length).fill(`(${placeholders(CHANNEL_ROW_COLUMNS)})`).join(',');
+          await db.execute(
+            `INSERT INTO playlist_individual_channels (playlist_id, stream_id, parent_category_id, display_order, added_at) VALUES ${groups}`,
+            values,
+          );
+        }
+        announce('playlist_individual_channels', 'update');
+      });
+    },
+
+    /**
+     * New places of blocks after a drag, in one transaction: `changes` lists
+     * only the blocks whose place changed, {kind: 'link' | 'native', id, order};
+     * a link is found by its row id, a source's own category by its id.
+     */
+    reorderPlaylistBlocks(changes) {
+      const list = [...(changes ?? [])];
+      if (list.length === 0) return Promise.resolve();
+      return unit(async (announce) => {
+        let links = false;
+        let native = false;
+        for (const { kind, id, order } of list) {
+          if (kind === 'link') {
+            links = true;
+            await db.execute('UPDATE playlist_category_links SET display_order = ? WHERE id = ?', [order, Number(id)]);
+          } else {
+            native = true;
+            await db.execute('UPDATE categories SET display_order = ? WHERE category_id = ?', [order, String(id)]);
+          }
+        }
+        if (links) announce('playlist_category_links', 'update');
+        if (native) announce('categories', 'update');
+      });
+    },
+
     async removeChannelFromCategory(playlistId, parentCategoryId, streamId) {
       await db.execute(
         'DELETE FROM playlist_individual_channels WHERE playlist_id = ? AND parent_category_id = ? AND stream_id = ?',

@@ -102,6 +102,53 @@ describe('playlists', () => {
   });
 });
 
+describe('block reorders', () => {
+  it('writes a block back in the shown order, leaving a channel the playlist holds elsewhere where it is', async () => {
+    const { access, file, events } = await openAccess();
+    await access.addChannelsToCategory('pl', 'link:1', ['a', 'b']);
+    await access.addChannelToCategory('pl', 'link:2', 'elsewhere');
+    await access.addIndividualChannelToPlaylist('pl', 'top');
+    events.length = 0;
+
+    await access.rewriteBlockChannels('pl', 'link:1', ['c', 'elsewhere', 'b', 'top', 'a']);
+    expect(channelRows(file)).toEqual([
+      { stream_id: 'top', parent_category_id: null, display_order: 2 },
+      { stream_id: 'c', parent_category_id: 'link:1', display_order: 0 },
+      { stream_id: 'b', parent_category_id: 'link:1', display_order: 2 },
+      { stream_id: 'a', parent_category_id: 'link:1', display_order: 4 },
+      { stream_id: 'elsewhere', parent_category_id: 'link:2', display_order: 0 },
+    ]);
+    expect(events).toEqual(['playlist_individual_channels:update']);
+  });
+
+  it('keeps the old rows when the rewrite fails part-way', async () => {
+    const { access, db, file, events } = await openAccess();
+    await access.addChannelsToCategory('pl', 'K', ['a', 'b']);
+    const before = channelRows(file);
+    events.length = 0;
+    const execute = db.execute.bind(db);
+    db.execute = (sql, values) => (sql.startsWith('INSERT INTO playlist_individual_channels')
+      ? Promise.reject(new Error('disk full')) : execute(sql, values));
+
+    await expect(access.rewriteBlockChannels('pl', 'K', ['b', 'a'])).rejects.toThrow('disk full');
+    expect(channelRows(file)).toEqual(before);
+    expect(events).toEqual([]);
+  });
+
+  it('writes the new places of the changed blocks only, links by id and native categories by id', async () => {
+    const { access, file } = await openAccess();
+    file.exec(`INSERT INTO categories (category_id, source_id, category_name, display_order) VALUES
+      ('c1', 's1', 'News', 0), ('c2', 's1', 'Film', 1)`);
+    const link = await access.addCategoryToPlaylist('s1', 's2', 'x1');
+    await access.reorderPlaylistBlocks([{ kind: 'link', id: String(link), order: 0 }, { kind: 'native', id: 'c1', order: 2 }]);
+    expect(rows(file, 'SELECT category_id, display_order FROM categories ORDER BY 1')).toEqual([
+      { category_id: 'c1', display_order: 2 },
+      { category_id: 'c2', display_order: 1 },
+    ]);
+    expect(rows(file, 'SELECT display_order FROM playlist_category_links')).toEqual([{ display_order: 0 }]);
+  });
+});
+
 describe('folders and reverting a source', () => {
   it('unfiles the categories and links of a deleted folder', async () => {
     const { access, file, events } = await openAccess();

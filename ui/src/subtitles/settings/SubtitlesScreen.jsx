@@ -263,13 +263,13 @@ function AppearanceCard({ settings }) {
   );
 }
 
-function AudioTab({ settings, services }) {
-  const { t } = useTranslation('settings');
+// The player's output devices, read once when the pane opens; a failed read leaves none.
+function useAudioDevices(player) {
   const [devices, setDevices] = useState([]);
   useEffect(() => {
     let live = true;
     Promise.resolve()
-      .then(() => services.player.getProperty('audio-device-list'))
+      .then(() => player.getProperty('audio-device-list'))
       .then((answer) => {
         const list = Array.isArray(answer) ? answer : answer?.data;
         if (live && Array.isArray(list)) setDevices(list.filter((device) => device?.name && device.name !== 'auto'));
@@ -278,8 +278,12 @@ function AudioTab({ settings, services }) {
     return () => {
       live = false;
     };
-  }, [services]);
+  }, [player]);
+  return devices;
+}
 
+function AudioTab({ settings, services, devices }) {
+  const { t } = useTranslation('settings');
   // A change takes effect in the playing video at once.
   const applyField = (field, value) => {
     mergeField(field, value);
@@ -327,10 +331,11 @@ function AudioTab({ settings, services }) {
 }
 
 /** The "Subtitles" settings pane: the subtitle services and defaults, and the player's audio. */
-export default function SubtitlesScreen({ services = DEFAULT_SERVICES }) {
+export default function SubtitlesScreen({ initialSubTab = null, services = DEFAULT_SERVICES }) {
   const { t } = useTranslation('settings');
-  const [tab, setTab] = useState('subtitles');
+  const [tab, setTab] = useState(initialSubTab === 'audio' ? 'audio' : 'subtitles');
   const settings = useSubtitleSettings();
+  const devices = useAudioDevices(services.player);
   return (
     <div className="subtitles-screen">
       <div className="pill-tabs" role="tablist">
@@ -347,7 +352,7 @@ export default function SubtitlesScreen({ services = DEFAULT_SERVICES }) {
           <ProviderCard settings={settings} services={services} />
           <AppearanceCard settings={settings} />
         </>
-      ) : <AudioTab settings={settings} services={services} />}
+      ) : <AudioTab settings={settings} services={services} devices={devices} />}
     </div>
   );
 }

@@ -32,11 +32,11 @@ function fakeServices({ keyValid = true, login = { success: true, token: 'tok', 
 
 const subtitles = () => useSettingsStore.getState().subtitleSettings;
 
-function setup(stored = {}, options) {
+function setup(stored = {}, options, props = {}) {
   installFakeShell();
   useSettingsStore.setState({ layoutSettingsLoaded: true, subtitleSettings: { ...DEFAULT_SUBTITLE_SETTINGS, ...stored } });
   const fake = fakeServices(options);
-  render(<SubtitlesScreen services={fake.services} />);
+  render(<SubtitlesScreen services={fake.services} {...props} />);
   return fake;
 }
 
@@ -134,9 +134,8 @@ describe('the Subtitles pane, Subtitles tab', () => {
 });
 
 describe('the Subtitles pane, Audio tab', () => {
-  it('applies a profile to the player with the whole audio settings, and sets a device', async () => {
-    const { calls } = setup({ audioNormalize: true });
-    fireEvent.click(screen.getByRole('tab', { name: 'Audio' }));
+  it('opens on the Audio tab when asked, applies a profile with the whole audio settings, and sets a device', async () => {
+    const { calls } = setup({ audioNormalize: true }, undefined, { initialSubTab: 'audio' });
     await screen.findByRole('option', { name: 'HDMI' });
     expect(screen.queryByRole('option', { name: 'Autoselect' })).toBeNull();
     fireEvent.click(screen.getByRole('radio', { name: /Night Mode/ }));
@@ -149,5 +148,8 @@ describe('the Subtitles pane, Audio tab', () => {
     });
     expect(calls).toContainEqual(['setProperty', 'audio-device', 'pulse/hdmi']);
     expect(subtitles().audioDevice).toBe('pulse/hdmi');
+    fireEvent.click(screen.getByRole('tab', { name: 'Subtitles' }));
+    fireEvent.click(screen.getByRole('tab', { name: 'Audio' }));
+    expect(calls.filter(([name]) => name === 'getProperty')).toEqual([['getProperty', 'audio-device-list']]);
   });
 });

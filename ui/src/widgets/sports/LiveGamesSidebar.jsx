@@ -53,7 +53,7 @@ export function LiveGamesSidebar({ activeView, channel, onPlay, onPlayChannelNam
         }}
       >
         <span className={`live-games-tab__dot${games.length > 0 ? ' is-pulsing' : ''}`} aria-hidden="true" />
-        <span>{t('sports.liveGames')}</span>
+        <span className="live-games-tab__label">{t('sports.liveGames')}</span>
         <span className="live-games-tab__count">{games.length}</span>
       </button>
       {open && (

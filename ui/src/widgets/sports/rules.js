@@ -43,7 +43,7 @@ const SCREENS = { pip: [2], sbs: [2], '2x2': [2, 3, 4], bigbottom: [2, 3, 4] };
  * {screen, channelName} with the name of what plays there (`mainName`, `slots` [{slot, channelName}]).
  */
 export function screenTargets(layout, { mainName = '', slots = [] } = {}) {
-  const playing = new Map(slots.map((slot) => [Number(slot.slot), slot.channelName || '']));
+  const playing = new Map(slots.map((slot) => [Number(slot.id), slot.channelName || '']));
   return [
     { screen: 1, channelName: mainName || '' },
     ...(SCREENS[layout] ?? []).map((screen) => ({ screen, channelName: playing.get(screen) ?? '' })),

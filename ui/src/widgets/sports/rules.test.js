@@ -48,7 +48,7 @@ describe('the live sports rules', () => {
   });
 
   it('names what each screen plays', () => {
-    expect(screenTargets('sbs', { mainName: 'One', slots: [{ slot: 2, channelName: 'Two' }] }))
+    expect(screenTargets('sbs', { mainName: 'One', slots: [{ id: 2, channelName: 'Two' }] }))
       .toEqual([{ screen: 1, channelName: 'One' }, { screen: 2, channelName: 'Two' }]);
   });
 

@@ -176,7 +176,7 @@ describe('sending a picked channel to a screen', () => {
     render(
       <SendToScreenPicker
         channel={{ stream_id: 's9', name: 'Arena One', direct_url: 'http://127.0.0.1:9/a.ts', source_id: 'src' }}
-        multiview={{ layout: 'sbs', slots: [{ slot: 2, channelName: 'Loop News' }] }}
+        multiview={{ layout: 'sbs', slots: [{ id: 2, channelName: 'Loop News' }] }}
         mainName="Ridge Bears TV"
         onPlayMain={onPlayMain}
         onSendToSlot={onSendToSlot}
