@@ -5,11 +5,13 @@
 #include "cast/commands.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
+#include "downloads/commands.h"
 #include "dvr/commands.h"
 #include "epg_streaming/commands.h"
 #include "external_player/commands.h"
 #include "gamepad/commands.h"
 #include "icon_switcher/app_icon.h"
+#include "local_lib/commands.h"
 #include "logo_cache/commands.h"
 #include "mpv_canvas/commands.h"
 #include "mpv_core/commands.h"
@@ -67,6 +69,8 @@ std::vector<shell::CommandBinding> module_bindings()
     append(gamepad::commands());
     append(dvr::commands());
     append(cast::commands());
+    append(downloads::commands());
+    append(local_lib::commands());
     return bindings;
 }
 

@@ -52,6 +52,10 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // The subtitle services the page searches and downloads from.
     { Endpoint::OpenSubtitles, "opensubtitles", "https://api.opensubtitles.com" },
     { Endpoint::SubSource, "subsource", "https://api.subsource.net" },
+    // yt-dlp's releases: the API that names the latest tag, and the web host
+    // that serves each release's files and their SHA2-256SUMS list.
+    { Endpoint::YtdlpApi, "ytdlpApi", "https://api.github.com" },
+    { Endpoint::YtdlpReleases, "ytdlpReleases", "https://github.com" },
     // The scrobbling services' APIs, the Simkl web site (its PIN page and the
     // settings' link) and the poster service that serves artwork by IMDb id.
     // Only the page calls them; the rows are here so test overrides reach it.

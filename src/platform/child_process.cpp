@@ -166,6 +166,8 @@ Result<Pipe> make_pipe()
     }
     if (options.umask)
         ::umask(*options.umask);
+    if (options.new_process_group)
+        setpgid(0, 0);
     if (dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 || dup2(error_output, STDERR_FILENO) < 0) {
         int code = errno;
         (void)!write(report, &code, sizeof code);
@@ -424,6 +426,13 @@ bool ChildProcess::alive() const
 Result<void> ChildProcess::signal(int number)
 {
     if (pidfd_send_signal(m_shared->pidfd.get(), number) != 0)
+        return Error { std::strerror(errno) };
+    return {};
+}
+
+Result<void> ChildProcess::signal_group(int number)
+{
+    if (::kill(-m_shared->pid, number) != 0)
         return Error { std::strerror(errno) };
     return {};
 }

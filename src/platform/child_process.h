@@ -55,6 +55,10 @@ struct ChildOptions {
     // kernel ties this to the thread, not the process): spawn from a thread
     // that lives as long as the child should, such as a runtime worker.
     std::optional<int> parent_death_signal;
+    // Starts the child as the leader of a process group of its own, so that
+    // signal_group() reaches whatever it starts in turn (a downloader's
+    // FFmpeg, for one).
+    bool new_process_group { false };
     // Pipes standard output and standard error to the handler as lines;
     // otherwise both go to /dev/null. Standard input is always /dev/null.
     bool capture_output { true };
@@ -81,6 +85,11 @@ public:
     bool alive() const;
     // Fails when the child has already exited.
     Result<void> signal(int number);
+    // Signals every process of the child's group (new_process_group only).
+    // Members it started may outlive the child itself, so this is also sent
+    // after the child has exited: its pid stays reserved while any member
+    // of the group lives.
+    Result<void> signal_group(int number);
     // SIGTERM, then SIGKILL when the child has not exited within `grace`;
     // returns once it has exited (at most a few seconds after the SIGKILL).
     void kill(std::chrono::milliseconds grace = std::chrono::seconds(2));

@@ -13,6 +13,8 @@ inline constexpr std::string_view LIBRARY_FILE = "kemra.db";
 inline constexpr std::string_view WINDOW_STATE_FILE = "window_state.json";
 inline constexpr std::string_view BACKUPS_FOLDER = "backups";
 inline constexpr std::string_view KEPT_FOLDERS_FILE = "kept_folders.json";
+// Tools the program keeps up to date for the user (yt-dlp).
+inline constexpr std::string_view USER_TOOLS_FOLDER = "bin";
 
 // The application's folders under the XDG base directories. Resolved from the
 // environment once, at start-up; every module asks this object, never getenv.

@@ -1,5 +1,7 @@
 #include "tools/tool_finders.h"
 
+#include "platform/paths.h"
+
 #include <fmt/format.h>
 #include <unistd.h>
 
@@ -52,6 +54,7 @@ ToolSearch ToolSearch::from_process()
     search.current_folder = fs::current_path(error);
     if (const char* path = std::getenv("PATH"))
         search.path_variable = path;
+    search.user_tools_folder = platform::AppPaths::from_environment().data / platform::USER_TOOLS_FOLDER;
     return search;
 }
 
@@ -73,6 +76,11 @@ std::optional<fs::path> search_path(std::string_view path_variable, std::string_
 
 std::optional<std::string> find_ytdlp(const ToolSearch& search)
 {
+    if (search.user_tools_folder) {
+        auto candidate = *search.user_tools_folder / "yt-dlp";
+        if (is_executable_file(candidate))
+            return candidate.string();
+    }
     if (search.program_folder) {
         for (const auto& name : { triple_name("yt-dlp"), std::string("yt-dlp") }) {
             auto candidate = *search.program_folder / name;

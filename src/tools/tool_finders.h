@@ -22,6 +22,8 @@ struct ToolSearch {
     std::optional<std::filesystem::path> program_folder; // the running executable's folder
     std::filesystem::path current_folder;
     std::string path_variable; // the PATH list
+    // The per-user tools folder (<data>/bin), where yt-dlp updates itself to.
+    std::optional<std::filesystem::path> user_tools_folder;
 
     static ToolSearch from_process();
 };
@@ -31,8 +33,9 @@ struct ToolSearch {
 // never taken from whatever folder the program was started in.
 std::optional<std::filesystem::path> search_path(std::string_view path_variable, std::string_view name);
 
-// yt-dlp next to the program (triple name first; anything at that path counts),
-// else yt-dlp on PATH, else youtube-dl on PATH.
+// The per-user yt-dlp (an executable file), else yt-dlp next to the program
+// (triple name first; anything at that path counts), else yt-dlp on PATH,
+// else youtube-dl on PATH.
 std::optional<std::string> find_ytdlp(const ToolSearch& search);
 std::optional<std::string> find_ytdlp();
 

@@ -32,6 +32,8 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::TvmazeSite, "tvmazeSite" },
     { Endpoint::OpenSubtitles, "opensubtitles" },
     { Endpoint::SubSource, "subsource" },
+    { Endpoint::YtdlpApi, "ytdlpApi" },
+    { Endpoint::YtdlpReleases, "ytdlpReleases" },
     { Endpoint::Trakt, "trakt" },
     { Endpoint::Simkl, "simkl" },
     { Endpoint::SimklSite, "simklSite" },

@@ -88,6 +88,24 @@ FakeMediaServer::FakeMediaServer(Options options)
             playlist += fmt::format("#EXTINF:{}.0,\n/seg/{}.ts\n", SEGMENT_SECONDS, i % m_segments.size());
         return FakeResponse { .headers = { { "Content-Type", "application/vnd.apple.mpegurl" } }, .body = playlist };
     });
+    m_server.route("/subs/master.m3u8", [](const FakeRequest&) {
+        std::string playlist = "#EXTM3U\n"
+                               "#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID=\"subs\",NAME=\"English\",LANGUAGE=\"en\",DEFAULT=YES,"
+                               "AUTOSELECT=YES,URI=\"/subs/en.m3u8\"\n"
+                               "#EXT-X-STREAM-INF:BANDWIDTH=400000,SUBTITLES=\"subs\"\n"
+                               "/ended.m3u8\n";
+        return FakeResponse { .headers = { { "Content-Type", "application/vnd.apple.mpegurl" } }, .body = playlist };
+    });
+    m_server.route("/subs/en.m3u8", [this](const FakeRequest&) {
+        std::string playlist = fmt::format("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:{0}\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                                           "#EXTINF:{0}.0,\n/subs/en.vtt\n#EXT-X-ENDLIST\n",
+            m_options.seconds);
+        return FakeResponse { .headers = { { "Content-Type", "application/vnd.apple.mpegurl" } }, .body = playlist };
+    });
+    m_server.route("/subs/en.vtt", [](const FakeRequest&) {
+        return FakeResponse { .headers = { { "Content-Type", "text/vtt" } },
+            .body = "WEBVTT\n\n00:00:00.500 --> 00:00:02.000\nHello from the fake server\n\n" };
+    });
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         m_server.route(fmt::format("/seg/{}.ts", i), [this, i](const FakeRequest&) {
             return FakeResponse { .headers = { { "Content-Type", "video/mp2t" } }, .body = m_segments[i] };

@@ -17,6 +17,8 @@ namespace kemra::fakes {
 //   /ended.m3u8         every segment, then ENDLIST
 //   /rolling.m3u8       a live window of three segments that moves with time
 //   /seg/<n>.ts         the segments of both playlists
+//   /subs/master.m3u8   a master playlist: /ended.m3u8 with an English WebVTT
+//                       subtitle rendition (/subs/en.m3u8, one cue in /subs/en.vtt)
 //   /silent             accepts and never answers
 //   /missing-typed      404 labelled application/x-mpegurl
 class FakeMediaServer {

@@ -4,6 +4,8 @@
 // which one plays. Routes:
 //   /clips/<name>.ts            the whole MPEG-TS clip at once
 //   /hls/<name>/index.m3u8      the clip as an HLS playlist with 2 s segments
+//   /hls/<name>/master.m3u8     a master playlist of index.m3u8 with an English WebVTT subtitle
+//                               rendition (subs.m3u8, one cue over the whole clip in subs.vtt)
 //   /live/<name>.ts             the clip paced at real time, held open once `stall(name)` is called
 //   /hold/<name>.ts             a first piece of the clip, then the connection is held open
 //   /status/<code>/<anything>   an empty answer with that status (404, 403)
@@ -54,7 +56,7 @@ function makeClip(folder, name, index, format) {
 
 // The playlist and its segments, by file name: the clip made before, cut
 // at its key frames without coding it again.
-function makeHls(folder, name) {
+function makeHls(folder, name, seconds) {
   const dir = join(folder, `hls-${name}`);
   execFileSync('mkdir', ['-p', dir]);
   execFileSync('ffmpeg', [
@@ -62,10 +64,29 @@ function makeHls(folder, name) {
     '-f', 'hls', '-hls_time', '2', '-hls_list_size', '0', '-hls_playlist_type', 'vod',
     '-hls_segment_filename', join(dir, 'seg%03d.ts'), join(dir, 'index.m3u8'),
   ]);
-  return new Map(readdirSync(dir).map((file) => [file, readFileSync(join(dir, file))]));
+  const files = new Map(readdirSync(dir).map((file) => [file, readFileSync(join(dir, file))]));
+  for (const [file, text] of Object.entries(subtitledHls(seconds))) files.set(file, Buffer.from(text));
+  return files;
 }
 
-const TYPES = { ts: 'video/mp2t', m3u8: 'application/vnd.apple.mpegurl', mkv: 'video/x-matroska' };
+const clock = (total) => {
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${pad(Math.floor(total / 3600))}:${pad(Math.floor(total / 60) % 60)}:${pad(total % 60)}.000`;
+};
+
+// The master playlist and its subtitle rendition, beside the clip's own playlist.
+function subtitledHls(seconds) {
+  return {
+    'master.m3u8': '#EXTM3U\n'
+      + '#EXT-X-MEDIA:TYPE=SUBTITLES,GROUP-ID="subs",NAME="English",LANGUAGE="en",DEFAULT=YES,AUTOSELECT=YES,URI="subs.m3u8"\n'
+      + '#EXT-X-STREAM-INF:BANDWIDTH=800000,SUBTITLES="subs"\nindex.m3u8\n',
+    'subs.m3u8': `#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:${seconds}\n#EXT-X-MEDIA-SEQUENCE:0\n`
+      + `#EXT-X-PLAYLIST-TYPE:VOD\n#EXTINF:${seconds}.0,\nsubs.vtt\n#EXT-X-ENDLIST\n`,
+    'subs.vtt': `WEBVTT\n\n00:00:00.000 --> ${clock(seconds)}\nEnglish subtitle\n\n`,
+  };
+}
+
+const TYPES = { ts: 'video/mp2t', m3u8: 'application/vnd.apple.mpegurl', mkv: 'video/x-matroska', vtt: 'text/vtt' };
 
 // One cue spanning the whole film, so a selected subtitle always shows.
 const srt = (text, seconds) => `1\n00:00:00,000 --> 00:${String(Math.floor(seconds / 60)).padStart(2, '0')}:${String(seconds % 60).padStart(2, '0')},000\n${text}\n\n`;
@@ -115,7 +136,7 @@ function sendRange(req, res, body, type) {
 }
 
 /**
- * Serves the named clips -> {url, clipUrl(name), hlsUrl(name), liveUrl(name), holdUrl(name),
+ * Serves the named clips -> {url, clipUrl(name), hlsUrl(name), subtitledHlsUrl(name), liveUrl(name), holdUrl(name),
  * statusUrl(code, name), movieUrl, stall(name), requests, close()}.
  */
 export async function startMediaServer({
@@ -129,7 +150,7 @@ export async function startMediaServer({
     const format = { seconds, codec, size };
     clips.forEach((name, index) => {
       bodies.set(name, makeClip(folder, name, index, format));
-      if (hls) playlists.set(name, makeHls(folder, name));
+      if (hls) playlists.set(name, makeHls(folder, name, seconds));
     });
     if (movie) movieBody = makeMovie(folder, seconds);
   } finally {
@@ -181,7 +202,7 @@ export async function startMediaServer({
     let match;
     if ((match = /^\/clips\/([\w-]+)\.ts$/.exec(path)) && bodies.has(match[1])) {
       sendWhole(res, bodies.get(match[1]), TYPES.ts);
-    } else if ((match = /^\/hls\/([\w-]+)\/([\w-]+\.(m3u8|ts))$/.exec(path)) && playlists.get(match[1])?.has(match[2])) {
+    } else if ((match = /^\/hls\/([\w-]+)\/([\w-]+\.(m3u8|ts|vtt))$/.exec(path)) && playlists.get(match[1])?.has(match[2])) {
       sendWhole(res, playlists.get(match[1]).get(match[2]), TYPES[match[3]]);
     } else if ((match = /^\/live\/([\w-]+)\.ts$/.exec(path)) && bodies.has(match[1])) {
       sendPaced(res, match[1], bodies.get(match[1]));
@@ -211,6 +232,7 @@ export async function startMediaServer({
     requests,
     clipUrl: (name) => `${url}/clips/${name}.ts`,
     hlsUrl: (name) => `${url}/hls/${name}/index.m3u8`,
+    subtitledHlsUrl: (name) => `${url}/hls/${name}/master.m3u8`,
     liveUrl: (name) => `${url}/live/${name}.ts`,
     holdUrl: (name) => `${url}/hold/${name}.ts`,
     statusUrl: (code, name = 'stream') => `${url}/status/${code}/${name}.ts`,

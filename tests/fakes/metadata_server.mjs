@@ -16,7 +16,11 @@
 //   /<key>/isValid                 rating posters: {"valid": true} for a good key, {"valid": false} otherwise
 //   /<key>/tmdb/<kind>-default/... a rating poster or backdrop for a good key, else 403
 // Every request path is recorded (as sent, still percent-encoded), and with it
-// the Authorization header and the `language` value.
+// the Authorization header, the `language` value and the `api_key` value.
+// Options: `tmdbTokens` (bearer tokens let in), `tmdbKeys` (version 3 keys let
+// in as `api_key`), `movies` and `shows` (titles served besides the built-in
+// ones, for example several candidates of one name). `failNext(path, status,
+// {retryAfter, times})` answers the next requests of a path with that status.
 import { runWhenMain, serve } from './serve.mjs';
 
 const genre = (name) => ({ id: name.length, name });
@@ -125,14 +129,20 @@ const PIXEL = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQ
 const matches = (text, query) => String(text).toLowerCase().includes(String(query ?? '').toLowerCase());
 const yearOf = (date) => String(date ?? '').slice(0, 4);
 
-export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = ['t1-good', 't3-good', 'plain-good', 't2'] } = {}) {
+export function createMetadataServer({
+  tmdbTokens = ['good-token'], tmdbKeys = [], movies: extraMovies = [], shows: extraShows = [],
+  rpdbKeys = ['t1-good', 't3-good', 'plain-good', 't2'],
+} = {}) {
+  const allMovies = [...TMDB_MOVIES, ...extraMovies];
+  const allShows = [...TMDB_SHOWS, ...extraShows];
+  const failures = [];
   const json = (status, value) => ({ status, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(value) });
   const notFound = () => json(404, { success: false, status_code: 34, status_message: 'The resource you requested could not be found.' });
   const image = (type) => ({ status: 200, headers: { 'Content-Type': type }, body: PIXEL });
 
-  const movie = (id) => TMDB_MOVIES.find((entry) => entry.id === id);
-  const show = (id) => TMDB_SHOWS.find((entry) => entry.id === id);
-  const summary = ({ genres, spoken_languages: _s, production_countries: _p, seasons: _e, external_ids: _x, ...rest }) => ({
+  const movie = (id) => allMovies.find((entry) => entry.id === id);
+  const show = (id) => allShows.find((entry) => entry.id === id);
+  const summary = ({ genres = [], spoken_languages: _s, production_countries: _p, seasons: _e, external_ids: _x, ...rest }) => ({
     ...rest, genre_ids: genres.map((entry) => entry.id),
   });
 
@@ -141,8 +151,8 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
     const found = kind === 'movie' ? movie(id) : show(id);
     if (!found) return notFound();
     if (rest === '') {
-      if (kind === 'movie') return json(200, found);
       const { external_ids: externalIds, ...details } = found;
+      if (kind === 'movie' && !externalIds) return json(200, found);
       return json(200, String(query.append_to_response ?? '').split(',').includes('external_ids') ? found : details);
     }
     if (rest === '/credits') return json(200, { id, ...(TMDB_CREDITS[kind][id] ?? { cast: [], crew: [] }) });
@@ -163,12 +173,12 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
   function tmdb(path, query) {
     if (path === '/configuration') return json(200, { images: { secure_base_url: `${fake.origin}/t/p/` } });
     if (path === '/search/movie') {
-      const results = TMDB_MOVIES.filter((entry) => matches(entry.title, query.query)
+      const results = allMovies.filter((entry) => (matches(entry.title, query.query) || matches(entry.original_title ?? '', query.query))
         && (!query.year || yearOf(entry.release_date) === query.year));
       return json(200, { page: 1, results: results.map(summary), total_results: results.length });
     }
     if (path === '/search/tv') {
-      const results = TMDB_SHOWS.filter((entry) => matches(entry.name, query.query)
+      const results = allShows.filter((entry) => (matches(entry.name, query.query) || matches(entry.original_name ?? '', query.query))
         && (!query.first_air_date_year || yearOf(entry.first_air_date) === query.first_air_date_year));
       return json(200, { page: 1, results: results.map(summary), total_results: results.length });
     }
@@ -216,13 +226,23 @@ export function createMetadataServer({ tmdbTokens = ['good-token'], rpdbKeys = [
     requests: [],
     // {kind, page, providers, genres} of every discover request, in order.
     discover: [],
+    failNext(path, status, { retryAfter = null, times = 1 } = {}) {
+      failures.push({ path, status, retryAfter, times });
+    },
     handle({ path, query, headers }) {
       fake.paths.push(path);
-      fake.requests.push({ path, authorization: headers.authorization ?? null, language: query.language ?? null });
+      fake.requests.push({ path, authorization: headers.authorization ?? null, language: query.language ?? null, apiKey: query.api_key });
+      const failure = failures.find((entry) => entry.path === path && entry.times > 0);
+      if (failure) {
+        failure.times -= 1;
+        const answer = json(failure.status, { status_code: 25, status_message: 'Failing as asked.' });
+        if (failure.retryAfter !== null) answer.headers['Retry-After'] = String(failure.retryAfter);
+        return answer;
+      }
       if (path.startsWith('/t/p/')) return image('image/png');
       if (path === '/3' || path.startsWith('/3/')) {
         const token = /^Bearer (.+)$/.exec(headers.authorization ?? '')?.[1];
-        if (!tmdbTokens.includes(token)) {
+        if (!tmdbTokens.includes(token) && !tmdbKeys.includes(query.api_key)) {
           return json(401, { status_code: 7, status_message: 'Invalid API key: You must be granted a valid key.' });
         }
         return tmdb(path.slice(2), query);

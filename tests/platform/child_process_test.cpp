@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -305,6 +306,43 @@ TEST(PipedChildTest, WaitsWithALimitAndEndsWithItsSpawningThread)
     EXPECT_TRUE(sleeper->alive());
     EXPECT_TRUE(sleeper->signal(SIGKILL));
     EXPECT_EQ(sleeper->wait(std::nullopt), (ChildExit { std::nullopt, SIGKILL }));
+}
+
+}
+}
+
+namespace kemra::platform {
+namespace {
+
+bool running(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+TEST(ChildProcessTest, GroupSignalReachesWhatTheChildStarted)
+{
+    Reports reports;
+    ChildOptions options;
+    options.new_process_group = true;
+    auto child = start("sleep 30 & echo $!; wait", &reports, options);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(::getpgid(child->pid()), child->pid());
+    pid_t grandchild = 0;
+    {
+        std::unique_lock lock(reports.mutex);
+        reports.changed.wait_for(lock, 20s, [&] { return !reports.seen.empty(); });
+        ASSERT_FALSE(reports.seen.empty());
+        grandchild = std::stoi(reports.seen.front().text);
+    }
+    ASSERT_TRUE(running(grandchild));
+    ASSERT_TRUE(child->signal_group(SIGKILL));
+    EXPECT_TRUE(child->wait_for_exit(20s));
+    for (int i = 0; i < 200 && running(grandchild); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(running(grandchild));
 }
 
 }

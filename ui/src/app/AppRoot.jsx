@@ -25,6 +25,9 @@ import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage, createTraktRows } from '../stremio/index.js';
 import { traktHomeRows } from '../scrobbling/index.js';
+import {
+  LocalLibraryView, ensureLocalLibraryLoaded, groupLocal, localLibrary, readLocalLibrary,
+} from '../local/index.js';
 import { addToRecentChannels, useCategories, useCurrentProgram, useSelectedCategory } from '../epg/index.js';
 import { useRemoteSync } from '../remote/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
@@ -59,6 +62,7 @@ import { fetchCatalog, fetchMeta, matchStreamBadges, useStremioAddonStore } from
 import { playlistQueueSink } from '../vod/index.js';
 import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
+import { playAdjacentLocalEpisode } from './playback/localEpisodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
 import { useSearchHistory } from '../channels/useSearchHistory.js';
@@ -83,6 +87,7 @@ import ChannelProbeHost from './ChannelProbeHost.jsx';
 import ProductLogo from '../theme/ProductLogo.jsx';
 import { CastButton, castLoad } from '../cast/index.js';
 import { LayoutPicker, MultiviewLayer, sourceNameOf, useMultiviewPersistence } from '../multiview/index.js';
+import { StalkerSubtitlePrompt, downloadsProgressSink, listenDownloadEvents } from '../downloads/index.js';
 import './appRootOverlays.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
@@ -116,7 +121,15 @@ const STREMIO_SLOTS = Object.freeze({
 });
 // The views the Movies and Series pages show in their places: the on-demand feature's own and the catalogues'.
 const VOD_SLOTS = Object.freeze({
-  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, ...CATALOGUES.vod,
+  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, Local: LocalLibraryView, ...CATALOGUES.vod,
+});
+
+// What stepping through a local show's episodes reads of the local library.
+const LOCAL_EPISODES = Object.freeze({
+  ensureLocalLibraryLoaded,
+  readLocalLibrary,
+  groupLocal,
+  localEntryToVodPlayInfo: (entry, group) => localLibrary().records.localEntryToVodPlayInfo(entry, group),
 });
 
 // The TV focus the guide's playing row takes after the guide opens.
@@ -419,9 +432,15 @@ export default function AppRoot() {
       loadSourceChannels,
       lookupChannel,
       findChannelByName,
-      // Provider series step through the library; other origins through their own pages once they exist.
+      // Provider series step through the library, local shows through the local library; other origins through
+      // their own pages once they exist.
       playAdjacentEpisode: (item, step) => {
-        if (['stremio', 'nuvio', 'jellyfin', 'local', 'trailer'].includes(item?.source_id)) return Promise.resolve(false);
+        if (item?.source_id === 'local') {
+          return playAdjacentLocalEpisode({
+            item, step, local: LOCAL_EPISODES, query: (sql, values) => db.query(sql, values), playVod: (info) => routerRef.current.playVod(info),
+          });
+        }
+        if (['stremio', 'nuvio', 'jellyfin', 'trailer'].includes(item?.source_id)) return Promise.resolve(false);
         return playAdjacentProviderEpisode({
           item, step, query: (sql, values) => db.query(sql, values), playVod: (info) => routerRef.current.playVod(info),
         });
@@ -434,6 +453,16 @@ export default function AppRoot() {
     });
   }
   const router = routerRef.current;
+  // The Stremio library's Local tab: the local screen, playing through the router.
+  const stremioSlots = useMemo(() => ({
+    ...STREMIO_SLOTS,
+    Local: function StremioLocalTab({ initialFilter, locked, onOpenDetail }) {
+      return (
+        <LocalLibraryView initialFilter={initialFilter} lockFilter={locked} onOpenDetail={onOpenDetail}
+          onPlayVod={(request) => routerRef.current.playVod(request)} />
+      );
+    },
+  }), []);
   latest.current.changeView = changeView;
   latest.current.confirmExternal = confirmExternal;
   latest.current.t = t;
@@ -449,6 +478,9 @@ export default function AppRoot() {
   // The player's stream picker badges its streams with the addon rules.
   useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
   useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
+  useEffect(() => registerProgressSink('downloads', downloadsProgressSink), []);
+  // Progress and final statuses of downloads reach the list for the page's life.
+  useEffect(() => listenDownloadEvents(), []);
 
   // The bootstrap asks for these once the settings are loaded.
   useStartupWork({
@@ -874,7 +906,7 @@ export default function AppRoot() {
     stremio: {
       visible: activeView === 'stremio',
       streamSettings: stremioStreamSettings,
-      slots: STREMIO_SLOTS,
+      slots: stremioSlots,
     },
   };
   const showChannelInfo = channelInfoVisible({
@@ -1154,6 +1186,7 @@ export default function AppRoot() {
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
       <HostedNotices popout={popout} watchlist={watchlistToasts} />
+      <StalkerSubtitlePrompt />
       <UpdateDialogs />
       <ShortcutsOverlay isOpen={shortcutsOpen} onClose={() => setShortcutsOpen(false)} shortcuts={settings.shortcuts} />
       {confirmation && (

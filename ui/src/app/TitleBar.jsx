@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import Icon from '../kit/icons.jsx';
 import { useRecordingStatus } from '../dvr/index.js';
+import { DownloadIndicator } from '../downloads/index.js';
 
 export const RECORDING_STATUS_POLL_MS = 5_000;
 
@@ -165,6 +166,7 @@ export default function TitleBar({
       />
       <div className="title-bar-actions">
         <RecordingIndicator />
+        <DownloadIndicator size="small" />
         {extras}
         {!hidden.has('calendar') && (
           <button

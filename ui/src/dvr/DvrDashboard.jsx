@@ -12,6 +12,8 @@ import ScheduledTab from './scheduled/ScheduledTab.jsx';
 import EditScheduleDialog from './scheduled/EditScheduleDialog.jsx';
 import { RecordingsTab } from './recordings/RecordingsTab.jsx';
 import { DvrSettingsForm } from './settings/DvrSettingsForm.jsx';
+import { DownloadsTab } from './downloads/DownloadsTab.jsx';
+import { useDownloadsStore } from '../downloads/index.js';
 import './dvr.css';
 
 const countBadge = (count) => (count > 0 ? { count, dim: false } : null);
@@ -19,13 +21,6 @@ const countBadge = (count) => (count > 0 ? { count, dim: false } : null);
 /**
  * The dashboard's tabs in order: the label, the count badge of the top bar
  * and the content. `view` carries the dashboard's lists and callbacks.
- *
- * The downloads tab belongs after "recordings" once the page has a downloads
- * store: { id: 'downloads', labelKey: 'dvr:downloads' }, its badge the number
- * of downloads with status "downloading" when above 0, else the number of all
- * downloads dimmed ({ count, dim: true }), and its content
- * <DownloadsTab downloads={…} actions={…} onPlay={view.onPlay} /> over that
- * store's list and actions.
  */
 const TABS = [
   {
@@ -49,6 +44,17 @@ const TABS = [
     labelKey: 'dvr:recordings',
     badge: (view) => countBadge(view.recordings.length),
     render: (view) => <RecordingsTab recordings={view.recordings} onPlay={view.onPlay} reload={view.reload} />,
+  },
+  {
+    id: 'downloads',
+    labelKey: 'dvr:downloads',
+    // Running downloads when any, else every download in the list, dimmed.
+    badge: (view) => {
+      const running = view.downloads.filter((entry) => entry.status === 'downloading').length;
+      if (running > 0) return { count: running, dim: false };
+      return view.downloads.length > 0 ? { count: view.downloads.length, dim: true } : null;
+    },
+    render: (view) => <DownloadsTab downloads={view.downloads} actions={view.downloadActions} onPlay={view.onPlay} />,
   },
   {
     id: 'settings',
@@ -97,10 +103,11 @@ function TopBar({ tab, onTab, view, recordingCount }) {
  * settings. `onPlay` takes a recording-like record and plays it (the host
  * hides this view meanwhile). The host's close callback is accepted and left
  * unused: the title bar and Back close the view. `access` (the library's
- * access functions) and `listen` (native events) are the page's own unless a
- * test gives its fakes.
+ * access functions), `listen` (native events) and `downloadsStore` (the
+ * downloads list with its actions) are the page's own unless a test gives its
+ * fakes.
  */
-export default function DvrDashboard({ onPlay, access = libraryAccess, listen = shellListen }) {
+export default function DvrDashboard({ onPlay, access = libraryAccess, listen = shellListen, downloadsStore = useDownloadsStore }) {
   const { t, i18n } = useTranslation(['dvr', 'common']);
   const clockFormat = useEpgClockFormat();
   const data = useDvrData({ access, listen });
@@ -109,6 +116,7 @@ export default function DvrDashboard({ onPlay, access = libraryAccess, listen = 
   const [editing, setEditing] = useState(null);
   const [cancelling, setCancelling] = useState(null);
   const [errorKey, setErrorKey] = useState(null);
+  const downloads = downloadsStore((state) => state.downloads);
   const language = i18n.language || i18n.resolvedLanguage || 'en';
   const formatWhen = useMemo(() => dateTimeFormatter(language, clockFormat), [language, clockFormat]);
 
@@ -144,6 +152,8 @@ export default function DvrDashboard({ onPlay, access = libraryAccess, listen = 
     onEdit: setEditing,
     onCancel: setCancelling,
     reload: load,
+    downloads,
+    downloadActions: downloadsStore.getState(),
   };
   const current = TABS.find((entry) => entry.id === tab) ?? TABS[0];
   const recordingCount = data.schedules.filter((schedule) => schedule.status === 'recording').length;

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import '../i18n/index.js';
 import { openAccess, rows } from '../library/access/testing.js';
+import { create } from 'zustand';
 import DvrDashboard from './DvrDashboard.jsx';
 
 // The dashboard over a real library file, a fake recorder (the commands each test gives) and a fake event
@@ -33,7 +34,7 @@ const listen = vi.fn(async (name, handler) => {
   };
 });
 
-async function open({ commands = {}, schedules = [], wrap = (access) => access } = {}) {
+async function open({ commands = {}, schedules = [], wrap = (access) => access, downloadsStore } = {}) {
   const recorder = { active: [] };
   const opened = await openAccess({
     now: Date.now(),
@@ -41,7 +42,7 @@ async function open({ commands = {}, schedules = [], wrap = (access) => access }
   });
   for (const schedule of schedules) insertSchedule(opened.file, schedule);
   const onPlay = vi.fn();
-  const view = render(<DvrDashboard access={wrap(opened.access)} listen={listen} onPlay={onPlay} />);
+  const view = render(<DvrDashboard access={wrap(opened.access)} listen={listen} onPlay={onPlay} downloadsStore={downloadsStore} />);
   await settle();
   const polls = () => opened.calls.filter((call) => call.cmd === 'get_active_recordings').length;
   return { ...opened, recorder, view, onPlay, polls };
@@ -135,6 +136,23 @@ describe('the dashboard while shown', () => {
     expect(onPlay).toHaveBeenCalledWith(expect.objectContaining({
       id: 9, file_path: '/rec/5.ts', filename: '', status: 'recording', actual_start: start, scheduled_end: start + 3 * HOUR,
     }));
+  });
+});
+
+describe('the downloads tab', () => {
+  it('badges running downloads, else every download dimmed, and lists them with their actions', async () => {
+    const entry = (id, status) => ({ id, title: `Film ${id}`, status, savePath: `/d/${id}.mp4`, progress: 0, bytesWritten: 0, totalBytes: null, speedBytes: 0, addedAt: 1 });
+    const clearCompleted = vi.fn();
+    const downloadsStore = create(() => ({ downloads: [entry('a', 'downloading'), entry('b', 'completed')], clearCompleted }));
+    await open({ downloadsStore });
+    const badge = () => document.querySelector('.dvr-tab[data-tab="downloads"] .dvr-tab-badge');
+    expect([badge().textContent, badge().classList.contains('dim')]).toEqual(['1', false]);
+    act(() => downloadsStore.setState({ downloads: [entry('b', 'completed'), entry('c', 'failed')] }));
+    expect([badge().textContent, badge().classList.contains('dim')]).toEqual(['2', true]);
+    fireEvent.click(screen.getByRole('tab', { name: /Downloads/ }));
+    expect(document.querySelectorAll('.download-card')).toHaveLength(2);
+    fireEvent.click(screen.getByRole('button', { name: 'Clear Completed/Failed' }));
+    expect(clearCompleted).toHaveBeenCalledTimes(1);
   });
 });
 

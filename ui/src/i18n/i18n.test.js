@@ -113,7 +113,7 @@ describe('translation keys', () => {
 describe('the translation instance', () => {
   it('carries every language, falling back to English', () => {
     expect(LANGUAGE_CODES).toHaveLength(24);
-    expect(NAMESPACES).toHaveLength(24);
+    expect(NAMESPACES).toHaveLength(25);
     expect(i18n.t('player:unknownError', { lng: 'vi' })).toBe('Unknown error');
     expect(i18n.t('no.such.key')).toBe('no.such.key');
   });

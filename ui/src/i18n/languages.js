@@ -39,7 +39,7 @@ export function isSupportedLanguage(code) {
 export const NAMESPACES = [
   'common', 'nav', 'settings', 'time', 'sports', 'vod', 'dvr', 'epg', 'live', 'nuvio', 'player',
   'stremio', 'cast', 'subtitles', 'logoEditor', 'customGroup', 'widgets', 'playlist', 'tvShows',
-  'updates', 'discord', 'probe', 'search', 'multiview',
+  'updates', 'discord', 'probe', 'search', 'multiview', 'downloads',
 ];
 
 export const DEFAULT_NAMESPACE = 'common';

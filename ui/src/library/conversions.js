@@ -6,7 +6,7 @@ export const booleanColumns = {
   vodCategories: ['enabled'],
   watchlist: ['reminder_enabled', 'autoswitch_enabled', 'reminder_shown', 'autoswitch_triggered'],
   epg_channel_overrides: ['match_by_alias'],
-  local_entries: ['needsReview', 'metadataLocked', 'reviewSkipped'],
+  local_entries: ['needsReview', 'metadataLocked', 'reviewSkipped', 'unavailable'],
 };
 
 export const jsonColumns = {

@@ -25,6 +25,10 @@ const BUILT_IN = Object.freeze({
   // The subtitle services the page searches and downloads from.
   opensubtitles: 'https://api.opensubtitles.com',
   subsource: 'https://api.subsource.net',
+  // yt-dlp's releases; only the native side fetches them, the names are kept
+  // alike on both sides.
+  ytdlpApi: 'https://api.github.com',
+  ytdlpReleases: 'https://github.com',
   // The scrobbling services' APIs, the Simkl web site (its PIN page) and the
   // poster service that serves artwork by IMDb id.
   trakt: 'https://api.trakt.tv',

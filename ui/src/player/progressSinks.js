@@ -11,6 +11,8 @@
 //   playlistQueue   {activePlaylistId, items, currentIndex, setCurrentItemProgress({progressSeconds,
 //                    totalDuration, completed, watchedAt})}
 
+import { fileKey } from '../text/fileName.js';
+
 export const SINK_KINDS = Object.freeze(['downloads', 'stremioHistory', 'nuvioAccount', 'playlistQueue']);
 export const NUVIO_PROGRESS_LIMIT = 100;
 const QUEUE_COMPLETED_FRACTION = 0.9;
@@ -31,8 +33,8 @@ const stateOf = (kind) => {
   return typeof sink === 'function' ? sink() : sink ?? null;
 };
 
-/** A download path as compared: slashes, no "file://", lower case. */
-export const comparablePath = (path) => String(path ?? '').replace(/\\/g, '/').replace(/^file:\/\/\/?/i, '').toLowerCase();
+/** A download path as compared (the one rule of file paths). */
+export const comparablePath = fileKey;
 
 const sameQueueItem = (entry, item) => {
   if (!entry || !item) return false;

@@ -63,3 +63,15 @@ export function pathInside(base, names) {
   if (!joined.startsWith(prefix)) return { ok: false, error: 'path leaves its base folder' };
   return { ok: true, value: joined };
 }
+
+/**
+ * A file path or file URL as two of them are compared to find one file:
+ * either separator, no "file://" (nor the slash before a drive letter). A
+ * drive path is compared without case, as its file system does; any other
+ * keeps its case, since names that differ only in case are two files there.
+ */
+export function fileKey(path) {
+  const text = String(path ?? '').replace(/\\/g, '/').replace(/^file:\/\//i, '');
+  if (!/^\/?[A-Za-z]:\//.test(text)) return text;
+  return (text.startsWith('/') ? text.slice(1) : text).toLowerCase();
+}

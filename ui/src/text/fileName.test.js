@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { pathInside, safeFileName } from './fileName.js';
+import { fileKey, pathInside, safeFileName } from './fileName.js';
 
 describe('safeFileName', () => {
   it.each([
@@ -31,5 +31,16 @@ describe('pathInside', () => {
   it('refuses a part that leaves nothing usable, so ".." cannot climb out', () => {
     expect(pathInside('/d', ['..', 'Season 1']).ok).toBe(false);
     expect(pathInside('/d', ['../..']).value).toBe('/d/_..');
+  });
+});
+
+describe('fileKey', () => {
+  it.each([
+    ['a file URL of a Linux path keeps its root', 'file:///home/u/Film.mp4', '/home/u/Film.mp4'],
+    ['a file URL of a drive path loses the slash before the drive and the case', 'file:///C:/Media/Film.mp4', 'c:/media/film.mp4'],
+    ['backslashes become slashes', 'C:\\Media\\Film.mp4', 'c:/media/film.mp4'],
+    ['any other path keeps its case', '/m/FILM.mp4', '/m/FILM.mp4'],
+  ])('%s', (_, path, expected) => {
+    expect(fileKey(path)).toBe(expected);
   });
 });

@@ -32,4 +32,6 @@ export function startPage() {
   loadSettingsIntoStore();
   initAppCloseListener();
   swallow(loadSportsSettings);
+  // Loaded on its own, so the VOD stores it is connected to stay off the first render's path.
+  swallow(async () => (await import('./localLibrary.js')).loadLocalLibrary());
 }

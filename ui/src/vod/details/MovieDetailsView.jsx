@@ -8,6 +8,7 @@ import { useVodFavoritesStore, useVodMetadataOverridesStore } from '../stores/in
 import { overrideKey } from '../stores/overridesStore.js';
 import { posterOf, ratingText } from '../browser/artwork.js';
 import { copyStreamUrl, imdbTitleUrl, openOutside } from './actions.js';
+import { downloadItem } from './download.js';
 import { useMediaInfo, useVodTrailer } from './hooks.js';
 import { MediaPills, PlaySplitButton, TrailerButton, playTrailer, useAlert } from './parts.jsx';
 import AddToPlaylistDialog from './AddToPlaylistDialog.jsx';
@@ -62,6 +63,13 @@ export default function MovieDetailsView({ movie, onClose, onPlay, tmdbKey, onCa
     if (isFavorite) store.removeFavorite(movie.stream_id, 'movie');
     else store.addFavorite({ id: movie.stream_id, type: 'movie', title, poster: movie.stream_icon, year });
   };
+  const download = async () => {
+    const started = await downloadItem({
+      title, sourceId: movie.source_id, storedUrl: movie.direct_url, durationSecs: minutes * 60,
+      poster: movie.stream_icon || poster, category: 'Movies',
+    });
+    if (!started) alert(t('details.failedDownload'));
+  };
   const copy = async () => {
     if (await copyStreamUrl(movie.source_id, movie.direct_url)) flashCopied(t('details.copied'), COPIED_MS);
     else alert(t('details.failedCopy'));
@@ -96,7 +104,7 @@ export default function MovieDetailsView({ movie, onClose, onPlay, tmdbKey, onCa
                 {isFavorite ? `★ ${t('details.removeFavorite')}` : `☆ ${t('details.addFavorite')}`}
               </button>
               <button type="button" className="btn-secondary" onClick={() => setDialog('playlist')}>{t('details.addToPlaylist')}</button>
-              {/* The Download button comes with the downloads store. */}
+              {movie.direct_url && <button type="button" className="btn-secondary" onClick={download}>{t('details.download')}</button>}
               {movie.direct_url && <button type="button" className="btn-secondary" onClick={copy}>{copied ?? t('details.copyUrl')}</button>}
               <button type="button" className="btn-secondary" onClick={() => setDialog('editor')}>{t('details.editMetadata')}</button>
             </div>

@@ -9,7 +9,11 @@ import { useVodFavoritesStore } from '../stores/index.js';
 import { posterOf, ratingText } from '../browser/artwork.js';
 import { playEpisode } from '../browser/playback.js';
 import { copyStreamUrl } from './actions.js';
-import { seasonToShow, showsProgressBar } from './episodes.js';
+import { downloadItem, episodeDownloadTitle, startJob } from './download.js';
+import { queueSeasonDownload } from './seasonDownload.js';
+import SeasonDownloadDialog from './SeasonDownloadDialog.jsx';
+import { episodeSeconds } from '../browser/watching.js';
+import { seasonToShow, seriesDownloadBase, showsProgressBar } from './episodes.js';
 import { useEpisodeProgress, useSeriesEpisodes, useVodTrailer } from './hooks.js';
 import { mediaInfoFromProvider } from './mediaInfo.js';
 import { MediaPills, PLAYER_MODES, TrailerButton, playTrailer, useAlert } from './parts.jsx';
@@ -19,13 +23,14 @@ import './details.css';
 
 const PLUS = 'M12 5v14M5 12h14';
 const COPY = 'M9 9h10v10H9zM5 15V5h10';
+const DOWNLOAD = 'M12 4v11M7 10l5 5 5-5M5 20h14';
 
 const SCROLL_STEP = 200;
 const PAGE_STEP = 500;
 const KEY_STEPS = { ArrowDown: SCROLL_STEP, ArrowUp: -SCROLL_STEP, PageDown: PAGE_STEP, PageUp: -PAGE_STEP };
 const episodeMediaInfo = (episode) => mediaInfoFromProvider(episode.info, episode.container_extension, 0, episode.direct_url, episode.title);
 
-function EpisodeCard({ episode, extra, progress, blur, onPlay, onToggleWatched, onAdd, onCopy }) {
+function EpisodeCard({ episode, extra, progress, blur, onPlay, onToggleWatched, onAdd, onCopy, onDownload }) {
   const { t, i18n } = useTranslation('vod');
   const number = Number(episode.episode_num) || 0;
   const completed = Boolean(progress?.completed);
@@ -54,7 +59,7 @@ function EpisodeCard({ episode, extra, progress, blur, onPlay, onToggleWatched, 
         {extra?.summary && <p className="vod-episode__summary">{extra.summary}</p>}
         <div className="vod-episode__actions">
           <button type="button" className="btn-secondary" onClick={onAdd} title={t('details.episodes.addEpisode')} aria-label={t('details.episodes.addEpisode')}><LineIcon d={PLUS} size={14} /></button>
-          {/* The episode's Download button comes with the downloads store. */}
+          {episode.direct_url && <button type="button" className="btn-secondary" onClick={onDownload} title={t('details.episodes.downloadEpisode')} aria-label={t('details.episodes.downloadEpisode')}><LineIcon d={DOWNLOAD} size={14} /></button>}
           {episode.direct_url && <button type="button" className="btn-secondary" onClick={onCopy} title={t('details.episodes.copyEpisode')} aria-label={t('details.episodes.copyEpisode')}><LineIcon d={COPY} size={14} /></button>}
         </div>
       </div>
@@ -69,6 +74,8 @@ export default function SeriesDetailsView({
   const { t } = useTranslation('vod');
   const posterKey = useSettingsStore((s) => s.posterDbApiKey ?? '');
   const blur = useSettingsStore((s) => Boolean(s.blurUnwatchedEpisodes));
+  const downloadsPath = useSettingsStore((s) => s.downloadsPath ?? '');
+  const separateFolders = useSettingsStore((s) => s.separateDownloadFolders);
   const backdrop = useVodBackdrop(series, tmdbKey) || series.cover || null;
   const synopsis = useVodSynopsis(series, tmdbKey);
   const credits = useVodCredits(series, tmdbKey);
@@ -80,9 +87,10 @@ export default function SeriesDetailsView({
   const [asked, setAsked] = useState(Number(initialSeason) || 1);
   const [playlistFor, setPlaylistFor] = useState(null);
   const [modeMenu, setModeMenu] = useState(false);
+  const [seasonJob, setSeasonJob] = useState(null);
   const [alertDialog, alert] = useAlert();
   const scroller = useRef(null);
-  useEscapeKey(onClose, { active: !playlistFor });
+  useEscapeKey(onClose, { active: !playlistFor && !seasonJob });
   useEffect(() => {
     const onKey = (event) => {
       const step = KEY_STEPS[event.key];
@@ -119,6 +127,23 @@ export default function SeriesDetailsView({
   );
   const copy = async (episode) => {
     if (!(await copyStreamUrl(series.source_id, episode.direct_url))) alert(t('details.failedCopy'));
+  };
+  const downloadEpisode = async (episode) => {
+    const started = await downloadItem({
+      title: episodeDownloadTitle(title, episode), sourceId: series.source_id, storedUrl: episode.direct_url,
+      durationSecs: episodeSeconds(episode), poster: series.cover || series.stream_icon, category: 'Series',
+    });
+    if (!started) alert(t('details.failedDownload'));
+  };
+  const downloadSeasons = async (organise) => {
+    const job = seasonJob;
+    setSeasonJob(null);
+    const all = job.mode === 'all_seasons';
+    const answer = await queueSeasonDownload({
+      series, episodes: job.episodes, organise,
+      pickTitle: all ? t('details.seasonDownload.pickAll') : t('details.seasonDownload.pickSeason', { season: job.season }),
+    }, { startDownload: startJob, settings: useSettingsStore.getState() }).catch((error) => ({ ok: false, error }));
+    if (!answer.ok) alert(t('details.failedSeasonDownload'));
   };
   const toggleFavorite = () => {
     const store = useVodFavoritesStore.getState();
@@ -193,7 +218,18 @@ export default function SeriesDetailsView({
               </button>
             ))}
           </div>
-          {/* "Download Season" and "Download All Seasons" (SeasonDownloadDialog, seasonDownloadPlan) come with the downloads store. */}
+          {!loading && shown.some((episode) => episode.direct_url) && (
+            <div className="vod-details__season-downloads">
+              <button type="button" className="btn-secondary" onClick={() => setSeasonJob({ mode: 'single_season', season, episodes: shown })}>
+                {t('details.episodes.downloadSeason', { num: season })}
+              </button>
+              {seasonNumbers.length > 1 && (
+                <button type="button" className="btn-secondary" onClick={() => setSeasonJob({ mode: 'all_seasons', season: null, episodes })}>
+                  {t('details.episodes.downloadAll')}
+                </button>
+              )}
+            </div>
+          )}
           {loading && <p className="dialog-hint">{t('details.episodes.loading')}</p>}
           {!loading && errorText && shown.length === 0 && (
             <div className="vod-details__error" role="alert">
@@ -206,7 +242,7 @@ export default function SeriesDetailsView({
             {shown.map((episode) => (
               <EpisodeCard key={episode.id} episode={episode} extra={extraOf(episode)} progress={progress[String(episode.id)]} blur={blur}
                 onPlay={() => play(episode)} onToggleWatched={() => toggleWatched(episode)}
-                onAdd={() => setPlaylistFor({ episode })} onCopy={() => copy(episode)} />
+                onAdd={() => setPlaylistFor({ episode })} onCopy={() => copy(episode)} onDownload={() => downloadEpisode(episode)} />
             ))}
           </div>
         </section>
@@ -214,6 +250,11 @@ export default function SeriesDetailsView({
       {playlistFor && (
         <AddToPlaylistDialog item={series} type="series" seasons={seasons} episode={playlistFor.episode} poster={poster}
           backdropUrl={backdrop} onClose={() => setPlaylistFor(null)} />
+      )}
+      {seasonJob && (
+        <SeasonDownloadDialog mode={seasonJob.mode} seriesTitle={title} season={seasonJob.season}
+          count={seasonJob.episodes.filter((episode) => episode.direct_url).length} basePath={seriesDownloadBase(downloadsPath, separateFolders)}
+          onConfirm={downloadSeasons} onCancel={() => setSeasonJob(null)} />
       )}
       {alertDialog}
     </div>

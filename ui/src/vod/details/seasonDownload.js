@@ -1,5 +1,5 @@
-// Queueing a season (or every season) of a series for download. The views
-// offer it once the downloads store exists; `startDownload` is its entry.
+// Queueing a season (or every season) of a series for download through the
+// downloads list's `startDownload`.
 import { chooseFolder } from '../../platform/fileDialogs.js';
 import { resolvePlayUrl } from '../../sources/index.js';
 import { logFailure } from './actions.js';
@@ -45,7 +45,9 @@ export async function queueSeasonDownload({ series, episodes, organise, pickTitl
         title: `${seriesTitle} - S${Number(episode.season_num) || 0}E${Number(episode.episode_num) || 0}`,
         url, userAgent, durationSecs: seconds > 0 ? seconds : undefined, savePath: path,
         poster: series.cover || series.stream_icon || undefined, sourceId: series.source_id, storedUrl: episode.direct_url,
-        category: 'Series',
+        // One question per episode would leave only the last one asked: a
+        // season takes the default and extracts subtitles.
+        extractSubtitles: true, category: 'Series',
       });
       queued += 1;
     } catch (error) {
