@@ -56,6 +56,13 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // that serves each release's files and their SHA2-256SUMS list.
     { Endpoint::YtdlpApi, "ytdlpApi", "https://api.github.com" },
     { Endpoint::YtdlpReleases, "ytdlpReleases", "https://github.com" },
+    // The scrobbling services' APIs, the Simkl web site (its PIN page and the
+    // settings' link) and the poster service that serves artwork by IMDb id.
+    // Only the page calls them; the rows are here so test overrides reach it.
+    { Endpoint::Trakt, "trakt", "https://api.trakt.tv" },
+    { Endpoint::Simkl, "simkl", "https://api.simkl.com" },
+    { Endpoint::SimklSite, "simklSite", "https://simkl.com" },
+    { Endpoint::Posters, "posters", "https://images.metahub.space" },
 } };
 
 constexpr bool rows_in_enum_order()

@@ -35,8 +35,12 @@ enum class Endpoint : std::uint8_t {
     SubSource,
     YtdlpApi,
     YtdlpReleases,
+    Trakt,
+    Simkl,
+    SimklSite,
+    Posters,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 19;
+inline constexpr std::size_t ENDPOINT_COUNT = 23;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

@@ -34,6 +34,10 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::SubSource, "subsource" },
     { Endpoint::YtdlpApi, "ytdlpApi" },
     { Endpoint::YtdlpReleases, "ytdlpReleases" },
+    { Endpoint::Trakt, "trakt" },
+    { Endpoint::Simkl, "simkl" },
+    { Endpoint::SimklSite, "simklSite" },
+    { Endpoint::Posters, "posters" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)

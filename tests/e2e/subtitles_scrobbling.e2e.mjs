@@ -3,6 +3,9 @@
 // Subtitles pane; the pane then shows the account, and the token lives in the
 // OS vault, never in the settings file. With a clip playing, choosing
 // "Night Mode" on the Audio tab changes the player's audio filter at once.
+// The Trakt pane links the account through the device-code view against the
+// scrobbling fake, and a title that then plays reaches it as a "start"
+// scrobble; the Jellyfin pane's switch shows the Jellyfin tab.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
@@ -10,6 +13,7 @@ import { join } from 'node:path';
 import { keepScreenshot, playerProperty, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { CONSUMER_KEY, OPENSUBTITLES_ACCOUNT, startSubtitleServices } from '../fakes/subtitle_services.mjs';
+import { DEVICE, TRAKT_APP, startScrobbleServices } from '../fakes/scrobble_services.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -132,6 +136,80 @@ test('an OpenSubtitles login in the Subtitles pane, and Night Mode while a clip 
     console.log(`audio tab kept at ${keepScreenshot('subtitles_pane_audio.png', await app.screenshot())}`);
     assert.equal(await playerProperty(app, 'path'), media.clipUrl('night'), 'the clip still plays');
     await app.waitFor(() => stored().audioProfile === 'night', { what: 'the profile in the settings file' });
+  } finally {
+    await app.close();
+    await media.close();
+    await services.close();
+  }
+});
+
+test('Trakt linked through the device code, a playing title scrobbled, and the Jellyfin tab switched on', { timeout: 240_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const services = await startScrobbleServices({ interval: 1 });
+  const media = await startMediaServer({ clips: ['heat'], seconds: 120 });
+  const app = await startKemra({
+    binary,
+    endpoints: { trakt: services.url, simkl: `${services.url}/simkl`, posters: `${services.url}/posters` },
+    prepare: withSettingsFile({
+      settings: { startupView: 'none', traktClientId: TRAKT_APP.clientId, traktClientSecret: TRAKT_APP.clientSecret },
+    }),
+  });
+  const settingsFile = join(app.xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
+  const fileText = () => (existsSync(settingsFile) ? readFileSync(settingsFile, 'utf8') : '');
+  const pane = (selector) => app.execute(async (wanted) => document.querySelector(wanted)?.textContent ?? null, selector);
+  try {
+    await waitForLibrarySchema(app, { appRoot: true });
+    await openSettingsTab(app, 'scrobbling');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.scrobble-screen .btn-primary:not(:disabled)'))), {
+      what: 'the Trakt pane with its connect button',
+    });
+    await app.click('.scrobble-screen .btn-primary');
+    assert.equal(await app.waitFor(() => pane('.scrobble-code'), { what: 'the device code' }), DEVICE.userCode);
+    const waiting = await app.waitFor(() => pane('.scrobble-waiting'), { what: 'the countdown' });
+    assert.match(waiting, /^Waiting for verification\.\.\. \((9|10)m \d+s\)$/);
+    await app.execute(painted);
+    console.log(`device-code view kept at ${keepScreenshot('trakt_device_code.png', await app.screenshot())}`);
+
+    services.fake.approveDevice();
+    await app.waitFor(async () => (await pane('.scrobble-screen .settings-status-dot')) === 'Connected', {
+      what: 'the linked account', timeoutMs: 20_000,
+    });
+    await app.waitFor(async () => (await vaultEntry(app, 'traktAccessToken')) === services.fake.tokens.access, {
+      what: 'the Trakt token in the vault',
+    });
+    assert.ok(!fileText().includes(services.fake.tokens.access), 'the settings file holds the access token');
+    assert.ok(!fileText().includes(services.fake.tokens.refresh), 'the settings file holds the refresh token');
+
+    // The Jellyfin pane's switch brings the Jellyfin tab into the title bar.
+    await app.execute(async () => {
+      document.querySelector('.settings-nav-item[data-key="jellyfin"]').scrollIntoView({ block: 'nearest' });
+      return true;
+    });
+    await app.click('.settings-nav-item[data-key="jellyfin"]');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('#jellyfin-enabled'))), { what: 'the Jellyfin pane' });
+    assert.equal(await app.execute(async () => Boolean(document.querySelector('.title-bar [data-view="jellyfin"]'))), false);
+    await app.click('#jellyfin-enabled');
+    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.title-bar [data-view="jellyfin"]'))), {
+      what: 'the Jellyfin tab in the title bar',
+    });
+    await app.waitFor(() => app.execute(async () => document.querySelector('#jellyfin-server-url')?.disabled === false), {
+      what: 'the server field enabled',
+    });
+    await app.execute(painted);
+    console.log(`Jellyfin pane kept at ${keepScreenshot('jellyfin_pane.png', await app.screenshot())}`);
+
+    // A title plays: the linked account gets its "start".
+    await app.execute(async (url) => {
+      window.dispatchEvent(new CustomEvent('kemra:stremio-play', {
+        detail: { stream: { url }, meta: { id: 'tt0113277', imdb_id: 'tt0113277', type: 'movie', name: 'Heat', year: 1995 } },
+      }));
+      return true;
+    }, media.clipUrl('heat'));
+    const start = await app.waitFor(() => services.fake.calls('trakt', '/scrobble/start')[0] ?? null, {
+      what: 'a start scrobble at the fake', timeoutMs: 30_000,
+    });
+    assert.equal(start.headers.authorization, `Bearer ${services.fake.tokens.access}`);
+    assert.deepEqual(start.body.movie, { title: 'Heat', year: 1995, ids: { imdb: 'tt0113277' } });
   } finally {
     await app.close();
     await media.close();

@@ -23,7 +23,8 @@ import {
 } from '../vod/index.js';
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
-import { StremioPage } from '../stremio/index.js';
+import { StremioPage, createTraktRows } from '../stremio/index.js';
+import { traktHomeRows } from '../scrobbling/index.js';
 import {
   LocalLibraryView, ensureLocalLibraryLoaded, groupLocal, localLibrary, readLocalLibrary,
 } from '../local/index.js';
@@ -115,7 +116,9 @@ const pickStremioStreamSettings = (s) => ({
 // What the Stremio page shows of the app's own: its Settings view is the "strem" tab's screen.
 // The streaming-service catalogues and the metadata addon's rows, over the installed Stremio addons.
 const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore: useStremioAddonStore });
-const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, Person: AddonPagePerson, ...CATALOGUES.addonPage });
+const STREMIO_SLOTS = Object.freeze({
+  Settings: StremTab, Person: AddonPagePerson, TraktRows: createTraktRows(traktHomeRows('stremio')), ...CATALOGUES.addonPage,
+});
 // The views the Movies and Series pages show in their places: the on-demand feature's own and the catalogues'.
 const VOD_SLOTS = Object.freeze({
   Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, Local: LocalLibraryView, ...CATALOGUES.vod,

@@ -11,6 +11,7 @@ import { useToastStore } from '../uiState/toasts.js';
 import { fetchStreams, fetchSubtitles, sortStreamsByAddon, useStremioAddonStore } from '../addons/index.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
 import { getStremioAccount, stremioWatch } from '../stremio/index.js';
+import { createScrobbleDriver, getScrobbler } from '../scrobbling/index.js';
 import { followCastStatus } from '../cast/index.js';
 import { INITIAL_CAST_STATE, castsOnConnect, mirrorCastStatus } from './playback/castStatus.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
@@ -75,8 +76,8 @@ const isVodChannel = (channel) => channel?.stream_id === 'vod' || String(channel
 
 /**
  * What the app root runs beside its play requests: the watch histories, the
- * progress of addon items (with the Stremio watch history and account), and
- * the cast device's discovery.
+ * progress of addon items (with the Stremio watch history and account), the
+ * scrobbles of what plays on demand, and the cast device's discovery.
  */
 export function usePlaybackServices({ router, player, castEnabled }) {
   const playing = Boolean(player.currentChannel) && player.playing !== false;
@@ -105,6 +106,13 @@ export function usePlaybackServices({ router, player, castEnabled }) {
   useEffect(() => {
     tracking.update({ item, playing, position: player.position, duration: player.duration });
   }, [tracking, item, playing, player.position, player.duration]);
+
+  // What plays on demand is scrobbled to the linked accounts.
+  const scrobbling = useMemo(() => createScrobbleDriver({ scrobbler: getScrobbler() }), []);
+  useEffect(() => () => scrobbling.dispose(), [scrobbling]);
+  useEffect(() => {
+    scrobbling.update({ item, playing, position: player.position, duration: player.duration });
+  }, [scrobbling, item, playing, player.position, player.duration]);
 
   // The cast device: discovery follows the setting, the casting flag the session, and turning casting off ends a
   // session still connected.

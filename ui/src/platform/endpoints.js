@@ -29,6 +29,12 @@ const BUILT_IN = Object.freeze({
   // alike on both sides.
   ytdlpApi: 'https://api.github.com',
   ytdlpReleases: 'https://github.com',
+  // The scrobbling services' APIs, the Simkl web site (its PIN page) and the
+  // poster service that serves artwork by IMDb id.
+  trakt: 'https://api.trakt.tv',
+  simkl: 'https://api.simkl.com',
+  simklSite: 'https://simkl.com',
+  posters: 'https://images.metahub.space',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

@@ -8,7 +8,7 @@ describe('outside service addresses', () => {
 
   const NAMES = ['tmdb', 'tmdb_images', 'tvmaze', 'rpdb', 'video_site', 'imdb', 'stremioApi', 'cinemeta', 'badgeRules',
     'espn_site', 'espn_site_web', 'espn_core', 'espn_cdn', 'tvmazeSite',
-    'opensubtitles', 'subsource'];
+    'opensubtitles', 'subsource', 'trakt', 'simkl', 'simklSite', 'posters'];
 
   it('are the built-in ones unless the host handed a web address for the name', () => {
     expect(NAMES.map(endpoint)).toEqual([
@@ -17,6 +17,7 @@ describe('outside service addresses', () => {
       'https://v3-cinemeta.strem.io/manifest.json', 'https://rules.kemra.app/badges/default.json',
       'https://site.api.espn.com', 'https://site.web.api.espn.com', 'https://sports.core.api.espn.com', 'https://a.espncdn.com',
       'https://www.tvmaze.com', 'https://api.opensubtitles.com', 'https://api.subsource.net',
+      'https://api.trakt.tv', 'https://api.simkl.com', 'https://simkl.com', 'https://images.metahub.space',
     ]);
     window.__KEMRA_TEST_ENDPOINTS__ = { tmdb: 'http://127.0.0.1:4010/', rpdb: 'file:///etc', tvmaze: 'http://127.0.0.1:1' };
     expect([endpoint('tmdb'), endpoint('rpdb'), endpoint('tvmaze')])

@@ -8,6 +8,10 @@ const text = (value) => (typeof value === 'string' ? value.trim() : '');
 
 export const BUILT_IN_KEYS = Object.freeze({
   openSubtitlesConsumerKey: text(GIVEN.openSubtitlesConsumerKey),
+  // The Trakt secret ships inside the program, so Trakt treats the program as a public client.
+  traktClientId: text(GIVEN.traktClientId),
+  traktClientSecret: text(GIVEN.traktClientSecret),
+  simklClientId: text(GIVEN.simklClientId),
 });
 
 /** The setting's value when set, else the build's key. */

@@ -343,9 +343,14 @@ const KEYS = {
   simklEnabled: [false],
   simklAccessToken: [null],
   simklScrobbleEnabled: [false],
+  // The services' application credentials: the build's, unless the settings file names others.
+  traktClientId: [BUILT_IN_KEYS.traktClientId],
+  traktClientSecret: [BUILT_IN_KEYS.traktClientSecret],
+  simklClientId: [BUILT_IN_KEYS.simklClientId],
 
   // Jellyfin
   jellyfinEnabled: [false],
+  jellyfinServerUrl: [''],
   jellyfinTraktScrobbleEnabled: [false],
   jellyfinSimklScrobbleEnabled: [false],
   jellyfinDebugLoggingEnabled: [false],
@@ -431,6 +436,7 @@ export const KEYS_WITHOUT_SETTER = new Set([
   'epgHighlightBorderCurrent', 'epgBoldChannelNames', 'epgBoldTopCategories', 'epgBoldSourceCategories',
   'layoutSettingsLoaded', 'v3DefaultMigrated', 'volumePercentDefaultMigrated', 'subAssOverrideDefaultMigrated',
   'epgLazyLoadingDefaultMigrated', 'collapseSourceCategoriesOnStartupDefaultMigrated',
+  'traktClientId', 'traktClientSecret', 'simklClientId',
 ]);
 
 export const setterName = (key) => `set${key.charAt(0).toUpperCase()}${key.slice(1)}`;

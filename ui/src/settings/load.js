@@ -38,7 +38,11 @@ const LAID_OVER_DEFAULTS = {
 };
 
 const TOKEN_KEYS = new Set(['traktAccessToken', 'traktRefreshToken', 'simklAccessToken']);
-const TEXT_ONLY_KEYS = new Set(['autoBackupDirectory', 'tmdbApiKey', 'posterDbApiKey', 'downloadsPath']);
+const TEXT_ONLY_KEYS = new Set([
+  'autoBackupDirectory', 'tmdbApiKey', 'posterDbApiKey', 'downloadsPath', 'jellyfinServerUrl',
+]);
+// Application credentials: the file's own when it names them, else the build's.
+const APP_CREDENTIAL_KEYS = new Set(['traktClientId', 'traktClientSecret', 'simklClientId']);
 
 // One-time changes of defaults, each written together with its marker.
 const MIGRATIONS = [
@@ -107,6 +111,7 @@ function loadedValue(key, copy, preload) {
   }
   if (TOKEN_KEYS.has(key)) return typeof value === 'string' ? value : null;
   if (TEXT_ONLY_KEYS.has(key)) return text(value);
+  if (APP_CREDENTIAL_KEYS.has(key)) return nonEmptyText(value) ? value.trim() : defaultOf(key);
   if (absent(value)) return defaultOf(key);
   const fallback = SETTINGS_DEFAULTS[key];
   // A list or object of the wrong shape reads as an empty one.

@@ -8,3 +8,5 @@ export {
 
 // The Stremio page and its views.
 export { default as StremioPage } from './page/StremioPage.jsx';
+// Home's Trakt rows, made over the Trakt catalogues the app root hands in.
+export { createTraktRows } from './page/TraktRows.jsx';

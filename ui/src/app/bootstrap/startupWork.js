@@ -45,6 +45,12 @@ async function startStremioSync() {
   await start();
 }
 
+// A Trakt token near its end is renewed once per start, after the stored tokens are in.
+async function refreshTraktToken() {
+  const { getScrobbler } = await import('../../scrobbling/index.js');
+  await getScrobbler().refreshTraktToken();
+}
+
 async function pruneLogoCache() {
   await pruneWithSettings(await storedSettings());
 }
@@ -121,6 +127,7 @@ function afterSettingsLoaded(host) {
   useUIStore.getState().setNavHiddenTabs(Array.isArray(navHiddenTabs) ? [...navHiddenTabs] : []);
   useUIStore.getState().setEpgHiddenButtons(Array.isArray(epgHiddenButtons) ? [...epgHiddenButtons] : []);
   setTimeout(() => swallow(startStremioSync), STREMIO_SYNC_DELAY_MS);
+  swallow(refreshTraktToken);
 }
 
 let startedOnce = false;

@@ -18,6 +18,8 @@ import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
 import { CacheTab, NavigationTab, PlaybackTab } from './PlaybackTabs.jsx';
 import SubtitlesScreen from '../../subtitles/settings/SubtitlesScreen.jsx';
+import { SimklSettings, TraktSettings } from '../../scrobbling/index.js';
+import { JellyfinSettings } from '../../jellyfin/index.js';
 
 const SCREENS = {
   sources: ({ initialSubTab, editSourceId, sourceDraft }) => (
@@ -44,6 +46,9 @@ const SCREENS = {
   controllers: () => <ControllersSettings />,
   'export-import': () => <BackupScreen />,
   about: () => <AboutScreen />,
+  scrobbling: () => <TraktSettings />,
+  simkl: () => <SimklSettings />,
+  jellyfin: () => <JellyfinSettings />,
 };
 
 // Screens that start from values only the stored object holds wait for it.

@@ -4,6 +4,7 @@ import { openPath } from '../../shell/opener.js';
 import * as dialog from '../../shell/dialog.js';
 import { libraryAccess } from '../../library/access/index.js';
 import { useSettingsStore } from '../../settings/store.js';
+import { getScrobbler } from '../../scrobbling/index.js';
 import { featureServices } from './binding.js';
 
 /**
@@ -22,7 +23,10 @@ const shellServices = {
   pickFile: (title) => dialog.open({ directory: false, multiple: false, title }),
   history: libraryAccess,
   tmdbLanguage: () => useSettingsStore.getState().tmdbLanguage || 'en-US',
-  scrobbleWatched: async () => {},
+  // A title marked watched by hand reaches the linked scrobbling accounts.
+  scrobbleWatched: ({ title, year, imdbId, tmdbId, type, season, episode }) => getScrobbler().markAsWatched({
+    title, year, imdbId, tmdbId, type, season, episode, sourceId: 'local',
+  }),
   now: () => Date.now(),
 };
 

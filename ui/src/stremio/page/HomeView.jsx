@@ -68,6 +68,7 @@ export default function HomeView() {
   const [filter, setFilter] = useState('');
   const [scrolled, setScrolled] = useState(false);
   const traktFirst = useSettingsStore((s) => s.traktCatalogsBeforeAddon === true);
+  const traktLinked = useSettingsStore((s) => Boolean(s.traktEnabled && s.traktAccessToken));
   const rows = useMemo(() => addonCatalogRows(addons), [addons]);
   const shown = filterRows(rows, filter);
   const { TraktRows, ServiceRail } = slots;
@@ -93,9 +94,10 @@ export default function HomeView() {
     stremioSelectedAddonId: row.addon.id, stremioSelectedCatalogId: row.catalog.id, stremioSelectedCatalogType: row.catalog.type,
     stremioSelectedCloudCatalogKey: null,
   });
-  const trakt = TraktRows ? <TraktRows filter={filter} /> : null;
+  const withTrakt = Boolean(TraktRows) && traktLinked;
+  const trakt = withTrakt ? <TraktRows filter={filter} /> : null;
   let empty = null;
-  if (shown.length === 0 && !TraktRows) {
+  if (shown.length === 0 && !withTrakt) {
     empty = <p className="strem-empty">{filter.trim() ? t('page.home.noMatch') : t('page.home.noCatalogs')}</p>;
   }
   return (
@@ -112,7 +114,7 @@ export default function HomeView() {
       </div>
       {rows.length > 0 && <Hero addons={addons} onOpen={openItem} />}
       {rows.length > 0 && <ContinueWatchingRow />}
-      {ServiceRail && (rows.length > 0 || TraktRows) && <ServiceRail onOpenItem={openItem} />}
+      {ServiceRail && (rows.length > 0 || withTrakt) && <ServiceRail onOpenItem={openItem} />}
       {traktFirst && trakt}
       {shown.map((row) => <CatalogRow key={row.key} row={row} title={rowTitle(row)} onSeeAll={() => seeAll(row)} />)}
       {!traktFirst && trakt}
