@@ -37,6 +37,7 @@ import {
 } from '../navigation/index.js';
 import { usePipController, usePopoutController } from '../popout/usePopout.js';
 import PlayerControls from './PlayerControls.jsx';
+import { TrackDialog } from '../player/index.js';
 import UpdateDialogs from '../updates/UpdateDialogs.jsx';
 import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
@@ -249,6 +250,8 @@ export default function AppRoot() {
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
   const [queueOpen, setQueueOpen] = useState(false);
+  // The open track dialog: "audio", "subtitle" or null.
+  const [trackDialog, setTrackDialog] = useState(null);
   // Where the guide shows the video; the backdrop leaves that rectangle open.
   const [previewRect, setPreviewRect] = useState(null);
   const reportPreviewRect = useCallback((rect) => setPreviewRect((current) => (
@@ -539,7 +542,7 @@ export default function AppRoot() {
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
-  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen || Boolean(trackDialog)
     || Boolean(confirmation) || groupPickerOpen || Boolean(sendTarget);
 
   const ctx = {
@@ -556,6 +559,11 @@ export default function AppRoot() {
     setGuideTransparent,
     setShowControls: view.setShowControls,
     setShortcutsOpen,
+    openTrackDialog: (type) => {
+      if (!player.currentChannel) return false;
+      setTrackDialog(type);
+      return true;
+    },
     selectPlayingCategory,
     openSettings: () => {
       view.setSettingsTab('sources');
@@ -650,6 +658,7 @@ export default function AppRoot() {
         view.setShowControls(true);
       },
       'kemra:gamepad-open-search': () => setControllerSearchOpen(true),
+      'kemra:gamepad-open-subtitles': () => ctxRef.current.openTrackDialog('subtitle'),
       'kemra:remote-text-input': (detail) => {
         if (!detail || detail.cancel) return;
         const field = getRemoteTextField(detail.fieldId);
@@ -1107,6 +1116,8 @@ export default function AppRoot() {
           onOpenDvr={() => changeView('dvr')}
           queueDriver={queueDriver}
           onOpenQueue={() => setQueueOpen(true)}
+          onAudio={() => setTrackDialog('audio')}
+          onSubtitles={() => setTrackDialog('subtitle')}
         />
       )}
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
@@ -1152,6 +1163,13 @@ export default function AppRoot() {
         />
       )}
       <AdvancedSearchHost advanced={advanced} />
+      <TrackDialog
+        open={Boolean(trackDialog)}
+        type={trackDialog ?? 'audio'}
+        channel={player.currentChannel}
+        bridge={window.mpv}
+        onClose={() => setTrackDialog(null)}
+      />
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
       <HostedNotices popout={popout} watchlist={watchlistToasts} />

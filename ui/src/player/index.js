@@ -8,3 +8,6 @@ export { default as VolumeControls } from './VolumeControls.jsx';
 export { getChannelMetadataBySource, qualityLabelMatchesFilter } from './channelMetadata.js';
 export { default as MetadataBadge } from './MetadataBadge.jsx';
 export { clearMetadataCache } from './channelMetadata.js';
+export { default as TrackDialog } from './tracks/TrackDialog.jsx';
+export { default as SubtitleDiagnostics } from './tracks/SubtitleDiagnostics.jsx';
+export { clearSubLogs, logSub } from './tracks/subtitleLog.js';
