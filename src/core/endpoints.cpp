@@ -56,6 +56,8 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // that serves each release's files and their SHA2-256SUMS list.
     { Endpoint::YtdlpApi, "ytdlpApi", "https://api.github.com" },
     { Endpoint::YtdlpReleases, "ytdlpReleases", "https://github.com" },
+    // Where a series episode's intro starts and ends; only the page asks it.
+    { Endpoint::IntroSegments, "introSegments", "https://api.introdb.app" },
 } };
 
 constexpr bool rows_in_enum_order()

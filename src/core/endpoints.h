@@ -35,8 +35,9 @@ enum class Endpoint : std::uint8_t {
     SubSource,
     YtdlpApi,
     YtdlpReleases,
+    IntroSegments,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 19;
+inline constexpr std::size_t ENDPOINT_COUNT = 20;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

@@ -34,6 +34,7 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::SubSource, "subsource" },
     { Endpoint::YtdlpApi, "ytdlpApi" },
     { Endpoint::YtdlpReleases, "ytdlpReleases" },
+    { Endpoint::IntroSegments, "introSegments" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)

@@ -29,6 +29,8 @@ const BUILT_IN = Object.freeze({
   // alike on both sides.
   ytdlpApi: 'https://api.github.com',
   ytdlpReleases: 'https://github.com',
+  // Where a series episode's intro starts and ends.
+  introSegments: 'https://api.introdb.app',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;
