@@ -37,7 +37,7 @@ import {
 } from '../navigation/index.js';
 import { usePipController, usePopoutController } from '../popout/usePopout.js';
 import PlayerControls from './PlayerControls.jsx';
-import { TrackDialog } from '../player/index.js';
+import { SkipIntro, TrackDialog } from '../player/index.js';
 import UpdateDialogs from '../updates/UpdateDialogs.jsx';
 import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
@@ -927,6 +927,9 @@ export default function AppRoot() {
     >
       {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
         <NowPlayingBar titles={titles} onBack={(target) => router.back(target)} />
+      )}
+      {isVodPlaying && activeView === 'none' && !pip.pipMode && (
+        <SkipIntro vodInfo={player.vodInfo} playing={Boolean(player.playing)} position={player.position} seek={player.handleSeek} />
       )}
       {!isVodPlaying && (
         <ChannelOverlay

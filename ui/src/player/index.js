@@ -11,3 +11,7 @@ export { clearMetadataCache } from './channelMetadata.js';
 export { default as TrackDialog } from './tracks/TrackDialog.jsx';
 export { default as SubtitleDiagnostics } from './tracks/SubtitleDiagnostics.jsx';
 export { clearSubLogs, logSub } from './tracks/subtitleLog.js';
+export { default as SkipIntro } from './details/SkipIntro.jsx';
+export { default as SkipIntroButton } from './details/SkipIntroButton.jsx';
+export { useSkipIntro } from './details/useSkipIntro.js';
+export { fetchIntroSegment, resolveIntroLookupIds } from './details/introLookup.js';
