@@ -37,7 +37,8 @@ import {
 } from '../navigation/index.js';
 import { usePipController, usePopoutController } from '../popout/usePopout.js';
 import PlayerControls from './PlayerControls.jsx';
-import { SkipIntro, TrackDialog } from '../player/index.js';
+import { SkipIntro } from '../player/index.js';
+import PlayerTrackDialogs from './PlayerTrackDialogs.jsx';
 import UpdateDialogs from '../updates/UpdateDialogs.jsx';
 import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
@@ -1166,10 +1167,10 @@ export default function AppRoot() {
         />
       )}
       <AdvancedSearchHost advanced={advanced} />
-      <TrackDialog
-        open={Boolean(trackDialog)}
-        type={trackDialog ?? 'audio'}
+      <PlayerTrackDialogs
+        dialog={trackDialog}
         channel={player.currentChannel}
+        vodInfo={isVodPlaying ? player.vodInfo : null}
         bridge={window.mpv}
         onClose={() => setTrackDialog(null)}
       />
