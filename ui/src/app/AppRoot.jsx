@@ -37,7 +37,7 @@ import {
 } from '../navigation/index.js';
 import { usePipController, usePopoutController } from '../popout/usePopout.js';
 import PlayerControls from './PlayerControls.jsx';
-import { SkipIntro } from '../player/index.js';
+import { PlaybackDetailsOverlay, PlaybackHeader, SkipIntro } from '../player/index.js';
 import PlayerTrackDialogs from './PlayerTrackDialogs.jsx';
 import UpdateDialogs from '../updates/UpdateDialogs.jsx';
 import { useUIStore } from '../uiState/uiStore.js';
@@ -253,6 +253,7 @@ export default function AppRoot() {
   const [queueOpen, setQueueOpen] = useState(false);
   // The open track dialog: "audio", "subtitle" or null.
   const [trackDialog, setTrackDialog] = useState(null);
+  const [detailsOpen, setDetailsOpen] = useState(false);
   // Where the guide shows the video; the backdrop leaves that rectangle open.
   const [previewRect, setPreviewRect] = useState(null);
   const reportPreviewRect = useCallback((rect) => setPreviewRect((current) => (
@@ -543,7 +544,7 @@ export default function AppRoot() {
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
-  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen || Boolean(trackDialog)
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen || Boolean(trackDialog) || detailsOpen
     || Boolean(confirmation) || groupPickerOpen || Boolean(sendTarget);
 
   const ctx = {
@@ -926,9 +927,27 @@ export default function AppRoot() {
         if (pip.pipMode) pip.showPipControls();
       }}
     >
-      {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
+      {activeView === 'none' && !pip.pipMode && isVodPlaying && sourceView ? (
+        <PlaybackHeader
+          visible={view.showControls}
+          sourceView={sourceView}
+          title={titles.title}
+          subtitle={titles.subtitle}
+          quality={null}
+          sourceName={player.vodInfo?.addonName}
+          onBack={() => router.back()}
+          onOpenDetails={() => setDetailsOpen(true)}
+        />
+      ) : view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
         <NowPlayingBar titles={titles} onBack={(target) => router.back(target)} />
       )}
+      <PlaybackDetailsOverlay
+        open={detailsOpen && isVodPlaying}
+        onClose={() => setDetailsOpen(false)}
+        playbackSourceView={sourceView}
+        vodInfo={player.vodInfo}
+        currentEpisode={player.vodInfo ? { season: player.vodInfo.seasonNum, episode: player.vodInfo.episodeNum } : null}
+      />
       {isVodPlaying && activeView === 'none' && !pip.pipMode && (
         <SkipIntro vodInfo={player.vodInfo} playing={Boolean(player.playing)} position={player.position} seek={player.handleSeek} />
       )}

@@ -15,3 +15,5 @@ export { default as SkipIntro } from './details/SkipIntro.jsx';
 export { default as SkipIntroButton } from './details/SkipIntroButton.jsx';
 export { useSkipIntro } from './details/useSkipIntro.js';
 export { fetchIntroSegment, resolveIntroLookupIds } from './details/introLookup.js';
+export { default as PlaybackHeader } from './details/PlaybackHeader.jsx';
+export { default as PlaybackDetailsOverlay } from './details/PlaybackDetailsOverlay.jsx';
