@@ -5,13 +5,13 @@
 // SubSource; the header's pill opens "About this title".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { keepDisplayScreenshot, playerProperty, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { keepScreenshot, playerProperty, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { SUBSOURCE_KEY, startSubtitleServices } from '../fakes/subtitle_services.mjs';
 import { startIntroSegments } from '../fakes/intro_segments.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 
 test('a two-track episode: skip intro, the audio dialog, the subtitle picker and the details overlay', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
@@ -57,24 +57,30 @@ test('a two-track episode: skip intro, the audio dialog, the subtitle picker and
     // The audio dialog lists both tracks; German is the second.
     await app.pressKey('a');
     await app.waitFor(() => exists('.track-dialog .track-row'), { what: 'the audio dialog with its tracks', timeoutMs: 20_000 });
-    await sleep(300);
-    console.log(`the audio dialog, kept at ${keepDisplayScreenshot('playback_track_dialog.png')}`);
+    await app.execute(painted);
+    console.log(`the audio dialog, kept at ${keepScreenshot('playback_track_dialog.png', await app.screenshot())}`);
     assert.equal(await clickWhere('.track-dialog .track-row', 'GER'), true);
     await app.waitFor(async () => Number(await property('aid')) === 2, { what: 'the German audio track', timeoutMs: 20_000 });
     assert.equal(await exists('.track-dialog'), false);
 
     // The subtitle picker searches SubSource by itself; Load saves the file and selects its track.
     await app.pressKey('j');
-    await app.waitFor(() => app.execute(async () => [...document.querySelectorAll('.subpick-dialog button')]
+    await app.waitFor(() => app.execute(async () => [...document.querySelectorAll('.subpick-dialog .subpick-load')]
       .some((button) => button.textContent === 'Load')), { what: 'the picker\'s SubSource results', timeoutMs: 30_000 });
-    await sleep(300);
-    console.log(`the subtitle picker, kept at ${keepDisplayScreenshot('playback_subtitle_picker.png')}`);
-    assert.equal(await clickWhere('.subpick-dialog button', 'Load'), true);
+    await app.execute(painted);
+    console.log(`the subtitle picker, kept at ${keepScreenshot('playback_subtitle_picker.png', await app.screenshot())}`);
+    assert.equal(await clickWhere('.subpick-dialog .subpick-load', 'Load'), true);
     const loaded = await app.waitFor(() => app.execute(async () => {
       const tracks = await window.mpv.getTrackList();
       return tracks.find((track) => track.type === 'sub' && track.external && track.selected
         && /\/subtitles\/subsource__[^/]+\.srt$/.test(track['external-filename'] ?? '')) ?? null;
-    }), { what: 'the downloaded subtitle selected', timeoutMs: 30_000 });
+    }), { what: 'the downloaded subtitle selected', timeoutMs: 30_000 }).catch(async (error) => {
+      const seen = await app.execute(async () => ({
+        error: document.querySelector('.subpick-error')?.textContent ?? null,
+        tracks: (await window.mpv.getTrackList()).filter((track) => track.type === 'sub'),
+      }));
+      throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+    });
     assert.equal(Number(await property('sid')), loaded.id);
     assert.ok(subtitles.fake.requests.some((request) => request.route === 'GET /ss/api/v1/subtitles/601/download'));
     await app.pressKey('\uE00C'); // Escape
@@ -83,8 +89,8 @@ test('a two-track episode: skip intro, the audio dialog, the subtitle picker and
     // The header's pill opens the details overlay.
     await app.waitFor(() => clickWhere('.playback-header-pill', 'Kitchen Nights'), { what: 'the header\'s details pill', timeoutMs: 20_000 });
     await app.waitFor(() => exists('.details-overlay'), { what: 'the details overlay' });
-    await sleep(300);
-    console.log(`the details overlay, kept at ${keepDisplayScreenshot('playback_details_overlay.png')}`);
+    await app.execute(painted);
+    console.log(`the details overlay, kept at ${keepScreenshot('playback_details_overlay.png', await app.screenshot())}`);
   } finally {
     await app.close();
     await Promise.all([media.close(), subtitles.close(), intro.close()]);

@@ -30,7 +30,6 @@ export default function PlaybackHeader({ visible, sourceView, title, subtitle, q
           {sourceName && <span className="playback-header-badge">{sourceName}</span>}
           {quality && <span className="playback-header-badge">{quality}</span>}
           {subtitle && <span className="playback-header-subtitle">{subtitle}</span>}
-          <span className="playback-header-info" aria-hidden="true">ⓘ</span>
         </button>
       )}
     </div>

@@ -321,7 +321,7 @@ export default function SubtitlePicker({
                   return (
                     <div key={id} className="subpick-track">
                       <span className="subpick-release">{release}{row.hearingImpaired ? ' · CC' : ''}{row.downloads ? ` · ↓${row.downloads}` : ''}</span>
-                      <button type="button" className="subpick-small" disabled={loadingId !== null} onClick={() => loadResult(row)}>
+                      <button type="button" className="subpick-small subpick-load" disabled={loadingId !== null} onClick={() => loadResult(row)}>
                         {loadingId === id ? '…' : t('picker.load')}
                       </button>
                     </div>
