@@ -6,7 +6,8 @@ import { useEscapeKey } from '../../kit/useEscapeKey.js';
 import { languageNameForCode } from '../languages.js';
 import { extractZipEntry, listZipSubtitleEntries } from '../zip.js';
 import {
-  SUBTITLES_FOLDER, autoSearchSubSource, cacheKey, cleanTitle, downloadedFilePath, loadSubtitleFile, searchCache, trackLanguage,
+  SUBTITLES_FOLDER, autoSearchSubSource, cacheKey, cleanTitle, downloadedFilePath, loadSubtitleFile, resultEpisode, resultEpisodes,
+  searchCache, trackLanguage,
 } from './pickerLogic.js';
 import './subtitlePicker.css';
 
@@ -53,9 +54,15 @@ export default function SubtitlePicker({
   const [loadingId, setLoadingId] = useState(null);
   const [error, setError] = useState('');
   const [delay, setDelay] = useState(0);
+  const [episodeFilter, setEpisodeFilter] = useState(null);
   const searchedFor = useRef(null);
 
   const token = settings.openSubtitlesToken;
+  // A new result list starts on the playing episode when the list has it.
+  useEffect(() => {
+    const playing = Number(episodeNum);
+    setEpisodeFilter(resultEpisodes(results.subtitles).includes(playing) ? playing : null);
+  }, [results.subtitles, episodeNum]);
   const provider = settings.preferredProvider === 'opensubtitles' && token ? 'opensubtitles' : 'subsource';
   const searchLanguage = language === 'off' ? settings.defaultLanguage : language;
 
@@ -314,13 +321,35 @@ export default function SubtitlePicker({
             {view === 'subtitles' && (
               <div className="subpick-results">
                 {results.chosen && <p className="subpick-muted">{[results.chosen.title, results.chosen.season, results.chosen.releaseYear, capitalised(languageNameForCode(searchLanguage))].filter(Boolean).join(' · ')}</p>}
-                {results.subtitles.map((row) => {
+                {resultEpisodes(results.subtitles).length > 0 && (
+                  <div className="subpick-provider" role="group">
+                    <button type="button" className={`subpick-small${episodeFilter === null ? ' active' : ''}`} onClick={() => setEpisodeFilter(null)}>{t('picker.allEpisodes')}</button>
+                    {resultEpisodes(results.subtitles).map((episode) => (
+                      <button key={episode} type="button" className={`subpick-small${episodeFilter === episode ? ' active' : ''}`} onClick={() => setEpisodeFilter(episode)}>
+                        {`E${String(episode).padStart(2, '0')}`}
+                      </button>
+                    ))}
+                  </div>
+                )}
+                {episodeFilter !== null && !results.subtitles.some((row) => resultEpisode(row) === episodeFilter) && (
+                  <p className="subpick-muted">{t('picker.noEpisodeSubtitles', { episode: String(episodeFilter).padStart(2, '0') })}</p>
+                )}
+                {results.subtitles.filter((row) => episodeFilter === null || resultEpisode(row) === episodeFilter).map((row) => {
                   const id = row.fileId ?? row.subtitleId;
                   const release = results.provider === 'opensubtitles' ? row.release
                     : (Array.isArray(row.releaseInfo) ? row.releaseInfo.join(', ') : row.releaseInfo) || t('picker.unknownRelease');
                   return (
                     <div key={id} className="subpick-track">
-                      <span className="subpick-release">{release}{row.hearingImpaired ? ' · CC' : ''}{row.downloads ? ` · ↓${row.downloads}` : ''}</span>
+                      <span className="subpick-release">
+                        {release}
+                        {row.hd ? ' · HD' : ''}
+                        {row.fps ? ` · ${row.fps}fps` : ''}
+                        {row.productionType ? ` · ${row.productionType}` : ''}
+                        {row.hearingImpaired ? ' · CC' : ''}
+                        {row.downloads ? ` · ↓${row.downloads}` : ''}
+                        {results.provider === 'opensubtitles' && Number(row.rating) > 0 ? ` · ★${row.rating}` : ''}
+                        {results.provider === 'subsource' && row.rating?.total ? ` · 👍${row.rating.good}/${row.rating.total}` : ''}
+                      </span>
                       <button type="button" className="subpick-small subpick-load" disabled={loadingId !== null} onClick={() => loadResult(row)}>
                         {loadingId === id ? '…' : t('picker.load')}
                       </button>

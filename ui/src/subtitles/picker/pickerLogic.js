@@ -139,3 +139,20 @@ export async function autoSearchSubSource(client, { key, title, year, season, im
   const subtitles = listed.success ? listed.subtitles : [];
   return subtitles.length > 0 ? { view: 'subtitles', movies, chosen, subtitles } : { view: 'titles', movies, chosen, subtitles: [] };
 }
+
+const EPISODE_IN_NAME = /S\d{1,2}E(\d{1,2})/i;
+
+/** The episode a result is for: its own number, else the one in its release or file name; null for none. */
+export function resultEpisode(row) {
+  const own = Number(row?.episodeNumber);
+  if (Number.isInteger(own) && own > 0) return own;
+  const names = [row?.release, row?.fileName, ...(Array.isArray(row?.releaseInfo) ? row.releaseInfo : [row?.releaseInfo])];
+  for (const name of names) {
+    const found = typeof name === 'string' ? EPISODE_IN_NAME.exec(name) : null;
+    if (found) return Number(found[1]);
+  }
+  return null;
+}
+
+/** The episodes found among the results, in order. */
+export const resultEpisodes = (rows) => [...new Set(rows.map(resultEpisode).filter((episode) => episode !== null))].sort((a, b) => a - b);

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import {
-  CACHE_MS, autoSearchSubSource, cacheKey, cleanTitle, createSearchCache, downloadedFilePath, loadSubtitleFile, trackLanguage,
+  CACHE_MS, autoSearchSubSource, cacheKey, cleanTitle, createSearchCache, downloadedFilePath, loadSubtitleFile, resultEpisodes, trackLanguage,
 } from './pickerLogic.js';
 
 describe('title cleaning', () => {
@@ -88,5 +88,12 @@ describe('the automatic SubSource search', () => {
     ]);
     expect(client.subsourceListSubtitles).toHaveBeenCalledWith('k', 8, 'english');
     expect(result).toMatchObject({ view: 'subtitles', chosen: { movieId: 8 } });
+  });
+});
+
+describe('result episodes', () => {
+  it('reads each result\'s episode from its number, else its release name', () => {
+    const rows = [{ episodeNumber: 3 }, { release: 'Show.S01E02.WEB' }, { releaseInfo: ['Show.s1e2.720p'] }, { release: 'Show.Complete' }];
+    expect(resultEpisodes(rows)).toEqual([2, 3]);
   });
 });
