@@ -22,6 +22,13 @@ const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
 const baseName = (path) => String(path ?? '').split(/[/\\]/).pop();
 const round = (value) => Math.round(value * 10) / 10;
 
+// A TMDB id is digits above 0; an IMDb id is kept without its "tt".
+function searchIds(tmdbId, imdbId) {
+  const tmdb = /^\d+$/.test(String(tmdbId ?? '')) && Number(tmdbId) > 0 ? String(tmdbId) : null;
+  const imdb = String(imdbId ?? '').replace(/^tt/, '');
+  return { tmdbId: tmdb, imdbId: /^\d+$/.test(imdb) ? imdb : null };
+}
+
 function trackLabel(track, t) {
   if (!track.external) return { label: track.title || t('picker.trackNumber', { id: track.id }), origin: t('picker.embedded') };
   const parts = baseName(track['external-filename']).replace(/\.[^.]+$/, '').split('__');
@@ -38,8 +45,8 @@ function trackLabel(track, t) {
  * subtitle log.
  */
 export default function SubtitlePicker({
-  open, onClose, vodTitle = '', vodYear, seasonNum, episodeNum, tmdbId, imdbId, jellyfinSubtitleTracks = [],
-  bridge, services, files, pickFile, log = () => {}, onOpenDiagnostics,
+  open, onClose, vodTitle = '', vodYear, seasonNum, episodeNum, tmdbId: givenTmdbId, imdbId: givenImdbId, vodSourceId, vodMediaId,
+  jellyfinSubtitleTracks = [], bridge, services, files, pickFile, log = () => {}, onOpenDiagnostics, lookupMovieIds,
 }) {
   const { t } = useTranslation('player');
   const subtitleSettings = useSettingsStore((s) => s.subtitleSettings);
@@ -56,6 +63,8 @@ export default function SubtitlePicker({
   const [delay, setDelay] = useState(0);
   const [episodeFilter, setEpisodeFilter] = useState(null);
   const searchedFor = useRef(null);
+  const given = searchIds(givenTmdbId, givenImdbId);
+  const [ids, setIds] = useState(given);
 
   const token = settings.openSubtitlesToken;
   // A new result list starts on the playing episode when the list has it.
@@ -74,7 +83,7 @@ export default function SubtitlePicker({
     return subs;
   }, [bridge, log]);
 
-  const searchOpenSubtitles = useCallback(async (text) => {
+  const searchOpenSubtitles = useCallback(async (text, { tmdbId, imdbId } = ids) => {
     if (!token) return setError(t('picker.loginRequiredSearch'));
     if (searchLanguage === 'off') return undefined;
     const year = String(vodYear ?? '').replace(/\D/g, '') || (/(19|20)\d{2}/.exec(String(vodTitle)) ?? [''])[0];
@@ -87,21 +96,21 @@ export default function SubtitlePicker({
     setResults({ movies: [], chosen: null, subtitles: found.subtitles, provider: 'opensubtitles' });
     setView('subtitles');
     return undefined;
-  }, [token, searchLanguage, vodYear, vodTitle, seasonNum, episodeNum, imdbId, tmdbId, services, t]);
+  }, [token, searchLanguage, vodYear, vodTitle, seasonNum, episodeNum, ids, services, t]);
 
-  const runAutoSearch = useCallback(async () => {
+  const runAutoSearch = useCallback(async (current = ids) => {
     setError('');
     setBusy(true);
     try {
       if (provider === 'opensubtitles') {
-        await searchOpenSubtitles(vodTitle);
+        await searchOpenSubtitles(vodTitle, current);
         return;
       }
       if (!settings.subsourceApiKey) return;
       const key = cacheKey(vodTitle, vodYear, seasonNum, searchLanguage);
       const cached = searchCache.read(key);
       const found = cached ?? await autoSearchSubSource(services.subSource, {
-        key: settings.subsourceApiKey, title: vodTitle, year: vodYear, season: seasonNum, imdbId, tmdbId,
+        key: settings.subsourceApiKey, title: vodTitle, year: vodYear, season: seasonNum, ...current,
         language: languageNameForCode(searchLanguage),
       });
       if (found.error) {
@@ -114,7 +123,7 @@ export default function SubtitlePicker({
     } finally {
       setBusy(false);
     }
-  }, [provider, searchOpenSubtitles, settings.subsourceApiKey, vodTitle, vodYear, seasonNum, searchLanguage, imdbId, tmdbId, services]);
+  }, [provider, searchOpenSubtitles, settings.subsourceApiKey, vodTitle, vodYear, seasonNum, searchLanguage, ids, services]);
 
   useEffect(() => {
     if (!open) return;
@@ -123,10 +132,17 @@ export default function SubtitlePicker({
       const selected = subs.find((track) => track.selected);
       setLanguage(selected ? trackLanguage(selected, jellyfinSubtitleTracks) || 'off' : 'off');
       setQuery([cleanTitle(vodTitle), vodYear].filter(Boolean).join(' '));
+      // Without ids of its own, a film (not an episode) takes its stored ones.
+      let current = given;
+      if (!given.tmdbId && !given.imdbId && vodSourceId && vodMediaId && !String(vodMediaId).includes('_ep_') && lookupMovieIds) {
+        const found = await quietly(() => lookupMovieIds(vodSourceId, vodMediaId));
+        if (found) current = searchIds(found.tmdbId, found.imdbId);
+      }
+      setIds(current);
       const titleKey = `${vodTitle}|${vodYear}|${seasonNum}`;
       if (searchedFor.current !== titleKey && settings.defaultLanguage !== 'off') {
         searchedFor.current = titleKey;
-        await runAutoSearch();
+        await runAutoSearch(current);
       }
     })();
     // Opening and a new title start this, not every change of the settings.

@@ -62,4 +62,13 @@ describe('SubtitlePicker', () => {
     expect(bridge.addSubtitleFile).toHaveBeenCalledWith(path);
     expect(bridge.setSubtitleTrack).toHaveBeenCalledWith(1, { userInitiated: true });
   });
+
+  it('searches a film given no ids by the ids stored for it', async () => {
+    const { services, props } = setup();
+    const lookupMovieIds = vi.fn(async () => ({ tmdbId: 603, imdbId: 'tt0133093' }));
+    render(<SubtitlePicker {...props} vodSourceId="src" vodMediaId="src_603" lookupMovieIds={lookupMovieIds} />);
+    await flush();
+    expect(lookupMovieIds).toHaveBeenCalledWith('src', 'src_603');
+    expect(services.subSource.subsourceSearchTitles.mock.calls[0][5]).toBe('tt0133093');
+  });
 });
