@@ -947,6 +947,7 @@ export default function AppRoot() {
         playbackSourceView={sourceView}
         vodInfo={player.vodInfo}
         currentEpisode={player.vodInfo ? { season: player.vodInfo.seasonNum, episode: player.vodInfo.episodeNum } : null}
+        onPlayVodInfo={(info) => router.playVod(info)}
       />
       {isVodPlaying && activeView === 'none' && !pip.pipMode && (
         <SkipIntro vodInfo={player.vodInfo} playing={Boolean(player.playing)} position={player.position} seek={player.handleSeek} />

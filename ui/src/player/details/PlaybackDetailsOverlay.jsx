@@ -2,6 +2,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useEscapeKey } from '../../kit/useEscapeKey.js';
 import DetailsRail from './DetailsRail.jsx';
+import SeriesEpisodesPanel from './SeriesEpisodesPanel.jsx';
 import './details.css';
 
 export const SYNOPSIS_LIMIT = 220;
@@ -96,7 +97,7 @@ export function AddonEpisodesPanel({ meta, currentEpisode, onPlayEpisode, onClos
 
 /** "About this title": the playing item's artwork, facts, cast, related titles and episodes. */
 export default function PlaybackDetailsOverlay({
-  open, onClose, stremioMeta, vodInfo, currentEpisode, onOpenAppDetails, onPlayEpisode, onSelectRecommendation,
+  open, onClose, stremioMeta, vodInfo, currentEpisode, onOpenAppDetails, onPlayEpisode, onPlayVodInfo, onSelectRecommendation, useEpisodes,
 }) {
   const { t } = useTranslation('player');
   const [tab, setTab] = useState('title');
@@ -171,8 +172,16 @@ export default function PlaybackDetailsOverlay({
         )}
         {tab === 'episodes' && (
           <div className="details-body">
-            <AddonEpisodesPanel meta={stremioMeta ?? { videos: vodInfo?.episodes }} currentEpisode={currentEpisode ?? { season: vodInfo?.seasonNum, episode: vodInfo?.episodeNum }}
-              onPlayEpisode={onPlayEpisode} onClose={onClose} />
+            {!stremioMeta && vodInfo?.seriesId ? (
+              <SeriesEpisodesPanel vodInfo={vodInfo} onPlayVodInfo={onPlayVodInfo} onClose={onClose} {...(useEpisodes ? { useEpisodes } : {})} />
+            ) : (
+              <AddonEpisodesPanel
+                meta={stremioMeta ?? { videos: vodInfo?.episodes }}
+                currentEpisode={currentEpisode ?? { season: vodInfo?.seasonNum, episode: vodInfo?.episodeNum }}
+                onPlayEpisode={onPlayEpisode}
+                onClose={onClose}
+              />
+            )}
           </div>
         )}
       </div>

@@ -36,4 +36,17 @@ describe('PlaybackDetailsOverlay', () => {
     fireEvent.keyDown(window, { key: 'Escape' });
     expect(onClose).toHaveBeenCalled();
   });
+
+  it('plays a provider episode of the library series with its descriptor', () => {
+    const onPlayVodInfo = vi.fn();
+    const episodes = [{ id: '77', season_num: 2, episode_num: 3, title: 'Third', direct_url: 'http://h/77.mkv', info: '{}' }];
+    const useEpisodes = () => ({ seasons: { 2: episodes }, seasonNumbers: [2], loading: false, error: null, refetch: () => {} });
+    overlay({ onPlayVodInfo, useEpisodes, vodInfo: { type: 'series', title: 'Show', seriesId: 'src_s9', source_id: 'src', seasonNum: 2, episodeNum: 1 } });
+    fireEvent.click(screen.getByRole('button', { name: 'Episodes' }));
+    fireEvent.click(screen.getByText('Third').closest('button'));
+    expect(onPlayVodInfo).toHaveBeenCalledWith(expect.objectContaining({
+      url: 'http://h/77.mkv', type: 'series', episodeInfo: 'S2 E3 · Third', mediaId: 'src_s9_ep_77', seasonNum: 2, episodeNum: 3, episodeId: '77',
+    }));
+  });
 });
+
