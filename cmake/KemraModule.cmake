@@ -11,16 +11,22 @@ function(kemra_add_module name)
   set_property(GLOBAL APPEND PROPERTY KEMRA_MODULES kemra_${name})
 endfunction()
 
-# kemra_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# kemra_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds] [OWN_SESSION])
 #   A GoogleTest executable run by CTest. Its main gives every test fresh XDG
-#   folders under a temporary directory.
+#   folders under a temporary directory. OWN_SESSION runs it on a display and
+#   session bus of its own (tests/support/own-session), for tests that open
+#   windows.
 function(kemra_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_SESSION" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} kemra_test_main GTest::gtest GTest::gmock)
   kemra_build_speed(test_${name} TESTS)
-  add_test(NAME ${name} COMMAND test_${name})
+  if(ARG_OWN_SESSION)
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/own-session $<TARGET_FILE:test_${name}>)
+  else()
+    add_test(NAME ${name} COMMAND test_${name})
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

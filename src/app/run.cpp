@@ -2,6 +2,7 @@
 
 #include "app/context_thread.h"
 #include "app/hardware_acceleration.h"
+#include "app/local_image_route.h"
 #include "app/logging.h"
 #include "app/main_window_events.h"
 #include "app/module_commands.h"
@@ -235,6 +236,9 @@ int run(int argc, char** argv)
             if (auto opened = openers::open_external_url(url, *opener); !opened)
                 log::logger("kemra::app")->warn("[Open URL] {}", redact_text(opened.error().message));
         });
+    };
+    options.route = [&app](const std::string& path, const std::string& query, std::function<void(shell::AssetResponse)> reply) {
+        return route_local_image(app, path, query, std::move(reply));
     };
     // Until setup has read the proxy's password, web views wait at the relay
     // like every other client; then they speak to the proxy directly.

@@ -260,6 +260,13 @@ fs::path subtitle_container_path(const fs::path& temp_path)
     return container;
 }
 
+std::optional<double> subtitle_offset(double start_secs)
+{
+    if (start_secs > START_OFFSET_THRESHOLD_SECS)
+        return start_secs;
+    return std::nullopt;
+}
+
 std::vector<std::string> remux_arguments(const RemuxPlan& plan)
 {
     std::vector<std::string> arguments { "-i", plan.temp_path.string() };
@@ -325,10 +332,10 @@ Result<void> run_post_processor(const DownloadEnvironment& environment, const Po
         plan.container = container->path;
     } else if (!sidecars.empty()) {
         double start = probe_ts_video_start_secs(ffmpeg.value(), job.temp_path, environment.child_environment);
-        if (start > START_OFFSET_THRESHOLD_SECS) {
+        plan.offset_secs = subtitle_offset(start);
+        if (plan.offset_secs) {
             logger()->debug("[PostProcessor] Using .ts probe start ({:.3f}s) for subtitle offset", start);
             logger()->debug("[PostProcessor] HLS subtitle offset: {:.3f}s - applying -itsoffset correction", start);
-            plan.offset_secs = start;
         } else {
             logger()->debug("[PostProcessor] .ts start = {:.3f}s; leaving subtitle timestamps unchanged", start);
         }

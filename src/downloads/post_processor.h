@@ -53,6 +53,10 @@ struct RemuxPlan {
     std::optional<double> offset_secs;
     std::filesystem::path output_path;
 };
+// The shift for sidecar subtitles of a stream that starts at `start_secs`:
+// only a start above the threshold is corrected.
+std::optional<double> subtitle_offset(double start_secs);
+
 // FFmpeg's arguments (after the program name) for the remux.
 std::vector<std::string> remux_arguments(const RemuxPlan& plan);
 

@@ -119,6 +119,14 @@ TEST(RemuxArguments, SidecarsContainerAndOffsets)
         EXPECT_EQ(remux_arguments(c.plan), c.expected) << c.name;
 }
 
+TEST(RemuxArguments, OnlyAStartAboveTwoSecondsShiftsSidecars)
+{
+    EXPECT_EQ(subtitle_offset(2.0), std::nullopt);
+    EXPECT_EQ(subtitle_offset(0.0), std::nullopt);
+    EXPECT_EQ(subtitle_offset(2.001), 2.001);
+    EXPECT_EQ(subtitle_offset(10.5), 10.5);
+}
+
 TEST(Sidecars, LanguageAndContainerNames)
 {
     EXPECT_EQ(sidecar_language("X.temp.ts", "X.temp.ts.en-US.vtt"), "en");

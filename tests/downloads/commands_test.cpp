@@ -67,6 +67,39 @@ TEST_F(DownloadCommands, DownloadRunsInTheBackgroundAndReportsOnce)
     }
 }
 
+TEST_F(DownloadCommands, OlderDownloadOfTheSameIdLeavesTheNewerOneControllable)
+{
+    server.route("/slow", [](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { .chunks = { "a", "b", "c" }, .chunk_delay = std::chrono::milliseconds(100) };
+    });
+    // Long enough to be paused, short enough never to fill a disk.
+    server.route("/long", [](const fakes::FakeRequest&) {
+        return fakes::FakeResponse { .chunks = std::vector<std::string>(400, std::string(4096, 'x')), .chunk_delay = std::chrono::milliseconds(50) };
+    });
+    auto page = std::make_shared<kemra::testing::RecordingPage>();
+    app.events().listen(page, DOWNLOAD_EVENT, {}, 7);
+    auto request = [&](const char* route, const char* name) {
+        return Json { { "request",
+            { { "id", "same" }, { "title", name }, { "url", server.url(route) }, { "save_path", (dir.path() / name).string() } } } };
+    };
+    ASSERT_TRUE(call("download_media", request("/slow", "older.ts")));
+    ASSERT_TRUE(call("download_media", request("/long", "newer.ts")));
+    auto seen = [&](const char* status, const char* title) {
+        return [&page, status, title] {
+            for (const auto& delivery : page->deliveries) {
+                auto event = Json::parse(delivery.text)["payload"];
+                if (event["status"] == status && event["title"] == title)
+                    return true;
+            }
+            return false;
+        };
+    };
+    ASSERT_TRUE(main_thread.drain_until(seen("completed", "older.ts"), std::chrono::seconds(20)));
+    auto paused = call("pause_download", Json { { "id", "same" } });
+    ASSERT_TRUE(paused) << paused.error().message;
+    EXPECT_TRUE(main_thread.drain_until(seen("paused", "newer.ts"), std::chrono::seconds(20)));
+}
+
 TEST_F(DownloadCommands, RequestIsCheckedBeforeAnythingStarts)
 {
     auto answer = call("download_media", Json { { "request", { { "id", "d1" }, { "title", "Film" }, { "url", "http://h/x" },

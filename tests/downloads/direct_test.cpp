@@ -98,6 +98,9 @@ TEST_F(DirectDownload, FreshAndResumedTransfers)
         auto outcome = run(c.route, c.partial > 0);
         ASSERT_EQ(outcome, DownloadOutcome(OutcomeCompleted {}));
         EXPECT_EQ(read_file(output), FILE_BYTES);
+        // Range offsets count the file's bytes: no content coding is offered.
+        for (const auto& sent : server.requests())
+            EXPECT_EQ(sent.header("Accept-Encoding"), "");
         auto ranges = ranges_sent();
         EXPECT_EQ(std::vector<std::string>(ranges.begin() + static_cast<std::ptrdiff_t>(before), ranges.end()), c.ranges);
         auto events = log.snapshot();

@@ -53,6 +53,13 @@ TEST_F(ToolFindersTest, YtdlpCandidateOrder)
 
     auto triple = tool(root / "program" / YTDLP_TRIPLE);
     EXPECT_EQ(find_ytdlp(search), triple.string());
+
+    // The copy the program updates for the user comes first, once it runs.
+    search.user_tools_folder = root / "user-bin";
+    tool(root / "user-bin" / "yt-dlp", 0644);
+    EXPECT_EQ(find_ytdlp(search), triple.string());
+    auto updated = tool(root / "user-bin" / "yt-dlp");
+    EXPECT_EQ(find_ytdlp(search), updated.string());
 }
 
 TEST_F(ToolFindersTest, YtdlpNextToTheProgramNeedsOnlyToExist)

@@ -102,8 +102,30 @@ void ShellApp::set_network_proxy(const std::optional<NetworkProxy>& proxy)
 void ShellApp::serve(WebKitURISchemeRequest* request)
 {
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto response = serve_asset(m_assets, path ? path : "/");
+    std::string request_path = path ? path : "/";
+    if (m_options.route) {
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        std::string_view whole = uri ? uri : "";
+        whole = whole.substr(0, whole.find('#'));
+        auto mark = whole.find('?');
+        std::string query = mark == std::string_view::npos ? std::string() : std::string(whole.substr(mark + 1));
+        // The request stays alive until its answer, which may come from another thread.
+        g_object_ref(request);
+        auto reply = [&main = m_app.main_thread(), request](AssetResponse response) {
+            main.post([request, response = std::move(response)] {
+                finish(request, response);
+                g_object_unref(request);
+            });
+        };
+        if (m_options.route(request_path, query, reply))
+            return;
+        g_object_unref(request);
+    }
+    finish(request, serve_asset(m_assets, request_path));
+}
 
+void ShellApp::finish(WebKitURISchemeRequest* request, const AssetResponse& response)
+{
     auto* bytes = g_bytes_new(response.body.data(), response.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));

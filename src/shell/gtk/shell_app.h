@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/result.h"
+#include "shell/assets.h"
 #include "shell/gtk/glib_main_thread.h"
 #include "shell/window_control.h"
 
@@ -16,7 +17,6 @@
 namespace kemra::shell {
 
 class AppHandle;
-class AssetSource;
 class Dispatcher;
 class ShellWindow;
 
@@ -38,6 +38,10 @@ struct ShellOptions {
     std::optional<NetworkProxy> network_proxy;
     // Opens a web address the user clicked in the page; called on the main thread.
     std::function<void(const std::string&)> open_external;
+    // Answers requests on the app scheme that are not the page's own files:
+    // given the path and the query, it returns false to leave the request to
+    // the assets, or true and later calls the reply once, from any thread.
+    std::function<bool(const std::string& path, const std::string& query, std::function<void(AssetResponse)> reply)> route;
 };
 
 // The desktop shell over GTK and WebKitGTK: the web context with the asset
@@ -73,6 +77,7 @@ public:
 private:
     void create_context();
     void serve(WebKitURISchemeRequest* request);
+    static void finish(WebKitURISchemeRequest* request, const AssetResponse& response);
 
     AppHandle& m_app;
     Dispatcher& m_dispatcher;

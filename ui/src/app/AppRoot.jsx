@@ -24,6 +24,9 @@ import {
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage } from '../stremio/index.js';
+import {
+  LocalLibraryView, ensureLocalLibraryLoaded, groupLocal, localLibrary, readLocalLibrary,
+} from '../local/index.js';
 import { addToRecentChannels, useCategories, useCurrentProgram, useSelectedCategory } from '../epg/index.js';
 import { useRemoteSync } from '../remote/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
@@ -60,6 +63,7 @@ import { fetchCatalog, fetchMeta, matchStreamBadges, useStremioAddonStore } from
 import { playlistQueueSink } from '../vod/index.js';
 import { stremioHistorySink } from '../stremio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
+import { playAdjacentLocalEpisode } from './playback/localEpisodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
 import { useSearchHistory } from '../channels/useSearchHistory.js';
@@ -116,7 +120,15 @@ const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore
 const STREMIO_SLOTS = Object.freeze({ Settings: StremTab, Person: AddonPagePerson, ...CATALOGUES.addonPage });
 // The views the Movies and Series pages show in their places: the on-demand feature's own and the catalogues'.
 const VOD_SLOTS = Object.freeze({
-  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, ...CATALOGUES.vod,
+  Details: VodDetails, Person: VodPerson, StalkerSearch: StalkerServerSearchView, Local: LocalLibraryView, ...CATALOGUES.vod,
+});
+
+// What stepping through a local show's episodes reads of the local library.
+const LOCAL_EPISODES = Object.freeze({
+  ensureLocalLibraryLoaded,
+  readLocalLibrary,
+  groupLocal,
+  localEntryToVodPlayInfo: (entry, group) => localLibrary().records.localEntryToVodPlayInfo(entry, group),
 });
 
 // The TV focus the guide's playing row takes after the guide opens.
@@ -422,9 +434,15 @@ export default function AppRoot() {
       loadSourceChannels,
       lookupChannel,
       findChannelByName,
-      // Provider series step through the library; other origins through their own pages once they exist.
+      // Provider series step through the library, local shows through the local library; other origins through
+      // their own pages once they exist.
       playAdjacentEpisode: (item, step) => {
-        if (['stremio', 'nuvio', 'jellyfin', 'local', 'trailer'].includes(item?.source_id)) return Promise.resolve(false);
+        if (item?.source_id === 'local') {
+          return playAdjacentLocalEpisode({
+            item, step, local: LOCAL_EPISODES, query: (sql, values) => db.query(sql, values), playVod: (info) => routerRef.current.playVod(info),
+          });
+        }
+        if (['stremio', 'nuvio', 'jellyfin', 'trailer'].includes(item?.source_id)) return Promise.resolve(false);
         return playAdjacentProviderEpisode({
           item, step, query: (sql, values) => db.query(sql, values), playVod: (info) => routerRef.current.playVod(info),
         });
@@ -437,6 +455,16 @@ export default function AppRoot() {
     });
   }
   const router = routerRef.current;
+  // The Stremio library's Local tab: the local screen, playing through the router.
+  const stremioSlots = useMemo(() => ({
+    ...STREMIO_SLOTS,
+    Local: function StremioLocalTab({ initialFilter, locked, onOpenDetail }) {
+      return (
+        <LocalLibraryView initialFilter={initialFilter} lockFilter={locked} onOpenDetail={onOpenDetail}
+          onPlayVod={(request) => routerRef.current.playVod(request)} />
+      );
+    },
+  }), []);
   latest.current.changeView = changeView;
   latest.current.confirmExternal = confirmExternal;
   latest.current.t = t;
@@ -886,7 +914,7 @@ export default function AppRoot() {
     stremio: {
       visible: activeView === 'stremio',
       streamSettings: stremioStreamSettings,
-      slots: STREMIO_SLOTS,
+      slots: stremioSlots,
     },
   };
   const showChannelInfo = channelInfoVisible({

@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { MOUSE_BUTTON_KEYS, SETTINGS_TAB_GROUPS, bindingOf, keyLabel } from '../player/actions.js';
 import ConfirmDialog from '../kit/ConfirmDialog.jsx';
+import { suspendKeyboardController } from '../controllers/index.js';
 import './shortcutsTab.css';
 
 const MODIFIERS = new Set(['Control', 'Shift', 'Alt', 'Meta']);
@@ -36,9 +37,12 @@ export default function ShortcutsTab({ shortcuts = {}, onChange }) {
       event.stopImmediatePropagation();
       bind(key);
     };
+    // The keyboard controller listens on the same side and was registered first: it would take mapped keys.
+    suspendKeyboardController(true);
     window.addEventListener('keydown', onKey, true);
     window.addEventListener('mousedown', onMouse, true);
     return () => {
+      suspendKeyboardController(false);
       window.removeEventListener('keydown', onKey, true);
       window.removeEventListener('mousedown', onMouse, true);
     };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { placeMenu } from './menuPlacement.js';
+import { placeMenu, placeUnderAnchor } from './menuPlacement.js';
 
 const view = { width: 1000, height: 800 };
 const menu = { width: 200, height: 300 };
@@ -20,5 +20,19 @@ describe('placeMenu', () => {
 
   it('keeps a menu taller than the window 10 px from the top', () => {
     expect(placeMenu({ x: 100, y: 700 }, { width: 200, height: 900 }, view)).toEqual({ left: 100, top: 10 });
+  });
+});
+
+describe('placeUnderAnchor', () => {
+  it.each([
+    ['under the group', { left: 100, top: 100, bottom: 130, width: 80 }, { left: 40, top: 136 }],
+    ['above it near the bottom edge', { left: 100, top: 700, bottom: 730, width: 80 }, { left: 40, top: 494 }],
+    ['inside the left edge', { left: 0, top: 100, bottom: 130, width: 40 }, { left: 8, top: 136 }],
+    ['inside the right edge', { left: 980, top: 100, bottom: 130, width: 40 }, { left: 808, top: 136 }],
+    ['inside the top edge when it fits nowhere', { left: 100, top: 50, bottom: 80, width: 80 }, { left: 40, top: 8 }],
+  ])('places a menu under its control: %s', (_name, group, place) => {
+    const menu = { width: 200, height: 200 };
+    const view = { width: 1016, height: group.top === 50 ? 250 : 768 };
+    expect(placeUnderAnchor(group, menu, view)).toEqual(place);
   });
 });

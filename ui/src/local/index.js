@@ -11,3 +11,7 @@ export { isTmdbMismatch } from './tmdb.js';
 export { identifyQuery } from './scan.js';
 export { displayImage } from './records.js';
 export { normalizePath, isUnderFolder } from './paths.js';
+
+// The local library screen, and the services it is given in tests and hosts.
+export { default as LocalLibraryView } from './view/LocalLibraryView.jsx';
+export { LocalServicesProvider } from './view/services.js';

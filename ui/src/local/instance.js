@@ -103,11 +103,14 @@ export function removeScannedFolder(path) {
   Promise.resolve().then(() => fs.forgetFolder(path)).catch(() => {});
 }
 
+// The store changes its lists in place: a view gets a copy, so that every change is a new value to it.
+const copyOf = (value) => (Array.isArray(value) ? [...value] : value);
+
 function useStoreValue(read) {
   const { store } = localLibrary();
-  const [value, setValue] = useState(read);
+  const [value, setValue] = useState(() => copyOf(read()));
   useEffect(() => {
-    const update = () => setValue(() => read());
+    const update = () => setValue(() => copyOf(read()));
     const unsubscribe = store.subscribe(update);
     store.ensureLocalLibraryLoaded().then(update, () => {});
     return unsubscribe;

@@ -179,4 +179,17 @@ describe('the Startup tab', () => {
     act(() => useSettingsStore.setState({ rememberLastChannels: true }));
     expect(screen.getByTestId('saved-layout').textContent).toBe('Saved Layout StateLayout: tripleActive Channels: 0');
   });
+
+  it('shows a layout it has no name for as stored, and a stored reopen ticked but locked while remembering is off', () => {
+    useSettingsStore.setState({ rememberLastChannels: true, reopenLastOnStartup: true, savedLayoutState: { layout: 'custom3', slots: [] } });
+    const onChange = vi.fn();
+    const { rerender } = render(<StartupScreen onChange={onChange} />);
+    expect(screen.getByTestId('saved-layout').textContent).toContain('Layout: custom3');
+    act(() => useSettingsStore.setState({ rememberLastChannels: false }));
+    rerender(<StartupScreen onChange={onChange} />);
+    const reopen = screen.getByLabelText('Reopen last active channels on app startup');
+    expect([reopen.checked, reopen.disabled]).toEqual([true, true]);
+    fireEvent.click(reopen);
+    expect(onChange).not.toHaveBeenCalled();
+  });
 });

@@ -283,6 +283,8 @@ const KEYS = {
   streamMaxRetries: [20, 'D'],
   streamWatchdogSeconds: [10, 'D'],
   stallDetectionEnabled: [true, 'D'],
+  skipIntroAutoSkip: [false],
+  skipIntroTimerSeconds: [10, 'D'],
 
   // On-demand, metadata and addons
   vodShowSourceBadge: [false],

@@ -28,6 +28,9 @@ export const STORED_ONLY_DEFAULTS = Object.freeze({
   socks5ProxyPassword: '',
   socks5ProxyProfiles: [],
   socks5ProxyActiveProfileId: null,
+  // The main player's launch options, read by the native side at its next start.
+  mpvParams: '',
+  mpvHwdecEnabled: true,
 });
 
 /** The stored-only values of a stored settings object, each falling back to its default. */

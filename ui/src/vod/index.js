@@ -22,6 +22,7 @@ export * from './metadata/index.js';
 // The Movies and Series pages, and the text order the on-demand lists share.
 export { default as VodPage, STALKER_SEARCH } from './browser/VodPage.jsx';
 export { default as PosterSizeSlider } from './browser/PosterSizeSlider.jsx';
+export { useScrollMemory } from './browser/scrollMemory.js';
 export { compareText, textCollator } from './browser/textOrder.js';
 
 // Streaming-service catalogues, the metadata addon's home rows and hero, and the hover card.

@@ -1,11 +1,16 @@
 // The local library's start: it is handed what it uses of the VOD feature
 // (the app key-value store, favourites, playlists) and loads its entries once
 // per page load.
-import { configureLocalLibrary, ensureLocalLibraryLoaded } from '../../local/index.js';
 import {
-  migrateAppKvKey, readAppKv, readAppKvSync, useVodFavoritesStore, useVodPlaylistsStore, writeAppKv,
+  configureLocalLibrary, ensureLocalLibraryLoaded, groupLocal, localLibrary, readLocalLibrary,
+} from '../../local/index.js';
+import {
+  migrateAppKvKey, provideLocalLibrary, readAppKv, readAppKvSync, useVodFavoritesStore, useVodPlaylistsStore,
+  writeAppKv,
 } from '../../vod/stores/index.js';
 import { db } from '../../library/index.js';
+import { libraryAccess } from '../../library/access/index.js';
+import { localImageUrl } from '../../platform/localImages.js';
 
 let run = null;
 
@@ -28,6 +33,27 @@ export function connectLocalLibrary() {
       list: () => useVodPlaylistsStore.getState().playlists ?? [],
       removeItems: (playlistId, itemIds) => useVodPlaylistsStore.getState().removeItemsFromPlaylist(playlistId, itemIds),
     },
+    // Posters and fanart beside the files come through the app scheme's local image route.
+    toFileUrl: localImageUrl,
+  });
+  // The playlists and the watch history judge local items against the loaded entries.
+  const { records } = localLibrary();
+  provideLocalLibrary({
+    load: async () => {
+      try {
+        await ensureLocalLibraryLoaded();
+        return readLocalLibrary();
+      } catch {
+        return null;
+      }
+    },
+    groupLocal,
+    localEntryToStoredMovie: records.localEntryToStoredMovie,
+  });
+  libraryAccess.provideLocalLibrary({
+    readLocalLibrary,
+    groupLocal,
+    localEntryToStoredEpisode: records.localEntryToStoredEpisode,
   });
 }
 

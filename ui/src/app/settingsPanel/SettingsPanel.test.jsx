@@ -37,11 +37,11 @@ describe('the settings panel', () => {
   });
 
   it('lists the 24 tabs in order, opens on the given tab and says where a tab is not built yet', () => {
-    render(<SettingsPanel initialTab="cache" onClose={() => {}} />);
+    render(<SettingsPanel initialTab="simkl" onClose={() => {}} />);
     expect([...document.querySelectorAll('.settings-nav-item')].map((node) => node.dataset.key)).toEqual(SETTINGS_TABS);
     expect(document.querySelector('.settings-nav-item[data-key="export-import"]').textContent).toBe('Export / Import');
-    expect(active()).toBe('cache');
-    expect(content().textContent).toContain('Cache settings are on their way');
+    expect(active()).toBe('simkl');
+    expect(content().textContent).toContain('Simkl settings are on their way');
   });
 
   it('opens a search result on its tab and sub-tab', () => {

@@ -16,6 +16,7 @@ import {
 import { StremTab } from './StremTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
+import { CacheTab, NavigationTab, PlaybackTab } from './PlaybackTabs.jsx';
 import SubtitlesScreen from '../../subtitles/settings/SubtitlesScreen.jsx';
 
 const SCREENS = {
@@ -30,6 +31,11 @@ const SCREENS = {
   theme: () => <ThemeTab />,
   ui: (props) => <UiTab {...props} />,
   optimization: () => <OptimizationTab />,
+  playback: ({ initialSubTab, storedOnly, onChange }) => (
+    <PlaybackTab initialSubTab={initialSubTab} storedOnly={storedOnly} onChange={onChange} />
+  ),
+  cache: () => <CacheTab />,
+  navigation: ({ initialSubTab, onChange }) => <NavigationTab initialSubTab={initialSubTab} onChange={onChange} />,
   startup: ({ onChange }) => <StartupScreen onChange={onChange} />,
   security: () => <SecurityTab />,
   proxy: ({ storedOnly, onChange }) => <ProxyScreen stored={storedOnly} onChange={onChange} />,
@@ -41,7 +47,7 @@ const SCREENS = {
 };
 
 // Screens that start from values only the stored object holds wait for it.
-const NEED_STORED = new Set(['ui', 'proxy']);
+const NEED_STORED = new Set(['ui', 'proxy', 'playback']);
 
 function Loading() {
   const { t } = useTranslation('settings');

@@ -70,7 +70,7 @@ const ROWS = [
   [['popoutStopMain', 'popoutHwdecEnabled', 'popoutMpvParamsEnabled', 'externalPlayerReuse'], ['write']],
   [['popoutAlwaysOnTop'], ['write', async (key, value, d) => {
     try {
-      if (await d.invoke(SETTINGS_COMMANDS.popoutIsRunning)) await d.invoke(SETTINGS_COMMANDS.popoutSetAlwaysOnTop, { enabled: Boolean(value) });
+      if (await d.invoke(SETTINGS_COMMANDS.popoutIsRunning)) await d.invoke(SETTINGS_COMMANDS.popoutSetAlwaysOnTop, { onTop: Boolean(value) });
     } catch {
       // the pop-out picks the setting up when it opens next
     }
@@ -128,8 +128,9 @@ export function createChangeHandler(deps) {
   d.write = async (partial) => {
     try {
       return await d.storage()?.updateSettings(partial);
-    } catch {
-      return undefined;
+    } catch (error) {
+      // Callers that must know (a restart after the write) read the failure.
+      return { success: false, error: String(error?.message ?? error) };
     }
   };
   d.setCopy = (key, value) => {
@@ -162,7 +163,10 @@ export function createChangeHandler(deps) {
     if (!steps) return;
     const value = CLAMPS[key] ? CLAMPS[key](rawValue) : rawValue;
     d.setCopy(key, value);
-    for (const step of steps) await runStep(step, key, value);
+    // The answer is the last step's: for a written key, the write's outcome.
+    let outcome;
+    for (const step of steps) outcome = await runStep(step, key, value);
+    return outcome;
   };
 }
 

@@ -42,6 +42,15 @@ afterEach(() => {
 });
 
 describe('the change handler table', () => {
+  it('answers the write of a launch option, a failed one included, so a restart can wait for it', async () => {
+    const { handle, storedOnly, deps } = setup();
+    expect(await handle('mpvParams', '--cache=no')).toEqual({ success: true });
+    expect(storedOnly.mpvParams).toBe('--cache=no');
+    deps.storage = () => ({ updateSettings: async () => { throw new Error('disk full'); } });
+    const failing = createChangeHandler(deps);
+    expect(await failing('mpvHwdecEnabled', false)).toEqual({ success: false, error: 'disk full' });
+  });
+
   it.each([
     ['transparentGuideHeight', 10, ['setTransparentGuideHeight', 25]],
     ['transparentGuideHeight', 150, ['setTransparentGuideHeight', 100]],
@@ -97,7 +106,7 @@ describe('the change handler table', () => {
   it('applies "always on top" to a running pop-out only, and keeps the proxy fields as copies', async () => {
     const running = setup({ invokeAnswers: { popout_is_running: true, popout_set_always_on_top: null } });
     await running.handle('popoutAlwaysOnTop', true);
-    expect(running.invoked).toEqual([['popout_is_running', undefined], ['popout_set_always_on_top', { enabled: true }]]);
+    expect(running.invoked).toEqual([['popout_is_running', undefined], ['popout_set_always_on_top', { onTop: true }]]);
     const absent = setup();
     await absent.handle('popoutAlwaysOnTop', false);
     expect(absent.writes).toEqual([{ popoutAlwaysOnTop: false }]);

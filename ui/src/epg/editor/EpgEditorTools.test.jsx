@@ -130,7 +130,7 @@ describe('the Automatch Missing tab', () => {
     fireEvent.click(screen.getByTitle('Away — Nova Sport HD'));
     await waitFor(() => expect(screen.queryByText(/Ambiguous — choose/)).toBeNull());
     expect(overrideOf('c3')).toMatchObject({ epg_channel_id: 'nova.b', epg_source_id: 's2' });
-    expect(screen.getByRole('tab', { name: /^Automatch Missing/ }).textContent).toBe('Automatch Missing');
+    await waitFor(() => expect(screen.getByRole('tab', { name: /^Automatch Missing/ }).textContent).toBe('Automatch Missing'));
   });
 
   it('takes one match back and counts it', async () => {

@@ -39,6 +39,10 @@ export function createLibraryAccess(database, options = {}) {
     recordVodHistory: access.recordVodWatch,
     updateVodProgress: access.updateVodWatchProgress,
     getVodProgress: access.getVodWatchProgress,
+    // The local media library is connected once the app has started it.
+    provideLocalLibrary: (library) => {
+      ctx.localLibrary = library;
+    },
   });
   return Object.freeze(access);
 }

@@ -16,6 +16,7 @@ import MediaCard from './MediaCard.jsx';
 import VodBrowseGrid from './VodBrowseGrid.jsx';
 import VodCategoryManager from './VodCategoryManager.jsx';
 import VodFavoritesView from './VodFavoritesView.jsx';
+import LocalLibraryTabHost from './LocalLibraryTabHost.jsx';
 import VodPlaylistsView from './VodPlaylistsView.jsx';
 import VodRecentView from './VodRecentView.jsx';
 import VodRow from './VodRow.jsx';
@@ -67,7 +68,8 @@ const pickSettings = (s) => ({
  * `slots` holds the views other parts of the page give it: `Details` (an open
  * item), `Person` (a cast member), `Service` (a streaming catalogue),
  * `StalkerSearch` (the portal search), `Hero` and `HomeRows` (the home
- * screen's catalogues). A slot left empty shows nothing; without `Details` a
+ * screen's catalogues), `Local` (the local library screen, the category
+ * "local"). A slot left empty shows nothing; without `Details` a
  * card plays as its play button does.
  */
 export default function VodPage({
@@ -84,7 +86,7 @@ export default function VodPage({
   const setItem = useUIStore((s) => s[names.setItem]);
   const dragHotkey = useUIStore((s) => s.sidebarDragHotkey);
   const settings = useSettingsStore(useShallow(pickSettings));
-  const { Details, Person, Service, StalkerSearch, Hero, HomeRows } = slots;
+  const { Details, Person, Service, StalkerSearch, Hero, HomeRows, Local } = slots;
 
   const sources = useVodSources();
   const categoryRows = useVodCategories(type);
@@ -271,6 +273,7 @@ export default function VodPage({
     settings.showVodFavorites && { value: 'favorites', label: t('browser.sidebar.favorites'), icon: 'trophy' },
     settings.showVodPlaylists && { value: 'playlists', label: t('browser.sidebar.playlists'), icon: 'layers' },
     settings.showVodRecent && { value: 'recent', label: t('browser.sidebar.recent'), icon: 'replay' },
+    Local && { value: 'local', label: t('browser.sidebar.local'), icon: 'server' },
   ].filter(Boolean);
 
   const categoryRow = categoryRows.find((row) => row.category_id === ui.category) ?? null;
@@ -310,6 +313,16 @@ export default function VodPage({
           if (request) play(request);
         }}
       />
+    );
+  } else if (ui.category === 'local') {
+    main = (
+      <LocalLibraryTabHost Local={Local} type={type} search={ui.search} onSearch={changeSearch} onPlay={play}
+        onOpenDetail={(entry, record) => {
+          // A show's files are listed by the local screen's own details.
+          if (entry.type === 'show' || !record || !latest.current.Details) return false;
+          setItem(record);
+          return true;
+        }} />
     );
   } else if (ui.category === STALKER_SEARCH) {
     main = StalkerSearch ? <StalkerSearch type={type} card={card} onOpen={openItem} /> : null;

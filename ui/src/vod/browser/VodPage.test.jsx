@@ -92,6 +92,21 @@ describe('the Movies page', () => {
     expect(await screen.findByRole('button', { name: 'hulu title' })).toBeTruthy();
   });
 
+  it.each([['movie', 'movies'], ['series', 'series']])('hosts the local library locked to the %s page\'s type', async (type, filter) => {
+    const seen = [];
+    const slots = {
+      Local: (props) => {
+        seen.push(props);
+        return <button type="button" onClick={() => props.onPlayVod({ url: '/films/heat.mkv', source_id: 'local' })}>local grid</button>;
+      },
+    };
+    const { onPlay } = await openPage({ type, slots });
+    fireEvent.click(within(await screen.findByRole('complementary')).getByRole('button', { name: 'Local Library' }));
+    fireEvent.click(await screen.findByRole('button', { name: 'local grid' }));
+    expect(seen.at(-1)).toMatchObject({ initialFilter: filter, lockFilter: true, searchQuery: '' });
+    await waitFor(() => expect(onPlay).toHaveBeenCalledWith({ url: '/films/heat.mkv', source_id: 'local' }, 'embedded'));
+  });
+
   it('plays all of a playlist but its hidden items, which stay in it', async () => {
     const store = useVodPlaylistsStore.getState();
     const playlist = store.createPlaylist('Evening');

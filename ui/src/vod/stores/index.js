@@ -1,6 +1,7 @@
 // The page's VOD stores over the library, the page's local storage and its
 // clock, and the operations on playlist items bound to them.
 import { useMemo } from 'react';
+import { create } from 'zustand';
 import { db } from '../../library/index.js';
 import { useLiveQuery } from '../../library/useLiveQuery.js';
 import { libraryAccess } from '../../library/access/index.js';
@@ -27,7 +28,14 @@ export const { readAppKvSync, readAppKv, writeAppKv, migrateAppKvKey, bindStoreT
 
 const HISTORY_TABLES = ['episode_history', 'vod_history'];
 const episodeLabel = (number) => i18next.t('vod:stores.episodeNumber', { number });
-const refreshDeps = () => ({ db, localLibrary: NO_LOCAL_LIBRARY, now: Date.now() });
+// The local library as the app's start connects it; until then no local item is judged.
+const useLocalLibraryLink = create(() => ({ library: NO_LOCAL_LIBRARY }));
+/** Connects the local library the playlist refresh judges local items against. */
+export function provideLocalLibrary(library) {
+  useLocalLibraryLink.setState({ library });
+}
+const linkedLocalLibrary = () => useLocalLibraryLink.getState().library;
+const refreshDeps = () => ({ db, localLibrary: linkedLocalLibrary(), now: Date.now() });
 
 /** The playback queue's state and operations, now. */
 export const getPlaylistQueue = () => useVodPlaybackQueueStore.getState();
@@ -64,7 +72,7 @@ export async function startPlaylist(playlistId, { itemId = null, shuffle = false
   if (!before) return null;
   await refreshAllPlaylistItems([before]);
   const playlist = getPlaylistsStore().playlists.find((entry) => entry.id === playlistId);
-  const localEntries = await NO_LOCAL_LIBRARY.load();
+  const localEntries = await linkedLocalLibrary().load();
   const visible = (playlist?.items ?? []).filter((item) => !isPlaylistItemHidden(item, enabledSourceIds, localEntries));
   if (visible.length === 0) return null;
   let index = itemId === null ? 0 : visible.findIndex((item) => item.id === itemId);

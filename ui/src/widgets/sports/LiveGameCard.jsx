@@ -6,7 +6,7 @@ import { db } from '../../library/index.js';
 import {
   TeamLogo, findGameStreams, gameSearchQueries, liveStatusText, useLinksOfTeam, useTeamChannelLinksStore, winningSide,
 } from '../../sports/index.js';
-import { placeStreamMenu } from './rules.js';
+import { useAnchoredMenu } from '../../kit/useAnchoredMenu.js';
 
 export const GAME_STREAM_LIMIT = 15;
 
@@ -25,30 +25,7 @@ const nameOf = (link) => link.channel_name || String(link.stream_id);
 
 function StreamMenu({ team, links, playingId, anchorRef, onPlay, onFind, onClose }) {
   const { t } = useTranslation('widgets');
-  const menuRef = useRef(null);
-  const [place, setPlace] = useState({ left: -9999, top: -9999 });
-  useLayoutEffect(() => {
-    const follow = () => {
-      const control = anchorRef.current?.getBoundingClientRect();
-      const menu = menuRef.current?.getBoundingClientRect();
-      if (control && menu) setPlace(placeStreamMenu(control, menu, { width: window.innerWidth, height: window.innerHeight }));
-    };
-    follow();
-    window.addEventListener('resize', follow);
-    window.addEventListener('scroll', follow, true);
-    return () => {
-      window.removeEventListener('resize', follow);
-      window.removeEventListener('scroll', follow, true);
-    };
-  }, [anchorRef]);
-  useEffect(() => {
-    const onPress = (event) => {
-      if (anchorRef.current?.contains(event.target) || menuRef.current?.contains(event.target)) return;
-      onClose();
-    };
-    document.addEventListener('mousedown', onPress);
-    return () => document.removeEventListener('mousedown', onPress);
-  }, [anchorRef, onClose]);
+  const { menuRef, place } = useAnchoredMenu(anchorRef, onClose);
   return createPortal(
     <div ref={menuRef} className="live-game-streams-menu" role="menu" style={place} onClick={(event) => event.stopPropagation()}>
       <div className="live-game-streams-menu__title">{t('sports.teamStreams', { team: team?.name, count: links.length })}</div>

@@ -79,13 +79,3 @@ export function linkLeagueGroups(enabledIds) {
     .sort((a, b) => sportRank(a.sport) - sportRank(b.sport));
 }
 
-/** Where a team's stream menu sits: 6 px under its control (over it when there is no room), centred, 8 px inside. */
-export function placeStreamMenu(control, menu, view) {
-  const below = control.bottom + 6;
-  const top = below + menu.height > view.height - 8 ? control.top - 6 - menu.height : below;
-  const left = control.left + control.width / 2 - menu.width / 2;
-  return {
-    left: Math.max(8, Math.min(left, view.width - menu.width - 8)),
-    top: Math.max(8, Math.min(top, view.height - menu.height - 8)),
-  };
-}

@@ -2,39 +2,13 @@ import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { SportsIcon } from './TeamLogo.jsx';
-import { placeBackupMenu } from './display.js';
+import { useAnchoredMenu } from '../../../kit/useAnchoredMenu.js';
 
 const nameOf = (link) => link?.channel_name || link?.stream_id || '';
 
 function BackupMenu({ links, groupRef, onChoose, onClose }) {
   const { t } = useTranslation('sports');
-  const menuRef = useRef(null);
-  const [place, setPlace] = useState({ left: -9999, top: -9999 });
-
-  useLayoutEffect(() => {
-    const follow = () => {
-      const group = groupRef.current?.getBoundingClientRect();
-      const menu = menuRef.current?.getBoundingClientRect();
-      if (!group || !menu) return;
-      setPlace(placeBackupMenu(group, { width: menu.width, height: menu.height }, { width: window.innerWidth, height: window.innerHeight }));
-    };
-    follow();
-    window.addEventListener('resize', follow);
-    window.addEventListener('scroll', follow, true);
-    return () => {
-      window.removeEventListener('resize', follow);
-      window.removeEventListener('scroll', follow, true);
-    };
-  }, [groupRef]);
-
-  useEffect(() => {
-    const onPress = (event) => {
-      if (groupRef.current?.contains(event.target) || menuRef.current?.contains(event.target)) return;
-      onClose();
-    };
-    document.addEventListener('mousedown', onPress);
-    return () => document.removeEventListener('mousedown', onPress);
-  }, [groupRef, onClose]);
+  const { menuRef, place } = useAnchoredMenu(groupRef, onClose);
 
   return createPortal(
     <div

@@ -10,7 +10,7 @@ import { GameCard } from './GameCard.jsx';
 import { LinkedChannelPlayButton } from './LinkedChannelPlayButton.jsx';
 import { TeamLogo } from './TeamLogo.jsx';
 import { SportsErrorBoundary } from './SportsErrorBoundary.jsx';
-import { cardStatusText, nameHueColour, nameInitials, placeBackupMenu, teamColour, winningSide } from './display.js';
+import { cardStatusText, nameHueColour, nameInitials, teamColour, winningSide } from './display.js';
 import { useCardStreamResults } from './streamResults.js';
 
 vi.mock('../../streams/gameStreams.js', () => ({ findGameStreams: vi.fn() }));
@@ -66,17 +66,6 @@ describe('card texts', () => {
     expect(nameInitials('Arsenal')).toBe('A');
   });
 
-  it.each([
-    ['under the group', { left: 100, top: 100, bottom: 130, width: 80 }, { left: 40, top: 136 }],
-    ['above it near the bottom edge', { left: 100, top: 700, bottom: 730, width: 80 }, { left: 40, top: 494 }],
-    ['inside the left edge', { left: 0, top: 100, bottom: 130, width: 40 }, { left: 8, top: 136 }],
-    ['inside the right edge', { left: 980, top: 100, bottom: 130, width: 40 }, { left: 808, top: 136 }],
-    ['inside the top edge when it fits nowhere', { left: 100, top: 50, bottom: 80, width: 80 }, { left: 40, top: 8 }],
-  ])('places the backup menu %s', (_name, group, place) => {
-    const menu = { width: 200, height: 200 };
-    const view = { width: 1016, height: group.top === 50 ? 250 : 768 };
-    expect(placeBackupMenu(group, menu, view)).toEqual(place);
-  });
 });
 
 describe('TeamLogo', () => {

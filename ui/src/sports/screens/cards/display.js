@@ -101,19 +101,3 @@ export function eventShape(event) {
   return 'team';
 }
 
-const MENU_GAP = 6;
-const MENU_EDGE = 8;
-
-/**
- * The backup menu's top-left corner: centred under the button group with a
- * gap, above it when it would pass the window's bottom edge, and kept inside
- * the window's edges.
- */
-export function placeBackupMenu(group, menu, view) {
-  let top = group.bottom + MENU_GAP;
-  if (top + menu.height > view.height - MENU_EDGE) top = group.top - MENU_GAP - menu.height;
-  top = Math.max(MENU_EDGE, top);
-  let left = group.left + group.width / 2 - menu.width / 2;
-  left = Math.max(MENU_EDGE, Math.min(left, view.width - menu.width - MENU_EDGE));
-  return { left, top };
-}
