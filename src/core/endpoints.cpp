@@ -63,6 +63,8 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::Simkl, "simkl", "https://api.simkl.com" },
     { Endpoint::SimklSite, "simklSite", "https://simkl.com" },
     { Endpoint::Posters, "posters", "https://images.metahub.space" },
+    // Where a series episode's intro starts and ends; only the page asks it.
+    { Endpoint::IntroSegments, "introSegments", "https://api.introdb.app" },
 } };
 
 constexpr bool rows_in_enum_order()

@@ -39,8 +39,9 @@ enum class Endpoint : std::uint8_t {
     Simkl,
     SimklSite,
     Posters,
+    IntroSegments,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 23;
+inline constexpr std::size_t ENDPOINT_COUNT = 24;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

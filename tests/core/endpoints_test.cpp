@@ -38,6 +38,7 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::Simkl, "simkl" },
     { Endpoint::SimklSite, "simklSite" },
     { Endpoint::Posters, "posters" },
+    { Endpoint::IntroSegments, "introSegments" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)

@@ -41,6 +41,8 @@ import {
 } from '../navigation/index.js';
 import { usePipController, usePopoutController } from '../popout/usePopout.js';
 import PlayerControls from './PlayerControls.jsx';
+import { PlaybackDetailsOverlay, PlaybackHeader, SkipIntro } from '../player/index.js';
+import PlayerTrackDialogs from './PlayerTrackDialogs.jsx';
 import UpdateDialogs from '../updates/UpdateDialogs.jsx';
 import { useUIStore } from '../uiState/uiStore.js';
 import { answerUnsavedLayout } from './unsavedLayout.js';
@@ -264,6 +266,9 @@ export default function AppRoot() {
   const [highlightedChannel, setHighlightedChannel] = useState(null);
   const [confirmation, setConfirmation] = useState(null);
   const [queueOpen, setQueueOpen] = useState(false);
+  // The open track dialog: "audio", "subtitle" or null.
+  const [trackDialog, setTrackDialog] = useState(null);
+  const [detailsOpen, setDetailsOpen] = useState(false);
   // Where the guide shows the video; the backdrop leaves that rectangle open.
   const [previewRect, setPreviewRect] = useState(null);
   const reportPreviewRect = useCallback((rect) => setPreviewRect((current) => (
@@ -570,7 +575,7 @@ export default function AppRoot() {
   const cancelGuideFocus = useRef(() => {});
   useEffect(() => () => cancelGuideFocus.current(), []);
 
-  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen
+  const dialogOpen = showSettingsPopup || shortcutsOpen || advanced.open || controllerSearchOpen || queueOpen || Boolean(trackDialog) || detailsOpen
     || Boolean(confirmation) || groupPickerOpen || Boolean(sendTarget);
 
   const ctx = {
@@ -587,6 +592,11 @@ export default function AppRoot() {
     setGuideTransparent,
     setShowControls: view.setShowControls,
     setShortcutsOpen,
+    openTrackDialog: (type) => {
+      if (!player.currentChannel) return false;
+      setTrackDialog(type);
+      return true;
+    },
     selectPlayingCategory,
     openSettings: () => {
       view.setSettingsTab('sources');
@@ -681,6 +691,7 @@ export default function AppRoot() {
         view.setShowControls(true);
       },
       'kemra:gamepad-open-search': () => setControllerSearchOpen(true),
+      'kemra:gamepad-open-subtitles': () => ctxRef.current.openTrackDialog('subtitle'),
       'kemra:remote-text-input': (detail) => {
         if (!detail || detail.cancel) return;
         const field = getRemoteTextField(detail.fieldId);
@@ -947,8 +958,30 @@ export default function AppRoot() {
         if (pip.pipMode) pip.showPipControls();
       }}
     >
-      {view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
+      {activeView === 'none' && !pip.pipMode && isVodPlaying && sourceView ? (
+        <PlaybackHeader
+          visible={view.showControls}
+          sourceView={sourceView}
+          title={titles.title}
+          subtitle={titles.subtitle}
+          quality={null}
+          sourceName={player.vodInfo?.addonName}
+          onBack={() => router.back()}
+          onOpenDetails={() => setDetailsOpen(true)}
+        />
+      ) : view.showControls && activeView === 'none' && !pip.pipMode && player.currentChannel && (
         <NowPlayingBar titles={titles} onBack={(target) => router.back(target)} />
+      )}
+      <PlaybackDetailsOverlay
+        open={detailsOpen && isVodPlaying}
+        onClose={() => setDetailsOpen(false)}
+        playbackSourceView={sourceView}
+        vodInfo={player.vodInfo}
+        currentEpisode={player.vodInfo ? { season: player.vodInfo.seasonNum, episode: player.vodInfo.episodeNum } : null}
+        onPlayVodInfo={(info) => router.playVod(info)}
+      />
+      {isVodPlaying && activeView === 'none' && !pip.pipMode && (
+        <SkipIntro vodInfo={player.vodInfo} playing={Boolean(player.playing)} position={player.position} seek={player.handleSeek} />
       )}
       {!isVodPlaying && (
         <ChannelOverlay
@@ -1138,6 +1171,8 @@ export default function AppRoot() {
           onOpenDvr={() => changeView('dvr')}
           queueDriver={queueDriver}
           onOpenQueue={() => setQueueOpen(true)}
+          onAudio={() => setTrackDialog('audio')}
+          onSubtitles={() => setTrackDialog('subtitle')}
         />
       )}
       {showBackdrop && settings.modernUiEnabled === 'v3' && (
@@ -1183,6 +1218,13 @@ export default function AppRoot() {
         />
       )}
       <AdvancedSearchHost advanced={advanced} />
+      <PlayerTrackDialogs
+        dialog={trackDialog}
+        channel={player.currentChannel}
+        vodInfo={isVodPlaying ? player.vodInfo : null}
+        bridge={window.mpv}
+        onClose={() => setTrackDialog(null)}
+      />
       <QueueDialog open={queueOpen} onClose={() => setQueueOpen(false)} onPlayItem={(index) => queueDriver.playQueueItem(index)} />
       <ChannelProbeHost onPlayChannel={(channel) => router.playChannel(channel)} />
       <HostedNotices popout={popout} watchlist={watchlistToasts} />

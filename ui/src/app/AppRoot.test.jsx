@@ -1,6 +1,6 @@
 import { Profiler, useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { installFakeShell } from '../test/fakeShell.js';
 import { useSettingsStore } from '../settings/store.js';
 import { useUIStore } from '../uiState/uiStore.js';
@@ -172,13 +172,17 @@ describe('the app root', () => {
     expect(document.querySelector('.app').className).toContain('active-view-dvr');
   });
 
-  it.each([['movies', 'movie'], ['series', 'series']])('plays an item of the %s page over the full window and goes back there on Back', async (view, type) => {
+  it.each([['movies', 'movie'], ['series', 'series']])('plays an item of the %s page over the full window, opens its details and goes back there on Back', async (view, type) => {
     render(<AppRoot />);
     navigate(view);
     await act(async () => fireEvent.click(document.querySelector(`[data-fake-vod="${type}"]`)));
     expect(fakes.core.loads).toEqual([`/vod/${type}.mkv`]);
     expect(document.querySelector('.app').className).toContain('active-view-none');
-    await act(async () => fireEvent.click(document.querySelector('.now-playing-back')));
+    await act(async () => fireEvent.click(screen.getByTitle('About this title')));
+    const details = screen.getByRole('dialog', { name: 'About this title' });
+    await act(async () => fireEvent.click(within(details).getByRole('button', { name: 'Close' })));
+    expect(screen.queryByRole('dialog', { name: 'About this title' })).toBeNull();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Back' })));
     expect(document.querySelector('.app').className).toContain(`active-view-${view}`);
   });
 

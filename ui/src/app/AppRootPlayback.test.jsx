@@ -170,7 +170,7 @@ describe('the pop-out player', () => {
 });
 
 describe('the track keys', () => {
-  it('A and J open nothing, keep their keys the page\'s, and leave the Jellyfin view open', async () => {
+  it('with nothing playing, A and J open nothing, keep their keys the page\'s, and leave the Jellyfin view open', async () => {
     useSettingsStore.setState({ jellyfinEnabled: true });
     render(<AppRoot />);
     navigate('jellyfin');
@@ -183,6 +183,30 @@ describe('the track keys', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(document.querySelector('[data-view-placeholder="jellyfin"]')).not.toBeNull();
     expect(activeView()).toBe('jellyfin');
+  });
+});
+
+describe('the track dialogs', () => {
+  it('open from the keys, the bar\'s buttons and the controller over what plays', async () => {
+    fakes.player = () => fakePlayer();
+    Object.assign(window.mpv, {
+      getTrackList: async () => [{ id: 1, type: 'audio', title: 'English' }, { id: 2, type: 'sub', title: 'German' }],
+      getProperty: async () => 0,
+    });
+    render(<AppRoot />);
+    const opens = [
+      ['A', () => press('a', 'KeyA'), 'Audio / Language (A)'],
+      ['J', () => press('j', 'KeyJ'), 'Subtitles (J)'],
+      ['the audio button', () => act(async () => fireEvent.click(screen.getByTitle('Audio / Language (A)'))), 'Audio / Language (A)'],
+      ['the subtitle button', () => act(async () => fireEvent.click(screen.getByTitle('Subtitles / Tracks (J)'))), 'Subtitles (J)'],
+      ['the controller', () => act(async () => { window.dispatchEvent(new CustomEvent('kemra:gamepad-open-subtitles')); }), 'Subtitles (J)'],
+    ];
+    for (const [, open, title] of opens) {
+      await open();
+      expect(await screen.findByRole('dialog', { name: title })).not.toBeNull();
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Cancel' })));
+      expect(screen.queryByRole('dialog', { name: title })).toBeNull();
+    }
   });
 });
 

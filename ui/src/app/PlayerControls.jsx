@@ -24,7 +24,7 @@ const pickBarSettings = (s) => ({
  */
 export default function PlayerControls({
   player, router, pip, visible, aspectRatio = 'fit', onAspectRatio, guideTransparent, onToggleGuideTransparent, onOpenDvr,
-  queueDriver, onOpenQueue,
+  queueDriver, onOpenQueue, onAudio, onSubtitles,
 }) {
   const settings = useSettingsStore(useShallow(pickBarSettings));
   const queue = usePlaylistQueue();
@@ -95,9 +95,8 @@ export default function PlayerControls({
       onChannelDown={() => router.playNext()}
       onPreviousEpisode={() => router.playPrevious()}
       onNextEpisode={() => router.playNext()}
-      // Until the track dialogs exist, the buttons step through the tracks.
-      onAudio={player.handleCycleAudio}
-      onSubtitles={player.handleCycleSubtitle}
+      onAudio={onAudio}
+      onSubtitles={onSubtitles}
       onToggleStats={player.handleToggleStats}
       onToggleFullscreen={player.handleToggleFullscreen}
       onTogglePip={pip.togglePip}

@@ -200,6 +200,8 @@ export function runAction(ctx, action) {
     case 'replayLastStream': ctx.replayLast(); return true;
     case 'mouseBackNavigation': mouseBack(ctx); return true;
     case 'togglePip': return ctx.togglePip?.() === true;
+    case 'selectAudio': return ctx.openTrackDialog?.('audio') === true;
+    case 'selectSubtitle': return ctx.openTrackDialog?.('subtitle') === true;
     default: return false;
   }
 }

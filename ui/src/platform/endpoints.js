@@ -35,6 +35,8 @@ const BUILT_IN = Object.freeze({
   simkl: 'https://api.simkl.com',
   simklSite: 'https://simkl.com',
   posters: 'https://images.metahub.space',
+  // Where a series episode's intro starts and ends.
+  introSegments: 'https://api.introdb.app',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;
