@@ -12,6 +12,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { keepScreenshot, postFromPage as post, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { start as startGuide } from '../fakes/xmltv_server.mjs';
+import { openSettingsTab as openSharedSettingsTab } from './settingsPanel.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const ENTER = '\uE007';
@@ -77,17 +78,7 @@ test('the live-TV settings change the guide, sync a guide link, order playlists 
     await app.execute(async () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
     console.log(`${name} kept at ${keepScreenshot(name, await app.screenshot())}`);
   };
-  const openSettingsTab = async (key) => {
-    if (!(await has('.settings-panel'))) {
-      await app.click('.title-bar .settings-btn');
-      await waitFor('.settings-panel .settings-nav-item.active', 'the settings panel');
-    }
-    await app.execute(async (wanted) => {
-      document.querySelector(`.settings-nav-item[data-key="${wanted}"]`).scrollIntoView({ block: 'nearest' });
-      return true;
-    }, key);
-    await app.click(`.settings-nav-item[data-key="${key}"]`);
-  };
+  const openSettingsTab = (key) => openSharedSettingsTab(app, key);
   const closeSettings = async () => {
     await app.click('.settings-panel .settings-close');
     await app.waitFor(async () => !(await has('.settings-panel')), { what: 'the settings panel closed' });

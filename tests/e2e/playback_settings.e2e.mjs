@@ -16,6 +16,7 @@ import {
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { SUBSOURCE_KEY, startSubtitleServices } from '../fakes/subtitle_services.mjs';
 import { startIntroSegments } from '../fakes/intro_segments.mjs';
+import { openSettingsTab as openSharedSettingsTab } from './settingsPanel.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -43,18 +44,7 @@ function pageHelpers(app) {
     await app.execute(async () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true)))));
     console.log(`${name} kept at ${keepScreenshot(name, await app.screenshot())}`);
   };
-  const openSettingsTab = async (key) => {
-    if (!(await has('.settings-panel'))) {
-      await app.pressKey(',');
-      await waitFor('.settings-panel .settings-nav-item.active', 'the settings panel');
-    }
-    await app.execute(async (wanted) => {
-      document.querySelector(`.settings-nav-item[data-key="${wanted}"]`).scrollIntoView({ block: 'nearest' });
-      return true;
-    }, key);
-    await app.click(`.settings-nav-item[data-key="${key}"]`);
-    await waitFor(`.settings-nav-item.active[data-key="${key}"]`, `the ${key} tab`);
-  };
+  const openSettingsTab = (key) => openSharedSettingsTab(app, key);
   const closeSettings = async () => {
     await app.click('.settings-panel .settings-close');
     await app.waitFor(async () => !(await has('.settings-panel')), { what: 'the settings panel closed' });

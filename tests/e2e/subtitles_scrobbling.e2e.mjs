@@ -14,6 +14,7 @@ import { keepScreenshot, playerProperty, postFromPage as post, startKemra, waitF
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { CONSUMER_KEY, OPENSUBTITLES_ACCOUNT, startSubtitleServices } from '../fakes/subtitle_services.mjs';
 import { DEVICE, TRAKT_APP, startScrobbleServices } from '../fakes/scrobble_services.mjs';
+import { openSettingsTab } from './settingsPanel.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -31,20 +32,6 @@ function vaultEntry(app, key) {
 }
 
 // The sidebar scrolls: a tab further down is brought into view before it is clicked.
-async function openSettingsTab(app, key) {
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible .settings-btn'))
-    && !document.getElementById('boot-splash')), { what: 'the title bar' });
-  await app.click('.title-bar .settings-btn');
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.settings-panel .settings-nav-item.active'))), {
-    what: 'the settings panel',
-  });
-  await app.execute(async (wanted) => {
-    document.querySelector(`.settings-nav-item[data-key="${wanted}"]`).scrollIntoView({ block: 'nearest' });
-    return true;
-  }, key);
-  await app.click(`.settings-nav-item[data-key="${key}"]`);
-}
-
 test('an OpenSubtitles login in the Subtitles pane, and Night Mode while a clip plays', { timeout: 240_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const services = await startSubtitleServices();
