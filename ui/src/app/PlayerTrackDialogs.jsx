@@ -6,13 +6,7 @@ import SubtitlePicker from '../subtitles/picker/SubtitlePicker.jsx';
 import { mkdir, writeTextFile } from '../shell/fs.js';
 import { appLocalDataDir } from '../shell/path.js';
 import { open as openFileDialog } from '../shell/dialog.js';
-import { db } from '../library/index.js';
-
-// A stored film's ids, for a search that was given none.
-async function lookupMovieIds(_sourceId, mediaId) {
-  const row = await db.vodMovies.get(mediaId);
-  return row ? { tmdbId: row.tmdb_id, imdbId: row.imdb_id } : null;
-}
+import { lookupMovieIds } from './movieIds.js';
 
 const FILES = {
   dataDir: appLocalDataDir,

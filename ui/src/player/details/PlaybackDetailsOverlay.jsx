@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useEscapeKey } from '../../kit/useEscapeKey.js';
 import DetailsRail from './DetailsRail.jsx';
 import SeriesEpisodesPanel from './SeriesEpisodesPanel.jsx';
+import { LOOKUP_HOOKS, isJellyfinItem, isWebUrl as isWeb, useTitleLookup } from './titleLookup.js';
 import './details.css';
 
 export const SYNOPSIS_LIMIT = 220;
@@ -10,24 +11,25 @@ const MAX_GENRES = 5;
 const MAX_CAST = 24;
 const MAX_RELATED = 16;
 
-const isWeb = (url) => typeof url === 'string' && /^https?:\/\//i.test(url);
 const text = (value) => (value == null ? '' : String(value));
 const listOf = (value) => (Array.isArray(value) ? value : []);
 
+const filled = (value) => (Array.isArray(value) && value.length > 0 ? value : null);
+
 // Everything shown here comes from outside services and is drawn as plain text nodes.
-function describe(vodInfo, stremioMeta) {
+function describe(vodInfo, stremioMeta, found, jellyfin) {
   const info = vodInfo ?? {};
   const meta = stremioMeta ?? {};
   return {
     title: text(meta.name || info.title),
     poster: [meta.poster, info.posterUrl, info.cover].find(isWeb) ?? null,
-    banner: [meta.background, info.backdropUrl, info.cover, info.posterUrl].find(isWeb) ?? null,
+    banner: [meta.background, info.backdropUrl, found.artwork, found.cover, info.cover, found.icon, info.posterUrl].find(isWeb) ?? null,
     year: text(meta.year ?? meta.releaseInfo ?? info.year),
     rating: text(meta.imdbRating ?? info.rating),
     genres: listOf(meta.genres ?? info.genres).map(text).slice(0, MAX_GENRES),
     synopsis: text(meta.description ?? info.plot ?? info.overview),
-    cast: listOf(meta.castDetails ?? info.cast).slice(0, MAX_CAST),
-    related: listOf(info.recommendations).slice(0, MAX_RELATED),
+    cast: listOf(filled(meta.castDetails ?? info.cast) ?? found.cast).slice(0, MAX_CAST),
+    related: jellyfin ? [] : listOf(filled(info.recommendations) ?? found.recommendations).slice(0, MAX_RELATED),
   };
 }
 
@@ -97,15 +99,18 @@ export function AddonEpisodesPanel({ meta, currentEpisode, onPlayEpisode, onClos
 
 /** "About this title": the playing item's artwork, facts, cast, related titles and episodes. */
 export default function PlaybackDetailsOverlay({
-  open, onClose, stremioMeta, vodInfo, currentEpisode, onOpenAppDetails, onPlayEpisode, onPlayVodInfo, onSelectRecommendation, useEpisodes,
+  open, onClose, playbackSourceView, stremioMeta, vodInfo, currentEpisode, onOpenAppDetails, onPlayEpisode, onPlayVodInfo,
+  onSelectRecommendation, useEpisodes, lookupHooks = LOOKUP_HOOKS,
 }) {
   const { t } = useTranslation('player');
   const [tab, setTab] = useState('title');
+  const jellyfin = isJellyfinItem(vodInfo, playbackSourceView);
+  const found = useTitleLookup({ open, vodInfo, stremioMeta, jellyfin }, lookupHooks);
   useEffect(() => { if (open) setTab('title'); }, [open]);
   useEscapeKey(() => (tab === 'episodes' ? setTab('title') : onClose()), { active: open, first: true });
   if (!open) return null;
 
-  const facts = describe(vodInfo, stremioMeta);
+  const facts = describe(vodInfo, stremioMeta, found, jellyfin);
   const isSeries = vodInfo?.type === 'series';
   return (
     <div className="details-backdrop" role="presentation" onMouseDown={(event) => { if (event.target === event.currentTarget) onClose(); }}>

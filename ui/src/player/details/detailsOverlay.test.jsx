@@ -1,9 +1,33 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import '../../i18n/index.js';
 import PlaybackDetailsOverlay from './PlaybackDetailsOverlay.jsx';
 
-const overlay = (props) => render(<PlaybackDetailsOverlay open onClose={() => {}} {...props} />);
+const NO_LOOKUP = {
+  useVodMovie: () => ({ row: null }), useVodSeries: () => ({ row: null }), useVodBackdrop: () => null, useVodRelated: () => null,
+};
+const overlay = (props) => render(<PlaybackDetailsOverlay open onClose={() => {}} lookupHooks={NO_LOOKUP} {...props} />);
+
+// Library hooks that know one movie ("m1") and one series ("s1"), and note the rows they were given.
+function libraryHooks() {
+  const asked = { backdrop: [], related: [] };
+  const rows = { m1: { stream_id: 'm1', stream_icon: 'http://img/m1-icon.jpg' }, s1: { series_id: 's1', cover: 'http://img/s1-cover.jpg' } };
+  return {
+    asked,
+    hooks: {
+      useVodMovie: (id) => ({ row: rows[id] ?? null }),
+      useVodSeries: (id) => ({ row: rows[id] ?? null }),
+      useVodBackdrop: (row) => { asked.backdrop.push(row && (row.stream_id ?? row.series_id)); return row ? `http://img/${row.stream_id ?? row.series_id}-backdrop.jpg` : null; },
+      useVodRelated: (row) => {
+        asked.related.push(row && (row.stream_id ?? row.series_id));
+        return row ? {
+          cast: [{ id: 1, name: 'Looked Up', character: 'Lead', photo: 'http://img/p1.jpg' }],
+          recommendations: [{ id: 9, title: 'Sequel', poster: 'http://img/r9.jpg', rating: 7.14, year: '2003' }],
+        } : null;
+      },
+    },
+  };
+}
 
 describe('PlaybackDetailsOverlay', () => {
   it.each([[220, false], [221, true]])('a synopsis of %i characters shows the toggle: %s', (length, toggle) => {
@@ -48,5 +72,40 @@ describe('PlaybackDetailsOverlay', () => {
       url: 'http://h/77.mkv', type: 'series', episodeInfo: 'S2 E3 · Third', mediaId: 'src_s9_ep_77', seasonNum: 2, episodeNum: 3, episodeId: '77',
     }));
   });
-});
 
+  it.each([
+    ['a movie without a web backdrop', { type: 'movie', title: 'Film', mediaId: 'm1', backdropUrl: '/local/backdrop.jpg' }, null, 'http://img/m1-backdrop.jpg', 'm1'],
+    ['a series without a backdrop', { type: 'series', title: 'Show', seriesId: 's1' }, null, 'http://img/s1-backdrop.jpg', 's1'],
+    ['a movie with a web backdrop', { type: 'movie', title: 'Film', mediaId: 'm1', backdropUrl: 'http://own/b.jpg' }, null, 'http://own/b.jpg', null],
+    ['an addon item with a background', { type: 'movie', title: 'Film', mediaId: 'm1' }, { name: 'Film', background: 'http://addon/bg.jpg' }, 'http://addon/bg.jpg', null],
+    ['a Jellyfin item', { type: 'movie', title: 'Film', mediaId: 'm1', source_id: 'jellyfin' }, null, null, null],
+  ])('%s: the banner and the artwork looked up', (_case, vodInfo, stremioMeta, banner, looked) => {
+    const { asked, hooks } = libraryHooks();
+    const { container } = overlay({ vodInfo, stremioMeta, lookupHooks: hooks });
+    expect(container.querySelector('.details-banner')?.getAttribute('src') ?? null).toBe(banner);
+    expect(asked.backdrop.at(-1)).toBe(looked);
+  });
+
+  it('shows the library title\'s cast and related titles when the descriptor has none; a related title is chosen', () => {
+    const { hooks } = libraryHooks();
+    const onSelectRecommendation = vi.fn();
+    overlay({ vodInfo: { type: 'movie', title: 'Film', mediaId: 'm1' }, lookupHooks: hooks, onSelectRecommendation });
+    expect(screen.getByText('Looked Up')).toBeTruthy();
+    expect(screen.getByText('Lead')).toBeTruthy();
+    fireEvent.click(screen.getByText('Sequel').closest('button'));
+    expect(onSelectRecommendation).toHaveBeenCalledWith(expect.objectContaining({ id: 9, title: 'Sequel' }));
+    expect(screen.getByText('★ 7.1')).toBeTruthy();
+  });
+
+  it('prefers the cast the descriptor carries, and shows no related titles for a Jellyfin item', () => {
+    const { asked, hooks } = libraryHooks();
+    overlay({ vodInfo: { type: 'movie', title: 'Film', mediaId: 'm1', cast: [{ name: 'Own Actor' }] }, lookupHooks: hooks });
+    expect(screen.getByText('Own Actor')).toBeTruthy();
+    expect(screen.queryByText('Looked Up')).toBeNull();
+    expect(screen.getByText('Sequel')).toBeTruthy();
+    cleanup();
+    overlay({ vodInfo: { type: 'movie', title: 'Film', mediaId: 'm1', jellyfinEpisodes: [{ id: 'j1' }] }, lookupHooks: hooks });
+    expect(screen.queryByText('More Like This')).toBeNull();
+    expect(asked.related.at(-1)).toBeNull();
+  });
+});

@@ -153,9 +153,9 @@ export default function SubtitlePicker({
 
   if (!open) return null;
 
-  const manualSearch = async () => {
+  const manualSearch = async (active = provider) => {
     setError('');
-    if (provider === 'opensubtitles') return searchOpenSubtitles(query);
+    if (active === 'opensubtitles') return searchOpenSubtitles(query);
     if (!settings.subsourceApiKey) return setError(t('picker.configureKey'));
     setBusy(true);
     const found = await services.subSource.subsourceSearchTitles(settings.subsourceApiKey, cleanTitle(query), String(vodYear ?? ''), 'all', seasonNum);
@@ -245,6 +245,11 @@ export default function SubtitlePicker({
     if (code === 'off') await quietly(() => bridge.setSubtitleTrack(0, { userInitiated: true }));
   };
   const storeStyle = (partial) => useSettingsStore.getState().setSubtitleSettings(partial);
+  // A new provider searches what the box holds again.
+  const switchProvider = (next) => {
+    storeStyle({ preferredProvider: next });
+    if (next !== provider && query.trim()) manualSearch(next);
+  };
   const stepDelay = (step) => {
     const next = round(delay + step);
     setDelay(next);
@@ -306,9 +311,9 @@ export default function SubtitlePicker({
             <h4>{t('picker.search')}</h4>
             <div className="subpick-provider" role="group" aria-label={t('picker.provider')}>
               <button type="button" aria-pressed={provider === 'subsource'} className={`subpick-small${provider === 'subsource' ? ' active' : ''}`}
-                onClick={() => storeStyle({ preferredProvider: 'subsource' })}>SubSource</button>
+                onClick={() => switchProvider('subsource')}>SubSource</button>
               <button type="button" aria-pressed={provider === 'opensubtitles'} disabled={!token} className={`subpick-small${provider === 'opensubtitles' ? ' active' : ''}`}
-                onClick={() => storeStyle({ preferredProvider: 'opensubtitles' })}>{token ? 'OpenSubtitles' : 'OpenSubtitles 🔒'}</button>
+                onClick={() => switchProvider('opensubtitles')}>{token ? 'OpenSubtitles' : 'OpenSubtitles 🔒'}</button>
             </div>
             <form className="subpick-query" onSubmit={(event) => { event.preventDefault(); manualSearch(); }}>
               <input className="dialog-field" value={query} aria-label={t('picker.search')} onChange={(event) => setQuery(event.target.value)} />

@@ -71,4 +71,18 @@ describe('SubtitlePicker', () => {
     expect(lookupMovieIds).toHaveBeenCalledWith('src', 'src_603');
     expect(services.subSource.subsourceSearchTitles.mock.calls[0][5]).toBe('tt0133093');
   });
+
+  it.each([['Film 2020', true], ['  ', false]])('switching provider with "%s" in the box searches again: %s', async (text, again) => {
+    const { services, props } = setup({ openSubtitlesToken: 'tok' });
+    render(<SubtitlePicker {...props} />);
+    await flush();
+    fireEvent.change(screen.getByRole('textbox', { name: 'Search' }), { target: { value: text } });
+    fireEvent.click(screen.getByRole('button', { name: 'OpenSubtitles' }));
+    await flush();
+    expect(useSettingsStore.getState().subtitleSettings.preferredProvider).toBe('opensubtitles');
+    expect(services.openSubtitles.openSubtitlesSearch.mock.calls.map(([, search]) => search.query)).toEqual(again ? ['Film'] : []);
+    fireEvent.click(screen.getByRole('button', { name: 'SubSource' }));
+    await flush();
+    expect(services.subSource.subsourceSearchTitles).toHaveBeenCalledTimes(again ? 2 : 1);
+  });
 });

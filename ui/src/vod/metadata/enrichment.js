@@ -4,7 +4,7 @@
 // nothing; every failure leaves the row as it was.
 import { isTmdbMatchStale } from '../../sync/index.js';
 import { cleanMediaTitle } from './cleanTitle.js';
-import { BACKDROP_SIZES, IMAGE_SIZES, tmdbImageUrl } from './images.js';
+import { BACKDROP_SIZES, IMAGE_SIZES, POSTER_SIZES, tmdbImageUrl } from './images.js';
 import { logLookupFailure } from './log.js';
 import { countryDisplayName, languageDisplayName } from './names.js';
 import { rpdbBackdropUrl, rpdbBackdropsAllowed } from './rpdb.js';
@@ -12,6 +12,8 @@ import { stripTags } from './tvmaze.js';
 
 const EXTRA_CAST = 12;
 const CREDIT_NAMES = 5;
+const RELATED_CAST = 24;
+const RELATED_TITLES = 16;
 
 export const rowKind = (row) => (row?.series_id !== undefined && row?.series_id !== null ? 'series' : 'movie');
 export const rowId = (row) => (rowKind(row) === 'series' ? row.series_id : row?.stream_id);
@@ -288,5 +290,33 @@ export function createVodEnrichment({ tmdb, tvmaze, writeRow, providerTmdbId, no
     return tvmazeSeriesExtras(row);
   }
 
-  return { knownBackdrop, fetchBackdrop, fetchSynopsis, fetchMovieExtras, fetchCredits, fetchSeriesExtras };
+  // --- 6. Cast and related titles
+
+  /** Up to 24 cast members with photos and up to 16 recommended titles of a row, from TMDB. */
+  async function fetchRelated(row, key) {
+    if (!key) return null;
+    const series = rowKind(row) === 'series';
+    const id = positiveId(row.tmdb_id) ?? (await searchId(row, key));
+    if (id === null) return null;
+    const [credits, recommended] = await Promise.all(series
+      ? [tmdb.getTmdbTvCredits(key, id), tmdb.getTmdbTvRecommendations(key, id)]
+      : [tmdb.getTmdbMovieCredits(key, id), tmdb.getTmdbMovieRecommendations(key, id)]);
+    return {
+      cast: list(credits?.cast).slice(0, RELATED_CAST).map((member) => ({
+        id: member.id, name: member.name, character: member.character ?? '',
+        photo: tmdbImageUrl(member.profile_path, IMAGE_SIZES.castPhoto),
+      })),
+      recommendations: list(recommended).slice(0, RELATED_TITLES).map((item) => ({
+        id: item.id,
+        tmdbId: item.id,
+        type: series ? 'series' : 'movie',
+        title: item.title ?? item.name ?? '',
+        poster: tmdbImageUrl(item.poster_path, POSTER_SIZES.medium),
+        rating: typeof item.vote_average === 'number' ? item.vote_average : null,
+        year: String(item.release_date ?? item.first_air_date ?? '').slice(0, 4),
+      })),
+    };
+  }
+
+  return { knownBackdrop, fetchBackdrop, fetchSynopsis, fetchMovieExtras, fetchCredits, fetchSeriesExtras, fetchRelated };
 }

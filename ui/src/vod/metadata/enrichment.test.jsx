@@ -135,6 +135,20 @@ describe('with a TMDB token', () => {
     expect(fx.movie('x1_5')).toMatchObject({ cast: 'Kept Cast', director: 'Lana Frame, Lily Frame' });
   });
 
+  it('gives a row its cast with photos and recommended titles, matching a row without an id by its title', async () => {
+    const fx = await setup({ movies: [{ stream_id: 'x1_8', name: 'Loop Runner', tmdb_id: 603 }], series: [{ series_id: 'x1_s1', name: 'Harbour Kings (2011)' }] });
+    const film = await fx.enrichment.fetchRelated(await fx.db.vodMovies.get('x1_8'), TOKEN);
+    expect(film.cast).toHaveLength(14);
+    expect(film.cast[0]).toEqual({ id: 100, name: 'Actor 1', character: 'Role 1', photo: `${IMAGES}/w185/person-100.jpg` });
+    expect(film.recommendations).toEqual([{
+      id: 604, tmdbId: 604, type: 'movie', title: 'Loop Runner Returns', poster: `${IMAGES}/w342/loop-runner-returns-poster.jpg`, rating: 7.1, year: '2003',
+    }]);
+    const show = await fx.enrichment.fetchRelated(await fx.db.vodSeries.get('x1_s1'), TOKEN);
+    expect(show.cast.map((member) => member.name)).toEqual(['Actor 1', 'Actor 2', 'Actor 3', 'Actor 4', 'Actor 5', 'Actor 6']);
+    expect(show.recommendations).toEqual([]);
+    expect(await fx.enrichment.fetchRelated(await fx.db.vodMovies.get('x1_8'), '')).toBeNull();
+  });
+
   it('shows the rating-poster backdrop only for a tier 2 key, else the row\'s, else fetches and stores one', async () => {
     const fx = await setup({ movies: [{ stream_id: 'x1_1', name: 'Loop Runner', tmdb_id: 603, backdrop_path: '/own.jpg' }, { stream_id: 'x1_2', name: 'Loop Runner Returns' }] });
     const cases = [

@@ -83,9 +83,14 @@ export function createEnrichmentHooks(enrichment) {
     return useRunPerIdentity(identityOf(row, key), () => enrichment.fetchSeriesExtras(row, key));
   }
 
-  return { useVodBackdrop, useVodSynopsis, useMovieExtras, useVodCredits, useSeriesExtras };
+  /** {cast (24 with photos), recommendations (16)} of a movie or series, or null. */
+  function useVodRelated(row, key) {
+    return useRunPerIdentity(identityOf(row, key), () => enrichment.fetchRelated(row, key));
+  }
+
+  return { useVodBackdrop, useVodSynopsis, useMovieExtras, useVodCredits, useSeriesExtras, useVodRelated };
 }
 
-export const { useVodBackdrop, useVodSynopsis, useMovieExtras, useVodCredits, useSeriesExtras } = createEnrichmentHooks(
+export const { useVodBackdrop, useVodSynopsis, useMovieExtras, useVodCredits, useSeriesExtras, useVodRelated } = createEnrichmentHooks(
   metadataServices.enrichment,
 );

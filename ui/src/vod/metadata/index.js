@@ -10,7 +10,7 @@ export { rpdbBackdropUrl, rpdbBackdropsAllowed, rpdbKeyTier, rpdbPosterUrl, vali
 export { DEFAULT_TMDB_LANGUAGE, effectiveTmdbKey, validateTmdbKey } from './tmdb.js';
 export { ratingIsPositive } from './enrichment.js';
 export { createMetadataServices, metadataServices } from './services.js';
-export { useMovieExtras, useSeriesExtras, useVodBackdrop, useVodCredits, useVodSynopsis } from './hooks.js';
+export { useMovieExtras, useSeriesExtras, useVodBackdrop, useVodCredits, useVodRelated, useVodSynopsis } from './hooks.js';
 
 export const {
   searchTmdbMovies, searchTmdbTv, searchTmdbTitles, getTmdbMovie, getTmdbTv, getTmdbMovieCredits, getTmdbTvCredits,
