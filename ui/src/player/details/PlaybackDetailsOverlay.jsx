@@ -164,7 +164,8 @@ export default function PlaybackDetailsOverlay({
             {facts.related.length > 0 && (
               <DetailsRail title={t('details.moreLikeThis')}>
                 {facts.related.map((item, index) => (
-                  <button key={item.id ?? index} type="button" className="details-related" onClick={() => onSelectRecommendation?.(item)}>
+                  <button key={item.id ?? index} type="button" className="details-related" disabled={!onSelectRecommendation}
+                    onClick={() => onSelectRecommendation?.(item)}>
                     {isWeb(item.poster) && <img src={item.poster} alt="" loading="lazy" />}
                     {Number(item.rating) > 0 && <span>{`★ ${Number(item.rating).toFixed(1)}`}</span>}
                     <strong>{text(item.title ?? item.name)}</strong>
