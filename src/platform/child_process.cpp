@@ -33,6 +33,8 @@ namespace kemra::platform {
 struct ChildProcess::Shared {
     pid_t pid { 0 };
     UniqueFd pidfd;
+    // Started as the leader of a process group of its own.
+    bool own_group { false };
 
     mutable std::mutex mutex;
     mutable std::condition_variable reaped;
@@ -404,6 +406,7 @@ Result<std::shared_ptr<ChildProcess>> ChildProcess::spawn(ChildOptions options, 
     auto shared = std::make_shared<Shared>();
     shared->pid = launched.pid;
     shared->pidfd = std::move(launched.pidfd);
+    shared->own_group = options.new_process_group;
     shared->handler = std::move(on_output);
     std::thread(watch, shared, std::move(out.read), std::move(err.read), options.raw_output).detach();
     return std::shared_ptr<ChildProcess>(new ChildProcess(std::move(shared)));
@@ -432,6 +435,10 @@ Result<void> ChildProcess::signal(int number)
 
 Result<void> ChildProcess::signal_group(int number)
 {
+    // A child sharing our group has no group of its own to signal: -pid would
+    // name someone else's, and -0 our own, this process included.
+    if (!m_shared->own_group || m_shared->pid <= 1)
+        return signal(number);
     if (::kill(-m_shared->pid, number) != 0)
         return Error { std::strerror(errno) };
     return {};

@@ -345,5 +345,15 @@ TEST(ChildProcessTest, GroupSignalReachesWhatTheChildStarted)
     EXPECT_FALSE(running(grandchild));
 }
 
+TEST(ChildProcessTest, AGroupSignalToAChildInOurGroupReachesOnlyTheChild)
+{
+    // Its pid names no group, and our own must never be the one signalled.
+    auto child = start("sleep 30");
+    ASSERT_TRUE(child);
+    ASSERT_NE(::getpgid(child->pid()), child->pid());
+    ASSERT_TRUE(child->signal_group(SIGTERM));
+    EXPECT_EQ(child->wait_for_exit(20s), (ChildExit { std::nullopt, SIGTERM }));
+}
+
 }
 }
