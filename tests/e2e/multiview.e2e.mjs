@@ -42,6 +42,21 @@ function placeholderRects() {
   return Promise.resolve({ main: of(document.querySelector('.layout-mpv-placeholder')), slots, screenX: window.screenX, screenY: window.screenY });
 }
 
+// Whether the element matching `selector` keeps its rectangle over two frames
+// and is the topmost element at its centre: a click there reaches it.
+function settledOnTop(selector) {
+  const rectOf = () => document.querySelector(selector)?.getBoundingClientRect() ?? null;
+  const frame = () => new Promise((resolve) => { requestAnimationFrame(() => resolve()); });
+  const first = rectOf();
+  if (!first) return Promise.resolve(false);
+  return frame().then(frame).then(() => {
+    const now = rectOf();
+    if (!now || ['left', 'top', 'width', 'height'].some((key) => Math.abs(now[key] - first[key]) > 0.5)) return false;
+    const hit = document.elementFromPoint(now.left + now.width / 2, now.top + now.height / 2);
+    return Boolean(hit && hit.closest(selector) === document.querySelector(selector));
+  });
+}
+
 // What the shown HLS viewers say of themselves, for a failure's message.
 function viewerReport() {
   return Promise.resolve({
@@ -143,9 +158,19 @@ async function walk(media) {
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 4), {
       what: 'four guide rows', timeoutMs: 30_000,
     });
+    // Each click waits for its button to hold still on top (the guide and its
+    // category strip may still be laying out) and for its viewer to take the
+    // channel, so a click never lands beside the button on the row, which
+    // plays the row's channel in the main player instead.
     for (const slot of [2, 3, 4]) {
-      await app.click(`.guide-channel-info[data-stream-id="${streamId(slot - 1)}"] .guide-slot-button[title="Send to Viewer ${slot}"]`);
+      const button = `.guide-channel-info[data-stream-id="${streamId(slot - 1)}"] .guide-slot-button[title="Send to Viewer ${slot}"]`;
+      await app.waitFor(() => inPage(settledOnTop, button), { what: `the button of viewer ${slot} settled`, timeoutMs: 30_000 });
+      await app.click(button);
+      await app.waitFor(() => present(`.hls-absolute-wrapper[data-slot="${slot}"] .mv-cell.is-active`), {
+        what: `viewer ${slot} taking its channel`, timeoutMs: 30_000,
+      });
     }
+    assert.equal(await playerProperty(app, 'path'), urls[0], 'channel one stays in the main player');
     await showView('none');
 
     // Each viewer's player draws at its placeholder's rectangle, from its own clip, and plays on.
