@@ -70,14 +70,7 @@ private:
             if (connection < 0)
                 continue;
             std::thread([this, connection] {
-                char buffer[4096];
-                std::string request;
-                while (request.find("\r\n\r\n") == std::string::npos) {
-                    auto got = ::recv(connection, buffer, sizeof buffer, 0);
-                    if (got <= 0)
-                        break;
-                    request.append(buffer, static_cast<std::size_t>(got));
-                }
+                bench::read_request_head(connection);
                 auto head = fmt::format("HTTP/1.1 200 OK\r\nContent-Length: {}\r\nConnection: close\r\n\r\n", m_bytes);
                 bool ok = ::send(connection, head.data(), head.size(), MSG_NOSIGNAL) > 0;
                 for (std::uint64_t sent = 0; ok && sent < m_bytes;) {

@@ -74,14 +74,7 @@ long rss_kib()
         if (connection < 0)
             continue;
         std::thread([connection, &media, served] {
-            char buffer[4096];
-            std::string request;
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                auto got = ::recv(connection, buffer, sizeof buffer, 0);
-                if (got <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(got));
-            }
+            bench::read_request_head(connection);
             std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp2t\r\nConnection: close\r\n\r\n";
             ::send(connection, head.data(), head.size(), MSG_NOSIGNAL);
             constexpr std::size_t SLICE = BYTES_PER_SECOND / 20;

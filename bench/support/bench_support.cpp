@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -96,6 +97,18 @@ double best_rate(const std::string& name)
     std::lock_guard lock(rates_mutex);
     auto it = rates.find(name);
     return it == rates.end() ? 0 : it->second;
+}
+
+void read_request_head(int connection)
+{
+    char buffer[4096];
+    std::string request;
+    while (request.find("\r\n\r\n") == std::string::npos) {
+        auto got = ::recv(connection, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            break;
+        request.append(buffer, static_cast<std::size_t>(got));
+    }
 }
 
 }

@@ -29,6 +29,10 @@ std::shared_ptr<dvr::DvrDatabase> fresh_library(const std::filesystem::path& fol
 
 void write_file(const std::filesystem::path& path, const std::string& text);
 
+// Reads an HTTP request from a connected socket up to the end of its head
+// (or until the peer stops sending); the loopback servers answer any request.
+void read_request_head(int connection);
+
 // Runs a program (argv, no shell) with its output discarded; answers its
 // exit status and the wall time it took.
 struct RunOutcome {
