@@ -183,6 +183,14 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
       ]);
     };
 
+    // A left double click `dx` pixels right of an element's centre, both clicks
+    // in one request so a busy machine cannot pull them apart.
+    const doubleClickAt = async (selector, dx = 0) => {
+      const origin = { 'element-6066-11e4-a52e-4f735466cecf': await findElement(selector) };
+      const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+      await pointerActions([{ type: 'pointerMove', origin, x: Math.round(dx), y: 0 }, ...press, ...press]);
+    };
+
     // A real drag from the middle of one element to the middle of another while
     // `key` (a WebDriver key value, e.g. '\uE009' for Control; null for none)
     // is held: the key and the pointer are two input sources of one request.
@@ -239,7 +247,7 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
     };
 
     return {
-      execute, click, clickAt, moveMouse, contextClick, dragWithKey, type, cssValue, pressKey, pressChord, screenshot, close, home, xdg,
+      execute, click, clickAt, doubleClickAt, moveMouse, contextClick, dragWithKey, type, cssValue, pressKey, pressChord, screenshot, close, home, xdg,
       driverLog,
       waitFor,
     };

@@ -92,8 +92,7 @@ test('a dead stream shows the retry overlay over the video; P opens picture-in-p
     await app.pressKey('p');
     await app.waitFor(sizeIs({ width: 480, height: 270 }), { what: 'the window small again', timeoutMs: 20_000 });
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.pip-drag-layer'))), { what: 'the drag layer' });
-    await app.clickAt('.pip-drag-layer', -100);
-    await app.clickAt('.pip-drag-layer', -100);
+    await app.doubleClickAt('.pip-drag-layer', -100);
     await app.waitFor(sizeIs(before), { what: 'the window back after the double click', timeoutMs: 20_000 });
 
     // Leaving picture-in-picture returns to the guide; a film plays over the video, as the catalogue pages start it.

@@ -343,6 +343,7 @@ TEST(ChildProcessTest, GroupSignalReachesWhatTheChildStarted)
     for (int i = 0; i < 200 && running(grandchild); ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(running(grandchild));
+    reports.until_end();
 }
 
 TEST(ChildProcessTest, AGroupSignalToAChildInOurGroupReachesOnlyTheChild)
