@@ -3,6 +3,7 @@
 #include "services/platform_services.h"
 #include "shell/services/core_services.h"
 #include "sync_provider/text_service.h"
+#include "updater/service.h"
 
 namespace kemra::app {
 
@@ -16,6 +17,7 @@ void register_services(shell::Dispatcher& dispatcher, shell::AppHandle& app, boo
     shell::register_platform_services(dispatcher, app, test_automation);
     // The page's playlist reader decodes bodies as the native sync does.
     sync_provider::register_text_service(dispatcher);
+    updater::register_updater_service(dispatcher, app);
 }
 
 }
