@@ -33,8 +33,11 @@ function programCopy() {
   return { folder, copy, marker: join(folder, 'restarted-with.txt') };
 }
 
-// The new "release": it writes the arguments it was started with, one a line.
-const packageScript = (marker) => `#!/bin/sh\nprintf '%s\\n' "$@" > '${marker}'\n`;
+// The new "release": it writes how many arguments it was started with, then
+// each of them, one a line.
+const packageScript = (marker) => `#!/bin/sh\nprintf '%s\\n' "$#" "$@" > '${marker}'\n`;
+// Arguments the program ignores, so the restart has some to keep.
+const ARGUMENTS = ['e2e-updater', 'an argument with spaces'];
 
 /** The arguments (after the program's name) of the running process started from `path`. */
 function runningArguments(path) {
@@ -56,6 +59,7 @@ const panelText = (app) => app.execute(async () => document.querySelector('.upda
 async function startCopy(release, copy) {
   return startKemra({
     binary: copy,
+    args: ARGUMENTS,
     endpoints: { releaseFeed: `${release.url}/` },
     prepare: withSettingsFile({ settings: { updatePublicKey: release.fake.key } }),
   });
@@ -119,6 +123,7 @@ test('a newer release is offered at start, installed over the copy and started w
 
   const started = runningArguments(copy);
   assert.ok(started, 'the copy runs');
+  assert.deepEqual(started.slice(-ARGUMENTS.length), ARGUMENTS);
   await app.waitFor(async () => (await panelTitle(app)) === 'Update Available', { what: 'the start-up check', timeoutMs: 60_000 });
   const text = await panelText(app);
   assert.match(text, /Current:v2\.5\.6/);
@@ -131,7 +136,9 @@ test('a newer release is offered at start, installed over the copy and started w
   await clickPanelButton(app, 'Update Now');
   await app.waitFor(async () => existsSync(marker), { what: 'the restarted program', timeoutMs: 60_000 });
   assert.equal(readFileSync(copy, 'utf8'), script);
-  assert.deepEqual(readFileSync(marker, 'utf8').split('\n').slice(0, -1), started);
+  const [count, ...restartedWith] = readFileSync(marker, 'utf8').split('\n').slice(0, -1);
+  assert.equal(Number(count), started.length);
+  assert.deepEqual(restartedWith, started);
 });
 
 test('a release whose signature does not match ends in "Update Error" and leaves the copy as it was', async (t) => {
