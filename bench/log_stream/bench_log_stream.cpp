@@ -153,6 +153,9 @@ int main()
     };
 
     configure(false);
+    // One round first: the log file and the allocator's first growth are not
+    // the floor's to pay.
+    (void)log_lines_seconds();
     double floor = best_of(log_lines_seconds);
     configure(true);
     double detached = best_of(log_lines_seconds);

@@ -6,6 +6,7 @@
 // and the best wall time kept; the goal is to stay within 1.3x of the tools.
 #include "bench/support/bench_support.h"
 #include "core/base64.h"
+#include "core/log.h"
 #include "core/read_file.h"
 #include "fakes/fake_http_server.h"
 #include "updater/updater.h"
@@ -43,6 +44,7 @@ std::string text_of(const std::filesystem::path& path)
 
 int main()
 {
+    kemra::log::init({ .level = spdlog::level::warn });
     bench::ScratchDir scratch;
     std::uint64_t mib = 100;
     if (const char* given = std::getenv("KEMRA_BENCH_UPDATE_MIB"))

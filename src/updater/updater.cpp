@@ -299,8 +299,8 @@ Result<void> Updater::download(const std::string& rid, const DownloadEvent& on_e
         return fail(Error::format(updater_texts::DOWNLOAD_STATUS, response.value().status));
     if (unreported > 0)
         on_event(Json { { "event", "Progress" }, { "data", { { "chunkLength", unreported } } } });
-    if (::fsync(file.value().get()) != 0)
-        return fail(Error::format(updater_texts::DOWNLOAD, system_error("fsync").message));
+    // No fsync here: the package is checked again when it is installed, and
+    // the installed copy is the one made durable.
     file.value().reset();
     on_event(Json { { "event", "Finished" }, { "data", nullptr } });
 
