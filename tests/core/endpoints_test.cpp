@@ -39,6 +39,7 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::SimklSite, "simklSite" },
     { Endpoint::Posters, "posters" },
     { Endpoint::IntroSegments, "introSegments" },
+    { Endpoint::ReleaseFeed, "releaseFeed" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)
