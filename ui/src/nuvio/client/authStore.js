@@ -151,7 +151,7 @@ export function createNuvioAuthStore({
       await enter(answer, fallback);
     }
 
-    async function runSync(force) {
+    async function runSync() {
       const { token, activeProfile } = get();
       set({ isSyncing: true, error: null });
       try {
@@ -174,7 +174,6 @@ export function createNuvioAuthStore({
       } finally {
         set({ isSyncing: false });
       }
-      return force;
     }
 
     return {
@@ -331,7 +330,7 @@ export function createNuvioAuthStore({
         const last = get().lastSyncTime;
         if (!force && last != null && now() - last < SYNC_INTERVAL_MS) return Promise.resolve();
         if (force) client.clearCache();
-        syncRun = runSync(force).finally(() => {
+        syncRun = runSync().finally(() => {
           syncRun = null;
         });
         return syncRun;

@@ -1,0 +1,8 @@
+// The Nuvio feature's door: what other features and the app root may use.
+
+// The service client: account, profiles, the profile's addons and
+// collections, the sync, the progress sink and the settings panel.
+export {
+  useNuvioAuthStore, useNuvioAddonStore, useNuvioCollectionStore, nuvioApi, nuvioAccountReady, startNuvioSync,
+  nuvioAccountSink, pushNuvioProgress, linkNuvioPluginStore, linkedPluginStore,
+} from './client/index.js';
