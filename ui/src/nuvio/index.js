@@ -4,5 +4,6 @@
 // collections, the sync, the progress sink and the settings panel.
 export {
   useNuvioAuthStore, useNuvioAddonStore, useNuvioCollectionStore, nuvioApi, nuvioAccountReady, startNuvioSync,
-  nuvioAccountSink, pushNuvioProgress, linkNuvioPluginStore, linkedPluginStore,
+  nuvioAccountSink, pushNuvioProgress, linkNuvioPluginStore, linkedPluginStore, NuvioSettingsView,
+  NUVIO_STREAM_DEFAULTS,
 } from './client/index.js';

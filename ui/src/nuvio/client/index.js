@@ -7,3 +7,5 @@ export {
 } from './nuvioAccount.js';
 export { linkNuvioPluginStore, linkedPluginStore } from './pluginLink.js';
 export { NUVIO_URL_KEY, NUVIO_KEY_KEY } from './connection.js';
+export { default as NuvioSettingsView } from './settings/NuvioSettingsView.jsx';
+export { NUVIO_STREAM_DEFAULTS } from './settings/StreamSettingsSections.jsx';
