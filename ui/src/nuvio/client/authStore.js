@@ -10,8 +10,8 @@ export const AUTH_STORE_KEY = 'kemra-nuvio-auth';
 export const VAULT_KEYS = Object.freeze({
   accessToken: 'nuvio.accessToken',
   refreshToken: 'nuvio.refreshToken',
-  providerApiKeys: 'nuvio.providerApiKeys',
-  tmdbApiKey: 'nuvio.tmdbApiKey',
+  providerKeys: 'nuvio.providerApiKeys',
+  tmdb: 'nuvio.tmdbApiKey',
 });
 export const MAX_PROFILES = 4;
 export const SYNC_INTERVAL_MS = 60_000;
@@ -88,8 +88,8 @@ export function createNuvioAuthStore({
 
   async function storeSecrets(blob) {
     const { providerApiKeys, tmdbApiKey } = blobSecrets(blob);
-    await vault.put(VAULT_KEYS.providerApiKeys, providerApiKeys ? JSON.stringify(providerApiKeys) : null);
-    await vault.put(VAULT_KEYS.tmdbApiKey, tmdbApiKey);
+    await vault.put(VAULT_KEYS.providerKeys, providerApiKeys ? JSON.stringify(providerApiKeys) : null);
+    await vault.put(VAULT_KEYS.tmdb, tmdbApiKey);
   }
 
   async function storeTokens(accessToken, refreshToken) {
@@ -364,7 +364,7 @@ export function createNuvioAuthStore({
   const ready = quietly(async () => {
     const [accessToken, refreshToken, keysText, tmdbApiKey] = await Promise.all([
       vault.get(VAULT_KEYS.accessToken), vault.get(VAULT_KEYS.refreshToken),
-      vault.get(VAULT_KEYS.providerApiKeys), vault.get(VAULT_KEYS.tmdbApiKey),
+      vault.get(VAULT_KEYS.providerKeys), vault.get(VAULT_KEYS.tmdb),
     ]);
     let providerApiKeys = null;
     try {

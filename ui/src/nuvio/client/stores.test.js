@@ -117,7 +117,7 @@ describe('the Nuvio account store', () => {
     expect(auth.links.plugins.setPlugins).toHaveBeenCalledWith([{ url: 'https://repo.test/manifest.json' }]);
     expect(Object.fromEntries(auth.vault.map)).toEqual({
       [VAULT_KEYS.accessToken]: 'a1', [VAULT_KEYS.refreshToken]: 'r1',
-      [VAULT_KEYS.providerApiKeys]: JSON.stringify({ torbox: 'tb-secret' }), [VAULT_KEYS.tmdbApiKey]: 'tmdb-secret',
+      [VAULT_KEYS.providerKeys]: JSON.stringify({ torbox: 'tb-secret' }), [VAULT_KEYS.tmdb]: 'tmdb-secret',
     });
     const stored = auth.storage.getItem('kemra-nuvio-auth');
     for (const secret of ['a1', 'r1', 'tb-secret', 'tmdb-secret']) expect(stored).not.toContain(secret);
