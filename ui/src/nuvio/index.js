@@ -5,5 +5,6 @@
 export {
   useNuvioAuthStore, useNuvioAddonStore, useNuvioCollectionStore, nuvioApi, nuvioAccountReady, startNuvioSync,
   nuvioAccountSink, pushNuvioProgress, linkNuvioPluginStore, linkedPluginStore, NuvioSettingsView,
-  NUVIO_STREAM_DEFAULTS,
+  NUVIO_STREAM_DEFAULTS, useNuvioLibraryStore, useNuvioContinueWatchingStore, startNuvioContinueWatching,
+  nuvioEpisodeProgress, markNuvioEpisodeWatched, NUVIO_URL_KEY, NUVIO_KEY_KEY,
 } from './client/index.js';

@@ -3,7 +3,8 @@
 // sink, and the settings panel.
 export {
   useNuvioAuthStore, useNuvioAddonStore, useNuvioCollectionStore, nuvioApi, nuvioAccountReady, startNuvioSync,
-  nuvioAccountSink, pushNuvioProgress,
+  nuvioAccountSink, pushNuvioProgress, useNuvioLibraryStore, useNuvioContinueWatchingStore, startNuvioContinueWatching,
+  nuvioEpisodeProgress, markNuvioEpisodeWatched,
 } from './nuvioAccount.js';
 export { linkNuvioPluginStore, linkedPluginStore } from './pluginLink.js';
 export { NUVIO_URL_KEY, NUVIO_KEY_KEY } from './connection.js';

@@ -5,12 +5,21 @@ import i18n from '../../i18n/index.js';
 import { mapBackendError } from '../../i18n/mapBackendError.js';
 import { vault } from '../../platform/vault.js';
 import { useSettingsStore } from '../../settings/store.js';
-import { addonBaseUrl, addonManifestUrl, clearAddonCaches, fetchAddonManifest } from '../../addons/index.js';
+import {
+  addonBaseUrl, addonManifestUrl, clearAddonCaches, fetchAddonManifest, fetchMeta,
+} from '../../addons/index.js';
+import {
+  effectiveTmdbKey, findTmdbByImdbId, getTmdbMovie, getTmdbTv, tmdbImageUrl,
+} from '../../vod/index.js';
 import { createNuvioApi } from './api.js';
 import { createNuvioAuthStore } from './authStore.js';
 import { createNuvioClient } from './client.js';
 import { createNuvioAddonStore, createNuvioCollectionStore } from './profileStores.js';
 import { linkedPluginState } from './pluginLink.js';
+import {
+  createNuvioLibrary, fetchEpisodeProgress, markEpisodeWatched, watchContinueWatching,
+} from './library.js';
+import { createTmdbLookup } from './tmdbLookup.js';
 
 const t = (key, options) => i18n.t(key, options);
 const storage = typeof window !== 'undefined' ? window.localStorage : undefined;
@@ -49,6 +58,35 @@ const auth = createNuvioAuthStore({
 ({ tokens } = auth);
 
 export const useNuvioAuthStore = auth.store;
+
+const { library, continueWatching } = createNuvioLibrary({
+  auth: auth.store,
+  api,
+  storage,
+  fetchMeta: (type, id) => fetchMeta(useNuvioAddonStore.getState().enabledAddons, type, id),
+  tmdbLookup: createTmdbLookup({
+    key: () => effectiveTmdbKey(auth.store.getState().settings?.features?.tmdb_settings, useSettingsStore.getState().tmdbApiKey),
+    tmdb: { getTmdbMovie, getTmdbTv, findTmdbByImdbId },
+    imageUrl: tmdbImageUrl,
+  }),
+});
+
+/** The profile's starred library ({items, pullLibrary(), addToLibrary(meta), isInLibrary(id)}). */
+export const useNuvioLibraryStore = library;
+
+/** The continue-watching row ({items, refreshContinueWatching(force)}). */
+export const useNuvioContinueWatchingStore = continueWatching;
+
+/** Starts the row's triggers (profile changes, the sync-required event, every 3 minutes); answers the stop. */
+export const startNuvioContinueWatching = () => watchContinueWatching({
+  auth: auth.store, library, continueWatching,
+});
+
+/** A detail view's episode progress: video id -> {fraction, finished}. */
+export const nuvioEpisodeProgress = (contentId) => fetchEpisodeProgress({ auth: auth.store, api }, contentId);
+
+/** Saves an episode as watched ({contentId, type, videoId, season, episode}). */
+export const markNuvioEpisodeWatched = (episode) => markEpisodeWatched({ auth: auth.store, api }, episode);
 
 /** The service calls, for the Nuvio views (library, progress, plugins). */
 export const nuvioApi = api;
