@@ -141,6 +141,7 @@ export function createNuvioAuthStore({
     }
 
     async function authenticate(call, fallback) {
+      set({ isSyncing: true, error: null });
       let answer;
       try {
         answer = await call();
