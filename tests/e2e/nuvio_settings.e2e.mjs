@@ -80,7 +80,7 @@ test('the Nuvio settings tab: sign-in, a PIN profile, its sync and its cloud set
     assert.equal(service.fake.dataOf(2).settings.features.debrid_settings.providerApiKeys.torbox, 'torbox-secret');
     await app.click('.message-dialog .btn-primary');
     await app.execute(async () => {
-      document.querySelector('.settings-content, .settings-panel')?.scrollTo?.(0, 0);
+      document.querySelector('.nuvio-settings').scrollIntoView({ block: 'start' });
       return true;
     });
     await keep('nuvio_settings_signed_in.png');
