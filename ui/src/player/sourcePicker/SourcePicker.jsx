@@ -44,7 +44,14 @@ export default function SourcePicker({
       let extraPart = [];
       const publish = () => { if (active()) setStreams([...addonPart, ...extraPart]); };
       const [addonAll, extraAll] = await Promise.all([
-        service.fetchStreams(addons, type, id, (partial) => { addonPart = partial; publish(); }),
+        Promise.resolve(service.fetchStreams(addons, type, id, (partial) => { addonPart = partial; publish(); })).then((found) => {
+          // Shown at once when further streams are still coming.
+          if (extra) {
+            addonPart = found ?? [];
+            publish();
+          }
+          return found;
+        }),
         extra ? extra(type, id, { signal, onStreams: (partial) => { extraPart = partial; publish(); } }).catch(() => []) : [],
       ]);
       const all = [...(addonAll ?? []), ...(extraAll ?? [])];
