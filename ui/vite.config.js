@@ -32,6 +32,12 @@ export default defineConfig({
     // for the native main loop: the imports alone fetch each chunk once.
     modulePreload: false,
   },
+  // The provider-script worker loads its interpreter's parts as modules; the
+  // shell serves its file (assets/runner.worker-<hash>.js) under a policy of its own.
+  worker: {
+    format: 'es',
+    rollupOptions: { output: { entryFileNames: 'assets/[name]-[hash].js' } },
+  },
   // The tests under ../tests/ui live beside the page, not inside it.
   server: { fs: { allow: ['..'] } },
   test: {
