@@ -32,11 +32,12 @@ export default defineConfig({
     // for the native main loop: the imports alone fetch each chunk once.
     modulePreload: false,
   },
-  // The provider-script worker loads its interpreter's parts as modules; the
-  // shell serves its file (assets/runner.worker-<hash>.js) under a policy of its own.
+  // The provider-script worker is one file with its interpreter's parts (a
+  // part loaded apart would import the worker's file again as a second copy
+  // of it); the shell serves it (assets/runner.worker-<hash>.js) under a policy of its own.
   worker: {
     format: 'es',
-    rollupOptions: { output: { entryFileNames: 'assets/[name]-[hash].js' } },
+    rollupOptions: { output: { entryFileNames: 'assets/[name]-[hash].js', codeSplitting: false } },
   },
   // The tests under ../tests/ui live beside the page, not inside it.
   server: { fs: { allow: ['..'] } },

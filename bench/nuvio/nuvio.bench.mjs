@@ -5,7 +5,7 @@
 // the shell's HTTP service, 4 at a time, in the same page. Also prints each
 // run's sandbox start time (worker start until the interpreter is ready).
 import { availableParallelism, loadavg } from 'node:os';
-import { startKemra } from '../../tests/e2e/harness.mjs';
+import { startKemra, waitForLibrarySchema } from '../../tests/e2e/harness.mjs';
 import { serveProviderRepos } from '../../tests/fakes/provider_repos.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -30,6 +30,7 @@ const fakes = await serveProviderRepos({
 const app = await startKemra({ binary, env: { KEMRA_TEST_PUBLIC_HOSTS: `127.0.0.1:${fakes.siteServer.port}` } });
 let failed = false;
 try {
+  await waitForLibrarySchema(app, { appRoot: true });
   await app.execute(`async () => {
     const nuvio = await window.__kemraAutomation.nuvio();
     await nuvio.startNuvioPlugins();

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startKemra } from './harness.mjs';
+import { startKemra, waitForLibrarySchema } from './harness.mjs';
 import { serveProviderRepos } from '../fakes/provider_repos.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -29,28 +29,41 @@ test('provider scripts run isolated and bounded in the real web view', { timeout
   const fakes = await serveProviderRepos();
   const app = await startKemra({ binary, env: { KEMRA_TEST_PUBLIC_HOSTS: `127.0.0.1:${fakes.siteServer.port}` } });
   try {
+    await waitForLibrarySchema(app, { appRoot: true });
     const worker = readdirSync(join(here, '../../ui/dist/assets')).find((name) => name.startsWith('runner.worker-'));
     assert.ok(worker, 'the page build holds the script worker');
 
-    const outcome = await app.execute(`async () => {
+    // The request outlasts a driver's script time (the endless loop waits out
+    // its bound): it is started, then its outcome is polled.
+    await app.execute(`async () => {
+      window.__debugLoggingEnabled = true;
       const nuvio = await window.__kemraAutomation.nuvio();
       await nuvio.startNuvioPlugins();
       const store = nuvio.useNuvioPluginStore;
       await store.getState().addRepository(${JSON.stringify(fakes.manifestUrl)});
-      const before = { body: document.body.innerHTML.length, storage: localStorage.length };
+      const before = { storage: localStorage.length };
       const started = Date.now();
-      const streams = await nuvio.fetchScriptStreams({ id: 'tt0001' }, 'series', 1);
-      const policy = (await fetch('./assets/${worker}')).headers.get('content-security-policy');
-      return {
-        scrapers: store.getState().scrapers.map((s) => s.id.split(':').pop()),
-        streams: streams.map((s) => [s.addonName, s.name, s.url, s.title]).sort(),
-        seconds: (Date.now() - started) / 1000,
-        owned: localStorage.getItem('owned'),
-        bodyKept: !document.body.innerHTML.includes('owned'),
-        storageKept: localStorage.length === before.storage,
-        policy,
-      };
+      window.__scriptRun = null;
+      nuvio.fetchScriptStreams({ id: 'tt0001' }, 'series', 1).then(async (streams) => {
+        const policy = (await fetch('./assets/${worker}')).headers.get('content-security-policy');
+        window.__scriptRun = {
+          scrapers: store.getState().scrapers.map((s) => s.id.split(':').pop()),
+          streams: streams.map((s) => [s.addonName, s.name, s.url, s.title]).sort(),
+          seconds: (Date.now() - started) / 1000,
+          owned: localStorage.getItem('owned'),
+          bodyKept: !document.body.innerHTML.includes('owned'),
+          storageKept: localStorage.length === before.storage,
+          policy,
+        };
+      }, (error) => { window.__scriptRun = { error: String(error) }; });
+      return true;
     }`);
+    let outcome = null;
+    await app.waitFor(async () => {
+      outcome = await app.execute(async () => window.__scriptRun);
+      return Boolean(outcome);
+    }, { what: 'the script streams', timeoutMs: 90_000 });
+    assert.equal(outcome.error, undefined);
 
     assert.deepEqual(outcome.scrapers, ['benign', 'full', 'movies', 'loop', 'alloc', 'huge', 'document', 'storage', 'webkit', 'private']);
     const site = fakes.siteServer.url;

@@ -49,7 +49,10 @@ export function startWorkerRun(job, { makeWorker = createWorker, fetchImpl, onLo
   let settle;
   const done = new Promise((resolve, reject) => {
     settle = resolve;
-    worker.onerror = (event) => reject(new Error(event?.message || 'worker failed'));
+    worker.onerror = (event) => {
+      onLog('error', `the script worker failed: ${event?.message || 'no reason given'}`);
+      reject(new Error(event?.message || 'worker failed'));
+    };
   });
   worker.onmessage = async (event) => {
     const message = event.data;
