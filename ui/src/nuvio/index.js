@@ -8,3 +8,9 @@ export {
   NUVIO_STREAM_DEFAULTS, useNuvioLibraryStore, useNuvioContinueWatchingStore, startNuvioContinueWatching,
   nuvioEpisodeProgress, markNuvioEpisodeWatched, NUVIO_URL_KEY, NUVIO_KEY_KEY,
 } from './client/index.js';
+
+// Provider scripts: the plugin store, the script streams of a title and how they are marked.
+export {
+  useNuvioPluginStore, startNuvioPlugins, fetchScriptStreams, setPluginPushLink, observeSandboxStarts,
+} from './scripts/nuvioPlugins.js';
+export { isScriptStream, SCRIPT_ADDON_PREFIX, groupByRepository } from './scripts/results.js';
