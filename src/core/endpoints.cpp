@@ -71,6 +71,11 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     // Where the program's own releases are published, chosen when it is
     // built; empty in a build that has none, whose update checks then fail.
     { Endpoint::ReleaseFeed, "releaseFeed", KEMRA_UPDATE_FEED_URL },
+    // The Nuvio account service and the two debrid clouds its library lists.
+    // Only the page calls them; the rows are here so test overrides reach it.
+    { Endpoint::Nuvio, "nuvio", "https://sync.nuvio.app" },
+    { Endpoint::Torbox, "torbox", "https://api.torbox.app" },
+    { Endpoint::Premiumize, "premiumize", "https://www.premiumize.me" },
 } };
 
 constexpr bool rows_in_enum_order()
