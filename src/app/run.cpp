@@ -11,6 +11,7 @@
 #include "app/setup.h"
 #include "app/software_painting.h"
 #include "app/test_commands.h"
+#include "audio_capture/audio_capture.h"
 #include "autostart/startup_tray.h"
 #include "core/endpoints.h"
 #include "core/log.h"
@@ -273,6 +274,7 @@ int run(int argc, char** argv)
             server->set_closing();
         stop_input_listeners(app);
         discord_rp::stop_discord_worker(app);
+        audio_capture::stop_audio_capture(app);
         web_server::stop_remote_server(app);
         mpv_canvas::stop_all_slots(app);
         mpv_core::quit_libmpv(app);
