@@ -146,8 +146,12 @@ public:
         if (m_failed)
             return false;
         m_buffers.trim();
-        if (m_analyser && m_cadence.due(Clock::now(), m_buffers.mono.size()))
+        // Only new sound makes a frame: a paused player or none at all
+        // leaves the page to its own animation.
+        if (m_analyser && m_fresh && m_cadence.due(Clock::now(), m_buffers.mono.size())) {
+            m_fresh = false;
             m_emit(m_analyser->frame(m_buffers, m_rate));
+        }
         return true;
     }
 
@@ -263,6 +267,8 @@ private:
     void drop_stream()
     {
         m_input.reset();
+        m_buffers = CaptureBuffers();
+        m_fresh = false;
         if (!m_stream)
             return;
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -301,6 +307,7 @@ private:
                 capture->m_buffers.append(std::span(static_cast<const float*>(data), bytes / sizeof(float)), channels);
             else
                 capture->m_buffers.append_silence(bytes / (sizeof(float) * channels)); // a hole in the stream
+            capture->m_fresh = true;
             pa_stream_drop(stream);
         }
     }
@@ -313,6 +320,7 @@ private:
     std::optional<std::uint32_t> m_input;
     std::optional<std::uint32_t> m_sink;
     bool m_fallback { false };
+    bool m_fresh { false }; // samples came since the last frame
     bool m_failed { false };
     std::uint32_t m_rate { FALLBACK_RATE };
     std::uint32_t m_channels { 2 };

@@ -73,6 +73,9 @@ private:
 struct CaptureFixture : ::testing::Test {
     kemra::testing::TempDir dir;
     kemra::testing::PrivatePulse pulse;
+    // Before the state, so they outlive the capture thread that fills them.
+    Frames frames;
+    Frames second;
     AudioCaptureState state;
     std::vector<std::shared_ptr<platform::ChildProcess>> players;
 
@@ -118,7 +121,6 @@ TEST_F(CaptureFixture, TheTargetIsHeardAndAnotherClientIsNot)
 {
     auto target = mpv_tone(1000);
     paplay_tone(200);
-    Frames frames;
     start_audio_capture(state, static_cast<std::uint32_t>(target->pid()), frames.sink(), options());
     ASSERT_TRUE(frames.wait_for({ 1000 }, {}));
     auto from = frames.count();
@@ -131,14 +133,12 @@ TEST_F(CaptureFixture, TheDefaultMonitorHearsEveryClient)
 {
     mpv_tone(1000);
     paplay_tone(200);
-    Frames frames;
     start_audio_capture(state, 0, frames.sink(), options());
     EXPECT_TRUE(frames.wait_for({ 1000, 200 }, {}));
 }
 
 TEST_F(CaptureFixture, FollowsDescendantsFromStreamToStream)
 {
-    Frames frames;
     // This test process is the target: the players it starts are its descendants.
     start_audio_capture(state, static_cast<std::uint32_t>(::getpid()), frames.sink(), options());
     std::this_thread::sleep_for(300ms);
@@ -146,6 +146,11 @@ TEST_F(CaptureFixture, FollowsDescendantsFromStreamToStream)
     auto first = mpv_tone(1000);
     ASSERT_TRUE(frames.wait_for({ 1000 }, {}));
     first->kill(200ms);
+    // Its sink input is gone: the frames stop until the next one plays.
+    std::this_thread::sleep_for(300ms);
+    auto after_end = frames.count();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(frames.count(), after_end);
     mpv_tone(3000);
     EXPECT_TRUE(frames.wait_for({ 3000 }, { 1000 }));
 }
@@ -153,14 +158,12 @@ TEST_F(CaptureFixture, FollowsDescendantsFromStreamToStream)
 TEST_F(CaptureFixture, TwoStartsLeaveOneThread)
 {
     auto target = mpv_tone(1000);
-    Frames first;
-    Frames second;
-    start_audio_capture(state, static_cast<std::uint32_t>(target->pid()), first.sink(), options());
-    ASSERT_TRUE(first.wait_for({ 1000 }, {}));
+    start_audio_capture(state, static_cast<std::uint32_t>(target->pid()), frames.sink(), options());
+    ASSERT_TRUE(frames.wait_for({ 1000 }, {}));
     start_audio_capture(state, static_cast<std::uint32_t>(target->pid()), second.sink(), options());
-    auto first_count = first.count();
+    auto first_count = frames.count();
     ASSERT_TRUE(second.wait_for({ 1000 }, {}));
-    EXPECT_EQ(first.count(), first_count);
+    EXPECT_EQ(frames.count(), first_count);
     stop_audio_capture(state);
     auto second_count = second.count();
     std::this_thread::sleep_for(100ms);
@@ -170,8 +173,8 @@ TEST_F(CaptureFixture, TwoStartsLeaveOneThread)
 TEST(Capture, WithoutAServerTheThreadEndsQuietly)
 {
     kemra::testing::TempDir dir;
-    AudioCaptureState state;
     Frames frames;
+    AudioCaptureState state;
     start_audio_capture(state, 0, frames.sink(), CaptureOptions { .server = "unix:" + (dir / "none").string() });
     stop_audio_capture(state);
     EXPECT_EQ(frames.count(), 0u);
