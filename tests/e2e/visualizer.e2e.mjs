@@ -1,0 +1,177 @@
+// End to end: a radio station in the real program, with its sound going to a
+// PulseAudio server of the test's own and a fake Discord desktop app on the
+// program's IPC socket. The station (a loopback stream without picture) plays;
+// the player's background fills with the spectrum, drawn from the live
+// frames the audio capture sends; the guide's preview shows the small
+// visualiser with its picker, whose choice outlasts a restart; and Discord
+// hears the station's name in a SET_ACTIVITY.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import http from 'node:http';
+import net from 'node:net';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  keepDisplayScreenshot, recordNativeEvents, removeHome, sqlInPage, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
+} from './harness.mjs';
+import { start, stopTree } from './processes.mjs';
+
+const binary = process.env.KEMRA_BINARY;
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+const STATION = 'Radio Kemra FM';
+const APPLICATION_ID = '1234567890123456789';
+
+// A PulseAudio server of our own: a null sink in a private runtime folder.
+async function startPulse(folder) {
+  const socket = join(folder, 'native');
+  const env = { ...process.env, HOME: folder, XDG_RUNTIME_DIR: folder, PULSE_RUNTIME_PATH: folder, PULSE_STATE_PATH: folder };
+  const output = [];
+  const server = start('pulseaudio', [
+    '-n', '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit', '--use-pid-file=no', '--log-target=stderr',
+    `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+    '--load=module-null-sink sink_name=e2e_speakers', '--load=module-always-sink',
+  ], env, output);
+  const address = `unix:${socket}`;
+  await waitFor(() => {
+    try {
+      execFileSync('pactl', ['info'], { env: { ...env, PULSE_SERVER: address }, stdio: 'ignore' });
+      return true;
+    } catch {
+      return false;
+    }
+  }, { what: `the private PulseAudio server\n${output.join('')}`, timeoutMs: 20_000 });
+  return { address, stop: () => stopTree(server) };
+}
+
+// Discord's desktop app as far as the program sees it: frames of opcode and
+// length (u32 little-endian) and JSON; the handshake answered with READY,
+// every command with its nonce; every frame kept.
+function startDiscordPeer(path) {
+  const frames = [];
+  const server = net.createServer((socket) => {
+    let pending = Buffer.alloc(0);
+    const send = (op, body) => {
+      const json = Buffer.from(JSON.stringify(body));
+      const head = Buffer.alloc(8);
+      head.writeUInt32LE(op, 0);
+      head.writeUInt32LE(json.length, 4);
+      socket.write(Buffer.concat([head, json]));
+    };
+    socket.on('data', (chunk) => {
+      pending = Buffer.concat([pending, chunk]);
+      while (pending.length >= 8 && pending.length >= 8 + pending.readUInt32LE(4)) {
+        const op = pending.readUInt32LE(0);
+        const body = JSON.parse(pending.subarray(8, 8 + pending.readUInt32LE(4)).toString());
+        pending = pending.subarray(8 + pending.readUInt32LE(4));
+        frames.push({ op, body });
+        if (op === 0) send(1, { cmd: 'DISPATCH', evt: 'READY', data: { v: 1, user: { id: '1', username: 'e2e' } } });
+        else if (op === 1) send(1, { cmd: body.cmd, nonce: body.nonce, evt: null, data: body.args?.activity ?? null });
+        else if (op === 2) socket.end();
+      }
+    });
+    socket.on('error', () => {});
+  });
+  server.listen(path);
+  return { frames, close: () => new Promise((resolve) => { server.close(resolve); }) };
+}
+
+// The station: a long 1 kHz tone as MP3, served from loopback.
+async function startRadio(folder) {
+  const file = join(folder, 'station.mp3');
+  execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i', 'sine=frequency=1000:duration=600',
+    '-c:a', 'libmp3lame', '-b:a', '64k', file]);
+  const body = readFileSync(file);
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { 'Content-Type': 'audio/mpeg', 'Content-Length': body.length });
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/station.mp3`, close: () => new Promise((resolve) => { server.close(resolve); }) };
+}
+
+const settings = { discordRichPresence: true, discordApplicationId: APPLICATION_ID, overlayAutohideTimer: 120 };
+const playStation = (app) => app.execute(async () => window.__kemraAutomation.appRoot.playChannel('e2e-radio'));
+const present = (app, selector) => app.execute(async (wanted) => Boolean(document.querySelector(wanted)), selector);
+
+test('a radio station fills the player with live bars, the guide preview with the small visualiser, and Discord with its name', { timeout: 280_000 }, async () => {
+  assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
+  const folder = mkdtempSync(join(tmpdir(), 'kemra-visualizer-'));
+  const pulse = await startPulse(folder);
+  const radio = await startRadio(folder);
+  let peer = null;
+  let app = null;
+  let home = null;
+  try {
+    app = await startKemra({
+      binary,
+      env: { PULSE_SERVER: pulse.address },
+      keepHome: true,
+      prepare: (xdg) => {
+        withSettingsFile({ settings })(xdg);
+        peer = startDiscordPeer(join(xdg.XDG_RUNTIME_DIR, 'discord-ipc-0'));
+      },
+    });
+    home = { home: app.home, xdg: app.xdg };
+    await waitForLibrarySchema(app, { appRoot: true });
+    await app.execute(sqlInPage([['execute',
+      'INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, 1, 1, $5)',
+      ['e2e-radio', 'e2e-source', '["Jazz"]', STATION, radio.url]]]));
+    await app.execute(recordNativeEvents, 'spectrumFrames', { 990001: 'audio-spectrum-data' });
+    await playStation(app);
+
+    // Audio only: the full-size spectrum over the player's background.
+    await app.waitFor(() => present(app, '.video-background .kemra-audio-visualizer.mode-spectrum .visualizer-canvas'), {
+      what: 'the spectrum in the player background', timeoutMs: 60_000,
+    });
+    const card = await app.execute(async () => document.querySelector('.video-background .visualizer-info-card').textContent);
+    assert.match(card, new RegExp(STATION));
+    // The capture follows the player's own sound: frames with a clear peak arrive.
+    const frame = await app.waitFor(() => app.execute(async () => {
+      const recent = window.spectrumFrames.slice(-5).map((event) => event.payload);
+      return recent.find((payload) => Array.isArray(payload?.bins) && payload.bins.length === 64 && Math.max(...payload.bins) > 0.3) ?? null;
+    }), { what: 'live spectrum frames of the station', timeoutMs: 30_000 });
+    assert.equal(frame.wave.length, 64);
+    await sleep(800);
+    console.log(`the station's live spectrum, kept at ${keepDisplayScreenshot('visualizer_spectrum.png')}`);
+
+    // The guide's preview shows the compact visualiser with its five-button picker; a pick there sticks.
+    await app.execute(async () => { window.__kemraAutomation.appRoot.showView('guide'); return true; });
+    await app.waitFor(() => present(app, '.guide-preview-pane .kemra-audio-visualizer.compact-visualizer .visualizer-quick-picker'), {
+      what: 'the compact visualiser in the guide preview', timeoutMs: 30_000,
+    });
+    const titles = await app.execute(async () => [...document.querySelectorAll('.guide-preview-pane .visualizer-picker-btn')].map((b) => b.title));
+    assert.deepEqual(titles, ['Spectrum Bars', 'Circular Spectrum', 'Audio Wave', 'Vinyl Disc', 'Off']);
+    await app.click('.guide-preview-pane .visualizer-picker-btn[title="Circular Spectrum"]');
+    await app.waitFor(() => present(app, '.guide-preview-pane .kemra-audio-visualizer.mode-circular'), { what: 'the circular mode in the preview' });
+    assert.equal(await app.execute(async () => localStorage.getItem('kemra_audio_visualizer_mode')), 'circular');
+    await sleep(800);
+    console.log(`the guide preview's compact visualiser, kept at ${keepDisplayScreenshot('visualizer_guide_preview.png')}`);
+
+    // Discord hears the station's name.
+    const activity = await waitFor(() => peer.frames.map((f) => f.body).find((body) => body?.cmd === 'SET_ACTIVITY'
+      && body.args?.activity?.details === STATION) ?? null, { what: 'a SET_ACTIVITY with the station', timeoutMs: 30_000 });
+    assert.equal(peer.frames[0].body.client_id, APPLICATION_ID);
+    assert.equal(activity.args.activity.state, 'Live TV');
+    assert.equal(typeof activity.args.pid, 'number');
+
+    // After a restart the station plays in the mode picked last.
+    await app.close();
+    app = await startKemra({ binary, env: { PULSE_SERVER: pulse.address }, reuse: home });
+    await waitForLibrarySchema(app, { appRoot: true });
+    await playStation(app);
+    await app.waitFor(() => present(app, '.video-background .kemra-audio-visualizer.mode-circular .visualizer-canvas'), {
+      what: 'the circular mode after a restart', timeoutMs: 60_000,
+    });
+    await sleep(800);
+    console.log(`the circular spectrum after a restart, kept at ${keepDisplayScreenshot('visualizer_circular.png')}`);
+  } finally {
+    await app?.close();
+    if (home) removeHome(home.home);
+    await peer?.close();
+    await radio.close();
+    await pulse.stop();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
