@@ -5,6 +5,7 @@
 #include "cast/commands.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
+#include "discord_rp/commands.h"
 #include "downloads/commands.h"
 #include "dvr/commands.h"
 #include "epg_streaming/commands.h"
@@ -71,6 +72,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(cast::commands());
     append(downloads::commands());
     append(local_lib::commands());
+    append(discord_rp::commands());
     return bindings;
 }
 

@@ -394,6 +394,8 @@ const KEYS = {
   discordShowWhenBrowsing: [true],
   discordShowPoster: [true],
   discordShowTimestamp: [true],
+  // The build's application id unless the settings file names another.
+  discordApplicationId: [BUILT_IN_KEYS.discordApplicationId],
 
   // Downloads
   downloadsPath: [''],
