@@ -91,8 +91,15 @@ async function startRadio(folder) {
   return { url: `http://127.0.0.1:${server.address().port}/station.mp3`, close: () => new Promise((resolve) => { server.close(resolve); }) };
 }
 
+// The station's playlist source; its address is never fetched for this test's purposes (the row is put in directly).
+const SOURCE = { id: 'e2e-source', name: 'Loopback Radio', type: 'm3u', url: 'http://127.0.0.1:9/list.m3u', enabled: true };
 const settings = { discordRichPresence: true, discordApplicationId: APPLICATION_ID, overlayAutohideTimer: 120 };
 const playStation = (app) => app.execute(async () => window.__kemraAutomation.appRoot.playChannel('e2e-radio'));
+// Until the page has drawn a few frames since now: what the DOM holds has then reached the display.
+const painted = (app) => app.execute(async () => {
+  for (let i = 0; i < 3; i += 1) await new Promise((resolve) => { requestAnimationFrame(() => resolve()); });
+  return true;
+});
 const present = (app, selector) => app.execute(async (wanted) => Boolean(document.querySelector(wanted)), selector);
 
 test('a radio station fills the player with live bars, the guide preview with the small visualiser, and Discord with its name', { timeout: 280_000 }, async () => {
@@ -109,7 +116,7 @@ test('a radio station fills the player with live bars, the guide preview with th
       env: { PULSE_SERVER: pulse.address },
       keepHome: true,
       prepare: (xdg) => {
-        withSettingsFile({ settings })(xdg);
+        withSettingsFile({ settings, sources: [SOURCE] })(xdg);
         peer = startDiscordPeer(join(xdg.XDG_RUNTIME_DIR, 'discord-ipc-0'));
       },
     });
@@ -133,7 +140,26 @@ test('a radio station fills the player with live bars, the guide preview with th
       return recent.find((payload) => Array.isArray(payload?.bins) && payload.bins.length === 64 && Math.max(...payload.bins) > 0.3) ?? null;
     }), { what: 'live spectrum frames of the station', timeoutMs: 30_000 });
     assert.equal(frame.wave.length, 64);
-    await sleep(800);
+    // The canvas draws those frames: the steady tone raises a bar or two over flat ones (the synthetic
+    // beat would raise them all). The bars' heights are read from the canvas itself, as shares of its height.
+    const barHeights = () => app.execute(async () => {
+      const canvas = document.querySelector('.video-background .visualizer-canvas');
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const pitch = (canvas.width - 6 * devicePixelRatio * 31) / 32 + 6 * devicePixelRatio;
+      return Array.from({ length: 32 }, (_, i) => {
+        const x = Math.floor(i * pitch + 2);
+        let y = canvas.height - 1;
+        while (y > 0 && pixels[(y * canvas.width + x) * 4 + 3] > 0) y -= 1;
+        return (canvas.height - 1 - y) / canvas.height;
+      });
+    });
+    const heights = await app.waitFor(async () => {
+      const now = await barHeights();
+      const raised = now.filter((h) => h > 0.1);
+      return raised.length >= 1 && raised.length <= 3 && now.every((h) => h > 0.02) ? now : null;
+    }, { what: 'live bars on the canvas: the tone\'s band raised, the rest flat', timeoutMs: 60_000 });
+    assert.ok(heights.filter((h) => h < 0.05).length >= 28, `flat bars beside the tone: ${heights.map((h) => h.toFixed(2))}`);
+    await painted(app);
     console.log(`the station's live spectrum, kept at ${keepDisplayScreenshot('visualizer_spectrum.png')}`);
 
     // The guide's preview shows the compact visualiser with its five-button picker; a pick there sticks.
@@ -146,7 +172,9 @@ test('a radio station fills the player with live bars, the guide preview with th
     await app.click('.guide-preview-pane .visualizer-picker-btn[title="Circular Spectrum"]');
     await app.waitFor(() => present(app, '.guide-preview-pane .kemra-audio-visualizer.mode-circular'), { what: 'the circular mode in the preview' });
     assert.equal(await app.execute(async () => localStorage.getItem('kemra_audio_visualizer_mode')), 'circular');
-    await sleep(800);
+    await painted(app);
+    await sleep(500);
+    await painted(app);
     console.log(`the guide preview's compact visualiser, kept at ${keepDisplayScreenshot('visualizer_guide_preview.png')}`);
 
     // Discord hears the station's name.
@@ -164,7 +192,13 @@ test('a radio station fills the player with live bars, the guide preview with th
     await app.waitFor(() => present(app, '.video-background .kemra-audio-visualizer.mode-circular .visualizer-canvas'), {
       what: 'the circular mode after a restart', timeoutMs: 60_000,
     });
-    await sleep(800);
+    await app.waitFor(() => app.execute(async () => {
+      const canvas = document.querySelector('.video-background .visualizer-canvas');
+      const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      for (let i = 3; i < pixels.length; i += 64) if (pixels[i] > 0) return true;
+      return false;
+    }), { what: 'the circular spectrum drawn', timeoutMs: 30_000 });
+    await painted(app);
     console.log(`the circular spectrum after a restart, kept at ${keepDisplayScreenshot('visualizer_circular.png')}`);
   } finally {
     await app?.close();

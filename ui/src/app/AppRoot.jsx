@@ -1082,6 +1082,7 @@ export default function AppRoot() {
         {activeView === 'none' && !player.currentChannel && <HomePlaceholder />}
         {visualizerShown && (
           <AudioVisualizer
+            className="player-visualizer"
             mode={widgets.visualizerMode}
             channel={player.currentChannel}
             playing={playing}

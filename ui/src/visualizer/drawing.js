@@ -23,6 +23,8 @@ const WAVE = {
   normal: { liveWidth: 4, echoWidth: 2, glow: 14, step: 2, synthWidth: 3.5 },
   compact: { liveWidth: 2.5, echoWidth: 1.5, glow: 8, step: 4, synthWidth: 2 },
 };
+// The live line's glow: strokes this share of the glow's width wider, at this opacity.
+const GLOW_STROKES = [[1, 0.12], [0.5, 0.22]];
 // The synthetic waves: their share of the height, spatial frequency and speed.
 const SYNTH_WAVES = [{ m: 0.32, f: 0.016, s: 3.5 }, { m: 0.22, f: 0.024, s: -2.8 }, { m: 0.15, f: 0.035, s: 5.2 }];
 
@@ -206,13 +208,19 @@ function drawWave(ctx, scene) {
   ctx.lineCap = 'round';
   ctx.lineJoin = 'round';
   if (live && Array.isArray(live.wave) && live.wave.length > 0) {
+    // The glow is two wide faint strokes beneath the line: a shadow blur over
+    // the whole width costs a software canvas several times the line itself.
     ctx.save();
+    ctx.strokeStyle = palette.glow;
+    for (const [extra, alpha] of GLOW_STROKES) {
+      ctx.globalAlpha = alpha;
+      ctx.lineWidth = k.liveWidth + k.glow * extra;
+      polyline(ctx, live.wave, D, E, 0.42);
+    }
+    ctx.restore();
     ctx.strokeStyle = palette.wave;
     ctx.lineWidth = k.liveWidth;
-    ctx.shadowColor = palette.glow;
-    ctx.shadowBlur = k.glow;
     polyline(ctx, live.wave, D, E, 0.42);
-    ctx.restore();
     ctx.strokeStyle = palette.waveEcho;
     ctx.lineWidth = k.echoWidth;
     polyline(ctx, live.wave, D, E, 0.35);
