@@ -9,10 +9,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import http from 'node:http';
-import net from 'node:net';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import {
   keepDisplayScreenshot, recordNativeEvents, removeHome, sqlInPage, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
@@ -23,58 +22,25 @@ const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 const STATION = 'Radio Kemra FM';
 const APPLICATION_ID = '1234567890123456789';
 
-// A PulseAudio server of our own: a null sink in a private runtime folder.
+const fakePeerBinary = join(dirname(binary ?? '.'), 'tests', 'fakes', 'fake_discord_peer');
+const pulseLauncher = join(import.meta.dirname, '..', 'support', 'private-pulse.sh');
+
+// The tests' private PulseAudio server, in a folder of ours; answers its address.
 async function startPulse(folder) {
-  const socket = join(folder, 'native');
-  const env = { ...process.env, HOME: folder, XDG_RUNTIME_DIR: folder, PULSE_RUNTIME_PATH: folder, PULSE_STATE_PATH: folder };
   const output = [];
-  const server = start('pulseaudio', [
-    '-n', '--daemonize=no', '--exit-idle-time=-1', '--disallow-exit', '--use-pid-file=no', '--log-target=stderr',
-    `--load=module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-    '--load=module-null-sink sink_name=e2e_speakers', '--load=module-always-sink',
-  ], env, output);
-  const address = `unix:${socket}`;
-  await waitFor(() => {
-    try {
-      execFileSync('pactl', ['info'], { env: { ...env, PULSE_SERVER: address }, stdio: 'ignore' });
-      return true;
-    } catch {
-      return false;
-    }
-  }, { what: `the private PulseAudio server\n${output.join('')}`, timeoutMs: 20_000 });
-  return { address, stop: () => stopTree(server) };
+  const server = start(pulseLauncher, ['--dir', folder], process.env, output);
+  const line = await waitFor(() => output.join('').match(/^PULSE_SERVER=(\S+)$/m)?.[1] ?? null, {
+    what: 'the private PulseAudio server', timeoutMs: 20_000,
+  });
+  return { address: line, stop: () => stopTree(server) };
 }
 
-// Discord's desktop app as far as the program sees it: frames of opcode and
-// length (u32 little-endian) and JSON; the handshake answered with READY,
-// every command with its nonce; every frame kept.
+// Discord's desktop app on the program's IPC socket: every frame it gets, as the peer prints them.
 function startDiscordPeer(path) {
-  const frames = [];
-  const server = net.createServer((socket) => {
-    let pending = Buffer.alloc(0);
-    const send = (op, body) => {
-      const json = Buffer.from(JSON.stringify(body));
-      const head = Buffer.alloc(8);
-      head.writeUInt32LE(op, 0);
-      head.writeUInt32LE(json.length, 4);
-      socket.write(Buffer.concat([head, json]));
-    };
-    socket.on('data', (chunk) => {
-      pending = Buffer.concat([pending, chunk]);
-      while (pending.length >= 8 && pending.length >= 8 + pending.readUInt32LE(4)) {
-        const op = pending.readUInt32LE(0);
-        const body = JSON.parse(pending.subarray(8, 8 + pending.readUInt32LE(4)).toString());
-        pending = pending.subarray(8 + pending.readUInt32LE(4));
-        frames.push({ op, body });
-        if (op === 0) send(1, { cmd: 'DISPATCH', evt: 'READY', data: { v: 1, user: { id: '1', username: 'e2e' } } });
-        else if (op === 1) send(1, { cmd: body.cmd, nonce: body.nonce, evt: null, data: body.args?.activity ?? null });
-        else if (op === 2) socket.end();
-      }
-    });
-    socket.on('error', () => {});
-  });
-  server.listen(path);
-  return { frames, close: () => new Promise((resolve) => { server.close(resolve); }) };
+  const output = [];
+  const child = start(fakePeerBinary, [path], process.env, output);
+  const frames = () => output.join('').split('\n').filter((line) => line.startsWith('{')).map((line) => JSON.parse(line));
+  return { frames, stop: () => stopTree(child) };
 }
 
 // The station: a long 1 kHz tone as MP3, served from loopback.
@@ -178,9 +144,9 @@ test('a radio station fills the player with live bars, the guide preview with th
     console.log(`the guide preview's compact visualiser, kept at ${keepDisplayScreenshot('visualizer_guide_preview.png')}`);
 
     // Discord hears the station's name.
-    const activity = await waitFor(() => peer.frames.map((f) => f.body).find((body) => body?.cmd === 'SET_ACTIVITY'
+    const activity = await waitFor(() => peer.frames().map((f) => f.body).find((body) => body?.cmd === 'SET_ACTIVITY'
       && body.args?.activity?.details === STATION) ?? null, { what: 'a SET_ACTIVITY with the station', timeoutMs: 30_000 });
-    assert.equal(peer.frames[0].body.client_id, APPLICATION_ID);
+    assert.equal(peer.frames()[0].body.client_id, APPLICATION_ID);
     assert.equal(activity.args.activity.state, 'Live TV');
     assert.equal(typeof activity.args.pid, 'number');
 
@@ -203,7 +169,7 @@ test('a radio station fills the player with live bars, the guide preview with th
   } finally {
     await app?.close();
     if (home) removeHome(home.home);
-    await peer?.close();
+    await peer?.stop();
     await radio.close();
     await pulse.stop();
     rmSync(folder, { recursive: true, force: true });
