@@ -28,6 +28,11 @@ function manualClock() {
   };
 }
 
+// Until the run has set `count` timers (its own time bound is one): loading the interpreter takes a while.
+async function timersSet(clock, count) {
+  while (clock.pending() < count) await new Promise((resolve) => setTimeout(resolve, 5));
+}
+
 async function run(code, options = {}) {
   const quickjs = await loadInterpreter();
   const lines = [];
@@ -130,7 +135,7 @@ describe('provider script environment', () => {
           CryptoJS.enc.Base64.stringify(CryptoJS.enc.Utf8.parse('hé')), btoa('hi'), atob('aGk='),
         ].join('|') }]), 1000));
       }`, { clock });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await timersSet(clock, 2);
     clock.advance(1000);
     const { streams } = await pending;
     expect(streams[0].url.split('|')).toEqual([
@@ -183,7 +188,7 @@ describe('hostile provider scripts', () => {
   it('ends a run that waits past its time', async () => {
     const clock = manualClock();
     const pending = run('function getStreams() { return new Promise(() => {}); }', { clock });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await timersSet(clock, 1);
     clock.advance(RUN_LIMITS.runMs);
     const outcome = await pending;
     expect(outcome.bound).toBe(BOUNDS.time);
