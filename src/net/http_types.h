@@ -60,12 +60,14 @@ struct HttpRequest {
     // whether kept or streamed. One more ends the transfer with
     // TransferFailure::TooLarge; a body is never handed over cut short.
     std::size_t max_body_bytes { DEFAULT_MAX_BODY_BYTES };
-    // Connect only to public addresses (see is_public_address), for the first
-    // address and every redirect target: each address is checked as it is
-    // connected to, so a name that resolves again differently gains nothing.
-    // Such a request goes direct, never through a proxy, which would resolve
-    // names out of reach of the check, and never on a connection kept from
-    // an earlier request. `public_exceptions` count as public (test set-ups).
+    // Reach only public addresses (see is_public_address), for the first
+    // address and every redirect target: the client follows the redirects
+    // itself, resolves each target's name and refuses it when any of its
+    // addresses is not public; going direct, every socket is checked again as
+    // it connects, so a name that resolves differently the second time gains
+    // nothing. Through the proxy the names are checked the same way before
+    // each hop. Never on a connection kept from an earlier request.
+    // `public_exceptions` count as public (test set-ups).
     bool public_only { false };
     std::vector<PublicException> public_exceptions;
 

@@ -54,7 +54,7 @@ module.exports = { getStreams };
 // sandbox must refuse to reach.
 export const hostileScripts = (privateUrl) => ({
   loop: 'function getStreams() { for (;;) {} }',
-  alloc: 'function getStreams() { const keep = []; for (;;) keep.push(new Array(1e5).fill(Math.random())); }',
+  alloc: 'function getStreams() { const keep = []; for (;;) keep.push("x".repeat(1 << 20) + Math.random()); }',
   huge: 'function getStreams() { return [{ title: "big", url: "http://x/" + "a".repeat(3 * 1024 * 1024) }]; }',
   document: 'function getStreams() { document.body.innerHTML = "owned"; return [{ title: "d", url: "http://x/d" }]; }',
   storage: 'function getStreams() { localStorage.setItem("owned", "1"); return [{ title: "s", url: "http://x/s" }]; }',

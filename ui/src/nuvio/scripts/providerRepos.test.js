@@ -3,8 +3,7 @@
 // sandbox, over loopback: the benign ones bring the outside site's links,
 // every hostile one ends with no streams, and none reaches past the site.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { newQuickJSWASMModuleFromVariant } from 'quickjs-emscripten-core';
-import variant from '@jitl/quickjs-wasmfile-release-sync';
+import { loadInterpreter } from './interpreter.js';
 import { serveProviderRepos } from '../../../../tests/fakes/provider_repos.mjs';
 import { createRunPool } from './pool.js';
 import { RUN_LIMITS, runSandboxed } from './sandbox.js';
@@ -43,7 +42,7 @@ describe('the repository fake through the sandbox', () => {
     const pool = createRunPool({
       maxConcurrent: 1,
       startRun: (job) => ({
-        done: newQuickJSWASMModuleFromVariant(variant).then((quickjs) => runSandboxed({
+        done: loadInterpreter().then((quickjs) => runSandboxed({
           quickjs, code: job.code, scraperId: job.scraperId, settings: job.settings, args: job.args,
           fetch: (request) => scriptFetch(request, { fetchImpl }),
           limits: { ...RUN_LIMITS, runMs: 1000 },

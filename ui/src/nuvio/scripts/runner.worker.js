@@ -1,9 +1,8 @@
 // One provider-script run per worker: a fresh QuickJS runtime holds the
 // script; the worker's own globals stay outside it. Fetches go to the page as
 // messages, and the page answers them.
-import { newQuickJSWASMModuleFromVariant, newVariant } from 'quickjs-emscripten-core';
-import variant from '@jitl/quickjs-wasmfile-release-sync';
 import wasmUrl from '@jitl/quickjs-wasmfile-release-sync/wasm?url';
+import { loadInterpreter } from './interpreter.js';
 import { runSandboxed } from './sandbox.js';
 
 // The interpreter's code, compiled once: a worker given the page's compiled
@@ -48,7 +47,7 @@ self.onmessage = async (event) => {
   if (message?.type !== 'run') return;
   const started = performance.now();
   const wasmModule = await compiledInterpreter(message.wasmModule);
-  const quickjs = await newQuickJSWASMModuleFromVariant(newVariant(variant, { wasmModule }));
+  const quickjs = await loadInterpreter({ wasmModule });
   self.postMessage({ type: 'ready', startMs: performance.now() - started });
   const { code, scraperId, settings, args } = message.job;
   const outcome = await runSandboxed({

@@ -1,7 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from 'vitest';
-import { newQuickJSWASMModuleFromVariant } from 'quickjs-emscripten-core';
-import variant from '@jitl/quickjs-wasmfile-release-sync';
+import { loadInterpreter } from './interpreter.js';
 import { BOUNDS, RUN_LIMITS, runSandboxed } from './sandbox.js';
 import { normalizeResults } from './results.js';
 
@@ -29,8 +28,13 @@ function manualClock() {
   };
 }
 
+// Until the run has set `count` timers (its own time bound is one): loading the interpreter takes a while.
+async function timersSet(clock, count) {
+  while (clock.pending() < count) await new Promise((resolve) => setTimeout(resolve, 5));
+}
+
 async function run(code, options = {}) {
-  const quickjs = await newQuickJSWASMModuleFromVariant(variant);
+  const quickjs = await loadInterpreter();
   const lines = [];
   const fetched = [];
   const clock = options.clock ?? manualClock();
@@ -44,7 +48,8 @@ async function run(code, options = {}) {
     now: clock.now, setTimer: clock.setTimer, clearTimer: clock.clearTimer,
     limits: { ...RUN_LIMITS, ...options.limits },
   });
-  return { ...outcome, streams: outcome.result ? normalizeResults(outcome.result) : [], lines, fetched, clock };
+  const memoryBytes = quickjs.getWasmMemory().buffer.byteLength;
+  return { ...outcome, streams: outcome.result ? normalizeResults(outcome.result) : [], lines, fetched, clock, memoryBytes };
 }
 
 describe('provider script environment', () => {
@@ -130,7 +135,7 @@ describe('provider script environment', () => {
           CryptoJS.enc.Base64.stringify(CryptoJS.enc.Utf8.parse('hé')), btoa('hi'), atob('aGk='),
         ].join('|') }]), 1000));
       }`, { clock });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await timersSet(clock, 2);
     clock.advance(1000);
     const { streams } = await pending;
     expect(streams[0].url.split('|')).toEqual([
@@ -158,7 +163,7 @@ describe('hostile provider scripts', () => {
   it.each([
     ['an endless loop', 'function getStreams() { for (;;) {} }', BOUNDS.time],
     ['an endless loop after a fetch', 'async function getStreams() { await fetch("https://a.test/"); for (;;) {} }', BOUNDS.time],
-    ['an allocation loop', 'function getStreams() { const a = []; for (;;) a.push(new Array(100000).fill(1)); }', BOUNDS.heap],
+    ['an allocation loop', 'function getStreams() { const keep = []; for (;;) keep.push("x".repeat(1 << 20) + Math.random()); }', BOUNDS.heap],
     ['a deep recursion', 'function f() { return f() + 1; } function getStreams() { return f(); }', BOUNDS.stack],
     ['a huge result', 'function getStreams() { return [{ url: "x".repeat(3 * 1024 * 1024) }]; }', BOUNDS.resultSize],
     ['too many items', 'function getStreams() { return Array.from({ length: 501 }, (_, i) => ({ url: "u" + i })); }', BOUNDS.resultItems],
@@ -176,12 +181,14 @@ describe('hostile provider scripts', () => {
     expect(outcome.bound).toBe(bound);
     expect(outcome.streams).toEqual([]);
     expect(outcome.result).toBeNull();
+    // Many small allocations add up to the heap bound too: the interpreter's memory never grows past it.
+    expect(outcome.memoryBytes).toBeLessThanOrEqual(RUN_LIMITS.heapBytes);
   });
 
   it('ends a run that waits past its time', async () => {
     const clock = manualClock();
     const pending = run('function getStreams() { return new Promise(() => {}); }', { clock });
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await timersSet(clock, 1);
     clock.advance(RUN_LIMITS.runMs);
     const outcome = await pending;
     expect(outcome.bound).toBe(BOUNDS.time);
