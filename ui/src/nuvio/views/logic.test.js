@@ -58,7 +58,7 @@ describe('auto-play', () => {
     { addonName: 'Torrentio', name: 'Torrentio 1080p', title: 'Movie.2020.1080p.CAM.x264' },
     { addonName: 'Other', name: 'Other 720p', title: 'Movie.720p' },
     { addonName: 'Torrentio', name: 'Torrentio 1080p', title: 'Movie.2020.1080p.WEB-DL', url: 'http://a/1' },
-    { name: '⚙ Scraper', title: 'Movie 1080p', url: 'http://s/1' },
+    { addonName: '⚙ Scraper', name: 'Movie 1080p', url: 'http://s/1' },
   ];
   it.each([
     ['manual', {}, null],

@@ -1,0 +1,10 @@
+// The Nuvio feature's door: what other features and the app root may use.
+
+// The Nuvio page, the layout editor the Nuvio settings show, and the page's dialog helper.
+export { default as NuvioPage } from './views/NuvioPage.jsx';
+export { default as HomeLayoutEditor } from './views/HomeLayoutEditor.jsx';
+export { useModalDialog } from './views/useModalDialog.jsx';
+export { NO_SERVICES as NUVIO_NO_SERVICES } from './views/pageContext.js';
+
+// The cloud library of the profile's debrid accounts.
+export { useCloudLibraryStore, cloudProviderKeys, cloudLibraryEnabled } from './cloud/store.js';
