@@ -71,7 +71,7 @@ export default function NuvioPage({ onClose, visible = true, streamSettings, ser
   const hoverOff = streamSettings?.showNuvioHoverDetails === false;
   const tmdbKey = useSettingsStore((s) => effectiveTmdbKey(null, s.tmdbApiKey));
   const dialog = useModalDialog();
-  const chooser = useProfileChooser();
+  const chooser = useProfileChooser(services, dialog);
   const [query, setQuery] = useState('');
   const [scrolled, setScrolled] = useState(false);
   const scrollRef = useRef(null);

@@ -62,8 +62,7 @@ export function SignInCard() {
 const initial = (name) => String(name ?? '?').trim().charAt(0).toUpperCase() || '?';
 
 /** Selects a profile, through the PIN dialog when it is locked. */
-export function useProfileChooser() {
-  const { services, dialog } = useNuvioPage();
+export function useProfileChooser(services, dialog) {
   const { t } = useTranslation('nuvio');
   const [locked, setLocked] = useState(null);
   const choose = async (profile) => {

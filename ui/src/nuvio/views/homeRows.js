@@ -7,7 +7,7 @@ const TYPE_LABEL_KEYS = { movie: 'movies', series: 'series', anime: 'anime', cha
 /** The label of a catalog type: a known one by its text key, any other with a capital first letter. */
 export function typeLabel(type, t) {
   const key = TYPE_LABEL_KEYS[type];
-  if (key) return t(`home.types.${key}`);
+  if (key) return t(`nuvio:home.types.${key}`);
   const text = String(type ?? '');
   return text.charAt(0).toUpperCase() + text.slice(1);
 }

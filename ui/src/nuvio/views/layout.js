@@ -11,9 +11,9 @@ const member = (item, snake, camel) => item?.[snake] ?? item?.[camel];
  */
 export function buildLayoutItems({ collections, addons, layout, t }) {
   const entries = [
-    ...collectionEntries(collections).map((entry) => ({ ...entry, subtitle: t('layout.folders', { count: entry.collection.folders?.length ?? 0 }) })),
+    ...collectionEntries(collections).map((entry) => ({ ...entry, subtitle: t('nuvio:layout.folders', { count: entry.collection.folders?.length ?? 0 }) })),
     ...catalogEntries(addons, t).map((entry) => ({
-      ...entry, subtitle: t('layout.catalogOf', { type: entry.catalog.type.charAt(0).toUpperCase() + entry.catalog.type.slice(1) }),
+      ...entry, subtitle: t('nuvio:layout.catalogOf', { type: entry.catalog.type.charAt(0).toUpperCase() + entry.catalog.type.slice(1) }),
     })),
   ];
   let left = entries;

@@ -21,7 +21,7 @@ describe('home rows', () => {
     expect(keys(rows)).toEqual([
       'collection_c1', 'collection_c2', 'com.linvo.cinemeta:movie:top', 'com.linvo.cinemeta:series:top', 'com.linvo.cinemeta:movie:imdbRating',
     ]);
-    expect(rows[2].title).toBe('Popular - home.types.movies');
+    expect(rows[2].title).toBe('Popular - nuvio:home.types.movies');
   });
 
   it('saved items come first in their order, disabled and missing ones hidden, the rest follows', () => {
@@ -35,9 +35,9 @@ describe('home rows', () => {
     };
     const rows = resolveHomeRows({ collections, addons: [cinemeta, other], layout, t });
     expect(rows.map((row) => row.title)).toEqual([
-      'Studio', 'Anime now', 'Marvel', 'Popular - home.types.series', 'Featured - home.types.movies', 'New - home.types.movies',
+      'Studio', 'Anime now', 'Marvel', 'Popular - nuvio:home.types.series', 'Featured - nuvio:home.types.movies', 'New - nuvio:home.types.movies',
     ]);
-    expect(filterRows(rows, 'popular').map((row) => row.title)).toEqual(['Popular - home.types.series']);
+    expect(filterRows(rows, 'popular').map((row) => row.title)).toEqual(['Popular - nuvio:home.types.series']);
   });
 });
 
