@@ -65,6 +65,11 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::Posters, "posters", "https://images.metahub.space" },
     // Where a series episode's intro starts and ends; only the page asks it.
     { Endpoint::IntroSegments, "introSegments", "https://api.introdb.app" },
+    // The Nuvio account service and the two debrid clouds its library lists.
+    // Only the page calls them; the rows are here so test overrides reach it.
+    { Endpoint::Nuvio, "nuvio", "https://sync.nuvio.app" },
+    { Endpoint::Torbox, "torbox", "https://api.torbox.app" },
+    { Endpoint::Premiumize, "premiumize", "https://www.premiumize.me" },
 } };
 
 constexpr bool rows_in_enum_order()

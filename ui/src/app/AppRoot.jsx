@@ -65,6 +65,7 @@ import { provideAddonStreams } from '../player/sourcePicker/streams.js';
 import { fetchCatalog, fetchMeta, matchStreamBadges, useStremioAddonStore } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
 import { stremioHistorySink } from '../stremio/index.js';
+import { nuvioAccountSink } from '../nuvio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { playAdjacentLocalEpisode } from './playback/localEpisodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
@@ -509,6 +510,7 @@ export default function AppRoot() {
   // The player's stream picker badges its streams with the addon rules.
   useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
   useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
+  useEffect(() => registerProgressSink('nuvioAccount', nuvioAccountSink), []);
   useEffect(() => registerProgressSink('downloads', downloadsProgressSink), []);
   // Progress and final statuses of downloads reach the list for the page's life.
   useEffect(() => listenDownloadEvents(), []);
