@@ -17,3 +17,9 @@ export { NO_SERVICES as NUVIO_NO_SERVICES } from './views/pageContext.js';
 
 // The cloud library of the profile's debrid accounts.
 export { useCloudLibraryStore, cloudProviderKeys, cloudLibraryEnabled } from './cloud/store.js';
+
+// Provider scripts: the plugin store, the script streams of a title and how they are marked.
+export {
+  useNuvioPluginStore, startNuvioPlugins, fetchScriptStreams, setPluginPushLink,
+} from './scripts/nuvioPlugins.js';
+export { isScriptStream, SCRIPT_ADDON_PREFIX, groupByRepository } from './scripts/results.js';
