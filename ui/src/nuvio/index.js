@@ -14,6 +14,8 @@ export { default as NuvioPage } from './views/NuvioPage.jsx';
 export { default as HomeLayoutEditor } from './views/HomeLayoutEditor.jsx';
 export { useModalDialog } from './views/useModalDialog.jsx';
 export { NO_SERVICES as NUVIO_NO_SERVICES } from './views/pageContext.js';
+// The locked profile's PIN question, which the page asks too.
+export { PinDialog as NuvioPinDialog } from './client/settings/AccountSection.jsx';
 
 // The cloud library of the profile's debrid accounts.
 export { useCloudLibraryStore, cloudProviderKeys, cloudLibraryEnabled } from './cloud/store.js';

@@ -19,7 +19,7 @@ export function WatchingCard({ entry, style, onOpen }) {
   const number = episode ? t('home.watching.episodeBadge', { season: entry.season, episode: entry.episode }) : null;
   const minutes = remainingMinutes(entry);
   const left = minutes ? formatMinutes(minutes) : null;
-  const upNext = Boolean(entry.isUpNext);
+  const upNext = Boolean(entry.upNext);
   const percent = progressPercent(entry);
   const name = entry.name || t('home.watching.placeholderName', { id: entry.content_id });
   const kindLine = episode ? entry.episodeTitle : entry.content_type === 'movie' ? t('home.watching.movie') : entry.content_type;
@@ -71,7 +71,7 @@ export function WatchingCard({ entry, style, onOpen }) {
 export default function ContinueWatching({ filter }) {
   const { t } = useTranslation('nuvio');
   const { services, openMeta } = useNuvioPage();
-  const entries = listOr(services.useContinueWatchingStore((s) => s.entries));
+  const entries = listOr(services.useContinueWatchingStore((s) => s.items));
   const title = t('home.watching.title');
   if (entries.length === 0) return null;
   if (filter && !title.toLowerCase().includes(filter.toLowerCase())) return null;

@@ -6,7 +6,7 @@ import {
 } from '../../addons/index.js';
 import { useUIStore } from '../../uiState/uiStore.js';
 import { IMAGE_SIZES, POSTER_SIZES, tmdbImageUrl } from '../../vod/index.js';
-import { isScriptStream, pickNuvioAutoPlay, scriptStream } from './autoPlay.js';
+import { isScriptStream, pickNuvioAutoPlay } from './autoPlay.js';
 import { Letters, Picture } from './Cards.jsx';
 import { listOr, useNuvioPage } from './pageContext.js';
 
@@ -18,31 +18,18 @@ const nuvioStreamCache = createStreamCache();
 const numberOf = (value) => (Number.isFinite(Number(value)) && value !== null && value !== '' ? Number(value) : null);
 export const isSeriesType = (type) => SERIES_TYPES.has(String(type ?? '').toLowerCase());
 
-/** The arguments a provider script gets for a stream request. */
-export function scriptArguments(request, season) {
-  const parts = String(request.id).split(':');
-  const mediaType = request.type === 'series' ? 'series' : 'movie';
-  if (parts.length >= 3) return { contentId: parts[0], mediaType, season: Number.parseInt(parts[1], 10), episode: Number.parseInt(parts[2], 10) };
-  return { contentId: parts[0], mediaType, season: mediaType === 'series' ? season ?? null : null, episode: null };
-}
-
-const supports = (scraper, mediaType) => {
-  const types = Array.isArray(scraper.supportedTypes) ? scraper.supportedTypes : ['movie', 'tv'];
-  return types.includes(mediaType === 'series' ? 'tv' : 'movie') || types.includes(mediaType);
-};
-
-/** The enabled provider scripts as extra stream sources of the list. */
-export function scriptSources({ pluginsEnabled, scrapers, runProviderScript, season }) {
-  if (!pluginsEnabled || typeof runProviderScript !== 'function') return [];
-  return listOr(scrapers).filter((scraper) => scraper.enabled !== false && scraper.manifestEnabled !== false && scraper.code).map((scraper) => ({
-    key: scraper.id,
-    fetchStreams: async (request) => {
-      const args = scriptArguments(request, season);
-      if (!supports(scraper, args.mediaType)) return [];
-      const results = await runProviderScript(scraper.code, args.contentId, args.mediaType, args.season, args.episode, scraper.id, scraper.settings ?? {});
-      return listOr(results).map((result) => scriptStream(result, scraper.name || scraper.id));
-    },
-  }));
+/**
+ * The provider scripts as one extra stream source of the list, while plugins
+ * are on and some scraper is enabled; `signal` ends the runs when the view closes.
+ */
+export function scriptSources({ pluginsEnabled, scrapers, fetchScriptStreams, season, signal }) {
+  if (!pluginsEnabled || typeof fetchScriptStreams !== 'function') return [];
+  const enabled = listOr(scrapers).filter((scraper) => scraper.enabled !== false && scraper.manifestEnabled !== false);
+  if (enabled.length === 0) return [];
+  return [{
+    key: `scripts:${enabled.map((scraper) => scraper.id).join(',')}`,
+    fetchStreams: (request) => fetchScriptStreams({ id: request.id }, request.type, request.type === 'series' ? season : undefined, undefined, { signal }),
+  }];
 }
 
 /** Plays the chosen stream after the configured wait, once per title and episode; leaving first cancels it. */
@@ -147,27 +134,35 @@ export default function DetailView({ streamSettings }) {
     return () => window.removeEventListener('kemra:nuvio-sync-required', again);
   }, []);
   useEffect(() => {
-    services.useLibraryStore.getState().pull?.();
+    Promise.resolve(services.useLibraryStore.getState().pullLibrary?.()).catch(() => {});
   }, [services]);
   useEffect(() => {
-    if (!meta?.id || !services.fetchEpisodeProgress) return undefined;
+    if (!meta?.id || !series || !services.episodeProgress) return undefined;
     let live = true;
-    Promise.resolve().then(() => services.fetchEpisodeProgress(meta)).then((map) => live && setProgress(map ?? {}), () => {});
+    Promise.resolve().then(() => services.episodeProgress(String(meta.id)))
+      .then((map) => live && setProgress(map instanceof Map ? Object.fromEntries(map) : map ?? {}), () => {});
     return () => {
       live = false;
     };
-  }, [meta, services, reloads]);
+  }, [meta, series, services, reloads]);
 
   const play = (stream) => playAddonStream({ stream, meta, season: episode?.season, episodeVideo: series ? episode : undefined, isNuvio: true });
   const autoPlay = useAutoPlay(streamSettings, play);
+  // Script runs belong to the view: closing it or choosing another episode ends them.
+  const runs = useMemo(() => new AbortController(), [ui.meta?.id, episode?.id]); // eslint-disable-line react-hooks/exhaustive-deps
+  useEffect(() => () => runs.abort(), [runs]);
   const extraSources = useMemo(() => scriptSources({
-    pluginsEnabled: plugins.pluginsEnabled, scrapers: plugins.scrapers, runProviderScript: services.runProviderScript, season,
-  }), [plugins.pluginsEnabled, plugins.scrapers, services.runProviderScript, season]);
+    pluginsEnabled: plugins.pluginsEnabled, scrapers: plugins.scrapers, fetchScriptStreams: services.fetchScriptStreams, season, signal: runs.signal,
+  }), [plugins.pluginsEnabled, plugins.scrapers, services.fetchScriptStreams, season, runs]);
 
   if (!meta) return null;
   const mark = (video, watched) => {
     setProgress((old) => ({ ...old, [String(video.id)]: { fraction: watched ? 1 : 0, finished: watched } }));
-    if (watched) services.markEpisodeWatched?.(meta, video);
+    if (watched) {
+      Promise.resolve(services.markEpisodeWatched?.({
+        contentId: String(meta.id), type: meta.type, videoId: String(video.id), season: numberOf(video.season), episode: numberOf(video.episode),
+      })).catch(() => {});
+    }
   };
   const cast = listOr(extras.cast).slice(0, 12);
   const recommendations = listOr(extras.recommendations).slice(0, 20);
@@ -184,7 +179,7 @@ export default function DetailView({ streamSettings }) {
             {[meta.runtime, meta.year ?? meta.releaseInfo, meta.imdbRating && `★ ${meta.imdbRating}`].filter(Boolean).map((fact) => <span key={fact}>{fact}</span>)}
           </div>
           <div className="nuvio-hero__buttons">
-            <button type="button" className="nuvio-button" aria-pressed={saved} disabled={saved} onClick={() => services.useLibraryStore.getState().add?.(meta)}>
+            <button type="button" className="nuvio-button" aria-pressed={saved} disabled={saved} onClick={() => Promise.resolve(services.useLibraryStore.getState().addToLibrary?.(meta)).catch(() => {})}>
               {saved ? t('details.inLibrary') : t('details.addToLibrary')}
             </button>
           </div>

@@ -57,7 +57,7 @@ function Hero({ collections, disabledCollections }) {
         <div className="nuvio-hero__buttons">
           <button type="button" className="nuvio-button is-primary" onClick={() => openItem(item)}>{t('home.hero.watchNow')}</button>
           <button type="button" className="nuvio-button" aria-pressed={saved} disabled={saved}
-            onClick={() => services.useLibraryStore.getState().add?.(item)}>
+            onClick={() => Promise.resolve(services.useLibraryStore.getState().addToLibrary?.(item)).catch(() => {})}>
             {saved ? t('home.hero.inLibrary') : t('home.hero.addToLibrary')}
           </button>
         </div>

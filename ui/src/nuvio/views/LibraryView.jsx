@@ -17,7 +17,7 @@ export default function LibraryView() {
   const items = listOr(services.useLibraryStore((s) => s.items));
   const settings = services.useAuthStore((s) => s.settings ?? null);
   useEffect(() => {
-    services.useLibraryStore.getState().pull?.();
+    services.useLibraryStore.getState().pullLibrary?.();
   }, [services]);
   return (
     <div className="nuvio-library">

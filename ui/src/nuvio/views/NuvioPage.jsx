@@ -18,7 +18,6 @@ import './nuvioPage.css';
 const MOUSE_BUTTONS = { 3: 'MouseBack', 4: 'MouseForward' };
 const SCROLL_TOP_FROM_PX = 400;
 const RESTORE_DELAY_MS = 50;
-export const WATCHING_REFRESH_MS = 3 * 60_000;
 const NO_SLOTS = Object.freeze({});
 const Passthrough = ({ children }) => children;
 
@@ -60,9 +59,7 @@ export default function NuvioPage({ onClose, visible = true, streamSettings, ser
     signedIn: Boolean(s.token), profile: s.activeProfile ?? null, hasProfiles: listOr(s.profiles).length > 0,
   })));
   const addons = listOr(services.useAddonStore((s) => s.enabledAddons));
-  const watching = services.useContinueWatchingStore(useShallow((s) => ({
-    loading: Boolean(s.isLoading), loaded: s.hasLoaded !== false, count: listOr(s.entries).length,
-  })));
+  const watching = services.useContinueWatchingStore(useShallow((s) => ({ loading: Boolean(s.loading), count: listOr(s.items).length })));
   const ui = useUIStore(useShallow((s) => ({
     view: s.nuvioView, meta: s.nuvioActiveMeta, personId: s.nuvioActivePersonId, posterSize: s.nuvioPosterSize,
     top: s.nuvioHistory[s.nuvioHistory.length - 1], folder: s.nuvioSelectedFolder,
@@ -129,22 +126,10 @@ export default function NuvioPage({ onClose, visible = true, streamSettings, ser
     useUIStore.getState().nuvioNavigate({ view: 'search', catalogKey });
   }, []);
 
-  // Continue watching follows the profile, pushed progress and the clock while the page shows.
-  const profileIndex = auth.profile?.profile_index ?? null;
-  useEffect(() => {
-    if (!auth.signedIn || profileIndex === null) return;
-    services.useContinueWatchingStore.getState().refresh?.(false);
-  }, [services, auth.signedIn, profileIndex]);
-  useEffect(() => {
-    if (!visible || !auth.signedIn || profileIndex === null) return undefined;
-    const forced = () => services.useContinueWatchingStore.getState().refresh?.(true);
-    window.addEventListener('kemra:nuvio-sync-required', forced);
-    const timer = setInterval(forced, WATCHING_REFRESH_MS);
-    return () => {
-      window.removeEventListener('kemra:nuvio-sync-required', forced);
-      clearInterval(timer);
-    };
-  }, [services, visible, auth.signedIn, profileIndex]);
+  // Continue watching follows the profile, pushed progress and the clock while the page lives.
+  useEffect(() => services.startContinueWatching?.(), [services]);
+  const everLoaded = useRef(false);
+  if (!watching.loading) everLoaded.current = true;
 
   // A new view starts at its top; home and search come back to where they were.
   const shownKey = `${ui.view}:${ui.meta?.id ?? ''}:${ui.personId ?? ''}:${ui.folder?.id ?? ''}`;
@@ -199,7 +184,7 @@ export default function NuvioPage({ onClose, visible = true, streamSettings, ser
   let main;
   if (!auth.signedIn) main = <SignInCard />;
   else if (!auth.profile && auth.hasProfiles) main = <ProfilePicker chooser={chooser} />;
-  else if (watching.loading && !watching.loaded && watching.count === 0) main = <p className="nuvio-hint nuvio-center">{t('home.loadingSynced')}</p>;
+  else if (watching.loading && !everLoaded.current && watching.count === 0) main = <p className="nuvio-hint nuvio-center">{t('home.loadingSynced')}</p>;
   else if (ui.meta) main = <DetailView key={ui.meta.id} streamSettings={streamSettings} />;
   else if (ui.view === 'home') main = <HomeView />;
   else if (ui.view === 'library') main = <LibraryView />;

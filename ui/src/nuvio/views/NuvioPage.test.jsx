@@ -58,9 +58,9 @@ function makeServices(auth = {}) {
     useAddonStore: create(() => ({ enabledAddons: [cinemeta], addons: [cinemeta] })),
     useCollectionStore: create(() => ({ collections: [{ id: 'c1', title: 'Marvel', folders: [{ id: 'f1', title: 'Phase One', coverEmoji: '🦸' }] }] })),
     usePluginStore: create(() => ({ pluginsEnabled: true, scrapers: [] })),
-    useLibraryStore: create(() => ({ items: [], isLoaded: true, pull: vi.fn(), add: vi.fn() })),
-    useContinueWatchingStore: create(() => ({ entries: [], isLoading: false, hasLoaded: true, refresh: vi.fn() })),
-    runProviderScript: vi.fn(async () => []),
+    useLibraryStore: create(() => ({ items: [], pullLibrary: vi.fn(async () => []), addToLibrary: vi.fn() })),
+    useContinueWatchingStore: create(() => ({ items: [], loading: false })),
+    fetchScriptStreams: vi.fn(async () => []),
   };
 }
 
@@ -121,9 +121,9 @@ describe('home', () => {
   it('shows continue watching with the time left and the next episode of a finished series', async () => {
     const services = makeServices();
     services.useContinueWatchingStore.setState({
-      entries: [
+      items: [
         { content_id: 'tt1', content_type: 'movie', name: 'Alpha', position: 60_000, duration: 62 * 60_000, progress_key: 'tt1' },
-        { content_id: 'tt9', content_type: 'series', name: 'Show', season: 1, episode: 3, position: 0, duration: 0, isUpNext: true, episodeTitle: 'Three',
+        { content_id: 'tt9', content_type: 'series', name: 'Show', season: 1, episode: 3, position: 0, duration: 0, upNext: true, episodeTitle: 'Three',
           video_id: 'tt9:1:3', progress_key: 'tt9_s1e3' },
       ],
     });
@@ -136,13 +136,13 @@ describe('home', () => {
 });
 
 describe('a title', () => {
-  const scraper = { id: 'repo:one', name: 'One', code: 'return []', enabled: true, supportedTypes: ['movie'] };
+  const scraper = { id: 'repo:one', name: 'One', code: 'return []', enabled: true };
 
   it('lists addon streams and provider-script streams and auto-plays after the configured wait', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const services = makeServices();
-    services.usePluginStore.setState({ scrapers: [scraper, { ...scraper, id: 'repo:tv', name: 'TvOnly', supportedTypes: ['tv'] }] });
-    services.runProviderScript.mockResolvedValue([{ title: 'Script 1080p', quality: '1080p', url: 'http://127.0.0.1:9/s.mp4' }]);
+    services.usePluginStore.setState({ scrapers: [scraper] });
+    services.fetchScriptStreams.mockResolvedValue([{ name: 'Script 1080p', title: '1080p', url: 'http://127.0.0.1:9/s.mp4', addonName: '⚙ One' }]);
     fake.addonStreams = [{ addonName: 'Cinemeta', name: 'Addon 720p', url: 'http://127.0.0.1:9/a.mp4' }];
     const played = vi.fn();
     window.addEventListener('kemra:stremio-play', played);
@@ -151,8 +151,8 @@ describe('a title', () => {
     const list = await screen.findByTestId('streams');
     await within(list).findByText('⚙ One Script 1080p');
     expect(within(list).getByText('Cinemeta Addon 720p')).toBeTruthy();
-    expect(services.runProviderScript).toHaveBeenCalledTimes(1);
-    expect(services.runProviderScript).toHaveBeenCalledWith('return []', 'tt1', 'movie', null, null, 'repo:one', {});
+    expect(services.fetchScriptStreams).toHaveBeenCalledTimes(1);
+    expect(services.fetchScriptStreams.mock.calls[0].slice(0, 4)).toEqual([{ id: 'tt1' }, 'movie', undefined, undefined]);
     await act(async () => vi.advanceTimersByTime(1900));
     expect(played).not.toHaveBeenCalled();
     await act(async () => vi.advanceTimersByTime(200));

@@ -80,7 +80,8 @@ export function useProfileChooser(services, dialog) {
   };
   const { PinDialog } = services;
   const pinDialog = locked && PinDialog ? (
-    <PinDialog profile={locked} onUnlocked={() => setLocked(null)} onCancel={() => setLocked(null)} />
+    <PinDialog profile={locked} onClose={() => setLocked(null)}
+      onUnlock={(pin) => services.useAuthStore.getState().selectProfile(locked.profile_index, pin)} />
   ) : null;
   return { choose, pinDialog, pinOpen: Boolean(locked), closePin: () => setLocked(null) };
 }

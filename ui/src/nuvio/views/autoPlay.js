@@ -6,18 +6,6 @@ const SCRIPT_MARK = '⚙';
 export const isScriptStream = (stream) => String(stream?.addonName ?? '').trimStart().startsWith(SCRIPT_MARK);
 const scraperName = (stream) => String(stream?.addonName ?? '').trimStart().replace(/^⚙\s*/, '').trim();
 
-/** A provider script's result as a stream of the list. */
-export function scriptStream(result, scraperNameText) {
-  const stream = {
-    name: result?.title || scraperNameText, title: result?.quality || '', url: result?.url || undefined,
-    addonName: `${SCRIPT_MARK} ${scraperNameText}`,
-  };
-  if (result?.infoHash) stream.infoHash = result.infoHash;
-  if (typeof result?.fileIdx === 'number') stream.fileIdx = result.fileIdx;
-  if (result?.headers && typeof result.headers === 'object') stream.behaviorHints = { proxyHeaders: result.headers };
-  return stream;
-}
-
 /** The streams auto-play may take under the scope and the allowed addon and script names. */
 export function autoPlayCandidates(streams, settings = {}) {
   const scope = settings.nuvioAutoPlaySourceScope ?? 'all';

@@ -6,25 +6,27 @@ const emptyStore = (state) => create(() => state);
 /**
  * What the Nuvio page reads of the Nuvio client and scripts, handed in by the
  * code that places it:
- * - `useAuthStore` (token, user, profiles, activeProfile, settings,
- *   homeCatalogSettings, isSyncing, error; login, signup, selectProfile,
- *   updateHomeCatalogSettings),
- * - `useAddonStore` (enabledAddons), `useCollectionStore` (collections),
- * - `usePluginStore` (pluginsEnabled, scrapers) and `runProviderScript`,
- * - `useLibraryStore` (items, isLoaded; pull (), add (meta)),
- * - `useContinueWatchingStore` (entries, isLoading, hasLoaded; refresh (force)),
- * - `fetchEpisodeProgress` (meta) -> {videoId: {fraction, finished}},
- *   `markEpisodeWatched` (meta, video),
- * - `PinDialog` ({profile, onUnlocked, onCancel}) and `SettingsView` (the
- *   page's Settings view), when given.
+ * - `useAuthStore` (token, profiles, activeProfile, settings,
+ *   homeCatalogSettings; login, signup, selectProfile, updateHomeCatalogSettings),
+ * - `useAddonStore` (addons, enabledAddons; addAddon, removeAddon, toggleAddon),
+ *   `useCollectionStore` (collections),
+ * - `usePluginStore` (pluginsEnabled, scrapers) and `fetchScriptStreams`
+ *   (meta, type, season, episode, {signal}) -> streams,
+ * - `useLibraryStore` (items; pullLibrary (), addToLibrary (meta)),
+ * - `useContinueWatchingStore` (items, loading) and `startContinueWatching`
+ *   () -> stop (the row's refresh triggers),
+ * - `episodeProgress` (content id) -> Map video id -> {fraction, finished},
+ *   `markEpisodeWatched` ({contentId, type, videoId, season, episode}),
+ * - `PinDialog` ({profile, onUnlock (pin) -> boolean, onClose}) and
+ *   `SettingsView` (the page's Settings view), when given.
  */
 export const NO_SERVICES = Object.freeze({
   useAuthStore: emptyStore({ token: null, profiles: [], activeProfile: null }),
   useAddonStore: emptyStore({ enabledAddons: [] }),
   useCollectionStore: emptyStore({ collections: [] }),
   usePluginStore: emptyStore({ pluginsEnabled: false, scrapers: [] }),
-  useLibraryStore: emptyStore({ items: [], isLoaded: false }),
-  useContinueWatchingStore: emptyStore({ entries: [], isLoading: false, hasLoaded: true }),
+  useLibraryStore: emptyStore({ items: [] }),
+  useContinueWatchingStore: emptyStore({ items: [], loading: false }),
 });
 
 /**
