@@ -22,6 +22,6 @@ export { useCloudLibraryStore, cloudProviderKeys, cloudLibraryEnabled } from './
 
 // Provider scripts: the plugin store, the script streams of a title and how they are marked.
 export {
-  useNuvioPluginStore, startNuvioPlugins, fetchScriptStreams, setPluginPushLink,
+  useNuvioPluginStore, startNuvioPlugins, fetchScriptStreams, setPluginPushLink, observeSandboxStarts,
 } from './scripts/nuvioPlugins.js';
 export { isScriptStream, SCRIPT_ADDON_PREFIX, groupByRepository } from './scripts/results.js';

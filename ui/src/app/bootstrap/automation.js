@@ -14,7 +14,8 @@
 // hook of the page (the live scores) as a screen would; for the benchmarks,
 // the failover feature's door (its smart grouping), the probe feature's door
 // (its client), the probe manager's target reads, the playlist editor's
-// reads, the playlist export and the advanced search's filter load.
+// reads, the playlist export and the advanced search's filter load; and the
+// Nuvio door (its plugin store and the provider scripts' streams).
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -45,6 +46,7 @@ export function installAutomationHooks() {
     playlistEditor: () => import('../../playlists/editorData.js'),
     playlistExport: () => import('../../playlists/export.js'),
     searchFilters: () => import('../../search/filters.js'),
+    nuvio: () => import('../../nuvio/index.js'),
   };
 }
 

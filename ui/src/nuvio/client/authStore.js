@@ -14,6 +14,8 @@ export const VAULT_KEYS = Object.freeze({
   tmdb: 'nuvio.tmdbApiKey',
 });
 export const MAX_PROFILES = 4;
+// The avatar colours a new profile may take; the first is the default.
+export const PROFILE_COLOURS = Object.freeze(['#00d4ff', '#ff007f', '#a020f0', '#00ff7f', '#ffaa00', '#ff0000', '#0088ff', '#ffffff']);
 export const SYNC_INTERVAL_MS = 60_000;
 export const CONTINUE_WATCHING_PREFIXES = Object.freeze(['nuvio_cw_cursor_', 'nuvio_cw_initialized_', 'nuvio_cw_entries_']);
 const PROFILE_FIELDS = [
@@ -141,6 +143,7 @@ export function createNuvioAuthStore({
     }
 
     async function authenticate(call, fallback) {
+      set({ isSyncing: true, error: null });
       let answer;
       try {
         answer = await call();

@@ -15,7 +15,8 @@ import { createNuvioApi } from './api.js';
 import { createNuvioAuthStore } from './authStore.js';
 import { createNuvioClient } from './client.js';
 import { createNuvioAddonStore, createNuvioCollectionStore } from './profileStores.js';
-import { linkedPluginState } from './pluginLink.js';
+import { linkNuvioPluginStore, linkedPluginState } from './pluginLink.js';
+import { setPluginPushLink, startNuvioPlugins, useNuvioPluginStore } from '../scripts/nuvioPlugins.js';
 import {
   createNuvioLibrary, fetchEpisodeProgress, markEpisodeWatched, watchContinueWatching,
 } from './library.js';
@@ -49,7 +50,10 @@ const auth = createNuvioAuthStore({
   links: () => ({
     addons: useNuvioAddonStore.getState(),
     collections: useNuvioCollectionStore.getState(),
-    plugins: linkedPluginState(),
+    plugins: linkedPluginState() && {
+      // The stored repositories are read first, so the pulled list is not overwritten by them.
+      setPlugins: (rows) => startNuvioPlugins().then(() => linkedPluginState()?.setPlugins(rows)),
+    },
   }),
   setTmdbApiKey: (key) => useSettingsStore.getState().setTmdbApiKey?.(key),
   t,
@@ -58,6 +62,17 @@ const auth = createNuvioAuthStore({
 ({ tokens } = auth);
 
 export const useNuvioAuthStore = auth.store;
+
+// The profile's repository list: the sync hands the pulled rows to the plugin
+// store, and the plugin store saves its changes to the active profile.
+linkNuvioPluginStore(useNuvioPluginStore);
+setPluginPushLink({
+  canPush: () => Boolean(auth.store.getState().token && auth.store.getState().activeProfile),
+  pushPlugins: (rows) => {
+    const { token, activeProfile } = auth.store.getState();
+    return api.pushPlugins(token, activeProfile.profile_index, rows);
+  },
+});
 
 const { library, continueWatching } = createNuvioLibrary({
   auth: auth.store,

@@ -71,17 +71,23 @@ export function createDocuments({ onParse = () => {} } = {}) {
       onParse(html.length);
       counter += 1;
       const id = `doc_${counter}_${Math.floor(Math.random() * 1e9)}`;
-      documents.set(id, { root: parseDocument(html), nodes: [], ids: new Map() });
+      documents.set(id, { root: parseDocument(html), nodes: [], ids: new Map(), selections: new Map() });
       return id;
     },
     __cheerio_select(docId, selector) {
       const doc = documents.get(docId);
       if (!doc) return '[]';
-      try {
-        return list(doc, selectIn(doc.root, selector));
-      } catch {
-        return '[]';
+      // A document never changes once parsed: a selector asked again gives the same elements.
+      let found = doc.selections.get(selector);
+      if (found === undefined) {
+        try {
+          found = list(doc, selectIn(doc.root, selector));
+        } catch {
+          found = '[]';
+        }
+        doc.selections.set(selector, found);
       }
+      return found;
     },
     __cheerio_find(docId, elementId, selector) {
       const doc = documents.get(docId);

@@ -45,13 +45,25 @@ const logLine = (level, text) => {
   shellLog[level === 'warn' ? 'warn' : 'info'](redactText(text)).catch(() => {});
 };
 
+// Who hears each sandbox's start time (ms from the worker's start until its
+// interpreter is ready): the benchmark.
+const startListeners = new Set();
+/** Calls `listener({scraperId, startMs})` for every run's sandbox start; answers the removal. */
+export function observeSandboxStarts(listener) {
+  startListeners.add(listener);
+  return () => startListeners.delete(listener);
+}
+
 let streams = null;
 function scriptStreams() {
   if (streams) return streams;
   let boundLine = () => {};
+  const interpreter = { module: null };
   const pool = createRunPool({
     startRun: (job) => startWorkerRun(job, {
+      interpreter,
       onLog: (level, text) => debugLog[level]?.(`[Nuvio scripts] ${job.scraperName}: ${text}`),
+      onReady: (startMs) => startListeners.forEach((listener) => listener({ scraperId: job.scraperId, startMs })),
     }),
     onBound: (job, bound) => boundLine(job, bound),
   });

@@ -1,9 +1,29 @@
 // One provider-script run per worker: a fresh QuickJS runtime holds the
 // script; the worker's own globals stay outside it. Fetches go to the page as
 // messages, and the page answers them.
-import { newQuickJSWASMModuleFromVariant } from 'quickjs-emscripten-core';
+import { newQuickJSWASMModuleFromVariant, newVariant } from 'quickjs-emscripten-core';
 import variant from '@jitl/quickjs-wasmfile-release-sync';
+import wasmUrl from '@jitl/quickjs-wasmfile-release-sync/wasm?url';
 import { runSandboxed } from './sandbox.js';
+
+// The interpreter's code, compiled once: a worker given the page's compiled
+// module only instantiates it (a fresh instance, memory and runtime of its
+// own); the first compiles it and hands it to the page for the next runs.
+async function compiledInterpreter(given) {
+  if (given) return given;
+  let module;
+  try {
+    module = await WebAssembly.compileStreaming(fetch(wasmUrl));
+  } catch {
+    module = await WebAssembly.compile(await (await fetch(wasmUrl)).arrayBuffer());
+  }
+  try {
+    self.postMessage({ type: 'module', module });
+  } catch {
+    // An engine that cannot pass compiled modules: each run compiles its own.
+  }
+  return module;
+}
 
 const answers = new Map();
 let nextFetch = 0;
@@ -27,7 +47,8 @@ self.onmessage = async (event) => {
   }
   if (message?.type !== 'run') return;
   const started = performance.now();
-  const quickjs = await newQuickJSWASMModuleFromVariant(variant);
+  const wasmModule = await compiledInterpreter(message.wasmModule);
+  const quickjs = await newQuickJSWASMModuleFromVariant(newVariant(variant, { wasmModule }));
   self.postMessage({ type: 'ready', startMs: performance.now() - started });
   const { code, scraperId, settings, args } = message.job;
   const outcome = await runSandboxed({

@@ -131,7 +131,12 @@ export function runSandboxed({
     },
   });
 
-  const text = (handle) => (handle === undefined ? '' : String(vm.dump(handle) ?? ''));
+  // Texts go straight across; only other values are dumped (as JSON inside the VM).
+  const text = (handle) => {
+    if (handle === undefined) return '';
+    if (vm.typeof(handle) === 'string') return vm.getString(handle);
+    return String(vm.dump(handle) ?? '');
+  };
   const define = (name, fn) => {
     const handle = vm.newFunction(name, (...handles) => {
       try {

@@ -40,15 +40,19 @@ const createWorker = () => new Worker(new URL('./runner.worker.js', import.meta.
 /**
  * Starts `job` ({code, scraperId, settings, args}) in a new worker; answers
  * {done, terminate} for the run pool. `onLog(level, text)` hears the script's
- * console, `onReady(ms)` the sandbox's start time.
+ * console, `onReady(ms)` the sandbox's start time; `interpreter` ({module})
+ * keeps the interpreter's compiled code for the runs after the first.
  */
-export function startWorkerRun(job, { makeWorker = createWorker, fetchImpl, onLog = () => {}, onReady = () => {} } = {}) {
+export function startWorkerRun(job, { makeWorker = createWorker, fetchImpl, onLog = () => {}, onReady = () => {}, interpreter = {} } = {}) {
   const worker = makeWorker();
   const fetches = new AbortController();
   let settle;
   const done = new Promise((resolve, reject) => {
     settle = resolve;
-    worker.onerror = (event) => reject(new Error(event?.message || 'worker failed'));
+    worker.onerror = (event) => {
+      onLog('error', `the script worker failed: ${event?.message || 'no reason given'}`);
+      reject(new Error(event?.message || 'worker failed'));
+    };
   });
   worker.onmessage = async (event) => {
     const message = event.data;
@@ -57,13 +61,16 @@ export function startWorkerRun(job, { makeWorker = createWorker, fetchImpl, onLo
       if (!fetches.signal.aborted) worker.postMessage({ type: 'fetchAnswer', id: message.id, answer });
     } else if (message?.type === 'log') {
       onLog(message.level, String(message.text));
+    } else if (message?.type === 'module') {
+      interpreter.module ??= message.module;
     } else if (message?.type === 'ready') {
       onReady(message.startMs);
     } else if (message?.type === 'done') {
       settle({ result: message.result ?? null, bound: message.bound ?? null });
     }
   };
-  worker.postMessage({ type: 'run', job: { code: job.code, scraperId: job.scraperId, settings: job.settings, args: job.args } });
+  const run = { code: job.code, scraperId: job.scraperId, settings: job.settings, args: job.args };
+  worker.postMessage({ type: 'run', job: run, wasmModule: interpreter.module ?? null });
   return {
     done,
     terminate() {

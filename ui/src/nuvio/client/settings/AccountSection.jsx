@@ -4,8 +4,8 @@ import { useEffect, useId, useRef, useState } from 'react';
 import { useStore } from 'zustand';
 import { useTranslation } from 'react-i18next';
 import { useEscapeKey } from '../../../kit/useEscapeKey.js';
+import { PROFILE_COLOURS } from '../authStore.js';
 
-export const PROFILE_COLOURS = Object.freeze(['#00d4ff', '#ff007f', '#a020f0', '#00ff7f', '#ffaa00', '#ff0000', '#0088ff', '#ffffff']);
 const PIN_LENGTH = 4;
 
 const messageOf = (error) => (typeof error === 'string' ? error : String(error?.message ?? ''));
