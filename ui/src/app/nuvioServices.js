@@ -3,27 +3,11 @@
 // settings show it.
 import { createElement } from 'react';
 import {
-  HomeLayoutEditor, NuvioPinDialog, fetchScriptStreams, linkNuvioPluginStore, markNuvioEpisodeWatched, nuvioApi, nuvioEpisodeProgress,
-  setPluginPushLink, startNuvioContinueWatching, startNuvioPlugins, useNuvioAddonStore, useNuvioAuthStore, useNuvioCollectionStore,
-  useNuvioContinueWatchingStore, useNuvioLibraryStore, useNuvioPluginStore,
+  HomeLayoutEditor, NuvioPinDialog, fetchScriptStreams, markNuvioEpisodeWatched, nuvioEpisodeProgress, startNuvioContinueWatching,
+  useNuvioAddonStore, useNuvioAuthStore, useNuvioCollectionStore, useNuvioContinueWatchingStore, useNuvioLibraryStore,
+  useNuvioPluginStore,
 } from '../nuvio/index.js';
 import { NuvioTab } from './settingsPanel/NuvioTab.jsx';
-
-// The account's sync hands the profile's repository rows to the plugin store, and the
-// plugin store saves installs and removals to the signed-in profile.
-linkNuvioPluginStore(useNuvioPluginStore);
-const signedInProfile = () => {
-  const { token, activeProfile } = useNuvioAuthStore.getState();
-  return token && activeProfile ? { token, index: activeProfile.profile_index } : null;
-};
-setPluginPushLink({
-  canPush: () => signedInProfile() !== null,
-  pushPlugins: async (rows) => {
-    const who = signedInProfile();
-    if (who) await nuvioApi.pushPlugins(who.token, who.index, rows);
-  },
-});
-startNuvioPlugins().catch(() => {});
 
 const services = {
   useAuthStore: useNuvioAuthStore,
