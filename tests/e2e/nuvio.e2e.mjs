@@ -36,9 +36,7 @@ function scriptRepository(clipUrl) {
   };
   return {
     origin: null,
-    requests: [],
     handle({ path }) {
-      this.requests.push(path);
       if (path === '/repo/manifest.json') return { status: 200, headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(manifest) };
       if (path === '/repo/scrapers/fake.js') return { status: 200, headers: { 'Content-Type': 'text/javascript' }, body: code };
       return { status: 404, headers: {}, body: '' };
@@ -62,8 +60,7 @@ test('the Nuvio page: sign-in, a PIN profile, home rows, addon and script stream
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
   const media = await startMediaServer({ clips: CLIPS, seconds: 60 });
   const addons = await startAddonServer({ mediaOrigin: media.url });
-  const repositoryFake = scriptRepository(media.clipUrl('smptebars'));
-  const repository = await serve(repositoryFake);
+  const repository = await serve(scriptRepository(media.clipUrl('smptebars')));
   const debrid = await startDebridServer({ mediaOrigin: media.url, clipPath: new URL(media.clipUrl('rgbtestsrc')).pathname });
   const rows = (urls) => urls.map((url, index) => ({ url, name: `Row ${index}`, enabled: true, sort_order: index }));
   const service = await startNuvioService({
@@ -107,6 +104,7 @@ test('the Nuvio page: sign-in, a PIN profile, home rows, addon and script stream
       window.__kemraAutomation.appRoot.showView('nuvio');
       return true;
     });
+    await app.waitFor(() => present('.nuvio-page .nuvio-nav'), { what: 'the Nuvio page again' });
   };
   try {
     await waitForLibrarySchema(app, { appRoot: true });
@@ -143,17 +141,6 @@ test('the Nuvio page: sign-in, a PIN profile, home rows, addon and script stream
     // A film: the addon's streams first, the script's after them.
     await app.click(`.nuvio-home .nuvio-row[aria-label="Popular - Movies"] .nuvio-card[title="Fake Movie 1"]`);
     const streams = await app.waitFor(async () => {
-      console.log('DEBUG', JSON.stringify(await app.execute(async () => {
-        const nuvio = await window.__kemraAutomation.nuvio();
-        const state = nuvio.useNuvioPluginStore.getState();
-        let streams;
-        try {
-          streams = await Promise.race([nuvio.fetchScriptStreams({ id: 'tt100001' }, 'movie'), new Promise((r) => setTimeout(() => r('pending'), 3000))]);
-        } catch (error) {
-          streams = String(error);
-        }
-        return { enabled: state.pluginsEnabled, scrapers: state.scrapers.map((s) => [s.id, s.enabled, s.manifestEnabled, (s.code ?? '').length]), streams };
-      })));
       const found = await texts('.nuvio-detail .addon-stream .addon-stream-via');
       return found.length === 4 && !(await present('.nuvio-detail .addon-note')) ? found : null;
     }, { what: "the film's addon and script streams", timeoutMs: 40_000 });
