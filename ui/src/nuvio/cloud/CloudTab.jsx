@@ -21,6 +21,15 @@ export function cloudPlayDetail(item, file, url) {
   };
 }
 
+// The provider's logo; its initial when the logo cannot load.
+function Logo({ item }) {
+  const [failed, setFailed] = useState(false);
+  if (failed || !LOGOS[item.providerId]) {
+    return <span className="nuvio-cloud__logo is-letter" aria-hidden="true">{item.providerName.charAt(0)}</span>;
+  }
+  return <img className="nuvio-cloud__logo" src={LOGOS[item.providerId]} alt="" onError={() => setFailed(true)} />;
+}
+
 function Skeleton() {
   return <div className="nuvio-cloud__skeleton" aria-hidden="true">{[0, 1, 2].map((index) => <span key={index} />)}</div>;
 }
@@ -50,7 +59,7 @@ function CloudRow({ item, onPlay, onPick }) {
   return (
     <li>
       <button type="button" className="nuvio-cloud__row" onClick={open} aria-disabled={playable.length === 0}>
-        <img className="nuvio-cloud__logo" src={LOGOS[item.providerId]} alt="" />
+        <Logo item={item} />
         <span className="nuvio-cloud__text">
           <strong>{item.name}</strong>
           <span className="nuvio-muted">{[item.providerName, t(`cloud.types.${item.type}`), fileLine].join(' • ')}</span>
