@@ -44,7 +44,8 @@ vi.mock('../../platform/endpoints.js', () => ({ endpoint: (name) => `http://127.
 const cinemeta = {
   id: 'com.linvo.cinemeta', baseUrl: 'http://127.0.0.1:9/cinemeta',
   manifest: { id: 'com.linvo.cinemeta', name: 'Cinemeta', resources: ['catalog', 'meta', 'stream'],
-    catalogs: [{ type: 'movie', id: 'top', name: 'Popular' }, { type: 'movie', id: 'imdbRating', name: 'Featured' }, { type: 'movie', id: 'new', name: 'New' }] },
+    catalogs: [{ type: 'movie', id: 'top', name: 'Popular', extra: [{ name: 'search' }] }, { type: 'movie', id: 'imdbRating', name: 'Featured' },
+      { type: 'movie', id: 'new', name: 'New' }] },
 };
 const movie = (id, name) => ({ id, type: 'movie', name, poster: `http://127.0.0.1:9/${id}.jpg` });
 
@@ -221,5 +222,28 @@ describe('the layout editor in the page\'s settings', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Save' }));
     await waitFor(() => expect(useUIStore.getState().nuvioView).toBe('home'));
     expect(services.useAuthStore.getState().updateHomeCatalogSettings).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('the quick search', () => {
+  it('asks nothing for one character and every searchable catalog 350 ms after the last key', async () => {
+    const { fetchCatalog } = await import('../../addons/index.js');
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    fake.catalogs['movie:top'] = [movie('tt7', 'Found Film')];
+    renderPage(makeServices());
+    await act(async () => vi.advanceTimersByTime(10));
+    fetchCatalog.mockClear();
+    const box = screen.getByRole('searchbox', { name: 'Quick search…' });
+    fireEvent.change(box, { target: { value: 'f' } });
+    expect(screen.getByText('Type at least 2 characters to search.')).toBeTruthy();
+    fireEvent.change(box, { target: { value: 'fo' } });
+    await act(async () => vi.advanceTimersByTime(300));
+    fireEvent.change(box, { target: { value: 'fou' } });
+    await act(async () => vi.advanceTimersByTime(349));
+    expect(fetchCatalog).not.toHaveBeenCalled();
+    await act(async () => vi.advanceTimersByTime(1));
+    const asked = fetchCatalog.mock.calls.map((call) => [call[2], call[3]]);
+    expect(asked).toEqual([['top', { search: 'fou', limit: 20 }]]);
+    expect(await screen.findByRole('region', { name: 'Cinemeta - Popular (Movies)' })).toBeTruthy();
   });
 });
