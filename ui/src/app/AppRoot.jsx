@@ -24,6 +24,8 @@ import {
 import { CategorySidebar } from '../live/index.js';
 import { DvrDashboard } from '../dvr/index.js';
 import { StremioPage, createTraktRows } from '../stremio/index.js';
+import { NuvioPage } from '../nuvio/index.js';
+import { NUVIO_SERVICES } from './nuvioServices.js';
 import { traktHomeRows } from '../scrobbling/index.js';
 import {
   LocalLibraryView, ensureLocalLibraryLoaded, groupLocal, localLibrary, readLocalLibrary,
@@ -104,7 +106,7 @@ const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
 const BUILT_VIEWS = {
   guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage, sports: SportsHub,
-  calendar: TvCalendarPage,
+  calendar: TvCalendarPage, nuvio: NuvioPage,
 };
 // The sports view's search focuses the title-bar field this long after the guide opens.
 const SEARCH_FOCUS_MS = 50;
@@ -119,11 +121,32 @@ const pickStremioStreamSettings = (s) => ({
   stremioCacheFetchTimeout: s.stremioCacheFetchTimeout,
   showHoverDetails: s.showHoverDetails,
 });
+// The app root's settings the Nuvio page's stream list, auto-play and hover cards use.
+const pickNuvioStreamSettings = (s) => ({
+  showNuvioStreamBadges: s.showNuvioStreamBadges,
+  nuvioBadgeSources: s.nuvioBadgeSources,
+  nuvioShowFileSizeBadges: s.nuvioShowFileSizeBadges,
+  nuvioStreamBadgePlacement: s.nuvioStreamBadgePlacement,
+  nuvioCacheFetchResults: s.nuvioCacheFetchResults,
+  nuvioCacheFetchTimeout: s.nuvioCacheFetchTimeout,
+  nuvioAutoPlayMode: s.nuvioAutoPlayMode,
+  nuvioAutoPlayTimeout: s.nuvioAutoPlayTimeout,
+  nuvioAutoPlaySourceScope: s.nuvioAutoPlaySourceScope,
+  nuvioAutoPlayAllowedAddons: s.nuvioAutoPlayAllowedAddons,
+  nuvioAutoPlayAllowedPlugins: s.nuvioAutoPlayAllowedPlugins,
+  nuvioAutoPlayRegex: s.nuvioAutoPlayRegex,
+  showNuvioHoverDetails: s.showNuvioHoverDetails,
+});
 // What the Stremio page shows of the app's own: its Settings view is the "strem" tab's screen.
 // The streaming-service catalogues and the metadata addon's rows, over the installed Stremio addons.
 const CATALOGUES = createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore: useStremioAddonStore });
 const STREMIO_SLOTS = Object.freeze({
   Settings: StremTab, Person: AddonPagePerson, TraktRows: createTraktRows(traktHomeRows('stremio')), ...CATALOGUES.addonPage,
+});
+// The Nuvio page's hover cards, streaming platforms and person view, over the profile's addons.
+const NUVIO_SLOTS = Object.freeze({
+  Person: AddonPagePerson,
+  ...createCatalogueSlots({ fetchCatalog, fetchMeta, useAddonStore: NUVIO_SERVICES.useAddonStore }).addonPage,
 });
 // The views the Movies and Series pages show in their places: the on-demand feature's own and the catalogues'.
 const VOD_SLOTS = Object.freeze({
@@ -359,6 +382,9 @@ export default function AppRoot() {
   const stremioOwnSettings = useAppRootSettings(useShallow(pickStremioStreamSettings));
   const stremioBadgeSize = useSettingsStore((state) => state.stremioBadgeSize);
   const stremioStreamSettings = useMemo(() => ({ ...stremioOwnSettings, stremioBadgeSize }), [stremioOwnSettings, stremioBadgeSize]);
+  const nuvioOwnSettings = useAppRootSettings(useShallow(pickNuvioStreamSettings));
+  const nuvioBadgeSize = useSettingsStore((state) => state.nuvioBadgeSize);
+  const nuvioStreamSettings = useMemo(() => ({ ...nuvioOwnSettings, nuvioBadgeSize }), [nuvioOwnSettings, nuvioBadgeSize]);
   const playing = Boolean(player.currentChannel) && player.playing !== false;
   const view = useMainViewState({
     playing,
@@ -936,6 +962,12 @@ export default function AppRoot() {
       visible: activeView === 'stremio',
       streamSettings: stremioStreamSettings,
       slots: stremioSlots,
+    },
+    nuvio: {
+      visible: activeView === 'nuvio',
+      streamSettings: nuvioStreamSettings,
+      slots: NUVIO_SLOTS,
+      services: NUVIO_SERVICES,
     },
   };
   const showChannelInfo = channelInfoVisible({

@@ -9,6 +9,17 @@ export {
   nuvioEpisodeProgress, markNuvioEpisodeWatched, NUVIO_URL_KEY, NUVIO_KEY_KEY,
 } from './client/index.js';
 
+// The Nuvio page, the layout editor the Nuvio settings show, and the page's dialog helper.
+export { default as NuvioPage } from './views/NuvioPage.jsx';
+export { default as HomeLayoutEditor } from './views/HomeLayoutEditor.jsx';
+export { useModalDialog } from './views/useModalDialog.jsx';
+export { NO_SERVICES as NUVIO_NO_SERVICES } from './views/pageContext.js';
+// The locked profile's PIN question, which the page asks too.
+export { PinDialog as NuvioPinDialog } from './client/settings/AccountSection.jsx';
+
+// The cloud library of the profile's debrid accounts.
+export { useCloudLibraryStore, cloudProviderKeys, cloudLibraryEnabled } from './cloud/store.js';
+
 // Provider scripts: the plugin store, the script streams of a title and how they are marked.
 export {
   useNuvioPluginStore, startNuvioPlugins, fetchScriptStreams, setPluginPushLink, observeSandboxStarts,

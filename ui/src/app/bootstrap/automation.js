@@ -7,7 +7,7 @@
 // the guide's door (which opens the custom playlists manager), the VOD door
 // (its playlists store), the backup feature's operations (the file's build
 // and restore, the timed backups into their folder) and the addons feature's
-// door (the stream badge rules) and the downloads door (its store and
+// door (the stream badge rules), the app root's own settings (the addon pages' stream settings), the Nuvio door (its stores and script streams) and the downloads door (its store and
 // `startDownload`) are reachable too, and so is the sports data
 // door (its service client, live score caches, team channel links and game
 // stream search), with React and its DOM root, so that a test can mount a
@@ -36,6 +36,8 @@ export function installAutomationHooks() {
     backup: () => import('../../backup/index.js'),
     backupFolder: () => import('../../backup/timedBackups.js'),
     addons: () => import('../../addons/index.js'),
+    appRootSettings: () => import('../appRootSettings.js'),
+    nuvio: () => import('../../nuvio/index.js'),
     downloads: () => import('../../downloads/index.js'),
     sports: () => import('../../sports/index.js'),
     react: async () => ({ ...await import('react'), ...await import('react-dom/client') }),

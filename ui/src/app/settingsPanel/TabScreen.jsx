@@ -15,6 +15,7 @@ import {
 } from './hostedTabs.jsx';
 import { StremTab } from './StremTab.jsx';
 import { NuvioTab } from './NuvioTab.jsx';
+import { NUVIO_SETTINGS_SLOTS } from '../nuvioServices.js';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
 import { CacheTab, NavigationTab, PlaybackTab } from './PlaybackTabs.jsx';
@@ -30,7 +31,7 @@ const SCREENS = {
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
   subtitles: ({ initialSubTab }) => <SubtitlesScreen initialSubTab={initialSubTab} />,
   strem: ({ onChange }) => <StremTab onChange={onChange} />,
-  nuvio: ({ onChange }) => <NuvioTab onChange={onChange} />,
+  nuvio: ({ onChange }) => <NuvioTab onChange={onChange} slots={NUVIO_SETTINGS_SLOTS} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,
   ui: (props) => <UiTab {...props} />,
