@@ -230,8 +230,9 @@ export function createNavigation(win) {
     }
   }
 
+  /** Follows the page's own focus changes and pointer presses; answers the function that stops it. */
   function install() {
-    doc.addEventListener('focusin', (event) => {
+    const onFocusIn = (event) => {
       const target = event.target;
       if (!target || target === doc.body || !target.closest) return;
       const ring = target.closest('.card, .listItem') ?? target;
@@ -246,8 +247,14 @@ export function createNavigation(win) {
       } catch {
         // The ring keeps its place.
       }
-    }, true);
-    doc.addEventListener('pointerdown', () => signal('focus', null), true);
+    };
+    const onPointerDown = () => signal('focus', null);
+    doc.addEventListener('focusin', onFocusIn, true);
+    doc.addEventListener('pointerdown', onPointerDown, true);
+    return () => {
+      doc.removeEventListener('focusin', onFocusIn, true);
+      doc.removeEventListener('pointerdown', onPointerDown, true);
+    };
   }
 
   return { nav, install, handleDir, handleSelect, handleBack, get focused() { return focused; } };
