@@ -41,6 +41,7 @@ export function createCapture(session, tracks, { storage, tail, fetchImpl = (...
     element.__kemraHandled = false;
     element.__kemraLastSrc = null;
     element.__kemraSignaled = false;
+    element.__kemraPendingKey = null;
     stopGuard(element);
   }
 
@@ -246,7 +247,9 @@ export function createCapture(session, tracks, { storage, tail, fetchImpl = (...
     blankMedia(element, builtInPause);
     const key = `${played.url}|${played.positionTicks ?? 'null'}`;
     const last = session.state.lastSignal;
-    if (win.__kemraPlaybackActive && last && last.key === key && session.now() - last.at < REPEAT_SIGNAL_MS) {
+    // A repeat while the first payload is still being gathered counts too: its metadata wait outlasts the window.
+    const repeating = win.__kemraPlaybackActive || element.__kemraPendingKey === key;
+    if (repeating && last && last.key === key && session.now() - last.at < REPEAT_SIGNAL_MS) {
       element.__kemraSignaled = true;
       return true;
     }
@@ -257,7 +260,9 @@ export function createCapture(session, tracks, { storage, tail, fetchImpl = (...
       itemId, uid: Boolean(currentUserId(win)), token: Boolean(accessToken(win)),
       cachedItem: state.facts.has(itemId ?? ''), cachedChapters: state.chapters.has(itemId ?? ''),
     });
+    element.__kemraPendingKey = key;
     gatherMetadata(itemId, (chapters, facts, episodes) => {
+      if (element.__kemraPendingKey === key) element.__kemraPendingKey = null;
       if (element.__kemraLastSrc !== src || !element.isConnected) return;
       signal(buildPayload({ element, played, itemId, meta, fallback, chapters, facts, episodes }));
     });
