@@ -82,6 +82,15 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
             window->m_last_position = position;
             if (moved && window->m_on_moved)
                 window->m_on_moved(position);
+            // The event's size is in logical pixels, the unit the page lays out in.
+            WindowSize size;
+            size.width = static_cast<std::uint32_t>(event->width > 0 ? event->width : 0);
+            size.height = static_cast<std::uint32_t>(event->height > 0 ? event->height : 0);
+            bool resized = !window->m_last_size
+                || window->m_last_size->width != size.width || window->m_last_size->height != size.height;
+            window->m_last_size = size;
+            if (resized && window->m_on_resized)
+                window->m_on_resized(size);
             window->geometry_changed();
             return FALSE;
         }),

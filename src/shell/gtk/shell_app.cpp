@@ -20,6 +20,7 @@ namespace {
 constexpr const char* CLOSE_REQUESTED_EVENT = "kemra://close-requested";
 constexpr const char* WINDOW_MOVED_EVENT = "kemra://window-moved";
 constexpr const char* WINDOW_FOCUS_EVENT = "kemra://window-focus";
+constexpr const char* WINDOW_RESIZED_EVENT = "kemra://window-resized";
 }
 
 ShellApp::ShellApp(AppHandle& app, Dispatcher& dispatcher, const AssetSource& assets, ShellOptions options)
@@ -189,6 +190,15 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
         payload["x"] = position.x;
         payload["y"] = position.y;
         (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_MOVED_EVENT, payload);
+    });
+    // Child views laid over the page (the Jellyfin embed) follow the page's layout after a resize.
+    m_main_window->set_resized_handler([this](WindowSize size) {
+        if (m_app.events().listener_count(WINDOW_RESIZED_EVENT) == 0)
+            return;
+        Json payload = Json::object();
+        payload["width"] = size.width;
+        payload["height"] = size.height;
+        (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_RESIZED_EVENT, payload);
     });
     m_main_window->set_geometry_handler([this] {
         if (m_on_geometry)

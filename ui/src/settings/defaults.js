@@ -351,6 +351,7 @@ const KEYS = {
   // Jellyfin
   jellyfinEnabled: [false],
   jellyfinServerUrl: [''],
+  jellyfinUsername: [''],
   jellyfinTraktScrobbleEnabled: [false],
   jellyfinSimklScrobbleEnabled: [false],
   jellyfinDebugLoggingEnabled: [false],
