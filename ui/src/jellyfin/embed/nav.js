@@ -34,17 +34,23 @@ function isVisible(win, element, box = element.getBoundingClientRect()) {
   return style.display !== 'none' && style.visibility !== 'hidden' && style.opacity !== '0';
 }
 
-/** The stops of the page in document order: each card or list item once, however many buttons it holds. */
-export function getCandidates(win) {
-  const seen = new Set();
+/**
+ * The stops of the page in document order: each card or list item once,
+ * however many buttons it holds. With `boxes`, the box read for each stop is
+ * kept there, so that the step that follows reads no box twice.
+ */
+export function getCandidates(win, boxes = new Map()) {
   const list = [];
   for (const element of win.document.querySelectorAll(CANDIDATE_SELECTOR)) {
-    if (element.disabled || element.getAttribute('aria-hidden') === 'true') continue;
-    if (!isVisible(win, element)) continue;
+    // A card's buttons stand for the card: once it is in, they need no reading.
     const target = element.closest('.card, .listItem') ?? element;
-    if (seen.has(target)) continue;
-    seen.add(target);
-    if (target === element || isVisible(win, target)) list.push(target);
+    if (boxes.has(target)) continue;
+    if (element.disabled || element.getAttribute('aria-hidden') === 'true') continue;
+    if (target !== element && !isVisible(win, element)) continue;
+    const box = target.getBoundingClientRect();
+    if (!isVisible(win, target, box)) continue;
+    boxes.set(target, box);
+    list.push(target);
   }
   return list;
 }
@@ -144,13 +150,15 @@ export function createNavigation(win) {
 
   function handleDir(direction) {
     ensureStyle();
-    const candidates = getCandidates(win);
+    const boxes = new Map();
+    const candidates = getCandidates(win, boxes);
     if (candidates.length === 0) {
       if (direction === 'up') handBack('up');
       return;
     }
     if (focused && !focused.isConnected) focused = null;
-    const next = findBest(focused, candidates, direction, { visible: (el) => isVisible(win, el) });
+    const boxOf = (el) => boxes.get(el) ?? el.getBoundingClientRect();
+    const next = findBest(focused, candidates, direction, { boxOf, visible: (el) => boxes.has(el) || isVisible(win, el) });
     if (next) {
       applyFocus(next);
       return;
