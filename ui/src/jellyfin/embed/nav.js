@@ -41,12 +41,18 @@ function isVisible(win, element, box = element.getBoundingClientRect()) {
  */
 export function getCandidates(win, boxes = new Map()) {
   const list = [];
+  const judged = new Set();
+  let lastStop = null;
   for (const element of win.document.querySelectorAll(CANDIDATE_SELECTOR)) {
-    // A card's buttons stand for the card: once it is in, they need no reading.
+    // A card's buttons stand for the card and follow it in document order:
+    // once the card is judged, they need no reading.
+    if (lastStop && lastStop.contains(element)) continue;
     const target = element.closest('.card, .listItem') ?? element;
-    if (boxes.has(target)) continue;
+    if (judged.has(target)) continue;
     if (element.disabled || element.getAttribute('aria-hidden') === 'true') continue;
     if (target !== element && !isVisible(win, element)) continue;
+    judged.add(target);
+    if (target !== element || target.matches('.card, .listItem')) lastStop = target;
     const box = target.getBoundingClientRect();
     if (!isVisible(win, target, box)) continue;
     boxes.set(target, box);
