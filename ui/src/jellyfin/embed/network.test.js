@@ -60,3 +60,28 @@ describe('fetch hook', () => {
     expect(responseRoute(`${SERVER}${path}`)).toBe(route);
   });
 });
+
+describe('XMLHttpRequest hook', () => {
+  it('answers a session report 204 on the next turn without sending it', async () => {
+    const page = fakePage();
+    page.win.XMLHttpRequest = XMLHttpRequest;
+    const session = createSession({ win: page.win, now: page.now, diag: vi.fn() });
+    const tracks = createTracks(session, { storage: memoryStorage() });
+    const sent = vi.spyOn(XMLHttpRequest.prototype, 'send');
+    const hooks = createNetworkHooks({ session, tracks, identity: {} });
+    const { open, send, setRequestHeader } = XMLHttpRequest.prototype;
+    try {
+      hooks.installXhr();
+      const request = new XMLHttpRequest();
+      const loaded = new Promise((resolve) => { request.onload = resolve; });
+      request.open('POST', `${SERVER}/Sessions/Playing/Progress`);
+      request.send('{}');
+      await loaded;
+      expect([request.readyState, request.status, request.responseText]).toEqual([4, 204, '']);
+      expect(sent).not.toHaveBeenCalled();
+      expect(session.diag).toHaveBeenCalledWith('suppressed-web-session-xhr', { url: `${SERVER}/Sessions/Playing/Progress` });
+    } finally {
+      Object.assign(XMLHttpRequest.prototype, { open, send, setRequestHeader });
+    }
+  });
+});
