@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jellyfin_web/report_queue.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -58,6 +60,7 @@ struct JellyfinEmbedState {
     std::atomic<bool> debug_logging { false };
 
     JellyfinClocks clocks;
+    ReportQueue reports;
 };
 
 }

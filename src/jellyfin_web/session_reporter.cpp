@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,34 +57,7 @@ std::uint64_t read_ticks(std::string_view text)
     return value;
 }
 
-// The one client every report goes through, made on first use; its
-// connections are reused from report to report.
-class ReportClient {
-public:
-    Result<net::HttpResponse> send(const net::HttpRequest& request)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_client) {
-            auto client = net::HttpClient::create();
-            if (!client)
-                return client.release_error();
-            m_client.emplace(client.release_value());
-        }
-        return m_client->perform(request);
-    }
-
-private:
-    std::mutex m_mutex;
-    std::optional<net::HttpClient> m_client;
-};
-
-ReportClient& report_client()
-{
-    static ReportClient client;
-    return client;
-}
-
-void send_jellyfin_request(const std::string& server_url, std::string_view path, const std::string& token, const Json& body)
+net::HttpRequest report_request(const std::string& server_url, std::string_view path, const std::string& token, const Json& body)
 {
     net::HttpRequest request;
     request.method = "POST";
@@ -93,30 +67,43 @@ void send_jellyfin_request(const std::string& server_url, std::string_view path,
     request.body = body.dump();
     request.total_timeout = REPORT_TIMEOUT;
     request.redirects.max_redirects = 0;
-    if (auto sent = report_client().send(request); !sent)
+    return request;
+}
+
+void send_report(net::HttpClient* client, const net::HttpRequest& request)
+{
+    auto sent = client ? client->perform(request) : Result<net::HttpResponse>(Error { "no HTTP client" });
+    if (!sent)
         logger()->debug("[Jellyfin] API report to {} failed: {}", redact_url(request.url), redact_text(sent.error().message));
 }
 
-void spawn_report(shell::AppHandle& app, const JellyfinPlaybackSession& session, std::string_view path, Json body)
+ReportQueue::Spawner spawner(shell::AppHandle& app)
 {
-    app.runtime().spawn([server = session.server_url, token = session.api_key, path = std::string(path),
-                            body = std::move(body)] { send_jellyfin_request(server, path, token, body); });
+    return [&app](std::function<void()> drain) { app.runtime().spawn(std::move(drain)); };
 }
 
-void report_playback_start(shell::AppHandle& app, const JellyfinPlaybackSession& session)
+void spawn_report(shell::AppHandle& app, JellyfinEmbedState& state, const JellyfinPlaybackSession& session,
+    std::string_view path, const Json& body)
 {
-    spawn_report(app, session, "/Sessions/Playing", start_report_body(session));
+    auto request = report_request(session.server_url, path, session.api_key, body);
+    state.reports.push(spawner(app), [request = std::move(request)](net::HttpClient* client) { send_report(client, request); });
 }
 
-void report_playback_progress(
-    shell::AppHandle& app, const JellyfinPlaybackSession& session, std::uint64_t ticks, std::string_view event, bool paused)
+void report_playback_start(shell::AppHandle& app, JellyfinEmbedState& state, const JellyfinPlaybackSession& session)
 {
-    spawn_report(app, session, "/Sessions/Playing/Progress", progress_report_body(session, ticks, event, paused));
+    spawn_report(app, state, session, "/Sessions/Playing", start_report_body(session));
 }
 
-void report_playback_stopped(shell::AppHandle& app, const JellyfinPlaybackSession& session, std::uint64_t ticks)
+void report_playback_progress(shell::AppHandle& app, JellyfinEmbedState& state, const JellyfinPlaybackSession& session,
+    std::uint64_t ticks, std::string_view event, bool paused)
 {
-    spawn_report(app, session, "/Sessions/Playing/Stopped", stopped_report_body(session, ticks));
+    spawn_report(app, state, session, "/Sessions/Playing/Progress", progress_report_body(session, ticks, event, paused));
+}
+
+void report_playback_stopped(
+    shell::AppHandle& app, JellyfinEmbedState& state, const JellyfinPlaybackSession& session, std::uint64_t ticks)
+{
+    spawn_report(app, state, session, "/Sessions/Playing/Stopped", stopped_report_body(session, ticks));
 }
 
 void evaluate_in_embed(shell::AppHandle& app, const std::string& script)
@@ -311,12 +298,12 @@ void confirm_playback(shell::AppHandle& app, JellyfinEmbedState& state, const st
             previous = std::exchange(state.playback_session, std::nullopt);
         }
         if (previous && !previous->stopped)
-            report_playback_stopped(app, *previous, previous->last_position_ticks);
+            report_playback_stopped(app, state, *previous, previous->last_position_ticks);
         {
             std::lock_guard lock(state.session_mutex);
             state.playback_session = session;
         }
-        report_playback_start(app, session);
+        report_playback_start(app, state, session);
         logger()->info("[Jellyfin] Reporting playback for item {}", session.item_id);
     } else {
         logger()->warn("[Jellyfin] Could not parse play URL — skipping server progress reporting");
@@ -376,9 +363,9 @@ void on_jellyfin_mpv_status(shell::AppHandle& app, JellyfinEmbedState& state, co
         }
     }
     if (stop_copy)
-        report_playback_stopped(app, *stop_copy, ticks);
+        report_playback_stopped(app, state, *stop_copy, ticks);
     if (progress)
-        report_playback_progress(app, progress->first, ticks, progress->second, progress->second == "pause");
+        report_playback_progress(app, state, progress->first, ticks, progress->second, progress->second == "pause");
 
     if (!ended)
         return;
@@ -413,9 +400,19 @@ void notify_playback_ended(shell::AppHandle& app, JellyfinEmbedState& state, std
             }
         }
     }
-    if (stop_copy)
-        send_jellyfin_request(stop_copy->server_url, "/Sessions/Playing/Stopped", stop_copy->api_key,
+    if (stop_copy) {
+        // Waited for: the page goes on only once the server has the position.
+        auto request = report_request(stop_copy->server_url, "/Sessions/Playing/Stopped", stop_copy->api_key,
             stopped_report_body(*stop_copy, stop_copy->last_position_ticks));
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        state.reports.push(spawner(app), [request = std::move(request), done](net::HttpClient* client) {
+            if (client)
+                (void)client->perform(request);
+            done->set_value();
+        });
+        finished.wait();
+    }
 
     if (app.web_view(shell::JELLYFIN_EMBED_LABEL)) {
         auto target = target_item_id ? std::string(trim_unicode_space(*target_item_id)) : std::string();
