@@ -52,6 +52,7 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
     apply_hints();
 
     GtkWidget* overlay = gtk_overlay_new();
+    m_overlay = GTK_OVERLAY(overlay);
     m_video_slot = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_name(m_video_slot, "video-slot");
     gtk_container_add(GTK_CONTAINER(overlay), m_video_slot);
@@ -118,6 +119,7 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
         auto* window = static_cast<ShellWindow*>(self);
         window->m_window = nullptr;
+        window->m_overlay = nullptr;
         if (window->m_on_destroyed)
             window->m_on_destroyed();
     }),

@@ -36,6 +36,8 @@ public:
     // The bottom layer of the overlay, where a player puts its drawing area.
     GtkContainer* video_slot() const { return GTK_CONTAINER(m_video_slot); }
     const std::shared_ptr<WebPage>& page() const { return m_page; }
+    // The window's content; child web views are laid over the page in it.
+    GtkOverlay* overlay() const { return m_overlay; }
 
     // Decides what a close request does; returns true when the window stays open.
     void set_close_request_handler(std::function<bool()> handler) { m_on_close_request = std::move(handler); }
@@ -93,6 +95,7 @@ private:
     std::shared_ptr<WebPage> m_page;
     GtkWindow* m_window { nullptr };
     GtkWidget* m_video_slot { nullptr };
+    GtkOverlay* m_overlay { nullptr };
     GdkWindowState m_state { GdkWindowState(0) };
     std::function<bool()> m_on_close_request;
     std::function<void()> m_on_destroyed;
