@@ -42,6 +42,13 @@ test('the embedded web client plays through the title bridge and reports its ses
     }, { what: "the fake's web client in the embed" });
     keepDisplayScreenshot('jellyfin_embed.png');
 
+    // The remote page cannot read the program's own files.
+    await evalInEmbed(app, `fetch('kemra://localhost/index.html').then((r) => r.text()).then((t) => 'read ' + t.length,
+      () => 'refused').then((outcome) => { document.title = 'kemra-jf:diag:' + JSON.stringify({ appScheme: outcome }); });`);
+    const scheme = await app.waitFor(async () => (await recorded(app, 'jellyfin:bridge-diagnostic'))
+      .find((d) => d.payload.appScheme), { what: 'the fetch of an app file from the embed' });
+    assert.equal(scheme.payload.appScheme, 'refused');
+
     const url = `${jellyfin.base}/Videos/${ITEMS.movie}/stream?Static=true&mediaSourceId=${ITEMS.movie}&api_key=${TOKEN}`;
     const overview = 'Two  spaces  here,   three there, a tab\tand  Ünïcode  at the end ';
     const payload = {
