@@ -42,12 +42,29 @@ test('the embedded web client plays through the title bridge and reports its ses
     }, { what: "the fake's web client in the embed" });
     keepDisplayScreenshot('jellyfin_embed.png');
 
-    // The remote page cannot read the program's own files.
-    await evalInEmbed(app, `fetch('kemra://localhost/index.html').then((r) => r.text()).then((t) => 'read ' + t.length,
-      () => 'refused').then((outcome) => { document.title = 'kemra-jf:diag:' + JSON.stringify({ appScheme: outcome }); });`);
+    // The remote page cannot read the program's own files, not even as an image.
+    await evalInEmbed(app, `Promise.all([
+      fetch('kemra://localhost/index.html').then((r) => r.text()).then((t) => 'read ' + t.length, () => 'refused'),
+      new Promise((resolve) => { const image = new Image(); image.onload = () => resolve('loaded');
+        image.onerror = () => resolve('refused'); image.src = 'kemra://localhost/app-icons/dark-screen.png'; }),
+    ]).then((outcome) => { document.title = 'kemra-jf:diag:' + JSON.stringify({ appScheme: outcome }); });`);
     const scheme = await app.waitFor(async () => (await recorded(app, 'jellyfin:bridge-diagnostic'))
-      .find((d) => d.payload.appScheme), { what: 'the fetch of an app file from the embed' });
-    assert.equal(scheme.payload.appScheme, 'refused');
+      .find((d) => d.payload.appScheme), { what: 'the app files asked for by the embed' });
+    assert.deepEqual(scheme.payload.appScheme, ['refused', 'refused']);
+
+    // The command bridge inside the remote page answers only its own few commands.
+    await evalInEmbed(app, `(async () => {
+      const post = (cmd, args) => window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd, args }))
+        .then((answer) => 'answered ' + answer, (error) => String(error && error.message || error));
+      const bridge = [await post('jellyfin_embed_focus_signal', { kind: 'hover' }),
+        await post('plugin:sql|execute', { db: 'sqlite:kemra.db', query: 'DROP TABLE x', values: [] }),
+        await post('delete_download_file', { path: '/tmp/x' })];
+      document.title = 'kemra-jf:diag:' + JSON.stringify({ bridge });
+    })();`);
+    const bridge = await app.waitFor(async () => (await recorded(app, 'jellyfin:bridge-diagnostic'))
+      .find((d) => d.payload.bridge), { what: 'commands sent from the embed' });
+    assert.deepEqual(bridge.payload.bridge, ['answered null', 'Command plugin:sql|execute not allowed by ACL',
+      'Command delete_download_file not allowed by ACL']);
 
     const url = `${jellyfin.base}/Videos/${ITEMS.movie}/stream?Static=true&mediaSourceId=${ITEMS.movie}&api_key=${TOKEN}`;
     const overview = 'Two  spaces  here,   three there, a tab\tand  Ünïcode  at the end ';
