@@ -21,20 +21,20 @@
 
 namespace kemra::jellyfin_web {
 
-const std::string FIRST_CHUNK_SCRIPT = R"((function () {
+const std::string FIRST_CHUNK_SCRIPT = fmt::format(R"((function () {{
   var p = window.__kemraPendingPayload;
-  if (!p) { try { p = window.localStorage.getItem('kemra_jf_pending'); } catch (e) { p = null; } }
+  if (!p) {{ try {{ p = window.localStorage.getItem('kemra_jf_pending'); }} catch (e) {{ p = null; }} }}
   if (!p) return;
-  try { window.localStorage.removeItem('kemra_jf_pending'); } catch (e) {}
+  try {{ window.localStorage.removeItem('kemra_jf_pending'); }} catch (e) {{}}
   window.__kemraPendingPayload = p;
   var bytes = new TextEncoder().encode(p), bin = '';
   for (var i = 0; i < bytes.length; i += 32768) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
   var text = btoa(bin), chunks = [];
-  for (var j = 0; j < text.length; j += 3000) chunks.push(text.slice(j, j + 3000));
+  for (var j = 0; j < text.length; j += {0}) chunks.push(text.slice(j, j + {0}));
   window.__kemraChunks = chunks;
   window.__kemraChunkIndex = 0;
   document.title = 'kemra-jf:chunk:0/' + chunks.length + ':' + chunks[0];
-})();)";
+}})();)", CHUNK_CHARACTERS);
 
 const std::string NEXT_CHUNK_SCRIPT = R"((function () {
   var c = window.__kemraChunks || [];

@@ -18,9 +18,10 @@ inline constexpr std::string_view PLAY_MARKER = "kemra-jf:play:";
 inline constexpr std::string_view CHUNK_MARKER = "kemra-jf:chunk:";
 inline constexpr std::string_view OPEN_MARKER = "kemra-jf:open:";
 inline constexpr std::string_view DIAG_MARKER = "kemra-jf:diag:";
-// Characters of the encoded payload per title, well below the length at which
-// the engine cuts titles.
-inline constexpr std::size_t CHUNK_CHARACTERS = 3000;
+// Characters of the encoded payload per title. WebKitGTK cuts document titles
+// a little short of 1,000 characters (926 arrive whole, 1,006 do not), so a
+// chunk with its marker and numbers stays below that.
+inline constexpr std::size_t CHUNK_CHARACTERS = 900;
 // No payload needs more chunks; a larger count or an index past it is refused.
 inline constexpr std::uint64_t MAX_CHUNK_COUNT = 4096;
 

@@ -186,6 +186,33 @@ TEST_F(Session, TheEndNoticeStopsAndCallsThePageBack)
     EXPECT_TRUE(emitted().empty());
 }
 
+TEST_F(Session, TheStatusListenerComesOnceWithTheFirstOpen)
+{
+    run("jellyfin_confirm_playback", { { "url", play_url("abcdef12") } });
+    (void)app.emit("mpv-status", Json { { "playing", false }, { "position", 3.0 } });
+    EXPECT_EQ(reports(1).size(), 1u); // no listener before an open
+    open();
+    open();
+    (void)app.emit("mpv-status", Json { { "playing", false }, { "position", 3.0 } });
+    EXPECT_EQ(reports(2).back(), "/Sessions/Playing/Progress pause 30000000");
+    (void)app.emit("mpv-status", Json { { "playing", true }, { "position", 4.0 } });
+    EXPECT_EQ(reports(3).size(), 3u);
+    EXPECT_EQ(reports(3).back(), "/Sessions/Playing/Progress unpause 40000000");
+}
+
+TEST_F(Session, LogLinesMaskTokensAndUserInfo)
+{
+    open(true, "http://alice:s3cret@127.0.0.1:8096/web/");
+    run("jellyfin_confirm_playback", { { "url", play_url("abcdef12") } });
+    auto text = kemra::testing::read_text(paths().logs / "jellyfin.log");
+    EXPECT_NE(text.find("Opening embedded webview: url=http://***@127.0.0.1:8096/web/, bounds=(10, 20, 640, 360), debug_logging=true"),
+        std::string::npos);
+    EXPECT_NE(text.find("Playback confirmed for URL: "), std::string::npos);
+    EXPECT_NE(text.find("api_key=***"), std::string::npos);
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+    EXPECT_EQ(text.find("api_key=tok"), std::string::npos);
+}
+
 TEST_F(Session, AnUnreadableUrlReportsNothing)
 {
     run("jellyfin_confirm_playback", { { "url", "http://127.0.0.1:1/web/index.html" } });
