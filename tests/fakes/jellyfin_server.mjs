@@ -131,6 +131,8 @@ export async function startJellyfinServer({ prefix = '' } = {}) {
         clip ??= makeClip();
         return { status: 200, headers: { 'Content-Type': 'video/mp2t' }, body: clip };
       }
+      // As a real server does, its root leads to the web client.
+      if (path === '/') return { status: 302, headers: { Location: `${prefix}/web/` }, body: '' };
       if (path === '/web' || path === '/web/') return webFile('index.html');
       if ((match = /^\/web\/([\w.-]+)$/.exec(path))) return webFile(match[1]);
       return { status: 404, body: '' };

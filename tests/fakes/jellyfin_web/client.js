@@ -23,15 +23,31 @@
     }));
   } catch (e) { /* storage refused: the page still works */ }
 
-  var subtitles = document.getElementById('subtitles');
-  [['-1', 'Off'], ['3', 'English'], ['4', 'Français']].forEach(function (option) {
-    var element = document.createElement('option');
-    element.value = option[0];
-    element.textContent = option[1];
-    subtitles.appendChild(element);
-  });
+  // The subtitle dropdown is inserted first and filled a moment later, as the real client does.
+  var subtitles = document.createElement('select');
+  subtitles.className = 'selectSubtitles';
+  subtitles.id = 'subtitles';
+  var label = document.createElement('label');
+  label.appendChild(document.createTextNode('Subtitles '));
+  label.appendChild(subtitles);
+  document.getElementById('controls').appendChild(label);
+  setTimeout(function () {
+    [['-1', 'Off'], ['3', 'English'], ['4', 'Français']].forEach(function (option) {
+      var element = document.createElement('option');
+      element.value = option[0];
+      element.textContent = option[1];
+      subtitles.appendChild(element);
+    });
+  }, 300);
 
   var player = document.getElementById('player');
+  // An external subtitle track, as the web player adds one for a text stream of the server.
+  var track = document.createElement('track');
+  track.kind = 'subtitles';
+  track.label = 'Français';
+  track.srclang = 'fr';
+  track.src = server + '/Videos/' + items[0].id + '/' + items[0].id + '/Subtitles/4/0/Stream.vtt';
+  player.appendChild(track);
   function play(item) {
     var body = JSON.stringify({
       UserId: userId, MaxStreamingBitrate: 140000000, StartTimeTicks: 0,
@@ -46,6 +62,55 @@
     }).catch(function () { /* a refused play is the injected script's business */ });
   }
 
+  // A trailer lives on another host: the web player keeps it.
+  function playTrailer() {
+    player.src = location.protocol + '//localhost:' + location.port + '/trailers/trailer.mp4';
+    return player.play().catch(function () { /* the trailer host does not exist */ });
+  }
+
+  // Media source extensions: the HLS master playlist is requested, then the element plays a blob.
+  function playBlob(item) {
+    return fetch(server + '/Videos/' + item.id + '/master.m3u8?MediaSourceId=' + item.id + '&VideoCodec=h264&AudioStreamIndex=1&api_key=' + token)
+      .catch(function () { return null; })
+      .then(function () {
+        player.src = URL.createObjectURL(new Blob([''], { type: 'video/mp2t' }));
+        return player.play();
+      }).catch(function () { /* a refused play is the injected script's business */ });
+  }
+
+  var details = document.getElementById('details');
+  var back = document.getElementById('back');
+  function showItem(id) {
+    var item = items.filter(function (entry) { return entry.id === id; })[0];
+    location.hash = '#/details?id=' + id;
+    details.textContent = item ? item.name : id;
+    details.classList.remove('hide');
+    back.classList.remove('hide');
+  }
+  window.AppRouter = {
+    showItem: showItem,
+    back: function () { history.back(); },
+  };
+  back.addEventListener('click', function () {
+    details.classList.add('hide');
+    back.classList.add('hide');
+    location.hash = '#/home';
+  });
+
+  var dialog = document.getElementById('dialog');
+  document.getElementById('dialog-close').addEventListener('click', function () { dialog.classList.add('hide'); });
+  window.__fakeJellyfinDialog = function () { dialog.classList.remove('hide'); };
+
+  var more = document.getElementById('more');
+  [['Trailer', playTrailer], ['A  Film (streamed)', function () { return playBlob(items[0]); }]].forEach(function (entry) {
+    var element = document.createElement('div');
+    element.className = 'listItem';
+    element.tabIndex = 0;
+    element.textContent = entry[0];
+    element.addEventListener('click', entry[1]);
+    more.appendChild(element);
+  });
+
   var cards = document.getElementById('cards');
   items.forEach(function (item) {
     var card = document.createElement('div');
@@ -57,4 +122,6 @@
     cards.appendChild(card);
   });
   window.__fakeJellyfinPlay = function (index) { return play(items[index || 0]); };
+  window.__fakeJellyfinPlayBlob = function (index) { return playBlob(items[index || 0]); };
+  window.__fakeJellyfinPlayTrailer = playTrailer;
 })();

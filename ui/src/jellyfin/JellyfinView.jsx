@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { listen as shellListen } from '../shell/event.js';
 import { getCurrentWindow } from '../shell/window.js';
 import { useSettingsStore } from '../settings/store.js';
+import { appZoom } from '../theme/zoom.js';
 import { setJellyfinFrameFocus } from '../navigation/index.js';
 import * as defaultBridge from './bridge.js';
 import './jellyfinView.css';
@@ -30,15 +31,15 @@ export const OPEN_RETRY_MS = [120, 400, 1000];
 
 /**
  * The host element's rectangle in viewport pixels, the unit the child view is
- * placed in: under the root's CSS zoom a bounding rectangle already is in
- * viewport pixels (as the guide preview sends its video area), so the UI scale
- * needs no conversion here. Null while the host has no size.
+ * placed in, whatever the UI scale: the page is scaled by a CSS zoom on its
+ * root, and the web view reports boxes inside it in the root's unscaled
+ * pixels, so they are scaled by the zoom. Null while the host has no size.
  */
-export function hostRect(element) {
+export function hostRect(element, zoom = appZoom()) {
   if (!element) return null;
   const box = element.getBoundingClientRect();
   if (!(box.width > 0) || !(box.height > 0)) return null;
-  return { x: box.left, y: box.top, width: box.width, height: box.height };
+  return { x: box.left * zoom, y: box.top * zoom, width: box.width * zoom, height: box.height * zoom };
 }
 
 function validServerUrl(text) {
@@ -100,7 +101,8 @@ export default function JellyfinView({
       if (released) release?.();
       else releases.push(release);
     }).catch(() => {});
-    Promise.resolve().then(() => storage()?.getSettings?.()).then((settings) => {
+    Promise.resolve().then(() => storage()?.getSettings?.()).then((answer) => {
+      const settings = answer?.success ? answer.data : null;
       if (!mountedRef.current || !settings) return;
       const stored = String(settings.jellyfinServerUrl ?? '');
       if (stored) {

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import JellyfinView, { TEXTS } from './JellyfinView.jsx';
+import JellyfinView, { TEXTS, hostRect } from './JellyfinView.jsx';
 
 function fakeBridge(overrides = {}) {
   return {
@@ -24,7 +24,7 @@ function mount({ settings = {}, bridge = fakeBridge(), visible = true, onPlay = 
   });
   let resized = null;
   const shellWindow = () => ({ onResized: (handler) => { resized = handler; return Promise.resolve(() => {}); } });
-  const store = { getSettings: vi.fn(async () => settings), updateSettings: vi.fn(async () => {}) };
+  const store = { getSettings: vi.fn(async () => ({ success: true, data: settings })), updateSettings: vi.fn(async () => {}) };
   const setChildFocus = vi.fn();
   const props = { bridge, listen, shellWindow, storage: () => store, setChildFocus, onPlay };
   const view = render(<JellyfinView {...props} visible={visible} />);
@@ -40,6 +40,16 @@ const box = { left: 10, top: 80, width: 800, height: 500, right: 810, bottom: 58
 const hostHasSize = () => vi.spyOn(Element.prototype, 'getBoundingClientRect').mockReturnValue(box);
 const typeUrl = (text) => fireEvent.change(screen.getByPlaceholderText(TEXTS.urlPlaceholder), { target: { value: text } });
 const connect = () => act(async () => { fireEvent.click(screen.getByText(TEXTS.connect)); await vi.advanceTimersByTimeAsync(0); });
+
+describe('hostRect', () => {
+  it('gives viewport pixels under the page zoom', () => {
+    const host = document.createElement('div');
+    vi.spyOn(host, 'getBoundingClientRect').mockReturnValue({ left: 16, top: 152, width: 1196.8, height: 523.2 });
+    const rect = hostRect(host, 1.25);
+    expect([rect.x, rect.y, rect.width, rect.height].map((v) => Math.round(v * 10) / 10)).toEqual([20, 190, 1496, 654]);
+    expect(hostRect(host, 1)).toEqual({ x: 16, y: 152, width: 1196.8, height: 523.2 });
+  });
+});
 
 describe('JellyfinView', () => {
   beforeEach(() => vi.useFakeTimers());
