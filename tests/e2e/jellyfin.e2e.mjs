@@ -181,15 +181,17 @@ test('the Jellyfin tab connects, navigates the server\'s page and hands its play
     await app.waitFor(() => jellyfin.reports().some((r) => r.path === '/Sessions/Playing' && r.body?.ItemId === EPISODE),
       { what: 'the start report' });
 
-    // Stopping hands the page back: the web player is released and the tab shows the page on the item again.
-    await app.execute(async () => window.__kemraAutomation.appRoot.stop());
+    // Stopping hands the page back: the tab shows it again, loaded afresh on the item.
+    await askEmbed(app, '(window.__beforeStop = true)');
+    // Back from the player, as the remote's Back key does.
+    await app.execute(async () => { window.dispatchEvent(new CustomEvent('kemra:navigate-view', { detail: { view: 'back' } })); });
     await app.waitFor(() => jellyfin.reports().some((r) => r.path === '/Sessions/Playing/Stopped'), { what: 'the stop report' });
     await app.waitFor(() => app.execute(async () => document.querySelector('.jellyfin-embed-host')?.getBoundingClientRect().width > 0),
       { what: 'the Jellyfin tab again', timeoutMs: 20_000 });
     await app.waitFor(async () => {
-      const page = await askEmbed(app, '({ hash: location.hash, active: Boolean(window.__kemraPlaybackActive) })');
-      return !page.active && page.hash.includes(EPISODE);
-    }, { what: 'the page back on the item, its web player released', timeoutMs: 20_000 });
+      const page = await askEmbed(app, '({ hash: location.hash, reloaded: !window.__beforeStop })');
+      return page.reloaded && page.hash.includes(EPISODE);
+    }, { what: 'the page loaded again on the item', timeoutMs: 20_000 });
 
     // The server is gone: a cold play of the film still hands over, without chapters or episodes.
     await jellyfin.close();
