@@ -12,6 +12,7 @@
 #include "external_player/commands.h"
 #include "gamepad/commands.h"
 #include "icon_switcher/app_icon.h"
+#include "jellyfin_web/commands.h"
 #include "local_lib/commands.h"
 #include "logo_cache/commands.h"
 #include "mpv_canvas/commands.h"
@@ -73,6 +74,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(downloads::commands());
     append(local_lib::commands());
     append(discord_rp::commands());
+    append(jellyfin_web::commands());
     return bindings;
 }
 

@@ -20,6 +20,7 @@
 #include "discord_rp/discord_worker.h"
 #include "exit_guard/exit_guard.h"
 #include "icon_switcher/app_icon.h"
+#include "jellyfin_web/commands.h"
 #include "mpv_canvas/commands.h"
 #include "mpv_core/in_process_player.h"
 #include "mpv_core/sidecar_link.h"
@@ -248,6 +249,8 @@ int run(int argc, char** argv)
         options.network_proxy = shell::NetworkProxy { process_proxy.relay->url(), proxy::no_proxy_hosts(proxy::NO_PROXY_LIST) };
     app.manage(std::make_shared<icon_switcher::AppIconState>(icon_switcher::AppIconState {
         [&assets = context->assets](const std::string& name) { return assets.read(name); } }));
+    app.manage(std::make_shared<jellyfin_web::InjectedScript>(
+        [&assets = context->assets](const std::string& name) { return assets.read(name); }));
     shell::ShellApp shell_app(app, dispatcher, context->assets, options);
     auto web_views_follow = follow_proxy_in_web_views(app, shell_app, *process_proxy.config, options.network_proxy);
     auto guard = std::make_shared<exit_guard::ExitGuard>(app, exit_guard::dvr_shutdown(app), app.state<platform::Dialogs>(),

@@ -1,6 +1,8 @@
 #include "app/test_commands.h"
 
 #include "mpv_canvas/canvas_multiview_state.h"
+#include "shell/capability.h"
+#include "shell/child_web_view.h"
 #include "mpv_core/mpv_core_state.h"
 #include "mpv_core/mpv_handle.h"
 #include "mpv_core/video_surface.h"
@@ -67,6 +69,15 @@ void register_test_commands(shell::Dispatcher& dispatcher)
                 { "timePos", position ? Json(*position) : Json() }, { "path", path ? Json(path.value()) : Json() } });
         }
         return out;
+    });
+    // Runs a script in the embedded Jellyfin page; answers whether the view exists.
+    (void)dispatcher.add("e2e_jellyfin_embed_eval", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
+        auto script = KEMRA_TRY(ctx.args().required<std::string>("script"));
+        auto view = ctx.app().web_view(shell::JELLYFIN_EMBED_LABEL);
+        if (!view)
+            return Json(false);
+        KEMRA_TRY(view->evaluate(script));
+        return Json(true);
     });
     (void)dispatcher.add("e2e_emit_from_worker", RunMode::Task, [](CommandContext& ctx) -> Result<Json> {
         auto event = KEMRA_TRY(ctx.args().required<std::string>("event"));

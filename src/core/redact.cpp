@@ -12,8 +12,8 @@ constexpr std::array<std::string_view, 8> SECRET_KEYS { "password", "username", 
 // Request headers and body fields that carry a service's key, a login or a
 // token, in the "Name: value" form of a logged header, the "name": "value"
 // form of a JSON object and the ["name", "value"] form of a header pair list.
-constexpr std::array<std::string_view, 7> SECRET_FIELDS { "api-key", "x-api-key", "trakt-api-key", "authorization",
-    "client_secret", "refresh_token", "password" };
+constexpr std::array<std::string_view, 10> SECRET_FIELDS { "api-key", "x-api-key", "trakt-api-key", "authorization",
+    "client_secret", "refresh_token", "password", "x-emby-token", "accesstoken", "pw" };
 constexpr std::array<std::string_view, 4> XTREAM_PATH_KINDS { "/live/", "/movie/", "/series/", "/timeshift/" };
 
 bool is_space(char c)
@@ -142,6 +142,17 @@ std::string redact_secret_values(std::string_view text)
         pos = eq + 1;
         if (key.empty() || !at_pair_start || !is_secret_key(key))
             continue;
+        // Token="..." of a MediaBrowser authorization value: the quotes stay.
+        if (pos < text.size() && text[pos] == '"') {
+            std::size_t end = pos + 1;
+            while (end < text.size() && text[end] != '"')
+                end += text[end] == '\\' && end + 1 < text.size() ? 2 : 1;
+            if (end < text.size() && end > pos + 1) {
+                out.append("\"").append(REDACTED).append("\"");
+                pos = end + 1;
+            }
+            continue;
+        }
         std::size_t value_end = pos;
         while (value_end < text.size() && text[value_end] != '&' && text[value_end] != '#'
             && text[value_end] != ';' && !ends_token(text[value_end]))

@@ -1,5 +1,6 @@
 #include "shell/app_handle.h"
 
+#include "shell/child_web_view.h"
 #include "shell/store.h"
 #include "shell/window_control.h"
 
@@ -37,6 +38,34 @@ std::shared_ptr<WindowControl> AppHandle::window(const std::string& label) const
     std::lock_guard lock(m_mutex);
     auto it = m_windows.find(label);
     return it == m_windows.end() ? nullptr : it->second;
+}
+
+void AppHandle::add_web_view(std::shared_ptr<ChildWebView> view)
+{
+    std::lock_guard lock(m_mutex);
+    auto label = view->label();
+    m_web_views[label] = std::move(view);
+}
+
+void AppHandle::remove_web_view(const std::string& label)
+{
+    std::shared_ptr<ChildWebView> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_web_views.find(label);
+        if (it == m_web_views.end())
+            return;
+        dropped = std::move(it->second);
+        m_web_views.erase(it);
+    }
+    // The last reference may go here, outside the lock.
+}
+
+std::shared_ptr<ChildWebView> AppHandle::web_view(const std::string& label) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_web_views.find(label);
+    return it == m_web_views.end() ? nullptr : it->second;
 }
 
 void AppHandle::set_exit_handler(std::function<void(int, ExitCause)> handler)

@@ -16,6 +16,7 @@
 
 namespace kemra::shell {
 
+class ChildWebView;
 class MainThread;
 class StoreRegistry;
 class WindowControl;
@@ -57,6 +58,11 @@ public:
     std::shared_ptr<WindowControl> window(const std::string& label) const;
     std::shared_ptr<WindowControl> main_window() const { return window(MAIN_WINDOW_LABEL); }
 
+    // The registry of child web views (remote pages laid over a window), by label.
+    void add_web_view(std::shared_ptr<ChildWebView> view);
+    void remove_web_view(const std::string& label);
+    std::shared_ptr<ChildWebView> web_view(const std::string& label) const;
+
     // Ends the event loop; installed by the GTK application.
     void set_exit_handler(std::function<void(int, ExitCause)> handler);
     void set_exit_handler(std::function<void(int)> handler);
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<StoreRegistry> m_stores;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<WindowControl>> m_windows;
+    std::map<std::string, std::shared_ptr<ChildWebView>> m_web_views;
     std::function<void(int, ExitCause)> m_exit_handler;
     std::function<bool(int, ExitCause)> m_exit_guard;
     // Last: its destructor waits for running tasks, which may still use the members above.

@@ -34,4 +34,12 @@ Capability main_window_capability()
     return capability;
 }
 
+Capability jellyfin_embed_capability()
+{
+    Capability capability;
+    capability.label = JELLYFIN_EMBED_LABEL;
+    capability.program_commands = { "jellyfin_embed_focus_signal", "jellyfin_embed_open_devtools", "jellyfin_append_logs" };
+    return capability;
+}
+
 }

@@ -19,6 +19,11 @@ struct Capability {
 // The main window's capability: every program command and every service.
 Capability main_window_capability();
 
+// The Jellyfin server's own web client laid over the main page: only the
+// commands its injected script sends, no service (so no event reaches it).
+inline constexpr const char* JELLYFIN_EMBED_LABEL = "jellyfin-embed";
+Capability jellyfin_embed_capability();
+
 // "plugin:store|get" -> "store"; empty for a program command.
 std::string_view service_of(std::string_view command);
 

@@ -59,6 +59,13 @@ void EventHub::unlisten(std::string_view event, std::int64_t event_id)
     tell_observer(event);
 }
 
+void EventHub::listen_native(std::string event, std::function<void(const Json&)> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_native_listeners.emplace_back(
+        std::move(event), std::make_shared<const std::function<void(const Json&)>>(std::move(handler)));
+}
+
 void EventHub::forget_page(const PageSink* page)
 {
     {
@@ -149,8 +156,13 @@ Result<void> EventHub::send(
         std::string text;
     };
     std::vector<Delivery> deliveries;
+    std::vector<std::shared_ptr<const std::function<void(const Json&)>>> natives;
     {
         std::lock_guard lock(m_mutex);
+        for (const auto& [name, handler] : m_native_listeners) {
+            if (name == event)
+                natives.push_back(handler);
+        }
         for (const auto& listener : m_listeners) {
             if (listener.event != event)
                 continue;
@@ -165,14 +177,16 @@ Result<void> EventHub::send(
             deliveries.push_back({ listener.page, listener.handler, message.dump(-1, ' ', false, Json::error_handler_t::replace) });
         }
     }
-    if (deliveries.empty())
-        return {};
-    m_main_thread.post([deliveries = std::move(deliveries)] {
-        for (const auto& delivery : deliveries) {
-            if (auto page = delivery.page.lock())
-                page->deliver(delivery.handler, delivery.text);
-        }
-    });
+    if (!deliveries.empty()) {
+        m_main_thread.post([deliveries = std::move(deliveries)] {
+            for (const auto& delivery : deliveries) {
+                if (auto page = delivery.page.lock())
+                    page->deliver(delivery.handler, delivery.text);
+            }
+        });
+    }
+    for (const auto& handler : natives)
+        (*handler)(payload);
     return {};
 }
 

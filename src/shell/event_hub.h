@@ -44,6 +44,10 @@ public:
 
     std::int64_t listen(std::shared_ptr<PageSink> page, std::string event, EventTarget target, std::int64_t handler);
     void unlisten(std::string_view event, std::int64_t event_id);
+    // A native listener for the life of the process: called on the emitting
+    // thread with each payload of the event, after the pages' deliveries are
+    // queued, so it must not block.
+    void listen_native(std::string event, std::function<void(const Json&)> handler);
     void forget_page(const PageSink* page);
 
     // Both may be called from any thread; delivery happens on the main thread.
@@ -78,6 +82,7 @@ private:
     MainThread& m_main_thread;
     mutable std::mutex m_mutex;
     std::vector<Listener> m_listeners;
+    std::vector<std::pair<std::string, std::shared_ptr<const std::function<void(const Json&)>>>> m_native_listeners;
     std::int64_t m_next_id { 1 };
     std::vector<std::pair<std::string, std::function<void()>>> m_observers;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace kemra::app {
@@ -107,7 +108,18 @@ TEST_F(ModuleCommandsTest, DeferredBindingAnswersWhenItsWorkEnds)
 TEST_F(ModuleCommandsTest, TableCommandWithoutBindingIsNotFound)
 {
     register_module_commands(dispatcher);
-    for (const char* name : { "jellyfin_embed_nav", "jellyfin_embed_close", "jellyfin_embed_is_open" }) {
+    // Rows whose module has not bound them yet; the set shrinks as modules land.
+    std::set<std::string> bound;
+    for (const auto& binding : module_bindings())
+        bound.insert(binding.name);
+    std::vector<std::string> unbound;
+    for (const auto& entry : command_table()) {
+        if (!bound.contains(std::string(entry.name)) && unbound.size() < 3)
+            unbound.emplace_back(entry.name);
+    }
+    if (unbound.empty())
+        GTEST_SKIP() << "every table command has a binding";
+    for (const auto& name : unbound) {
         auto answer = call(name);
         ASSERT_FALSE(answer) << name;
         EXPECT_EQ(answer.error().message, fmt::format("Command {} not found", name));

@@ -50,7 +50,7 @@ test('a table command without a handler is not found', { timeout: 120_000 }, asy
   try {
     const answers = await app.execute(async () => {
       const out = {};
-      for (const name of ['jellyfin_embed_close', 'jellyfin_embed_is_open']) {
+      for (const name of ['discord_clear', 'discord_set_enabled']) {
         try {
           await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: name, args: { url: 'x' } }));
           out[name] = 'answered';
@@ -61,7 +61,7 @@ test('a table command without a handler is not found', { timeout: 120_000 }, asy
       return out;
     });
     assert.deepEqual(answers, {
-      jellyfin_embed_close: 'Command jellyfin_embed_close not found', jellyfin_embed_is_open: 'Command jellyfin_embed_is_open not found',
+      discord_clear: 'Command discord_clear not found', discord_set_enabled: 'Command discord_set_enabled not found',
     });
   } finally {
     await app.close();

@@ -35,6 +35,28 @@ TEST(EventNames, OnlyLettersDigitsAndFourMarks)
         EXPECT_FALSE(is_valid_event_name(bad)) << bad;
 }
 
+TEST(EventHub, NativeListenersHearTheirEventOnTheEmittingThread)
+{
+    testing::FakeMainThread main_thread;
+    EventHub hub(main_thread);
+    auto page = std::make_shared<RecordingPage>("main");
+    hub.listen(page, "mpv-status", {}, 7);
+    std::vector<std::pair<Json, std::thread::id>> heard;
+    hub.listen_native("mpv-status", [&](const Json& payload) { heard.emplace_back(payload, std::this_thread::get_id()); });
+    std::thread worker([&] {
+        ASSERT_TRUE(hub.emit("mpv-status", Json { { "playing", true } }));
+        ASSERT_TRUE(hub.emit("other", Json(1)));
+    });
+    worker.join();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].first, (Json { { "playing", true } }));
+    EXPECT_NE(heard[0].second, std::this_thread::get_id());
+    EXPECT_TRUE(page->delivered.empty()); // the page still hears it on the main thread
+    main_thread.drain();
+    EXPECT_EQ(page->delivered.size(), 1u);
+    EXPECT_EQ(hub.listener_count("mpv-status"), 1u);
+}
+
 TEST(EventHub, EmitReachesListenersOnTheMainThreadOnly)
 {
     testing::FakeMainThread main_thread;

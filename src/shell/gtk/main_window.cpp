@@ -52,6 +52,7 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
     apply_hints();
 
     GtkWidget* overlay = gtk_overlay_new();
+    m_overlay = GTK_OVERLAY(overlay);
     m_video_slot = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_widget_set_name(m_video_slot, "video-slot");
     gtk_container_add(GTK_CONTAINER(overlay), m_video_slot);
@@ -82,6 +83,15 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
             window->m_last_position = position;
             if (moved && window->m_on_moved)
                 window->m_on_moved(position);
+            // The event's size is in logical pixels, the unit the page lays out in.
+            WindowSize size;
+            size.width = static_cast<std::uint32_t>(event->width > 0 ? event->width : 0);
+            size.height = static_cast<std::uint32_t>(event->height > 0 ? event->height : 0);
+            bool resized = !window->m_last_size
+                || window->m_last_size->width != size.width || window->m_last_size->height != size.height;
+            window->m_last_size = size;
+            if (resized && window->m_on_resized)
+                window->m_on_resized(size);
             window->geometry_changed();
             return FALSE;
         }),
@@ -109,6 +119,7 @@ ShellWindow::ShellWindow(MainThread& main_thread, WindowOptions options, std::sh
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
         auto* window = static_cast<ShellWindow*>(self);
         window->m_window = nullptr;
+        window->m_overlay = nullptr;
         if (window->m_on_destroyed)
             window->m_on_destroyed();
     }),

@@ -36,12 +36,16 @@ public:
     // The bottom layer of the overlay, where a player puts its drawing area.
     GtkContainer* video_slot() const { return GTK_CONTAINER(m_video_slot); }
     const std::shared_ptr<WebPage>& page() const { return m_page; }
+    // The window's content; child web views are laid over the page in it.
+    GtkOverlay* overlay() const { return m_overlay; }
 
     // Decides what a close request does; returns true when the window stays open.
     void set_close_request_handler(std::function<bool()> handler) { m_on_close_request = std::move(handler); }
     void set_destroyed_handler(std::function<void()> handler) { m_on_destroyed = std::move(handler); }
     // Called on the main thread when the window's position changes (physical pixels).
     void set_moved_handler(std::function<void(WindowPosition)> handler) { m_on_moved = std::move(handler); }
+    // Called with the new logical size of the client area whenever it changes.
+    void set_resized_handler(std::function<void(WindowSize)> handler) { m_on_resized = std::move(handler); }
     // Called on the main thread, once the event has been applied, after a move,
     // a resize or a change of state (maximised, full screen, minimised).
     void set_geometry_handler(std::function<void()> handler) { m_on_geometry = std::move(handler); }
@@ -91,14 +95,17 @@ private:
     std::shared_ptr<WebPage> m_page;
     GtkWindow* m_window { nullptr };
     GtkWidget* m_video_slot { nullptr };
+    GtkOverlay* m_overlay { nullptr };
     GdkWindowState m_state { GdkWindowState(0) };
     std::function<bool()> m_on_close_request;
     std::function<void()> m_on_destroyed;
     std::function<void(WindowPosition)> m_on_moved;
+    std::function<void(WindowSize)> m_on_resized;
     std::function<void(bool)> m_on_focus;
     std::function<void()> m_on_geometry;
     guint m_geometry_idle { 0 };
     std::optional<WindowPosition> m_last_position;
+    std::optional<WindowSize> m_last_size;
     // Minimum size and aspect go to the window manager as one hints record.
     GdkGeometry m_hints {};
     GdkWindowHints m_hint_mask { GDK_HINT_MIN_SIZE };

@@ -4,6 +4,7 @@
 #include "shell/app_handle.h"
 #include "shell/assets.h"
 #include "shell/dispatcher.h"
+#include "shell/gtk/child_web_view_gtk.h"
 #include "shell/gtk/main_window.h"
 #include "shell/gtk/web_page.h"
 
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* CLOSE_REQUESTED_EVENT = "kemra://close-requested";
 constexpr const char* WINDOW_MOVED_EVENT = "kemra://window-moved";
 constexpr const char* WINDOW_FOCUS_EVENT = "kemra://window-focus";
+constexpr const char* WINDOW_RESIZED_EVENT = "kemra://window-resized";
 }
 
 ShellApp::ShellApp(AppHandle& app, Dispatcher& dispatcher, const AssetSource& assets, ShellOptions options)
@@ -32,6 +34,8 @@ ShellApp::ShellApp(AppHandle& app, Dispatcher& dispatcher, const AssetSource& as
 
 ShellApp::~ShellApp()
 {
+    if (m_child_views)
+        m_child_views->detach();
     if (m_main_window)
         m_app.remove_window(m_main_window->label());
     m_main_window.reset();
@@ -101,6 +105,14 @@ void ShellApp::set_network_proxy(const std::optional<NetworkProxy>& proxy)
 
 void ShellApp::serve(WebKitURISchemeRequest* request)
 {
+    // A remote page laid over the main one may call a few commands, but it
+    // never reads the program's own files or routes.
+    if (m_child_views && m_child_views->is_child_view(webkit_uri_scheme_request_get_web_view(request))) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "not available to this page");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
     const char* path = webkit_uri_scheme_request_get_path(request);
     std::string request_path = path ? path : "/";
     if (m_options.route) {
@@ -167,6 +179,9 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
         this);
     m_app.add_window(m_main_window);
     m_dispatcher.set_capability(main_window_capability());
+    m_dispatcher.set_capability(jellyfin_embed_capability());
+    m_child_views = std::make_shared<GtkChildWebViewHost>(m_app, m_dispatcher, m_context, *m_main_window);
+    m_app.manage(std::static_pointer_cast<ChildWebViewHost>(m_child_views));
 
     m_main_window->set_close_request_handler([this] {
         // Hidden to the tray, or held for a question: the page is not involved.
@@ -189,6 +204,15 @@ Result<void> ShellApp::start(const std::function<Result<void>(ShellApp&)>& setup
         payload["x"] = position.x;
         payload["y"] = position.y;
         (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_MOVED_EVENT, payload);
+    });
+    // Child views laid over the page (the Jellyfin embed) follow the page's layout after a resize.
+    m_main_window->set_resized_handler([this](WindowSize size) {
+        if (m_app.events().listener_count(WINDOW_RESIZED_EVENT) == 0)
+            return;
+        Json payload = Json::object();
+        payload["width"] = size.width;
+        payload["height"] = size.height;
+        (void)m_app.events().emit_to(MAIN_WINDOW_LABEL, WINDOW_RESIZED_EVENT, payload);
     });
     m_main_window->set_geometry_handler([this] {
         if (m_on_geometry)

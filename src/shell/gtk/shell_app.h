@@ -18,6 +18,7 @@ namespace kemra::shell {
 
 class AppHandle;
 class Dispatcher;
+class GtkChildWebViewHost;
 class ShellWindow;
 
 // The proxy of the web views' network traffic.
@@ -85,6 +86,7 @@ private:
     ShellOptions m_options;
     WebKitWebContext* m_context { nullptr };
     std::shared_ptr<ShellWindow> m_main_window;
+    std::shared_ptr<GtkChildWebViewHost> m_child_views;
     std::function<void()> m_before_exit;
     std::function<void(WindowControl&)> m_on_geometry;
     std::function<CloseDecision(WindowControl&)> m_close_decider;

@@ -151,11 +151,11 @@ void WebPage::build(WebKitWebContext* context)
         }),
         this);
 
-    auto script = label_script(m_options.label);
+    auto script = m_options.remote ? m_options.init_script : label_script(m_options.label);
     // End-to-end tests reach page modules through a hook the page installs only
     // when its view is driven by automation; such a page also learns here where
     // the outside services it calls itself are for the test.
-    if (m_options.controlled_by_automation) {
+    if (m_options.controlled_by_automation && !m_options.remote) {
         script += " window.__KEMRA_AUTOMATION__ = true;";
         if (m_options.test_endpoints.is_object() && !m_options.test_endpoints.empty())
             script += fmt::format(
@@ -257,8 +257,44 @@ void WebPage::on_message(JSCValue* value, WebKitScriptMessageReply* reply)
     m_dispatcher.dispatch(std::move(invocation));
 }
 
+void WebPage::evaluate(const std::string& script)
+{
+    webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+        nullptr, nullptr, nullptr);
+}
+
+void WebPage::open_inspector()
+{
+    // Developer extras stay off until asked for: a right click in the page
+    // offers no inspector before.
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(m_view), TRUE);
+    webkit_web_inspector_show(webkit_web_view_get_inspector(m_view));
+}
+
+// A remote page browses the web (its own logins and routes) but nothing else:
+// no other scheme and no second window.
+bool WebPage::on_remote_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return false;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string_view target = uri ? uri : "";
+    if (target.starts_with("http://") || target.starts_with("https://"))
+        return false;
+    log::logger("kemra::shell")->warn("refused navigation of {} to a scheme other than http(s)", m_options.label);
+    webkit_policy_decision_ignore(decision);
+    return true;
+}
+
 bool WebPage::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
 {
+    if (m_options.remote)
+        return on_remote_policy(decision, type);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return false;
     auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));

@@ -23,6 +23,11 @@ struct WebPageOptions {
     bool transparent { true };
     // Where a clicked http(s) link that leaves the page goes (the desktop's browser).
     std::function<void(const std::string&)> open_external;
+    // A page of remote content: `init_script` is its only initialization
+    // script (no label or automation globals), it may go to any http(s)
+    // address and it never opens a new window.
+    bool remote { false };
+    std::string init_script;
 };
 
 // One web view showing the page, with its end of the command bridge: calls come
@@ -39,6 +44,9 @@ public:
 
     WebKitWebView* view() const { return m_view; }
     void load(const std::string& uri);
+    // Runs a script in the page without waiting for its result.
+    void evaluate(const std::string& script);
+    void open_inspector();
 
     const std::string& label() const override { return m_options.label; }
     void deliver(std::int64_t callback_id, const std::string& json_text) override;
@@ -49,6 +57,7 @@ private:
     void build(WebKitWebContext* context);
     void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
     bool on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    bool on_remote_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     void call_page(const char* body, std::int64_t callback_id, const std::string& text);
 
     AppHandle& m_app;

@@ -96,6 +96,7 @@ import ProductLogo from '../theme/ProductLogo.jsx';
 import { CastButton, castLoad } from '../cast/index.js';
 import { LayoutPicker, MultiviewLayer, sourceNameOf, useMultiviewPersistence } from '../multiview/index.js';
 import { StalkerSubtitlePrompt, downloadsProgressSink, listenDownloadEvents } from '../downloads/index.js';
+import { JellyfinView } from '../jellyfin/index.js';
 import './appRootOverlays.css';
 
 const FULL_SCREEN_VIEWS = ['guide', 'movies', 'series', 'dvr', 'sports', 'calendar', 'stremio', 'nuvio', 'jellyfin'];
@@ -106,7 +107,7 @@ const FOCUS_RESTORE_MS = 120;
 // The full-screen views that are built; every other one shows the "not built yet" placeholder.
 const BUILT_VIEWS = {
   guide: GuideRoute, dvr: DvrDashboard, movies: VodPage, series: VodPage, stremio: StremioPage, sports: SportsHub,
-  calendar: TvCalendarPage, nuvio: NuvioPage,
+  calendar: TvCalendarPage, nuvio: NuvioPage, jellyfin: JellyfinView,
 };
 // The sports view's search focuses the title-bar field this long after the guide opens.
 const SEARCH_FOCUS_MS = 50;
@@ -969,6 +970,11 @@ export default function AppRoot() {
       slots: NUVIO_SLOTS,
       services: NUVIO_SERVICES,
     },
+    // The server's page is a native view laid over this one: any dialog must hide it.
+    jellyfin: {
+      visible: activeView === 'jellyfin' && !dialogOpen,
+      onPlay: (payload) => router.playJellyfin(payload),
+    },
   };
   const showChannelInfo = channelInfoVisible({
     enabled: Boolean(settings.channelInfoOverlayEnabled), channel: player.currentChannel, flashing: zap.infoFlash,
@@ -1266,6 +1272,7 @@ export default function AppRoot() {
       )}
       {showSolidCover && <div className="livetv-multiview-solid-cover" aria-hidden="true" />}
       {FULL_SCREEN_VIEWS.map((name) => {
+        if (name === 'jellyfin' && !settings.jellyfinEnabled) return null;
         const Owned = BUILT_VIEWS[name];
         return (
           <ViewTransition key={name} visible={activeView === name} keepMounted={name === 'jellyfin'}>

@@ -214,7 +214,7 @@ describe('the track keys', () => {
     }
     act(() => { window.dispatchEvent(new CustomEvent('kemra:gamepad-open-subtitles')); });
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(document.querySelector('[data-view-placeholder="jellyfin"]')).not.toBeNull();
+    expect(document.querySelector('.jellyfin-page')).not.toBeNull();
     expect(activeView()).toBe('jellyfin');
   });
 });

@@ -1,5 +1,9 @@
-// The Jellyfin feature's door: the bridge wrappers and the settings pane.
+// The Jellyfin feature's door: the bridge wrappers, the settings pane and the Jellyfin tab's view.
 export {
-  clearJellyfinLogFile, openJellyfinDevtools, openJellyfinLogDir, openJellyfinLogFile, setJellyfinDebugLogging,
+  authenticateJellyfin, clearJellyfinLogFile, closeJellyfinEmbed, confirmJellyfinPlayback, getAppVersion,
+  getJellyfinDeviceId, isJellyfinEmbedOpen, jellyfinEmbedNav, notifyJellyfinPlaybackEnded, openJellyfinDevtools,
+  openJellyfinEmbed, openJellyfinLogDir, openJellyfinLogFile, reenableJellyfinEmbed, resizeJellyfinEmbed,
+  setJellyfinDebugLogging, setJellyfinEmbedVisible,
 } from './bridge.js';
 export { default as JellyfinSettings } from './JellyfinSettings.jsx';
+export { default as JellyfinView } from './JellyfinView.jsx';

@@ -355,6 +355,7 @@ const KEYS = {
   // Jellyfin
   jellyfinEnabled: [false],
   jellyfinServerUrl: [''],
+  jellyfinUsername: [''],
   jellyfinTraktScrobbleEnabled: [false],
   jellyfinSimklScrobbleEnabled: [false],
   jellyfinDebugLoggingEnabled: [false],

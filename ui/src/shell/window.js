@@ -44,6 +44,11 @@ export class ShellWindow {
     return listen('kemra://window-moved', (event) => handler(event.payload ?? {}), { target: this.label });
   }
 
+  /** The window's client area changing size: handler({ width, height }) in logical pixels. Resolves with the unsubscribe function. */
+  onResized(handler) {
+    return listen('kemra://window-resized', (event) => handler(event.payload ?? {}), { target: this.label });
+  }
+
   /** The window gaining or losing the focus: handler(focused). Resolves with the unsubscribe function. */
   onFocusChanged(handler) {
     return listen('kemra://window-focus', (event) => handler(Boolean(event.payload?.focused)), { target: this.label });

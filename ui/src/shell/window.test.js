@@ -7,6 +7,7 @@ describe('window moves and focus', () => {
     ['onMoved', 'kemra://window-moved', { x: 10, y: 20 }, { x: 10, y: 20 }],
     ['onFocusChanged', 'kemra://window-focus', { focused: true }, true],
     ['onFocusChanged', 'kemra://window-focus', {}, false],
+    ['onResized', 'kemra://window-resized', { width: 1280, height: 720 }, { width: 1280, height: 720 }],
   ])('%s listens to %s for its own window', async (method, event, payload, expected) => {
     const calls = [];
     setInvokeImplementation(async (cmd, args) => {

@@ -15,6 +15,11 @@ const SECRET_QUERY = new RegExp(
   String.raw`(?<=^|[?&;,(\[${END}])((?:username|password|token|play_token|mac|api_key|client_secret|refresh_token)=)[^&#;${END}]+`,
   'gi',
 );
+// Token="..." of a MediaBrowser authorization value: the quotes stay.
+const SECRET_QUOTED_QUERY = new RegExp(
+  String.raw`(?<=^|[?&;,(\[${END}])((?:username|password|token|play_token|mac|api_key|client_secret|refresh_token)=)"(?:[^"\\]|\\.)+"`,
+  'gi',
+);
 const XTREAM_PATH = new RegExp(String.raw`\/(live|movie|series|timeshift)\/${SEGMENT}+\/${SEGMENT}+\/`, 'gi');
 // scheme://host[:port]/<user>/<pass>/<numeric id>[.ext]: exactly three
 // segments, the address form many playlists give live streams; ordinary
@@ -28,7 +33,8 @@ const SHORT_STREAM_PATH = new RegExp(
 // logged "Name: value" header, a JSON "name": "value" field and a header pair
 // ["name", "value"]. A quoted value keeps its quotes; a bare one runs to the
 // end of the line or of the list item.
-const FIELD_NAMES = 'x-api-key|trakt-api-key|api-key|authorization|client_secret|refresh_token|password';
+const FIELD_NAMES =
+  'x-api-key|trakt-api-key|api-key|authorization|client_secret|refresh_token|password|x-emby-token|accesstoken|pw';
 const BARE_VALUE = String.raw`[^\r\n,;}\]"']+`;
 const QUOTED_FIELD = new RegExp(
   String.raw`(?<![\w-])(["'])(${FIELD_NAMES})\1([ \t]*[:,][ \t]*)(?:"((?:[^"\\]|\\.)+)"|'((?:[^'\\]|\\.)+)'|(${BARE_VALUE}))`,
@@ -48,6 +54,7 @@ function maskFields(text) {
 export function redactText(text) {
   return maskFields(String(text ?? ''))
     .replace(USER_INFO, '$1***@')
+    .replace(SECRET_QUOTED_QUERY, '$1"***"')
     .replace(SECRET_QUERY, '$1***')
     .replace(XTREAM_PATH, '/$1/***/***/')
     .replace(SHORT_STREAM_PATH, '$1***/***$2');
