@@ -32,6 +32,13 @@ export default defineConfig({
     // for the native main loop: the imports alone fetch each chunk once.
     modulePreload: false,
   },
+  // The provider-script worker is one file with its interpreter's parts (a
+  // part loaded apart would import the worker's file again as a second copy
+  // of it); the shell serves it (assets/runner.worker-<hash>.js) under a policy of its own.
+  worker: {
+    format: 'es',
+    rollupOptions: { output: { entryFileNames: 'assets/[name]-[hash].js', codeSplitting: false } },
+  },
   // The tests under ../tests/ui live beside the page, not inside it.
   server: { fs: { allow: ['..'] } },
   test: {

@@ -5,6 +5,7 @@
 #include "cast/commands.h"
 #include "db_bulk_ops/commands.h"
 #include "diagnostics/commands.h"
+#include "discord_rp/commands.h"
 #include "downloads/commands.h"
 #include "dvr/commands.h"
 #include "epg_streaming/commands.h"
@@ -73,6 +74,7 @@ std::vector<shell::CommandBinding> module_bindings()
     append(downloads::commands());
     append(local_lib::commands());
     append(jellyfin_web::commands());
+    append(discord_rp::commands());
     return bindings;
 }
 

@@ -11,11 +11,13 @@
 #include "app/setup.h"
 #include "app/software_painting.h"
 #include "app/test_commands.h"
+#include "audio_capture/audio_capture.h"
 #include "autostart/startup_tray.h"
 #include "core/endpoints.h"
 #include "core/log.h"
 #include "core/own_arguments.h"
 #include "core/redact.h"
+#include "discord_rp/discord_worker.h"
 #include "exit_guard/exit_guard.h"
 #include "icon_switcher/app_icon.h"
 #include "jellyfin_web/commands.h"
@@ -274,6 +276,8 @@ int run(int argc, char** argv)
         if (server)
             server->set_closing();
         stop_input_listeners(app);
+        discord_rp::stop_discord_worker(app);
+        audio_capture::stop_audio_capture(app);
         web_server::stop_remote_server(app);
         mpv_canvas::stop_all_slots(app);
         mpv_core::quit_libmpv(app);

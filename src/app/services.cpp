@@ -1,8 +1,11 @@
 #include "app/services.h"
 
 #include "services/platform_services.h"
+#include "shell/app_handle.h"
+#include "shell/log_stream.h"
 #include "shell/services/core_services.h"
 #include "sync_provider/text_service.h"
+#include "updater/service.h"
 
 namespace kemra::app {
 
@@ -16,6 +19,10 @@ void register_services(shell::Dispatcher& dispatcher, shell::AppHandle& app, boo
     shell::register_platform_services(dispatcher, app, test_automation);
     // The page's playlist reader decodes bodies as the native sync does.
     sync_provider::register_text_service(dispatcher);
+    updater::register_updater_service(dispatcher, app);
+    // Native log lines reach the main window's page while it listens for them,
+    // never a window that shows remote content.
+    app.manage(shell::LogStreamForwarder::start(app.events(), app.main_thread(), shell::MAIN_WINDOW_LABEL));
 }
 
 }

@@ -10,6 +10,9 @@
 #ifndef KEMRA_PROXY_ECHO_ENDPOINT
 #error "KEMRA_PROXY_ECHO_ENDPOINT is a setting of the build"
 #endif
+#ifndef KEMRA_UPDATE_FEED_URL
+#error "KEMRA_UPDATE_FEED_URL is a setting of the build"
+#endif
 
 namespace kemra {
 
@@ -65,6 +68,14 @@ constexpr std::array<Row, ENDPOINT_COUNT> TABLE { {
     { Endpoint::Posters, "posters", "https://images.metahub.space" },
     // Where a series episode's intro starts and ends; only the page asks it.
     { Endpoint::IntroSegments, "introSegments", "https://api.introdb.app" },
+    // Where the program's own releases are published, chosen when it is
+    // built; empty in a build that has none, whose update checks then fail.
+    { Endpoint::ReleaseFeed, "releaseFeed", KEMRA_UPDATE_FEED_URL },
+    // The Nuvio account service and the two debrid clouds its library lists.
+    // Only the page calls them; the rows are here so test overrides reach it.
+    { Endpoint::Nuvio, "nuvio", "https://sync.nuvio.app" },
+    { Endpoint::Torbox, "torbox", "https://api.torbox.app" },
+    { Endpoint::Premiumize, "premiumize", "https://www.premiumize.me" },
 } };
 
 constexpr bool rows_in_enum_order()

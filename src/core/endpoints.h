@@ -40,8 +40,12 @@ enum class Endpoint : std::uint8_t {
     SimklSite,
     Posters,
     IntroSegments,
+    ReleaseFeed,
+    Nuvio,
+    Torbox,
+    Premiumize,
 };
-inline constexpr std::size_t ENDPOINT_COUNT = 24;
+inline constexpr std::size_t ENDPOINT_COUNT = 28;
 
 // Names an environment variable and answers its value, if it is set.
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;

@@ -7,6 +7,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -138,6 +139,89 @@ private:
     std::size_t m_count { 0 };
 };
 
+// The stream's output. Its first step is one atomic load, taken before any
+// lock, so a detached stream costs a line nothing more.
+class StreamSink final : public spdlog::sinks::sink {
+public:
+    void log(const spdlog::details::log_msg& message) override
+    {
+        if (!m_attached.load(std::memory_order_acquire) || s_silenced > 0)
+            return;
+        std::function<void()> wake;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_attached.load(std::memory_order_relaxed))
+                return;
+            if (m_batch.records.size() >= STREAM_BATCH_LIMIT) {
+                ++m_batch.dropped;
+                return;
+            }
+            std::string_view payload(message.payload.data(), std::min(message.payload.size(), MAX_LINE_BYTES));
+            m_batch.records.push_back({ message.level, std::string(message.logger_name.data(), message.logger_name.size()),
+                std::string(payload) });
+            if (!m_woken) {
+                m_woken = true;
+                wake = m_wake;
+            }
+        }
+        if (wake)
+            wake();
+    }
+    void flush() override { }
+    void set_pattern(const std::string&) override { }
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override { }
+
+    void attach(std::function<void()> wake)
+    {
+        std::lock_guard lock(m_mutex);
+        m_wake = std::move(wake);
+        m_batch = {};
+        m_woken = false;
+        m_attached.store(true, std::memory_order_release);
+    }
+
+    void detach()
+    {
+        std::lock_guard lock(m_mutex);
+        m_attached.store(false, std::memory_order_release);
+        m_wake = nullptr;
+        m_batch = {};
+        m_woken = false;
+    }
+
+    bool attached() const { return m_attached.load(std::memory_order_acquire); }
+
+    StreamBatch take()
+    {
+        std::lock_guard lock(m_mutex);
+        m_woken = false;
+        return std::exchange(m_batch, {});
+    }
+
+    static thread_local int s_silenced;
+
+private:
+    std::atomic<bool> m_attached { false };
+    std::mutex m_mutex;
+    std::function<void()> m_wake;
+    StreamBatch m_batch;
+    bool m_woken { false };
+};
+
+thread_local int StreamSink::s_silenced = 0;
+
+StreamSink& stream_sink()
+{
+    // Never destroyed: loggers of threads that end after main may still reach it.
+    static auto* instance = new StreamSink;
+    return *instance;
+}
+
+spdlog::sink_ptr stream_output()
+{
+    return spdlog::sink_ptr(&stream_sink(), [](spdlog::sinks::sink*) {});
+}
+
 constexpr const char* PATTERN = "[%Y-%m-%d %H:%M:%S.%e] [%^%l%$] [%n] %v";
 
 std::unique_ptr<spdlog::formatter> line_formatter()
@@ -187,6 +271,8 @@ void init(const LogConfig& config)
     }
     for (auto& sink : out.sinks)
         with_line_formatter(sink);
+    if (config.stream)
+        out.sinks.push_back(stream_output());
     out.entry = std::make_shared<RepeatFoldingSink>(out.sinks);
     out.level = config.level;
     spdlog::apply_all([&](const std::shared_ptr<spdlog::logger>& existing) {
@@ -220,6 +306,40 @@ std::filesystem::path current_file()
     auto& out = outputs();
     std::lock_guard lock(out.mutex);
     return out.file ? out.file->path() : std::filesystem::path {};
+}
+
+}
+
+namespace kemra::log {
+
+void attach_stream(std::function<void()> wake)
+{
+    stream_sink().attach(std::move(wake));
+}
+
+void detach_stream()
+{
+    stream_sink().detach();
+}
+
+bool stream_attached()
+{
+    return stream_sink().attached();
+}
+
+StreamBatch take_stream_batch()
+{
+    return stream_sink().take();
+}
+
+StreamSilence::StreamSilence()
+{
+    ++StreamSink::s_silenced;
+}
+
+StreamSilence::~StreamSilence()
+{
+    --StreamSink::s_silenced;
 }
 
 }

@@ -1,5 +1,6 @@
 #include "mpv_core/in_process_player.h"
 
+#include "audio_capture/audio_capture.h"
 #include "core/json_parse.h"
 #include "core/log.h"
 #include "mpv_core/arg_filter.h"
@@ -21,6 +22,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace kemra::mpv_core {
 
@@ -206,6 +209,8 @@ Result<void> init_libmpv(shell::AppHandle& app, const std::vector<std::string>& 
     if (video_area)
         fallback = own_window_output(options);
     state->install({ player, stop, std::move(tasks), nullptr, std::move(fallback) });
+    // The player plays from this process: its spectrum is ours.
+    audio_capture::start_audio_capture(app, static_cast<std::uint32_t>(::getpid()));
     emit_ready(app, true);
     logger()->info("libmpv initialized successfully");
     return {};
@@ -251,6 +256,7 @@ void quit_libmpv(shell::AppHandle& app)
     }
     std::lock_guard lifecycle(state->lifecycle());
     quit_locked(app, *state);
+    audio_capture::stop_audio_capture(app);
 }
 
 std::shared_ptr<MpvHandle> current_player(shell::AppHandle& app)

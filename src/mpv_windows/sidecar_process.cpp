@@ -1,5 +1,6 @@
 #include "mpv_windows/sidecar_process.h"
 
+#include "audio_capture/audio_capture.h"
 #include "core/log.h"
 #include "core/redact.h"
 #include "mpv_core/main_thread_call.h"
@@ -232,6 +233,7 @@ Result<void> spawn_sidecar_mpv(shell::AppHandle& app, MpvState& state, const std
     state.pid.set(pid);
     state.child.set(child);
     state.monitor_task.set(monitor);
+    audio_capture::start_audio_capture(app, static_cast<std::uint32_t>(pid));
 
     if (child->wait_for_exit(state.timings.startup_check) || !process_is_alive(state)) {
         logger()->error("[MPV] mpv process (pid={}) died during startup", pid);

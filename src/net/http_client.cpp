@@ -3,8 +3,10 @@
 #include "core/byte_count.h"
 #include "core/nul_byte.h"
 #include "core/redact.h"
+#include "net/public_address.h"
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
@@ -282,6 +284,33 @@ Result<void> set_proxy(CURL* handle, const std::optional<ProxyRoute>& route)
     return {};
 }
 
+// The addresses a public-only transfer may connect to besides public ones,
+// and what it refused.
+struct PublicGate {
+    std::vector<std::pair<std::string, std::uint16_t>> allowed;
+    std::string refused;
+};
+
+curl_socket_t open_public_socket(void* user, curlsocktype, curl_sockaddr* address)
+{
+    auto* gate = static_cast<PublicGate*>(user);
+    const auto* target = reinterpret_cast<const sockaddr*>(&address->addr);
+    std::string text;
+    std::uint16_t port = 0;
+    if (!address_text(target, text, port)) {
+        gate->refused = "the address";
+        return CURL_SOCKET_BAD;
+    }
+    bool allowed = is_public_address(target);
+    for (const auto& [host, allowed_port] : gate->allowed)
+        allowed = allowed || (host == text && allowed_port == port);
+    if (!allowed) {
+        gate->refused = address->family == AF_INET6 ? fmt::format("[{}]:{}", text, port) : fmt::format("{}:{}", text, port);
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype, address->protocol);
+}
+
 std::once_flag s_global_init;
 
 }
@@ -335,10 +364,135 @@ HttpClient::~HttpClient()
         curl_easy_cleanup(m_handle);
 }
 
+namespace {
+
+class UrlHandle {
+public:
+    UrlHandle()
+        : m_url(curl_url())
+    {
+    }
+    UrlHandle(const UrlHandle&) = delete;
+    UrlHandle& operator=(const UrlHandle&) = delete;
+    ~UrlHandle() { curl_url_cleanup(m_url); }
+    CURLU* get() const { return m_url; }
+
+    std::optional<std::string> part(CURLUPart which, unsigned flags = 0) const
+    {
+        char* text = nullptr;
+        if (!m_url || curl_url_get(m_url, which, &text, flags) != CURLUE_OK || !text)
+            return std::nullopt;
+        std::string copy(text);
+        curl_free(text);
+        return copy;
+    }
+
+private:
+    CURLU* m_url;
+};
+
+// A redirect target, resolved against the address that sent it.
+std::optional<std::string> resolve_reference(const std::string& base, const std::string& location)
+{
+    UrlHandle url;
+    if (!url.get() || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK
+        || curl_url_set(url.get(), CURLUPART_URL, location.c_str(), 0) != CURLUE_OK)
+        return std::nullopt;
+    return url.part(CURLUPART_URL);
+}
+
+// Resolves the address's host and refuses it when one of its addresses is not public.
+Result<void> check_public_host(const std::string& address, const std::vector<PublicException>& exceptions)
+{
+    UrlHandle url;
+    if (!url.get() || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK)
+        return Error::format(texts::REQUEST_FAILED, "the address cannot be parsed");
+    auto host = url.part(CURLUPART_HOST).value_or("");
+    auto port_text = url.part(CURLUPART_PORT, CURLU_DEFAULT_PORT).value_or("0");
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    unsigned port = 0;
+    std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+    for (const auto& exception : exceptions) {
+        if (exception.port == port && exception.host == host)
+            return {};
+    }
+    for (const auto& resolved : resolve_host(host)) {
+        bool excepted = false;
+        for (const auto& exception : exceptions) {
+            for (const auto& allowed : resolve_host(exception.host))
+                excepted = excepted || (exception.port == port && allowed == resolved);
+        }
+        if (!excepted && !is_public_address_text(resolved))
+            return Error::format(texts::REQUEST_FAILED, fmt::format(texts::NOT_PUBLIC, host));
+    }
+    return {};
+}
+
+bool is_redirect(const HttpResponse& head)
+{
+    return head.status >= 300 && head.status < 400 && head.status != 304 && head.header("Location");
+}
+
+}
+
+// A public-only request follows its redirects itself: every target's name is
+// resolved and checked before it is asked.
+Result<HttpResponse> HttpClient::follow_publicly(const HttpRequest& request)
+{
+    HttpRequest hop = request;
+    hop.redirects.max_redirects = 0;
+    long left = request.redirects.max_redirects;
+    for (;;) {
+        if (auto checked = check_public_host(hop.url, request.public_exceptions); !checked) {
+            m_last_failure = TransferFailure::NotPublic;
+            return checked.error();
+        }
+        std::optional<std::string> location;
+        long status = 0;
+        bool follows = request.redirects.max_redirects > 0;
+        hop.on_head = [&](const HttpResponse& head) {
+            if (!(follows && is_redirect(head)) && request.on_head)
+                request.on_head(head);
+        };
+        hop.keep_reading = [&](const HttpResponse& head) {
+            if (follows && is_redirect(head)) {
+                location = std::string(*head.header("Location"));
+                status = head.status;
+                return false;
+            }
+            return request.keep_reading ? request.keep_reading(head) : true;
+        };
+        m_last_failure = TransferFailure::None;
+        auto answer = run_transfer(hop);
+        if (!location)
+            return answer;
+        if (left == 0) {
+            m_last_failure = TransferFailure::Redirect;
+            return Error::format(texts::REQUEST_FAILED, fmt::format("Maximum ({}) redirects followed", request.redirects.max_redirects));
+        }
+        --left;
+        auto next = resolve_reference(hop.url, *location);
+        if (!next) {
+            m_last_failure = TransferFailure::Other;
+            return Error::format(texts::REQUEST_FAILED, "the redirect target cannot be parsed");
+        }
+        hop.url = *next;
+        // As browsers do: a 303, and a 301 or 302 after a POST, go on as GET without the body.
+        std::string method = hop.method;
+        std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (status == 303 || ((status == 301 || status == 302) && method == "POST")) {
+            if (method != "HEAD")
+                hop.method = "GET";
+            hop.body.reset();
+        }
+    }
+}
+
 Result<HttpResponse> HttpClient::perform(const HttpRequest& request)
 {
     m_last_failure = TransferFailure::None;
-    auto answer = run_transfer(request);
+    auto answer = request.public_only ? follow_publicly(request) : run_transfer(request);
     if (!answer && m_last_failure == TransferFailure::None)
         m_last_failure = TransferFailure::Other;
     return answer;
@@ -390,6 +544,22 @@ Result<HttpResponse> HttpClient::run_transfer(const HttpRequest& request)
 
     Transfer transfer { request, handle, {} };
     char error_text[CURL_ERROR_SIZE] = {};
+
+    PublicGate gate;
+    if (request.public_only) {
+        for (const auto& exception : request.public_exceptions) {
+            for (auto& address : resolve_host(exception.host))
+                gate.allowed.emplace_back(std::move(address), exception.port);
+        }
+        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+        // Through a proxy the socket goes to the proxy; the names were checked
+        // before (check_public_host), hop by hop.
+        if (!proxy_route) {
+            curl_easy_setopt(handle, CURLOPT_OPENSOCKETFUNCTION, open_public_socket);
+            curl_easy_setopt(handle, CURLOPT_OPENSOCKETDATA, &gate);
+        }
+    }
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, WEB_PROTOCOLS);
@@ -451,6 +621,10 @@ Result<HttpResponse> HttpClient::run_transfer(const HttpRequest& request)
         || (code != CURLE_OK && request.stop.stop_requested())) {
         m_last_failure = TransferFailure::Cancelled;
         return Error { texts::CANCELLED };
+    }
+    if (code != CURLE_OK && !gate.refused.empty()) {
+        m_last_failure = TransferFailure::NotPublic;
+        return Error::format(texts::REQUEST_FAILED, fmt::format(texts::NOT_PUBLIC, gate.refused));
     }
     if (code != CURLE_OK) {
         m_last_failure = classify_failure(code, transfer.head_delivered);

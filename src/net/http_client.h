@@ -44,6 +44,7 @@ public:
 
 private:
     Result<HttpResponse> run_transfer(const HttpRequest& request);
+    Result<HttpResponse> follow_publicly(const HttpRequest& request);
 
     HttpClient(CURL* handle, HttpClientOptions options);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/public_address.h"
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -58,6 +60,16 @@ struct HttpRequest {
     // whether kept or streamed. One more ends the transfer with
     // TransferFailure::TooLarge; a body is never handed over cut short.
     std::size_t max_body_bytes { DEFAULT_MAX_BODY_BYTES };
+    // Reach only public addresses (see is_public_address), for the first
+    // address and every redirect target: the client follows the redirects
+    // itself, resolves each target's name and refuses it when any of its
+    // addresses is not public; going direct, every socket is checked again as
+    // it connects, so a name that resolves differently the second time gains
+    // nothing. Through the proxy the names are checked the same way before
+    // each hop. Never on a connection kept from an earlier request.
+    // `public_exceptions` count as public (test set-ups).
+    bool public_only { false };
+    std::vector<PublicException> public_exceptions;
 
     // Set from any thread to end the transfer; it then fails with CANCELLED.
     std::stop_token stop;
@@ -93,6 +105,7 @@ enum class TransferFailure {
     Connect,   // name lookup, connection, TLS, or nothing received
     TimedOut,  // no response within the time limits
     Redirect,  // too many redirects
+    NotPublic, // the address is not public, and the request allows only public ones
     Body,      // the response began, its body could not be read
     TooLarge,  // the body went past the request's max_body_bytes
     Cancelled,
@@ -103,6 +116,7 @@ namespace texts {
 inline constexpr const char* REQUEST_FAILED = "HTTP request failed: {}";
 inline constexpr const char* CANCELLED = "HTTP request cancelled";
 inline constexpr const char* BODY_TOO_LARGE = "Response body exceeds the limit of {}";
+inline constexpr const char* NOT_PUBLIC = "{} is not a public address";
 }
 
 }

@@ -8,7 +8,7 @@ namespace kemra::services {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> SETTING_KEYS = {
+constexpr std::array<std::string_view, 14> SETTING_KEYS = {
     "socks5ProxyPassword",
     "traktAccessToken",
     "traktRefreshToken",
@@ -20,6 +20,11 @@ constexpr std::array<std::string_view, 10> SETTING_KEYS = {
     "subtitleSettings.subsourceApiKey",
     // The Stremio account's sign-in key.
     "stremio.authKey",
+    // The Nuvio account's tokens and the profile settings' secret members.
+    "nuvio.accessToken",
+    "nuvio.refreshToken",
+    "nuvio.providerApiKeys",
+    "nuvio.tmdbApiKey",
 };
 
 constexpr std::string_view SOURCE_PREFIX = "source.";

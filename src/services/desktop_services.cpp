@@ -5,12 +5,16 @@
 #include "shell/app_handle.h"
 #include "shell/gtk/main_window.h"
 
+#include <cstdlib>
+
 namespace kemra::shell {
 
 void register_platform_services(Dispatcher& dispatcher, AppHandle& app, bool test_automation)
 {
     PlatformServices platform;
     platform.preset_dialog_answers = test_automation;
+    if (const char* hosts = test_automation ? std::getenv("KEMRA_TEST_PUBLIC_HOSTS") : nullptr)
+        platform.public_test_hosts = hosts;
     platform.dialogs = std::make_shared<platform::GtkDialogs>([&app]() -> GtkWindow* {
         auto window = std::dynamic_pointer_cast<ShellWindow>(app.main_window());
         return window ? window->gtk_window() : nullptr;

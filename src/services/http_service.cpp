@@ -92,6 +92,7 @@ Result<net::HttpRequest> request_args(shell::CommandContext& ctx)
     auto redirects = KEMRA_TRY(ctx.args().optional<std::uint32_t>("maxRedirections"));
     request.redirects.max_redirects = redirects ? static_cast<long>(*redirects) : PAGE_MAX_REDIRECTS;
     request.max_body_bytes = KEMRA_TRY(max_body_bytes_arg(ctx));
+    request.public_only = KEMRA_TRY(ctx.args().optional<bool>("publicOnly")).value_or(false);
     return request;
 }
 
@@ -108,6 +109,8 @@ void register_http_service(shell::Dispatcher& dispatcher, std::shared_ptr<HttpSt
         auto request = request_args(ctx);
         if (!request)
             return respond(request.release_error());
+        if (request.value().public_only)
+            request.value().public_exceptions = state->public_exceptions();
         auto channel_arg = ctx.args().optional<std::string>("channel");
         if (!channel_arg)
             return respond(channel_arg.release_error());

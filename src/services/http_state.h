@@ -23,8 +23,11 @@ namespace kemra::services {
 class HttpState {
 public:
     // Every transfer asks `proxy` for its route; none: the environment's proxy.
-    explicit HttpState(std::shared_ptr<net::ProxySource> proxy = {})
+    // `public_exceptions` count as public for requests limited to public
+    // addresses (test set-ups only).
+    explicit HttpState(std::shared_ptr<net::ProxySource> proxy = {}, std::vector<net::PublicException> public_exceptions = {})
         : m_proxy(std::move(proxy))
+        , m_public_exceptions(std::move(public_exceptions))
     {
     }
     ~HttpState();
@@ -41,6 +44,7 @@ public:
     void cancel(const std::string& rid);
 
     std::size_t active_count() const;
+    const std::vector<net::PublicException>& public_exceptions() const { return m_public_exceptions; }
 
 private:
     struct Transfer {
@@ -56,6 +60,7 @@ private:
     void reap();
 
     std::shared_ptr<net::ProxySource> m_proxy;
+    std::vector<net::PublicException> m_public_exceptions;
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Transfer>> m_active;
     std::vector<std::shared_ptr<Transfer>> m_ended;

@@ -5,6 +5,7 @@
 #include "platform/opener.h"
 #include "platform/paths.h"
 #include "services/fs_scope.h"
+#include "net/public_address.h"
 #include "services/http_state.h"
 #include "services/kept_folders.h"
 #include "services/preset_dialogs.h"
@@ -28,7 +29,8 @@ void register_platform_services(Dispatcher& dispatcher, AppHandle& app, Platform
         platform.dialogs = preset;
     }
     auto sql = std::make_shared<services::sql::SqlState>(paths.data);
-    auto http = std::make_shared<services::HttpState>(app.state<net::ProxySource>());
+    auto http = std::make_shared<services::HttpState>(app.state<net::ProxySource>(),
+        net::parse_public_exceptions(platform.public_test_hosts));
     app.manage(scope);
     app.manage(sql);
     app.manage(http);

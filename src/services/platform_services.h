@@ -21,6 +21,9 @@ struct PlatformServices {
     // Test automation only: a test may answer the next file or folder dialog
     // ahead, through a command that exists only then.
     bool preset_dialog_answers { false };
+    // Test automation only: "host:port" entries that count as public addresses
+    // for the page's public-only requests (loopback fakes of outside sites).
+    std::string public_test_hosts;
 };
 
 // Registers the page's platform services: sql, http, fs, dialog, opener,

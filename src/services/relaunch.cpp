@@ -21,7 +21,11 @@ namespace {
 struct RelaunchPlan {
     std::atomic<bool> requested { false };
     std::vector<std::string> arguments;
+    std::mutex target_mutex;
+    std::filesystem::path target;
 };
+
+constexpr const char* OWN_IMAGE = "/proc/self/exe";
 
 RelaunchPlan& plan()
 {
@@ -41,7 +45,10 @@ void relaunch_at_exit()
     std::fflush(nullptr);
     // Descriptors this process opened without close-on-exec stay its own.
     ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-    ::execv("/proc/self/exe", argv.data());
+    // The process's own image is the file it was started from, even after an
+    // update renamed a new one over its path: that path starts the new one.
+    auto target = relaunch_target();
+    ::execv(target.c_str(), argv.data());
     std::fprintf(stderr, "restart failed: could not start the program again\n");
 }
 
@@ -68,6 +75,24 @@ void cancel_relaunch()
 bool relaunch_requested()
 {
     return plan().requested.load();
+}
+
+}
+
+namespace kemra::services {
+
+void set_relaunch_target(std::filesystem::path executable)
+{
+    auto& current = plan();
+    std::lock_guard lock(current.target_mutex);
+    current.target = std::move(executable);
+}
+
+std::filesystem::path relaunch_target()
+{
+    auto& current = plan();
+    std::lock_guard lock(current.target_mutex);
+    return current.target.empty() ? std::filesystem::path(OWN_IMAGE) : current.target;
 }
 
 }

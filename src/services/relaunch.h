@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,11 @@ void request_relaunch();
 // An exit the quit guard cancels must not restart later: it forgets the request.
 void cancel_relaunch();
 bool relaunch_requested();
+// The executable a restart starts: after an update has replaced the program's
+// file, the new one at that path. Without it the restart starts the running
+// process's own image.
+void set_relaunch_target(std::filesystem::path executable);
+// What a restart would start now: the target given, else "/proc/self/exe".
+std::filesystem::path relaunch_target();
 
 }

@@ -71,6 +71,15 @@ std::string_view mime_type_for(std::string_view asset_name)
     return "application/octet-stream";
 }
 
+std::string_view content_security_policy_for(std::string_view asset_name)
+{
+    // The build names the worker "assets/runner.worker-<hash>.js".
+    constexpr std::string_view PREFIX = "assets/runner.worker-";
+    if (asset_name.starts_with(PREFIX) && asset_name.ends_with(".js"))
+        return SCRIPT_WORKER_CONTENT_SECURITY_POLICY;
+    return CONTENT_SECURITY_POLICY;
+}
+
 AssetResponse serve_asset(const AssetSource& source, std::string_view request_path)
 {
     auto name = resolve_asset_path(request_path);
@@ -79,7 +88,7 @@ AssetResponse serve_asset(const AssetSource& source, std::string_view request_pa
     auto body = source.read(name.value());
     if (!body)
         return { 404, "text/plain; charset=utf-8", "Not Found" };
-    return { 200, std::string(mime_type_for(name.value())), std::move(*body) };
+    return { 200, std::string(mime_type_for(name.value())), std::move(*body), content_security_policy_for(name.value()) };
 }
 
 }

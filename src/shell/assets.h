@@ -18,6 +18,16 @@ inline constexpr std::string_view CONTENT_SECURITY_POLICY =
     "img-src 'self' data: blob: http: https:; media-src 'self' data: blob: http: https:; "
     "font-src 'self' data:; connect-src 'self'; object-src 'none'; base-uri 'self'; frame-src 'none'";
 
+// A provider-script worker runs scripts of outside sites inside its own
+// interpreter: it may load its own code and WebAssembly and talk only to the
+// page, never to any other origin.
+inline constexpr std::string_view SCRIPT_WORKER_CONTENT_SECURITY_POLICY =
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'";
+
+// The policy an asset is served with: the worker's own for the script
+// worker's file, the page's for every other.
+std::string_view content_security_policy_for(std::string_view asset_name);
+
 // Maps the path of a request on the asset scheme to an asset name ("" and "/"
 // give "index.html"). Refuses "..", ".", empty and encoded traversal segments.
 Result<std::string> resolve_asset_path(std::string_view request_path);
@@ -35,6 +45,7 @@ struct AssetResponse {
     int status { 200 };
     std::string mime_type;
     std::string body;
+    std::string_view content_security_policy { CONTENT_SECURITY_POLICY };
 };
 
 AssetResponse serve_asset(const AssetSource& source, std::string_view request_path);

@@ -40,16 +40,23 @@ EventHub::EventHub(MainThread& main_thread)
 
 std::int64_t EventHub::listen(std::shared_ptr<PageSink> page, std::string event, EventTarget target, std::int64_t handler)
 {
-    std::lock_guard lock(m_mutex);
-    auto id = m_next_id++;
-    m_listeners.push_back({ id, std::move(event), std::move(target), handler, page });
+    std::int64_t id = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        id = m_next_id++;
+        m_listeners.push_back({ id, event, std::move(target), handler, page });
+    }
+    tell_observer(event);
     return id;
 }
 
 void EventHub::unlisten(std::string_view event, std::int64_t event_id)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_listeners, [&](const Listener& l) { return l.id == event_id && l.event == event; });
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_listeners, [&](const Listener& l) { return l.id == event_id && l.event == event; });
+    }
+    tell_observer(event);
 }
 
 void EventHub::listen_native(std::string event, std::function<void(const Json&)> handler)
@@ -61,11 +68,61 @@ void EventHub::listen_native(std::string event, std::function<void(const Json&)>
 
 void EventHub::forget_page(const PageSink* page)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_listeners, [&](const Listener& l) {
+            auto held = l.page.lock();
+            return !held || held.get() == page;
+        });
+    }
+    tell_observers();
+}
+
+void EventHub::observe_listeners(std::string event, std::function<void()> changed)
+{
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_listeners, [&](const Listener& l) {
-        auto held = l.page.lock();
-        return !held || held.get() == page;
-    });
+    m_observers.emplace_back(std::move(event), std::move(changed));
+}
+
+void EventHub::tell_observer(std::string_view event)
+{
+    std::function<void()> observer;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& [name, changed] : m_observers) {
+            if (name == event)
+                observer = changed;
+        }
+    }
+    if (observer)
+        observer();
+}
+
+void EventHub::tell_observers()
+{
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& entry : m_observers)
+            observers.push_back(entry.second);
+    }
+    for (const auto& observer : observers)
+        observer();
+}
+
+std::size_t EventHub::page_listener_count(std::string_view event, std::string_view page_label) const
+{
+    std::lock_guard lock(m_mutex);
+    return static_cast<std::size_t>(std::count_if(m_listeners.begin(), m_listeners.end(), [&](const Listener& l) {
+        auto page = l.page.lock();
+        return l.event == event && page && page->label() == page_label;
+    }));
+}
+
+Result<void> EventHub::emit_to_page(std::string_view page_label, std::string_view event, const Json& payload)
+{
+    std::string label(page_label);
+    return send(event, payload, nullptr, &label);
 }
 
 std::size_t EventHub::listener_count(std::string_view event) const
@@ -86,7 +143,8 @@ Result<void> EventHub::emit_to(std::string_view label, std::string_view event, c
     return send(event, payload, &target);
 }
 
-Result<void> EventHub::send(std::string_view event, const Json& payload, const std::string* label)
+Result<void> EventHub::send(
+    std::string_view event, const Json& payload, const std::string* label, const std::string* page_label)
 {
     if (!is_valid_event_name(event))
         return Error::format(
@@ -110,6 +168,11 @@ Result<void> EventHub::send(std::string_view event, const Json& payload, const s
                 continue;
             if (label && listener.target.kind == EventTarget::Kind::AnyLabel && listener.target.label != *label)
                 continue;
+            if (page_label) {
+                auto page = listener.page.lock();
+                if (!page || page->label() != *page_label)
+                    continue;
+            }
             Json message { { "event", std::string(event) }, { "id", listener.id }, { "payload", payload } };
             deliveries.push_back({ listener.page, listener.handler, message.dump(-1, ' ', false, Json::error_handler_t::replace) });
         }

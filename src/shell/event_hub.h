@@ -55,6 +55,15 @@ public:
     Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload);
 
     std::size_t listener_count(std::string_view event) const;
+    // Listeners of `event` that the page with this label holds, whatever target they gave.
+    std::size_t page_listener_count(std::string_view event, std::string_view page_label) const;
+    // Only to listeners the page with this label holds: a listener of another
+    // window, even one that listens to every target, gets nothing.
+    Result<void> emit_to_page(std::string_view page_label, std::string_view event, const Json& payload);
+
+    // Called on the thread that changed them, after the listeners of `event`
+    // have changed (a listen, an unlisten, a page gone). One observer per event.
+    void observe_listeners(std::string event, std::function<void()> changed);
 
 private:
     struct Listener {
@@ -65,13 +74,17 @@ private:
         std::weak_ptr<PageSink> page;
     };
 
-    Result<void> send(std::string_view event, const Json& payload, const std::string* label);
+    Result<void> send(std::string_view event, const Json& payload, const std::string* label,
+        const std::string* page_label = nullptr);
+    void tell_observer(std::string_view event);
+    void tell_observers();
 
     MainThread& m_main_thread;
     mutable std::mutex m_mutex;
     std::vector<Listener> m_listeners;
     std::vector<std::pair<std::string, std::shared_ptr<const std::function<void(const Json&)>>>> m_native_listeners;
     std::int64_t m_next_id { 1 };
+    std::vector<std::pair<std::string, std::function<void()>>> m_observers;
 };
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <type_traits>
@@ -12,6 +13,9 @@ class MainThread {
 public:
     virtual ~MainThread() = default;
     virtual void post(std::function<void()> work) = 0;
+    // Runs work on the main thread once `delay` has passed, never before the
+    // call returns (also from the main thread itself). Any thread may call it.
+    virtual void post_after(std::chrono::milliseconds delay, std::function<void()> work) = 0;
     virtual bool is_current() const = 0;
 
     // Runs work on the main thread and waits for its result. Never call it from

@@ -39,6 +39,10 @@ const std::array<std::pair<Endpoint, std::string>, ENDPOINT_COUNT> NAMED { {
     { Endpoint::SimklSite, "simklSite" },
     { Endpoint::Posters, "posters" },
     { Endpoint::IntroSegments, "introSegments" },
+    { Endpoint::ReleaseFeed, "releaseFeed" },
+    { Endpoint::Nuvio, "nuvio" },
+    { Endpoint::Torbox, "torbox" },
+    { Endpoint::Premiumize, "premiumize" },
 } };
 
 EndpointsAtStart start_with(const Variables& variables)

@@ -93,10 +93,14 @@ test('the EPG editor finds and applies a guide, automatches a source and undoes 
     // EPG Search: the guide's own names, then Apply on "Loopback News".
     assert.ok(await inPage(openTab, 'EPG Search'));
     assert.ok(await inPage(clickButton, 'EPG Names', '.epg-search-tab'));
-    await inPage(typeInto, '.epg-search-tab input[placeholder="Search EPG channels…"]', 'Loopback News');
-    await app.waitFor(() => app.execute(async () => [...document.querySelectorAll('.epg-search-id')].some((node) => node.textContent === 'news.uk')), {
-      what: 'the search results',
-    });
+    // The editor may still be settling the channel it opened: a field it clears is typed into again.
+    const searchField = '.epg-search-tab input[placeholder="Search EPG channels…"]';
+    await inPage(typeInto, searchField, 'Loopback News');
+    await app.waitFor(async () => {
+      const typed = await app.execute(`async () => document.querySelector(${JSON.stringify(searchField)})?.value ?? ''`);
+      if (typed !== 'Loopback News') await inPage(typeInto, searchField, 'Loopback News');
+      return app.execute(async () => [...document.querySelectorAll('.epg-search-id')].some((node) => node.textContent === 'news.uk'));
+    }, { what: 'the search results', timeoutMs: 30_000 });
     assert.ok(await inPage(() => {
       const row = [...document.querySelectorAll('.epg-search-results li')].find((li) => li.querySelector('.epg-search-id')?.textContent === 'news.uk');
       const apply = [...row.querySelectorAll('button')].find((button) => button.textContent === 'Apply');

@@ -99,7 +99,7 @@ test('a paired phone mirrors the page, and the customizer restyles it', { timeou
     const group = ofSource(categoryTree);
     assert.equal(group.source_name, 'Loopback TV');
     assert.deepEqual(group.categories, [{ id: 'e2e-news', name: 'News', count: 3 }]);
-    const favourites = inbox.find((m) => m.type === 'guideData' && m.categoryId === '__favorites__');
+    const favourites = await arrived('the favourites list', (m) => m.type === 'guideData' && m.categoryId === '__favorites__');
     assert.deepEqual(favourites.channels.map((c) => c.name), ['Loopback News', 'Loopback Weather']);
 
     phone.send(JSON.stringify({ action: 'getGuide', categoryId: 'e2e-news', search: '' }));

@@ -89,7 +89,7 @@ test('the settings panel opens from the title bar, finds settings and opens thei
       ['about', '.settings-icon-grid', 'settings_panel_about.png'],
       ['metadata', '#tmdb-api-key', 'settings_panel_metadata.png'],
       ['discord', '#discord-rich-presence', 'settings_panel_discord.png'],
-      ['nuvio', '.settings-not-built', 'settings_panel_not_built.png'],
+      ['nuvio', '.nuvio-settings', 'settings_panel_nuvio.png'],
     ]) {
       await chooseTab(app, tab);
       await app.waitFor(() => app.execute(async (wanted) => Boolean(document.querySelector(wanted)), selector), { what: `the ${tab} tab` });

@@ -164,6 +164,27 @@ TEST_F(HttpServiceTest, BodiesStopAtThePagesLimitOrAtTheDefault)
         Json({ { "error", "HTTP request failed: Response body exceeds the limit of 64 KiB" } }));
 }
 
+TEST_F(HttpServiceTest, APublicOnlyFetchReachesOnlyTheDeclaredTestHosts)
+{
+    FakeHttpServer outside;
+    testing::ServiceHarness declared;
+    register_http_service(declared.dispatcher,
+        std::make_shared<HttpState>(nullptr, net::parse_public_exceptions(fmt::format("127.0.0.1:{}", outside.port()))));
+    auto reached = declared.call("plugin:http|fetch", { { "rid", "a" }, { "url", outside.url("/status/200") }, { "publicOnly", true } });
+    ASSERT_TRUE(reached) << reached.error().message;
+    EXPECT_EQ(reached.value()["status"], 200);
+
+    for (auto* service : { &declared, &harness }) {
+        auto refused = service->call("plugin:http|fetch", { { "rid", "b" }, { "url", server.url("/status/200") }, { "publicOnly", true } });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, "HTTP request failed: 127.0.0.1 is not a public address");
+    }
+    EXPECT_TRUE(server.requests().empty());
+    auto bad = harness.call("plugin:http|fetch", fetch_args("/status/200", { { "publicOnly", "yes" } }));
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error().message.starts_with("invalid args `publicOnly`")) << bad.error().message;
+}
+
 TEST_F(HttpServiceTest, StreamsTheBodyThroughTheChannelAfterTheHead)
 {
     auto page = std::make_shared<testing::RecordingPage>();

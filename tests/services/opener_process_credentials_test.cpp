@@ -109,6 +109,7 @@ TEST_F(PlatformServicesTest, CredentialsKeepToTheirKeysAndReportTheVaultState)
     for (const char* key : { "socks5ProxyPassword", "traktAccessToken", "traktRefreshToken", "simklAccessToken",
              "tmdbApiKey", "posterDbApiKey", "subtitleSettings.openSubtitlesPassword",
              "subtitleSettings.openSubtitlesToken", "subtitleSettings.subsourceApiKey", "stremio.authKey",
+             "nuvio.accessToken", "nuvio.refreshToken", "nuvio.providerApiKeys", "nuvio.tmdbApiKey",
              "source.7f1c2d3e-0000-4000-8000-000000000001", "source.1699999999999",
              "socks5ProxyProfiles.profile-1.password", "socks5ProxyProfiles.index-0.password" }) {
         ASSERT_TRUE(harness.call("plugin:credentials|set", { { "key", key }, { "value", "v" } })) << key;

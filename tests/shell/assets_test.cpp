@@ -53,6 +53,19 @@ TEST(AssetScheme, ServesFilesWithTheirTypes)
     EXPECT_EQ(serve_asset(assets, "/assets/index-abc.js").body, "export {}");
 }
 
+TEST(AssetScheme, ServesTheScriptWorkerUnderItsOwnPolicy)
+{
+    MapAssets assets;
+    assets.files["assets/runner.worker-Ab12.js"] = "self.onmessage = null";
+    assets.files["assets/emscripten-module-Cd34.wasm"] = "\0asm";
+    auto worker = serve_asset(assets, "/assets/runner.worker-Ab12.js");
+    EXPECT_EQ(worker.status, 200);
+    EXPECT_EQ(worker.content_security_policy, SCRIPT_WORKER_CONTENT_SECURITY_POLICY);
+    for (const char* path : { "/assets/index-abc.js", "/", "/assets/emscripten-module-Cd34.wasm", "/missing.js" })
+        EXPECT_EQ(serve_asset(assets, path).content_security_policy, CONTENT_SECURITY_POLICY) << path;
+    EXPECT_EQ(serve_asset(assets, "/assets/emscripten-module-Cd34.wasm").mime_type, "application/wasm");
+}
+
 TEST(AssetScheme, RefusesTraversalInEveryEncoding)
 {
     for (const char* path : { "/../etc/passwd", "/assets/../index.html", "/./index.html", "/%2e%2e/etc/passwd",

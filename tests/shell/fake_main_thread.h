@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kemra::testing {
 
@@ -20,6 +21,22 @@ public:
             m_queue.push_back(std::move(work));
         }
         m_ready.notify_all();
+    }
+
+    // Delayed work is queued at once; the delays asked for are kept for the test.
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_delays.push_back(delay);
+        }
+        post(std::move(work));
+    }
+
+    std::vector<std::chrono::milliseconds> delays() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_delays;
     }
 
     bool is_current() const override { return std::this_thread::get_id() == m_owner; }
@@ -56,8 +73,9 @@ public:
 
 private:
     std::thread::id m_owner { std::this_thread::get_id() };
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_ready;
+    std::vector<std::chrono::milliseconds> m_delays;
     std::deque<std::function<void()>> m_queue;
 };
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace kemra::shell {
 
 GlibMainThread::GlibMainThread()
@@ -14,6 +16,18 @@ void GlibMainThread::post(std::function<void()> work)
     auto* heap = new std::function<void()>(std::move(work));
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void GlibMainThread::post_after(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    auto* heap = new std::function<void()>(std::move(work));
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0)),
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;

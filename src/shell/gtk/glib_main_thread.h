@@ -11,6 +11,7 @@ class GlibMainThread final : public MainThread {
 public:
     GlibMainThread();
     void post(std::function<void()> work) override;
+    void post_after(std::chrono::milliseconds delay, std::function<void()> work) override;
     bool is_current() const override;
 
 private:

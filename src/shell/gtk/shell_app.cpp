@@ -144,7 +144,7 @@ void ShellApp::finish(WebKitURISchemeRequest* request, const AssetResponse& resp
     webkit_uri_scheme_response_set_content_type(reply, response.mime_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", response.mime_type.c_str());
-    soup_message_headers_append(headers, "Content-Security-Policy", std::string(CONTENT_SECURITY_POLICY).c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", std::string(response.content_security_policy).c_str());
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Cache-Control", "no-cache");
     webkit_uri_scheme_response_set_http_headers(reply, headers); // takes ownership of headers

@@ -28,7 +28,7 @@ import { traktHomeRows } from '../scrobbling/index.js';
 import {
   LocalLibraryView, ensureLocalLibraryLoaded, groupLocal, localLibrary, readLocalLibrary,
 } from '../local/index.js';
-import { addToRecentChannels, useCategories, useCurrentProgram, useSelectedCategory } from '../epg/index.js';
+import { addToRecentChannels, toEpochMs, useCategories, useCurrentProgram, useSelectedCategory } from '../epg/index.js';
 import { useRemoteSync } from '../remote/index.js';
 import { getFailoverPrimary } from '../failover/index.js';
 import { LIVE_POLL_MS, isLiveCacheFresh, useLiveSports } from '../sports/index.js';
@@ -63,10 +63,14 @@ import { provideAddonStreams } from '../player/sourcePicker/streams.js';
 import { fetchCatalog, fetchMeta, matchStreamBadges, useStremioAddonStore } from '../addons/index.js';
 import { playlistQueueSink } from '../vod/index.js';
 import { stremioHistorySink } from '../stremio/index.js';
+import { nuvioAccountSink } from '../nuvio/index.js';
 import { playAdjacentProviderEpisode } from './playback/episodes.js';
 import { playAdjacentLocalEpisode } from './playback/localEpisodes.js';
 import { useNativeEvents } from './playback/nativeEvents.js';
 import { nowPlayingTitles } from './playback/titles.js';
+import { nowPlayingRecord } from './playback/nowPlaying.js';
+import { useDiscordNowPlaying, useDiscordPresence } from '../discord/index.js';
+import { AudioVisualizer } from '../visualizer/index.js';
 import { useSearchHistory } from '../channels/useSearchHistory.js';
 import { useWatchlistNotifications } from '../player/useWatchlistNotifications.js';
 import { usePlaybackServices } from './usePlaybackServices.js';
@@ -191,6 +195,15 @@ const pickDrawnSettings = (s) => ({
   castEnabled: s.castEnabled,
   modernUiEnabled: s.modernUiEnabled,
 });
+// The Discord presence choices.
+const pickDiscordSettings = (s) => ({
+  discordRichPresence: s.discordRichPresence,
+  discordHideTitle: s.discordHideTitle,
+  discordShowWhenPaused: s.discordShowWhenPaused,
+  discordShowWhenBrowsing: s.discordShowWhenBrowsing,
+  discordShowPoster: s.discordShowPoster,
+  discordShowTimestamp: s.discordShowTimestamp,
+});
 const pickDrawnGuide = (s) => ({ epgView: s.epgView, epgThreeColumn: s.epgThreeColumn });
 // What the multiview layout keeping reads.
 const pickLayoutKeeping = (s) => ({
@@ -280,6 +293,7 @@ export default function AppRoot() {
     writeWidgetChoice(name, value);
     setWidgets((current) => ({ ...current, [name]: value }));
   }, []);
+  const chooseVisualizerMode = useCallback((mode) => chooseWidget('visualizerMode', mode), [chooseWidget]);
   // The player area's widget menu (at a pointer position), the custom group picker, and the channel a widget
   // picked while several screens play.
   const [widgetMenu, setWidgetMenu] = useState(null);
@@ -483,6 +497,7 @@ export default function AppRoot() {
   // The player's stream picker badges its streams with the addon rules.
   useEffect(() => provideAddonStreams({ matchBadges: matchStreamBadges }), []);
   useEffect(() => registerProgressSink('stremioHistory', stremioHistorySink), []);
+  useEffect(() => registerProgressSink('nuvioAccount', nuvioAccountSink), []);
   useEffect(() => registerProgressSink('downloads', downloadsProgressSink), []);
   // Progress and final statuses of downloads reach the list for the page's life.
   useEffect(() => listenDownloadEvents(), []);
@@ -877,6 +892,9 @@ export default function AppRoot() {
       onNextPopoutMode: () => useAppRootSettings.getState().setAppRootSetting('popoutMode', nextPopoutMode(popoutMode)),
       onPlayInPopout: (channel) => router.playChannelInPopout(channel),
       onPlayExternal: (channel) => router.playChannelExternal(channel),
+      audioOnly: Boolean(player.isAudioOnly),
+      visualizerMode: widgets.visualizerMode,
+      onVisualizerModeChange: chooseVisualizerMode,
     },
     dvr: {
       onPlay: (record) => router.playRecording(record),
@@ -949,6 +967,21 @@ export default function AppRoot() {
 
   const titles = useMemo(() => (isVodPlaying ? nowPlayingTitles(player.vodInfo)
     : { title: player.currentChannel?.alias || player.currentChannel?.name || '', subtitle: '' }), [isVodPlaying, player.vodInfo, player.currentChannel]);
+
+  // What plays, for the Discord presence: the item's own information, or the channel and its programme.
+  const playingItem = isVodPlaying || String(player.currentChannel?.stream_id ?? '').startsWith('recording_') ? player.vodInfo ?? null : null;
+  const playingProgram = useMemo(() => {
+    if (player.isCatchup) return player.catchupInfo?.programTitle ? { title: player.catchupInfo.programTitle, isCatchup: true } : null;
+    return remoteProgram ? { ...remoteProgram, start: toEpochMs(remoteProgram.start), end: toEpochMs(remoteProgram.end) } : null;
+  }, [player.isCatchup, player.catchupInfo, remoteProgram]);
+  const nowPlayingState = nowPlayingRecord({
+    channel: player.currentChannel, item: playingItem, program: playingProgram, playing: player.playing !== false,
+    position: player.position, duration: player.duration,
+  });
+  useDiscordPresence(useSettingsStore(useShallow(pickDiscordSettings)), activeView);
+  useDiscordNowPlaying(nowPlayingState);
+  // A radio station fills the player's background with the visualiser.
+  const visualizerShown = playing && activeView === 'none' && player.isAudioOnly && widgets.visualizerMode !== 'off';
 
   return (
     <div
@@ -1049,6 +1082,16 @@ export default function AppRoot() {
       />
       <div className="video-background">
         {activeView === 'none' && !player.currentChannel && <HomePlaceholder />}
+        {visualizerShown && (
+          <AudioVisualizer
+            className="player-visualizer"
+            mode={widgets.visualizerMode}
+            channel={player.currentChannel}
+            playing={playing}
+            programTitle={playingProgram?.title}
+            onModeChange={chooseVisualizerMode}
+          />
+        )}
         {activeView !== 'guide' && (
           <PreviewOverlays
             small={false}
@@ -1173,6 +1216,8 @@ export default function AppRoot() {
           onOpenQueue={() => setQueueOpen(true)}
           onAudio={() => setTrackDialog('audio')}
           onSubtitles={() => setTrackDialog('subtitle')}
+          visualizerMode={playing && player.isAudioOnly ? widgets.visualizerMode : null}
+          onVisualizerMode={chooseVisualizerMode}
         />
       )}
       {showBackdrop && settings.modernUiEnabled === 'v3' && (

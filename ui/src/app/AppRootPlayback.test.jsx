@@ -106,6 +106,39 @@ describe('the player\'s state over the full-window video', () => {
   });
 });
 
+describe('the visualiser of a station without picture', () => {
+  // No canvas drawing in this page: the visualiser's own tests count what it draws.
+  let canvas;
+  beforeEach(() => { canvas = vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(() => null); });
+  afterEach(() => canvas.mockRestore());
+
+  it.each([
+    ['plays in the player view in the kept mode', { isAudioOnly: true }, 'wave', 'none', 'mode-wave'],
+    ['is left out when its mode is off', { isAudioOnly: true }, 'off', 'none', null],
+    ['is left out for a stream with picture', { isAudioOnly: false }, 'wave', 'none', null],
+    ['is left out while the player is paused', { isAudioOnly: true, playing: false }, 'wave', 'none', null],
+    ['is left out of the full window while another view is open', { isAudioOnly: true }, 'wave', 'dvr', null],
+  ])('%s', (_name, state, mode, view, shown) => {
+    localStorage.setItem('kemra_audio_visualizer_mode', mode);
+    fakes.player = () => fakePlayer(state);
+    render(<AppRoot />);
+    if (view !== 'none') navigate(view);
+    const visualizer = fullWindow('.kemra-audio-visualizer');
+    expect(visualizer ? [...visualizer.classList].find((name) => name.startsWith('mode-')) : null).toBe(shown);
+    if (shown) expect(within(visualizer).getByText('News')).not.toBeNull();
+  });
+
+  it('offers its mode in the control bar and keeps the choice', () => {
+    fakes.player = () => fakePlayer({ isAudioOnly: true });
+    render(<AppRoot />);
+    expect(fullWindow('.kemra-audio-visualizer.mode-spectrum')).not.toBeNull();
+    fireEvent.click(screen.getByTitle('Visualiser: Spectrum Bars'));
+    fireEvent.click(screen.getByRole('menuitemradio', { name: /Vinyl Disc/ }));
+    expect(fullWindow('.kemra-audio-visualizer.mode-vinyl .vinyl-disc.spinning')).not.toBeNull();
+    expect(localStorage.getItem('kemra_audio_visualizer_mode')).toBe('vinyl');
+  });
+});
+
 describe('picture-in-picture', () => {
   function providePip(pipMode = false) {
     fakes.pip = { pipMode, pipControlsVisible: true, togglePip: vi.fn(), exitPip: vi.fn(), showPipControls: vi.fn() };

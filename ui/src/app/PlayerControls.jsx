@@ -24,7 +24,7 @@ const pickBarSettings = (s) => ({
  */
 export default function PlayerControls({
   player, router, pip, visible, aspectRatio = 'fit', onAspectRatio, guideTransparent, onToggleGuideTransparent, onOpenDvr,
-  queueDriver, onOpenQueue, onAudio, onSubtitles,
+  queueDriver, onOpenQueue, onAudio, onSubtitles, visualizerMode = null, onVisualizerMode,
 }) {
   const settings = useSettingsStore(useShallow(pickBarSettings));
   const queue = usePlaylistQueue();
@@ -97,6 +97,8 @@ export default function PlayerControls({
       onNextEpisode={() => router.playNext()}
       onAudio={onAudio}
       onSubtitles={onSubtitles}
+      visualizerMode={visualizerMode}
+      onVisualizerMode={onVisualizerMode}
       onToggleStats={player.handleToggleStats}
       onToggleFullscreen={player.handleToggleFullscreen}
       onTogglePip={pip.togglePip}

@@ -10,6 +10,7 @@ import { useUIStore } from '../uiState/uiStore.js';
 import { useToastStore } from '../uiState/toasts.js';
 import { fetchStreams, fetchSubtitles, sortStreamsByAddon, useStremioAddonStore } from '../addons/index.js';
 import { provideAddonStreams } from '../player/sourcePicker/streams.js';
+import { fetchScriptStreams } from '../nuvio/index.js';
 import { getStremioAccount, stremioWatch } from '../stremio/index.js';
 import { createScrobbleDriver, getScrobbler } from '../scrobbling/index.js';
 import { followCastStatus } from '../cast/index.js';
@@ -66,6 +67,9 @@ function pickerStreams(addons, type, id, onPartial) {
   }).then((all) => sortStreamsByAddon(all, addons));
 }
 
+// A Nuvio title's picker also offers the streams of its provider scripts.
+const nuvioScriptStreams = (type, id, options) => fetchScriptStreams({ id }, type, undefined, undefined, options);
+
 // Stremio and Nuvio episodes are picked on their own page: it opens on the video.
 function prepareAddonPage({ isNuvio, meta, season, videoId }) {
   if (isNuvio) useUIStore.setState({ nuvioActiveMeta: meta, nuvioPreselectVideoId: videoId });
@@ -101,7 +105,9 @@ export function usePlaybackServices({ router, player, castEnabled }) {
     return () => tracking.dispose();
   }, [router, tracking]);
 
-  useEffect(() => provideAddonStreams({ enabledAddons: pickerAddons, fetchStreams: pickerStreams }), []);
+  useEffect(() => provideAddonStreams({
+    enabledAddons: pickerAddons, fetchStreams: pickerStreams, extraStreams: { nuvio: nuvioScriptStreams },
+  }), []);
 
   useEffect(() => {
     tracking.update({ item, playing, position: player.position, duration: player.duration });

@@ -57,5 +57,6 @@ export function writeWidgetChoice(name, value) {
   else if (FLAG_KEYS[name]) write(FLAG_KEYS[name], value ? 'true' : null);
   else if (name === 'customGroupIds') write('customGroupWidgetIds', value?.length ? JSON.stringify(value) : null);
   else if (name === 'order') write('widgetOrder', JSON.stringify(value ?? []));
+  else if (name === 'visualizerMode') write('kemra_audio_visualizer_mode', typeof value === 'string' && value !== '' ? value : null);
   else if (name === 'pipAspectRatio') write('kemra_pip_aspect_ratio', typeof value === 'string' && value !== '' ? value : null);
 }

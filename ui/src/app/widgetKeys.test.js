@@ -24,4 +24,10 @@ describe('widget choices', () => {
     writeWidgetChoice('customGroupIds', []);
     expect(localStorage.getItem('customGroupWidgetIds')).toBeNull();
   });
+
+  it('keeps the chosen visualiser mode', () => {
+    writeWidgetChoice('visualizerMode', 'wave');
+    expect(localStorage.getItem('kemra_audio_visualizer_mode')).toBe('wave');
+    expect(readWidgetChoices().visualizerMode).toBe('wave');
+  });
 });

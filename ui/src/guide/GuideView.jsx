@@ -25,6 +25,7 @@ import { usePreviewControls } from './usePreviewControls.js';
 import { MetadataBadge, OverlayControls, useTimeshift, seekWindow } from '../player/index.js';
 import { FailoverGroupList, FailoverGroupOverlay, OVERLAY_PLAY_ARGS } from '../failover/index.js';
 import { useGuideGeometry } from './useGuideGeometry.js';
+import { AudioVisualizer } from '../visualizer/index.js';
 import PlaylistsManagerHost from './playlists/PlaylistsManagerHost.jsx';
 import { useCustomPlaylistsManagerRequest } from './playlists/opener.js';
 import { programProgress, selectedProgram } from './selectedProgram.js';
@@ -100,6 +101,7 @@ export default function GuideView({
   multiviewLayout = 'main', onPlayChannel, onPlayCatchup, onClose, onTogglePlay, onStop, onChannelUp, onChannelDown,
   onPreviewRect, onToggleTransparent, onSeek, onTogglePip, pipActive = false, onShownChannels, popoutMode = 'off',
   onNextPopoutMode, searchQuery = '', advancedSearch = null, onProgramContextMenu, onSendToSlot, onPlayInPopout, onPlayExternal,
+  audioOnly = false, visualizerMode = 'spectrum', onVisualizerModeChange,
 }) {
   const { t } = useTranslation('epg');
   const ui = useUIStore();
@@ -388,6 +390,9 @@ export default function GuideView({
   if (categoriesOpen) classes.push('with-categories');
   if (transparent) classes.push('guide-transparent-mode');
   if (ui.epgThreeColumn) classes.push('alt-view-active');
+  // A radio station playing in the preview shows the small visualiser.
+  const visualizerShown = audioOnly && Boolean(playingChannel) && playback.playing !== false
+    && selected?.stream_id === playingChannel.stream_id;
   const playingName = playingChannel?.alias || playingChannel?.name || t('channel');
   const hidden = ui.epgHiddenButtons ?? [];
   const openProgramMenu = useOpenProgramMenu();
@@ -434,6 +439,17 @@ export default function GuideView({
     >
       <div className="guide-preview-video" ref={videoRef} onDoubleClick={() => onClose?.()}>
         {!selected && <div className="guide-preview-placeholder">{t('selectChannel')}</div>}
+        {visualizerShown && (
+          <AudioVisualizer
+            compact
+            mode={visualizerMode}
+            channel={playingChannel}
+            playing
+            programTitle={program?.title}
+            categoryName={groupName}
+            onModeChange={onVisualizerModeChange}
+          />
+        )}
         <PreviewOverlays
           error={playback.error}
           retryState={playback.retryState}

@@ -1,5 +1,6 @@
 import * as log from '../shell/log.js';
 import { invoke } from '../shell/core.js';
+import { listen } from '../shell/event.js';
 import { appLogDir, join } from '../shell/path.js';
 import { redactText } from '../text/redact.js';
 
@@ -45,8 +46,54 @@ export const logToShell = (...args) => write('info', args);
 /** The error line that is always written. */
 export const logError = (...args) => write('error', args);
 
+// The shell's log stream: native log lines while the page listens to it.
+export const LOG_STREAM_EVENT = 'log://log';
+const CONSOLE_BY_LEVEL = {
+  trace: 'debug', debug: 'debug', info: 'info', warning: 'warn', warn: 'warn', error: 'error', critical: 'error',
+};
+
+function writeNativeRecords(payload) {
+  const records = Array.isArray(payload?.records) ? payload.records : [];
+  for (const record of records) {
+    const method = CONSOLE_BY_LEVEL[record?.level] ?? 'log';
+    console[method](`[native] ${record?.target}: ${record?.message}`);
+  }
+  if (Number(payload?.dropped) > 0) console.warn(`[native] ${payload.dropped} log lines dropped`);
+}
+
+// At most one listener at a time; `released` stops a listener whose
+// registration was still on its way when logging was switched off.
+let attachment = null;
+
+function attachLogStream() {
+  if (attachment) return;
+  const current = { released: false, release: null };
+  attachment = current;
+  listen(LOG_STREAM_EVENT, (message) => {
+    if (!current.released) writeNativeRecords(message?.payload);
+  })
+    .then((release) => {
+      if (current.released) release().catch(() => {});
+      else current.release = release;
+    })
+    .catch(() => {
+      if (attachment === current) attachment = null;
+    });
+}
+
+function detachLogStream() {
+  const current = attachment;
+  if (!current) return;
+  attachment = null;
+  current.released = true;
+  current.release?.().catch(() => {});
+}
+
+/** Debug logging on writes page lines to the log and the native lines to this page's console. */
 export function setDebugLoggingEnabled(on) {
   window.__debugLoggingEnabled = on === true;
+  if (on === true) attachLogStream();
+  else detachLogStream();
 }
 
 // Written at info level: the log file's filter drops debug lines, and these are

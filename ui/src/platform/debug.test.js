@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../test/fakeShell.js';
 import { debugLog, getLogPath, logError, setDebugLoggingEnabled } from './debug.js';
 
@@ -25,5 +25,60 @@ describe('page log lines', () => {
       { level: 'warn', message: '[Sync] GET http://h/player_api.php?username=***&password=*** {"tries":2}' },
       { level: 'error', message: '[ErrorBoundary] http://***@h/live/***/***/1.ts' },
     ]);
+  });
+});
+
+describe('native log lines', () => {
+  afterEach(() => {
+    setDebugLoggingEnabled(false);
+    vi.restoreAllMocks();
+  });
+
+  it('reach the console by level through one listener while debug logging is on', async () => {
+    let deliver = null;
+    const shell = installFakeShell({
+      commands: {
+        'plugin:event|listen': ({ handler }) => {
+          deliver = (payload) => window.__KEMRA_IPC__.deliver(handler, JSON.stringify({ event: 'log://log', id: 9, payload }));
+          return 9;
+        },
+      },
+    });
+    const consoleOf = Object.fromEntries(['debug', 'info', 'warn', 'error'].map((name) => [name, vi.spyOn(console, name).mockImplementation(() => {})]));
+    setDebugLoggingEnabled(true);
+    setDebugLoggingEnabled(true);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(shell.callsOf('plugin:event|listen')).toEqual([{ event: 'log://log', target: { kind: 'Any' }, handler: expect.any(Number) }]);
+    deliver({
+      records: [
+        { level: 'info', target: 'kemra::remote-server', message: '[remote-server] stopped' },
+        { level: 'warning', target: 'kemra::updater', message: '[Updater] no key' },
+        { level: 'error', target: 'kemra::db', message: '[DB] failed' },
+        { level: 'debug', target: 'kemra::shell', message: 'detail' },
+      ],
+      dropped: 3,
+    });
+    expect(consoleOf.info).toHaveBeenCalledWith('[native] kemra::remote-server: [remote-server] stopped');
+    expect(consoleOf.warn.mock.calls).toEqual([['[native] kemra::updater: [Updater] no key'], ['[native] 3 log lines dropped']]);
+    expect(consoleOf.error).toHaveBeenCalledWith('[native] kemra::db: [DB] failed');
+    expect(consoleOf.debug).toHaveBeenCalledWith('[native] kemra::shell: detail');
+
+    setDebugLoggingEnabled(false);
+    await Promise.resolve();
+    expect(shell.callsOf('plugin:event|unlisten')).toEqual([{ event: 'log://log', eventId: 9 }]);
+    consoleOf.info.mockClear();
+    deliver({ records: [{ level: 'info', target: 't', message: 'late' }], dropped: 0 });
+    expect(consoleOf.info).not.toHaveBeenCalled();
+  });
+
+  it('never attaches while debug logging stays off, and forgets a listener switched off on its way', async () => {
+    const shell = installFakeShell();
+    setDebugLoggingEnabled(false);
+    setDebugLoggingEnabled(true);
+    setDebugLoggingEnabled(false);
+    for (let i = 0; i < 5; i += 1) await Promise.resolve();
+    expect(shell.callsOf('plugin:event|listen')).toHaveLength(1);
+    expect(shell.callsOf('plugin:event|unlisten')).toHaveLength(1);
   });
 });

@@ -37,6 +37,10 @@ const BUILT_IN = Object.freeze({
   posters: 'https://images.metahub.space',
   // Where a series episode's intro starts and ends.
   introSegments: 'https://api.introdb.app',
+  // The Nuvio account service and the two debrid clouds its library lists.
+  nuvio: 'https://sync.nuvio.app',
+  torbox: 'https://api.torbox.app',
+  premiumize: 'https://www.premiumize.me',
 });
 
 const WEB_ADDRESS = /^https?:\/\/./;

@@ -251,6 +251,7 @@ export function usePlayback({
     playing,
     volume: mpvListeners.volume,
     muted: mpvListeners.muted,
+    isAudioOnly: mpvListeners.isAudioOnly === true,
     position,
     duration,
     error,

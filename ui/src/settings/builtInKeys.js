@@ -12,6 +12,7 @@ export const BUILT_IN_KEYS = Object.freeze({
   traktClientId: text(GIVEN.traktClientId),
   traktClientSecret: text(GIVEN.traktClientSecret),
   simklClientId: text(GIVEN.simklClientId),
+  discordApplicationId: text(GIVEN.discordApplicationId),
 });
 
 /** The setting's value when set, else the build's key. */

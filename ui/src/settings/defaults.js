@@ -320,6 +320,10 @@ const KEYS = {
   // Diagnostics
   logRetentionDays: [7],
 
+  // Updates: the key releases must be signed with; null is the build's own.
+  // Only the settings file names another, no screen writes it.
+  updatePublicKey: [null],
+
   // Subtitles and audio
   subtitleSettings: [DEFAULT_SUBTITLE_SETTINGS, 'D'],
   // The build's key unless the settings file names another.
@@ -394,6 +398,8 @@ const KEYS = {
   discordShowWhenBrowsing: [true],
   discordShowPoster: [true],
   discordShowTimestamp: [true],
+  // The build's application id unless the settings file names another.
+  discordApplicationId: [BUILT_IN_KEYS.discordApplicationId],
 
   // Downloads
   downloadsPath: [''],
@@ -436,7 +442,7 @@ export const KEYS_WITHOUT_SETTER = new Set([
   'epgHighlightBorderCurrent', 'epgBoldChannelNames', 'epgBoldTopCategories', 'epgBoldSourceCategories',
   'layoutSettingsLoaded', 'v3DefaultMigrated', 'volumePercentDefaultMigrated', 'subAssOverrideDefaultMigrated',
   'epgLazyLoadingDefaultMigrated', 'collapseSourceCategoriesOnStartupDefaultMigrated',
-  'traktClientId', 'traktClientSecret', 'simklClientId',
+  'traktClientId', 'traktClientSecret', 'simklClientId', 'updatePublicKey',
 ]);
 
 export const setterName = (key) => `set${key.charAt(0).toUpperCase()}${key.slice(1)}`;

@@ -42,7 +42,7 @@ const TEXT_ONLY_KEYS = new Set([
   'autoBackupDirectory', 'tmdbApiKey', 'posterDbApiKey', 'downloadsPath', 'jellyfinServerUrl',
 ]);
 // Application credentials: the file's own when it names them, else the build's.
-const APP_CREDENTIAL_KEYS = new Set(['traktClientId', 'traktClientSecret', 'simklClientId']);
+const APP_CREDENTIAL_KEYS = new Set(['traktClientId', 'traktClientSecret', 'simklClientId', 'discordApplicationId']);
 
 // One-time changes of defaults, each written together with its marker.
 const MIGRATIONS = [

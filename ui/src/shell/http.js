@@ -161,7 +161,8 @@ function bodyStream(channel, cancel) {
  * fetch through the shell. Options: method, headers, body (string, bytes, Blob,
  * URLSearchParams), signal, connectTimeout and timeout (ms), maxRedirections,
  * maxBodyBytes (the body limit, DEFAULT_MAX_BODY_BYTES when absent; streamed
- * bodies count too), and `stream: true` for a response whose `body` is a ReadableStream that
+ * bodies count too), publicOnly (refuse loopback, private, link-local,
+ * multicast and unspecified addresses, for every hop), and `stream: true` for a response whose `body` is a ReadableStream that
  * delivers the bytes as they arrive. Aborting rejects with an AbortError; a
  * network failure or a time-out rejects with an Error carrying the shell's text.
  */
@@ -178,6 +179,8 @@ export async function fetch(input, options = {}) {
   if (connectTimeout !== undefined) args.connectTimeout = connectTimeout;
   if (timeout !== undefined) args.timeout = timeout;
   if (maxRedirections !== undefined) args.maxRedirections = maxRedirections;
+  // Only public addresses may be reached, redirects included.
+  if (options.publicOnly) args.publicOnly = true;
 
   const cancel = () => invoke('plugin:http|fetch_cancel', { rid }).catch(() => {});
   let body = null;

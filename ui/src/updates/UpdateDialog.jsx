@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { getVersion } from '../shell/app.js';
+import { openPath } from '../shell/opener.js';
 import { relaunch } from '../shell/process.js';
 import { createDownloadProgress } from './downloadProgress.js';
 import { renderReleaseNotes } from './releaseNotes.jsx';
@@ -9,22 +10,29 @@ import './updateDialogs.css';
 
 const TITLES = {
   checking: 'titleChecking', available: 'titleAvailable', downloading: 'titleDownloading',
-  installing: 'titleInstalling', uptodate: 'titleUpToDate', error: 'titleError',
+  installing: 'titleInstalling', uptodate: 'titleUpToDate', error: 'titleError', manual: 'titleManual',
 };
 const BUSY = new Set(['downloading', 'installing']);
+
+// The folder that holds a file, for the file manager.
+const folderOf = (path) => path.slice(0, Math.max(path.lastIndexOf('/'), 1));
 
 /**
  * Checks for a new version, shows its notes, and on "Update Now" downloads,
  * installs and restarts. It installs only what the updater downloaded and
- * verified; it never runs anything itself.
+ * verified; it never runs anything itself. Where the program's folder cannot
+ * be written, it says where the verified update waits instead of restarting.
  */
-export default function UpdateDialog({ isOpen, onClose, updater = updaterService, readVersion = getVersion, restart = relaunch }) {
+export default function UpdateDialog({
+  isOpen, onClose, updater = updaterService, readVersion = getVersion, restart = relaunch, openFolder = openPath,
+}) {
   const { t } = useTranslation('updates');
   const [status, setStatus] = useState('checking');
   const [update, setUpdate] = useState(null);
   const [percent, setPercent] = useState(0);
   const [error, setError] = useState('');
   const [ownVersion, setOwnVersion] = useState('');
+  const [kept, setKept] = useState('');
   const run = useRef(0);
 
   useEffect(() => {
@@ -62,7 +70,12 @@ export default function UpdateDialog({ isOpen, onClose, updater = updaterService
     try {
       await update.download(createDownloadProgress(setPercent));
       setStatus('installing');
-      await update.install();
+      const installed = await update.install();
+      if (installed?.installed === false) {
+        setKept(String(installed.path ?? ''));
+        setStatus('manual');
+        return;
+      }
       await restart();
     } catch {
       setError(t('installFailed'));
@@ -112,7 +125,6 @@ export default function UpdateDialog({ isOpen, onClose, updater = updaterService
             </div>
             <p>{t('downloaded', { percent })}</p>
             <p className="update-hint">{t('dontClose')}</p>
-            <div className="update-actions"><button type="button" onClick={close}>{t('later')}</button></div>
           </div>
         )}
         {status === 'installing' && (
@@ -120,6 +132,19 @@ export default function UpdateDialog({ isOpen, onClose, updater = updaterService
             <span className="update-spinner" aria-hidden="true" />
             <p>{t('installing')}</p>
             <p className="update-hint">{t('willRestart')}</p>
+          </div>
+        )}
+        {status === 'manual' && (
+          <div className="update-modal-body">
+            <div className="update-mark" aria-hidden="true">✓</div>
+            <p>{t('manualCannotReplace')}</p>
+            <p className="update-path">{kept}</p>
+            <div className="update-actions">
+              <button type="button" onClick={() => { Promise.resolve().then(() => openFolder(folderOf(kept))).catch(() => {}); }}>
+                {t('openFolder')}
+              </button>
+              <button type="button" className="primary" onClick={close}>{t('ok')}</button>
+            </div>
           </div>
         )}
         {status === 'uptodate' && (

@@ -69,7 +69,7 @@ describe('update dialog', () => {
     expect(restart).toHaveBeenCalledTimes(1);
   });
 
-  it('counts percent with a known total, ignores "Later" while downloading and never installs a failed download', async () => {
+  it('counts percent with a known total, offers no way out while downloading and never installs a failed download', async () => {
     const { update, steps } = deferredUpdate();
     const { onClose, restart } = renderDialog(update);
     await flush();
@@ -80,7 +80,7 @@ describe('update dialog', () => {
       steps.onEvent({ event: 'Progress', data: { chunkLength: 500 } });
     });
     expect(screen.getByText('25% downloaded')).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Later' }));
+    expect(screen.queryByRole('button', { name: 'Later' })).toBeNull();
     fireEvent.mouseDown(document.querySelector('.update-modal-overlay'));
     expect(onClose).not.toHaveBeenCalled();
     expect(screen.queryByRole('button', { name: 'Close' })).toBeNull();
@@ -90,6 +90,27 @@ describe('update dialog', () => {
     expect(restart).not.toHaveBeenCalled();
     expect(screen.getByText('Failed to download or install the update. Please try again later.')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(onClose).toHaveBeenCalledTimes(1);
+  });
+
+  it('says where the verified update waits when the program cannot replace its own files', async () => {
+    const { update, steps } = deferredUpdate();
+    update.install = vi.fn(async () => ({ installed: false, path: '/home/u/.cache/com.kemra.app/updates/kemra-1' }));
+    const openFolder = vi.fn(async () => {});
+    const { onClose, restart } = renderDialog(update, { openFolder });
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: 'Update Now' }));
+    await flush();
+    await act(async () => { steps.resolve(); });
+    await flush();
+    expect(restart).not.toHaveBeenCalled();
+    expect(screen.getByText('Update Downloaded')).toBeTruthy();
+    expect(screen.getByText('Kemra cannot replace its files in the folder it runs from. The verified update is here:')).toBeTruthy();
+    expect(screen.getByText('/home/u/.cache/com.kemra.app/updates/kemra-1')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Open Folder' }));
+    await flush();
+    expect(openFolder).toHaveBeenCalledWith('/home/u/.cache/com.kemra.app/updates');
+    fireEvent.click(screen.getByRole('button', { name: 'OK' }));
     expect(onClose).toHaveBeenCalledTimes(1);
   });
 

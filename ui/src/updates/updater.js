@@ -1,12 +1,12 @@
 import { create } from 'zustand';
+import * as shellUpdater from '../shell/updater.js';
 
 /**
  * The updater service the dialogs use: `check()` answers an update handle
  * {currentVersion, version, body, download(onEvent), install()} or null.
- * Until the platform has an updater, a check fails.
  */
 export const updaterService = {
-  check: async () => { throw new Error('no updater on this platform'); },
+  check: () => shellUpdater.check(),
 };
 
 export function provideUpdater(implementation) {

@@ -14,7 +14,9 @@
 // hook of the page (the live scores) as a screen would; for the benchmarks,
 // the failover feature's door (its smart grouping), the probe feature's door
 // (its client), the probe manager's target reads, the playlist editor's
-// reads, the playlist export and the advanced search's filter load.
+// reads, the playlist export, the advanced search's filter load and the audio
+// visualiser (drawn beside the page's other work); and the Nuvio door (its
+// plugin store and the provider scripts' streams).
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -43,6 +45,8 @@ export function installAutomationHooks() {
     playlistEditor: () => import('../../playlists/editorData.js'),
     playlistExport: () => import('../../playlists/export.js'),
     searchFilters: () => import('../../search/filters.js'),
+    visualizer: () => import('../../visualizer/index.js'),
+    nuvio: () => import('../../nuvio/index.js'),
   };
 }
 

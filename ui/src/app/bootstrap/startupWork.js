@@ -45,6 +45,12 @@ async function startStremioSync() {
   await start();
 }
 
+// The Nuvio account, likewise off the start-up path.
+async function startNuvioSync() {
+  const { startNuvioSync: start } = await import('../../nuvio/index.js');
+  await start();
+}
+
 // A Trakt token near its end is renewed once per start, after the stored tokens are in.
 async function refreshTraktToken() {
   const { getScrobbler } = await import('../../scrobbling/index.js');
@@ -127,6 +133,7 @@ function afterSettingsLoaded(host) {
   useUIStore.getState().setNavHiddenTabs(Array.isArray(navHiddenTabs) ? [...navHiddenTabs] : []);
   useUIStore.getState().setEpgHiddenButtons(Array.isArray(epgHiddenButtons) ? [...epgHiddenButtons] : []);
   setTimeout(() => swallow(startStremioSync), STREMIO_SYNC_DELAY_MS);
+  setTimeout(() => swallow(startNuvioSync), STREMIO_SYNC_DELAY_MS);
   swallow(refreshTraktToken);
 }
 

@@ -53,7 +53,8 @@ export function nowPlayingRecord({ channel, item, program, playing, position, du
     paused,
     title: program?.title || name,
     subtitle: program?.title ? name : 'Live TV',
-    posterUrl: channel.logo || channel.stream_icon || null,
+    // A channel's logo is no poster: a live presence shows none.
+    posterUrl: null,
     positionSec: live ? 0 : seconds(position),
     durationSec: live ? 0 : seconds(duration),
     startTs: live ? unixSeconds(program.start) : null,

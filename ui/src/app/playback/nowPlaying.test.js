@@ -15,8 +15,8 @@ describe('the now-playing record', () => {
 
   it('shows the programme of a live channel with its times, and nothing when nothing plays', () => {
     const program = { title: 'News', start: '2026-01-01T10:00:00Z', end: '2026-01-01T11:00:00Z' };
-    expect(nowPlayingRecord({ channel: { name: 'One' }, program, playing: false, position: 5, duration: 9 })).toMatchObject({
-      title: 'News', subtitle: 'One', paused: true, positionSec: 0, durationSec: 0, startTs: 1767261600, endTs: 1767265200,
+    expect(nowPlayingRecord({ channel: { name: 'One', stream_icon: 'http://127.0.0.1/logo.png' }, program, playing: false, position: 5, duration: 9 })).toMatchObject({
+      title: 'News', subtitle: 'One', paused: true, positionSec: 0, durationSec: 0, startTs: 1767261600, endTs: 1767265200, posterUrl: null,
     });
     expect(nowPlayingRecord({ channel: { name: 'One' }, playing: true })).toMatchObject({ title: 'One', subtitle: 'Live TV' });
     expect(nowPlayingRecord({ channel: null, item: null })).toBeNull();

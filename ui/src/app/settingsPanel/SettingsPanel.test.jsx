@@ -36,12 +36,12 @@ describe('the settings panel', () => {
     expect(document.querySelector('#remember-last-channels').checked).toBe(true);
   });
 
-  it('lists the 24 tabs in order, opens on the given tab and says where a tab is not built yet', () => {
+  it('lists the 24 tabs in order and opens on the given tab', () => {
     render(<SettingsPanel initialTab="nuvio" onClose={() => {}} />);
     expect([...document.querySelectorAll('.settings-nav-item')].map((node) => node.dataset.key)).toEqual(SETTINGS_TABS);
     expect(document.querySelector('.settings-nav-item[data-key="export-import"]').textContent).toBe('Export / Import');
     expect(active()).toBe('nuvio');
-    expect(content().textContent).toContain('Nuvio settings are on their way');
+    expect(content().textContent).toContain('Connect your Nuvio account');
   });
 
   it('opens a search result on its tab and sub-tab', () => {

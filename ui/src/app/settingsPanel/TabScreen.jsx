@@ -14,6 +14,7 @@ import {
   NotBuiltNote, OptimizationTab, ShortcutsSettingsTab, ThemeTab,
 } from './hostedTabs.jsx';
 import { StremTab } from './StremTab.jsx';
+import { NuvioTab } from './NuvioTab.jsx';
 import LiveTvScreen from './LiveTvScreen.jsx';
 import { ControllersSettings } from '../../controllers/index.js';
 import { CacheTab, NavigationTab, PlaybackTab } from './PlaybackTabs.jsx';
@@ -29,6 +30,7 @@ const SCREENS = {
   metadata: ({ initialSubTab }) => <MetadataScreen initialSubTab={initialSubTab} />,
   subtitles: ({ initialSubTab }) => <SubtitlesScreen initialSubTab={initialSubTab} />,
   strem: ({ onChange }) => <StremTab onChange={onChange} />,
+  nuvio: ({ onChange }) => <NuvioTab onChange={onChange} />,
   discord: ({ onChange }) => <DiscordScreen onChange={onChange} />,
   theme: () => <ThemeTab />,
   ui: (props) => <UiTab {...props} />,

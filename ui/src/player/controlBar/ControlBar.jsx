@@ -16,6 +16,7 @@ import MetadataBadge from '../MetadataBadge.jsx';
 import { FailoverGroupList, FailoverGroupOverlay, TeamStreamsOverlay } from '../../failover/index.js';
 import { useBarClock } from './useBarClock.js';
 import { useDvrReport } from './useDvrReport.js';
+import { PICKER_MODES } from '../../visualizer/index.js';
 import './controlBar.css';
 
 const nothing = () => {};
@@ -52,6 +53,7 @@ export default function ControlBar({
   onNextEpisode, onSubtitles = nothing, onAudio = nothing, onToggleStats = nothing, onToggleFullscreen = nothing,
   onAspectRatio = nothing, onTogglePip = nothing, onToggleGuideTransparent = nothing, onReload, onSwitchStream,
   onOpenDvr, onOpenQueue, onPlayFailover, compiledBadgeRules, compiledNuvioBadgeRules, bridge = globalThis.window?.mpv, dvr, now,
+  visualizerMode = null, onVisualizerMode,
 }) {
   const { t } = useTranslation('player');
   const settings = useSettingsStore(useShallow((s) => ({
@@ -194,6 +196,7 @@ export default function ControlBar({
           <Button title={t('barTransparentGuide')} active={guideTransparent} onClick={onToggleGuideTransparent}><BarIcon name="guide" /></Button>
           <Button title={t('barStats')} onClick={onToggleStats}><BarIcon name="stats" /></Button>
           <AspectMenu title={t('barAspectRatio')} modes={ASPECT_RATIOS} current={aspectRatio} onChoose={onAspectRatio} />
+          {visualizerMode && onVisualizerMode && <VisualizerMenu mode={visualizerMode} onChoose={onVisualizerMode} />}
           <Button title={classic ? t('barSelectAudio') : t('barAudio')} active={hasAudioDelay} onClick={onAudio}><BarIcon name="audio" /></Button>
           <Button title={classic ? t('barSelectSubtitle') : t('barSubtitles')} onClick={onSubtitles}><BarIcon name="subtitles" /></Button>
           {settings.showHdrQuickToggle && (
@@ -232,6 +235,22 @@ export default function ControlBar({
         />
       )}
     </div>
+  );
+}
+
+// The visualiser's mode, offered while a stream without picture plays.
+function VisualizerMenu({ mode, onChoose }) {
+  const { t } = useTranslation('player');
+  const current = PICKER_MODES.find(([value]) => value === mode) ?? PICKER_MODES[0];
+  return (
+    <Menu
+      className="cb-visualizer-menu"
+      label={<span aria-hidden="true">{current[1]}</span>}
+      title={t('barVisualizer', { mode: t(current[2]) })}
+      items={PICKER_MODES.map(([value, icon, title]) => ({ value, label: `${icon} ${t(title)}` }))}
+      current={mode}
+      onChoose={onChoose}
+    />
   );
 }
 

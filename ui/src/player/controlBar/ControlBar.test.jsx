@@ -114,6 +114,18 @@ describe('control bar', () => {
     expect(onOpenQueue).toHaveBeenCalledTimes(1);
   });
 
+  it('offers the visualiser mode only while a stream without picture plays', () => {
+    const onVisualizerMode = vi.fn();
+    const { rerenderWith } = renderBar({ onVisualizerMode });
+    expect(screen.queryByTitle(/^Visualiser/)).toBeNull();
+    rerenderWith({ visualizerMode: 'wave' });
+    fireEvent.click(screen.getByTitle('Visualiser: Audio Wave'));
+    const items = screen.getAllByRole('menuitemradio');
+    expect(items.map((item) => item.getAttribute('aria-checked'))).toEqual(['false', 'false', 'true', 'false', 'false']);
+    fireEvent.click(items[3]);
+    expect(onVisualizerMode).toHaveBeenCalledWith('vinyl');
+  });
+
   it('reports the playing channel to the recorder on channel and playing changes', async () => {
     const { dvr, rerenderWith } = renderBar();
     await flush();

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { badgeColors, fileSizeBadge } from '../../addons/index.js';
 import {
@@ -28,7 +28,7 @@ export default function SourcePicker({
   const [filter, setFilter] = useState('all');
   const key = cacheKey(source, type, id);
 
-  const load = useCallback(async (active) => {
+  const load = useCallback(async (active, signal) => {
     const cached = cachedStreams(key, now());
     if (cached) {
       setStreams(cached);
@@ -38,9 +38,26 @@ export default function SourcePicker({
     setFailed(false);
     try {
       const addons = await service.enabledAddons(source);
-      const all = await service.fetchStreams(addons, type, id, (partial) => { if (active()) setStreams(partial); });
-      storeStreams(key, all ?? [], now());
-      if (active()) setStreams(all ?? []);
+      // The further streams of the catalogue run beside the addons and end with the picker.
+      const extra = service.extraStreams?.[source];
+      let addonPart = [];
+      let extraPart = [];
+      const publish = () => { if (active()) setStreams([...addonPart, ...extraPart]); };
+      const [addonAll, extraAll] = await Promise.all([
+        Promise.resolve(service.fetchStreams(addons, type, id, (partial) => { addonPart = partial; publish(); })).then((found) => {
+          // Shown at once when further streams are still coming.
+          if (extra) {
+            addonPart = found ?? [];
+            publish();
+          }
+          return found;
+        }),
+        extra ? extra(type, id, { signal, onStreams: (partial) => { extraPart = partial; publish(); } }).catch(() => []) : [],
+      ]);
+      const all = [...(addonAll ?? []), ...(extraAll ?? [])];
+      if (signal?.aborted) return;
+      storeStreams(key, all, now());
+      if (active()) setStreams(all);
     } catch {
       if (active()) setFailed(true);
     } finally {
@@ -48,11 +65,21 @@ export default function SourcePicker({
     }
   }, [key, service, source, type, id, now]);
 
+  const runs = useRef(null);
+  const start = useCallback((active) => {
+    runs.current?.abort();
+    runs.current = new AbortController();
+    return load(active, runs.current.signal);
+  }, [load]);
+
   useEffect(() => {
     let live = true;
-    load(() => live);
-    return () => { live = false; };
-  }, [load]);
+    start(() => live);
+    return () => {
+      live = false;
+      runs.current?.abort();
+    };
+  }, [start]);
 
   const addonNames = useMemo(() => [...new Set(streams.map((stream) => stream.addonName).filter(Boolean))].sort(), [streams]);
   const shown = filter === 'all' ? streams : streams.filter((stream) => stream.addonName === filter);
@@ -65,7 +92,7 @@ export default function SourcePicker({
             <h3>{t('pickerTitle')}</h3>
             {currentAddonName && <span className="sp-current">{t('pickerCurrent', { name: currentAddonName })}</span>}
           </div>
-          <button type="button" className="sp-icon" title={t('pickerRefresh')} aria-label={t('pickerRefresh')} onClick={() => { dropStreams(key); load(() => true); }}>⟳</button>
+          <button type="button" className="sp-icon" title={t('pickerRefresh')} aria-label={t('pickerRefresh')} onClick={() => { dropStreams(key); start(() => true); }}>⟳</button>
           <button type="button" className="sp-icon" aria-label={t('pickerClose')} onClick={() => onClose?.()}>✕</button>
         </div>
         <div className="sp-filters">

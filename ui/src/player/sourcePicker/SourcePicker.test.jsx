@@ -63,4 +63,23 @@ describe('addon source picker', () => {
     await flush();
     expect(screen.getByRole('alert').textContent).toBe('Failed to load streams');
   });
+
+  it('adds the catalogue\'s further streams beside the addons and ends them when it closes', async () => {
+    let signal;
+    let finish;
+    const nuvio = vi.fn((type, id, options) => {
+      signal = options.signal;
+      options.onStreams([{ name: 'Script 1', url: 'http://s/1', addonName: '⚙ S' }]);
+      return new Promise((resolve) => { finish = resolve; });
+    });
+    const streams = { ...service([{ name: 'Addon 1', url: 'http://a/1', addonName: 'A' }]), extraStreams: { nuvio } };
+    const { unmount } = render(<SourcePicker source="nuvio" type="series" id="tt1:1:2" streams={streams} />);
+    await flush();
+    expect(nuvio).toHaveBeenCalledWith('series', 'tt1:1:2', expect.anything());
+    expect(screen.getByText('Addon 1')).toBeTruthy();
+    expect(screen.getByText('Script 1')).toBeTruthy();
+    unmount();
+    expect(signal.aborted).toBe(true);
+    finish([]);
+  });
 });

@@ -6,16 +6,20 @@ export const STREAM_CACHE_MS = 5 * 60_000;
  * The addon stores the picker reaches: the enabled addons of a catalogue
  * ("stremio" or "nuvio"), the stream query over them (with a partial-results
  * callback) and the badge matcher. Without the stores there are no addons and
- * so no streams.
+ * so no streams. `extraStreams` holds, per catalogue, a further source of
+ * streams beside the addons: (type, id, {signal, onStreams}) -> streams.
  */
 export const addonStreams = {
   enabledAddons: async () => [],
   fetchStreams: async () => [],
   matchBadges: () => [],
+  extraStreams: {},
 };
 
 export function provideAddonStreams(implementation) {
-  Object.assign(addonStreams, implementation);
+  const { extraStreams, ...rest } = implementation;
+  Object.assign(addonStreams, rest);
+  if (extraStreams) addonStreams.extraStreams = { ...addonStreams.extraStreams, ...extraStreams };
 }
 
 const cache = new Map();
