@@ -228,7 +228,8 @@ describe('the layout editor in the page\'s settings', () => {
 describe('the quick search', () => {
   it('asks nothing for one character and every searchable catalog 350 ms after the last key', async () => {
     const { fetchCatalog } = await import('../../addons/index.js');
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    // Only the fake clock moves: a busy machine's real time must not fire the pause early.
+    vi.useFakeTimers();
     fake.catalogs['movie:top'] = [movie('tt7', 'Found Film')];
     renderPage(makeServices());
     await act(async () => vi.advanceTimersByTime(10));
@@ -244,6 +245,7 @@ describe('the quick search', () => {
     await act(async () => vi.advanceTimersByTime(1));
     const asked = fetchCatalog.mock.calls.map((call) => [call[2], call[3]]);
     expect(asked).toEqual([['top', { search: 'fou', limit: 20 }]]);
-    expect(await screen.findByRole('region', { name: 'Cinemeta - Popular (Movies)' })).toBeTruthy();
+    await act(async () => vi.advanceTimersByTimeAsync(50));
+    expect(screen.getByRole('region', { name: 'Cinemeta - Popular (Movies)' })).toBeTruthy();
   });
 });
