@@ -14,7 +14,7 @@
 //   has it, then with the title bar's pulsing recording mark stopped, whose
 //   repaints would otherwise hide the dashboard's own cost.
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, readlinkSync, realpathSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, realpathSync, writeFileSync } from 'node:fs';
 import { availableParallelism, loadavg } from 'node:os';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -23,6 +23,7 @@ import { startMediaServer } from '../../tests/fakes/media_server.mjs';
 import { bareRowTimes } from '../guide/bareRows.mjs';
 import { cliStatementSetReads, quantile } from '../guide/bigLibrary.mjs';
 import { minimalWebview, serialisePage } from '../guide/memory.mjs';
+import { CLOCK_TICKS, treeTicks } from '../support/processTree.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -174,37 +175,6 @@ const thumbnailCalls = `async (count) => {
   }
   return { ms: performance.now() - started, bytes };
 }`;
-
-// CPU ticks (user and system) of every process below the program's own, the program included, with their command names.
-const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
-function treeTicks(exe) {
-  const parents = new Map();
-  const found = new Map();
-  const roots = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(fields[1]));
-      found.set(Number(name), { name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')), ticks: Number(fields[11]) + Number(fields[12]) });
-      if (readlinkSync(`/proc/${name}/exe`) === exe) roots.push(Number(name));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  const tree = new Set(roots);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, parent] of parents) {
-      if (!tree.has(pid) && tree.has(parent)) {
-        tree.add(pid);
-        grew = true;
-      }
-    }
-  }
-  return new Map([...tree].map((pid) => [pid, found.get(pid)]));
-}
 
 // The tree's CPU over a window as a share of one core, in all and by command;
 // a process that ended meanwhile counts until its last reading.

@@ -6,10 +6,10 @@
 // frame and animates), so the difference is the drawing alone. Rounds alternate so that a change in the machine's load
 // meets both alike; prints the median share of a core of each and their
 // ratio, which should stay within 1.2.
-import { execFileSync } from 'node:child_process';
-import { readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
+import { realpathSync } from 'node:fs';
 import { availableParallelism, loadavg } from 'node:os';
 import { startKemra, waitForLibrarySchema } from '../../tests/e2e/harness.mjs';
+import { CLOCK_TICKS, treeTicks } from '../support/processTree.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 if (!binary) {
@@ -26,34 +26,8 @@ const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // CPU ticks (user and system) of the program's web processes.
-const CLOCK_TICKS = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
 function webProcessTicks(exe) {
-  const parents = new Map();
-  const stats = new Map();
-  const roots = [];
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(name), Number(fields[1]));
-      stats.set(Number(name), { name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')), ticks: Number(fields[11]) + Number(fields[12]) });
-      if (readlinkSync(`/proc/${name}/exe`) === exe) roots.push(Number(name));
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  const tree = new Set(roots);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, parent] of parents) {
-      if (!tree.has(pid) && tree.has(parent)) {
-        tree.add(pid);
-        grew = true;
-      }
-    }
-  }
-  return [...tree].map((pid) => stats.get(pid)).filter((stat) => stat?.name.startsWith('WebKitWebProces'))
+  return [...treeTicks(exe).values()].filter((stat) => stat?.name.startsWith('WebKitWebProces'))
     .reduce((sum, stat) => sum + stat.ticks, 0);
 }
 

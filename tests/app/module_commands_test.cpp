@@ -105,25 +105,14 @@ TEST_F(ModuleCommandsTest, DeferredBindingAnswersWhenItsWorkEnds)
     EXPECT_NE(answer_thread, std::this_thread::get_id());
 }
 
-TEST_F(ModuleCommandsTest, TableCommandWithoutBindingIsNotFound)
+TEST_F(ModuleCommandsTest, EveryTableCommandHasABinding)
 {
-    register_module_commands(dispatcher);
-    // Rows whose module has not bound them yet; the set shrinks as modules land.
+    // A row added without its handler would answer "not found" to the page.
     std::set<std::string> bound;
     for (const auto& binding : module_bindings())
         bound.insert(binding.name);
-    std::vector<std::string> unbound;
-    for (const auto& entry : command_table()) {
-        if (!bound.contains(std::string(entry.name)) && unbound.size() < 3)
-            unbound.emplace_back(entry.name);
-    }
-    if (unbound.empty())
-        GTEST_SKIP() << "every table command has a binding";
-    for (const auto& name : unbound) {
-        auto answer = call(name);
-        ASSERT_FALSE(answer) << name;
-        EXPECT_EQ(answer.error().message, fmt::format("Command {} not found", name));
-    }
+    for (const auto& entry : command_table())
+        EXPECT_TRUE(bound.contains(std::string(entry.name))) << entry.name;
 }
 
 TEST_F(ModuleCommandsTest, EveryModuleBindingIsInTheTable)

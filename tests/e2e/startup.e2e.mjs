@@ -1,5 +1,5 @@
-// Start-up seen from outside: the log lines a hidden start writes, and a table
-// command that has no handler yet answering "Command {} not found" over the
+// Start-up seen from outside: the log lines a hidden start writes, and a
+// command the program does not have answering "Command {} not found" over the
 // real bridge.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -45,26 +45,18 @@ test('a start in the tray writes the start-up log lines', { timeout: 120_000 }, 
   }
 });
 
-// Every row of the command table has a handler now; the names below are the
-// last ones bound. Point them at a row added without a handler to check again.
-test('a table command without a handler is not found', { timeout: 120_000, skip: 'every table command has a handler' }, async () => {
+test('a command the program does not have is not found', { timeout: 120_000 }, async () => {
   const app = await startKemra({ binary });
   try {
-    const answers = await app.execute(async () => {
-      const out = {};
-      for (const name of ['discord_clear', 'discord_set_enabled']) {
-        try {
-          await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: name, args: { url: 'x' } }));
-          out[name] = 'answered';
-        } catch (error) {
-          out[name] = String(error?.message ?? error);
-        }
+    const answer = await app.execute(async () => {
+      try {
+        await window.webkit.messageHandlers.kemra.postMessage(JSON.stringify({ cmd: 'no_such_command', args: {} }));
+        return 'answered';
+      } catch (error) {
+        return String(error?.message ?? error);
       }
-      return out;
     });
-    assert.deepEqual(answers, {
-      discord_clear: 'Command discord_clear not found', discord_set_enabled: 'Command discord_set_enabled not found',
-    });
+    assert.equal(answer, 'Command no_such_command not found');
   } finally {
     await app.close();
   }

@@ -19,14 +19,7 @@ struct FakeMpvPeer::Connection {
 FakeMpvPeer::FakeMpvPeer(std::filesystem::path socket)
     : m_socket(std::move(socket))
 {
-    std::filesystem::remove(m_socket);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, m_socket.c_str(), sizeof address.sun_path - 1);
-    m_listener = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!m_listener || ::bind(m_listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || ::listen(m_listener.get(), 16) != 0)
-        throw std::runtime_error("fake mpv: cannot listen on " + m_socket.string());
+    m_listener = listen_unix(m_socket.string(), "fake mpv");
     m_acceptor = std::thread([this] { accept_loop(); });
 }
 

@@ -6,9 +6,12 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -33,6 +36,18 @@ Fd::~Fd()
 int Fd::release()
 {
     return std::exchange(m_fd, -1);
+}
+
+Fd listen_unix(const std::string& path, std::string_view what)
+{
+    std::filesystem::remove(path);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd || ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd.get(), 16) != 0)
+        throw std::runtime_error(std::string(what) + ": cannot listen on " + path);
+    return fd;
 }
 
 Fd listen_loopback(std::uint16_t& port)

@@ -37,6 +37,9 @@ private:
 // A listening TCP socket on 127.0.0.1 with a port picked by the system.
 Fd listen_loopback(std::uint16_t& port);
 Fd connect_loopback(std::uint16_t port);
+// A listening Unix socket at `path` (an old file there is removed first);
+// throws naming `what` when it cannot listen.
+Fd listen_unix(const std::string& path, std::string_view what);
 
 bool send_all(int fd, std::string_view data);
 // Reads exactly `size` bytes; false on end of stream or error.
