@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../../settings/store.js';
 import { useUIStore } from '../../uiState/uiStore.js';
+import { usePageBack } from '../../kit/usePageBack.js';
 import { effectiveTmdbKey, findTmdbPersonId } from '../../vod/index.js';
 import AddonsView from './AddonsView.jsx';
 import DetailView from './DetailView.jsx';
@@ -15,7 +16,6 @@ import { ProfilePicker, SignInCard, TopBar, openNuvioSettings, useProfileChooser
 import { useModalDialog } from './useModalDialog.jsx';
 import './nuvioPage.css';
 
-const MOUSE_BUTTONS = { 3: 'MouseBack', 4: 'MouseForward' };
 const SCROLL_TOP_FROM_PX = 400;
 const RESTORE_DELAY_MS = 50;
 const NO_SLOTS = Object.freeze({});
@@ -64,7 +64,6 @@ export default function NuvioPage({ onClose, visible = true, streamSettings, ser
     view: s.nuvioView, meta: s.nuvioActiveMeta, personId: s.nuvioActivePersonId, posterSize: s.nuvioPosterSize,
     top: s.nuvioHistory[s.nuvioHistory.length - 1], folder: s.nuvioSelectedFolder,
   })));
-  const mouseBack = useSettingsStore((s) => s.shortcuts?.mouseBackNavigation ?? 'MouseBack');
   const hoverOff = streamSettings?.showNuvioHoverDetails === false;
   const tmdbKey = useSettingsStore((s) => effectiveTmdbKey(null, s.tmdbApiKey));
   const dialog = useModalDialog();
@@ -148,29 +147,7 @@ export default function NuvioPage({ onClose, visible = true, streamSettings, ser
     const now = latest.current;
     nuvioBack({ pin: { open: now.chooser.pinOpen, close: now.chooser.closePin }, onClose: now.onClose });
   }, []);
-  useEffect(() => {
-    if (!visible) return undefined;
-    const onKey = (event) => {
-      if (event.key !== 'Escape' || latest.current.dialog.isOpen) return;
-      const target = event.target;
-      const inPage = !target || target === document.body || target === document.documentElement || rootRef.current?.contains(target);
-      if (!inPage) return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      back();
-    };
-    const onMouse = (event) => {
-      if (MOUSE_BUTTONS[event.button] !== mouseBack) return;
-      event.preventDefault();
-      back();
-    };
-    window.addEventListener('keydown', onKey, true);
-    window.addEventListener('mouseup', onMouse);
-    return () => {
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('mouseup', onMouse);
-    };
-  }, [visible, back, mouseBack]);
+  usePageBack({ visible, rootRef, back, blocked: () => latest.current.dialog.isOpen });
 
   const context = useMemo(() => ({
     services, addons, openMeta, openItem, openPerson, openSearchCatalog, scrollRef, slots: given, dialog, openSettings: openNuvioSettings,

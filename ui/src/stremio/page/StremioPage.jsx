@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../../settings/store.js';
 import { useUIStore } from '../../uiState/uiStore.js';
+import { usePageBack } from '../../kit/usePageBack.js';
 import CalendarView from './CalendarView.jsx';
 import DetailView from './DetailView.jsx';
 import DiscoverView from './DiscoverView.jsx';
@@ -17,7 +18,6 @@ import {
 } from './services.js';
 import './stremioPage.css';
 
-const MOUSE_BUTTONS = { 3: 'MouseBack', 4: 'MouseForward' };
 // Views whose scroll offset comes back when the user returns to them.
 const RESTORED_VIEWS = new Set(['home', 'search']);
 const NO_SLOTS = Object.freeze({});
@@ -60,7 +60,6 @@ export default function StremioPage({ onClose, visible = true, streamSettings, s
     personId: s.stremioActivePersonId,
     posterSize: s.stremioPosterSize,
   })));
-  const mouseBack = useSettingsStore((s) => s.shortcuts?.mouseBackNavigation ?? 'MouseBack');
   const [accountOpen, setAccountOpen] = useState(false);
   const [addonsOpen, setAddonsOpen] = useState(false);
   const scrollRef = useRef(null);
@@ -109,30 +108,7 @@ export default function StremioPage({ onClose, visible = true, streamSettings, s
       onClose: now.onClose,
     });
   }, []);
-  useEffect(() => {
-    if (!visible) return undefined;
-    // Escape belongs to the page while nothing outside it (a dialog of the app over it) has the focus.
-    const onKey = (event) => {
-      if (event.key !== 'Escape') return;
-      const target = event.target;
-      const inPage = !target || target === document.body || target === document.documentElement || rootRef.current?.contains(target);
-      if (!inPage) return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      back();
-    };
-    const onMouse = (event) => {
-      if (MOUSE_BUTTONS[event.button] !== mouseBack) return;
-      event.preventDefault();
-      back();
-    };
-    window.addEventListener('keydown', onKey, true);
-    window.addEventListener('mouseup', onMouse);
-    return () => {
-      window.removeEventListener('keydown', onKey, true);
-      window.removeEventListener('mouseup', onMouse);
-    };
-  }, [visible, back, mouseBack]);
+  usePageBack({ visible, rootRef, back });
 
   const given = slots ?? NO_SLOTS;
   const context = useMemo(() => ({
