@@ -122,9 +122,11 @@ test('a radio station fills the player with live bars, the guide preview with th
     const heights = await app.waitFor(async () => {
       const now = await barHeights();
       const raised = now.filter((h) => h > 0.1);
-      return raised.length >= 1 && raised.length <= 3 && now.every((h) => h > 0.02) ? now : null;
+      // Until the start's own sound has decayed the low bands still stand a little: wait for them to settle.
+      const flat = now.filter((h) => h < 0.05);
+      return raised.length >= 1 && raised.length <= 3 && flat.length >= 28 && now.every((h) => h > 0.02) ? now : null;
     }, { what: 'live bars on the canvas: the tone\'s band raised, the rest flat', timeoutMs: 60_000 });
-    assert.ok(heights.filter((h) => h < 0.05).length >= 28, `flat bars beside the tone: ${heights.map((h) => h.toFixed(2))}`);
+    assert.ok(heights.some((h) => h > 0.1), `a raised bar for the tone: ${heights.map((h) => h.toFixed(2))}`);
     await painted(app);
     console.log(`the station's live spectrum, kept at ${keepDisplayScreenshot('visualizer_spectrum.png')}`);
 
