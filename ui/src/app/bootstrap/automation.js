@@ -14,9 +14,9 @@
 // hook of the page (the live scores) as a screen would; for the benchmarks,
 // the failover feature's door (its smart grouping), the probe feature's door
 // (its client), the probe manager's target reads, the playlist editor's
-// reads, the playlist export, the advanced search's filter load and the audio
-// visualiser (drawn beside the page's other work); and the Nuvio door (its
-// plugin store and the provider scripts' streams).
+// reads, the playlist export, the advanced search's filter load, the audio
+// visualiser (drawn beside the page's other work) and the provider scripts'
+// HTML functions (their parsing and selecting without the sandbox).
 export function installAutomationHooks() {
   if (!window.__KEMRA_AUTOMATION__) return;
   window.__kemraAutomation = {
@@ -48,7 +48,7 @@ export function installAutomationHooks() {
     playlistExport: () => import('../../playlists/export.js'),
     searchFilters: () => import('../../search/filters.js'),
     visualizer: () => import('../../visualizer/index.js'),
-    nuvio: () => import('../../nuvio/index.js'),
+    nuvioHtml: () => import('../../nuvio/scripts/hostFunctions.js'),
   };
 }
 
