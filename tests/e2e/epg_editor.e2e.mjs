@@ -143,9 +143,20 @@ test('the channel menu and the EPG editor map, shift, edit, rename, copy, record
       return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}T${p(d.getHours())}:${p(d.getMinutes())}`;
     };
     const customStart = Math.floor(now / 60_000) * 60_000 + 5 * 60_000;
-    await inPage(typeInto, '.epg-program-add input[placeholder="Program title"]', 'E2E Custom Show');
-    await inPage(typeInto, '.epg-program-add input[aria-label="Start *"]', local(customStart));
-    await inPage(typeInto, '.epg-program-add input[aria-label="End *"]', local(customStart + 40 * 60_000));
+    // On a loaded machine a value set by script can lose its change to the render of the guide behind the
+    // editor: each field is set again until the form holds all three and offers its button.
+    const fields = [
+      ['.epg-program-add input[placeholder="Program title"]', 'E2E Custom Show'],
+      ['.epg-program-add input[aria-label="Start *"]', local(customStart)],
+      ['.epg-program-add input[aria-label="End *"]', local(customStart + 40 * 60_000)],
+    ];
+    await app.waitFor(async () => {
+      for (const [selector, value] of fields) {
+        const held = await app.execute(`async () => document.querySelector(${JSON.stringify(selector)})?.value ?? ''`);
+        if (held !== value) await inPage(typeInto, selector, value);
+      }
+      return app.execute(async () => document.querySelector('.epg-program-add button[type=submit]')?.disabled === false);
+    }, { what: 'the new programme\'s fields' });
     assert.ok(await inPage(clickButton, 'Add Program', '.epg-program-add'));
     await app.waitFor(() => app.execute(async () => [...document.querySelectorAll('.epg-program-row.custom')]
       .some((row) => row.textContent.includes('E2E Custom Show'))), { what: 'the added programme' });

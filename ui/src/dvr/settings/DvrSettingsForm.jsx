@@ -194,7 +194,7 @@ export function DvrSettingsForm({ access = libraryAccess, chooseFolder = chooseF
           <div className="dvr-settings-custom">
             <input id="dvr-custom-end" type="number" min={0} value={form.customEndMinutes}
               placeholder={t('dvr.customEndPlaceholder')}
-              onChange={(event) => setForm((current) => ({ ...current, customEndMinutes: event.target.value }))} />
+              onChange={(event) => { const { value } = event.target; setForm((current) => ({ ...current, customEndMinutes: value })); }} />
             <button type="button" className="btn-secondary" disabled={customSeconds === null}
               onClick={() => save('default_end_padding_sec', customSeconds)}>{t('common:save')}</button>
           </div>

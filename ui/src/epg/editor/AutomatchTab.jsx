@@ -287,9 +287,12 @@ export default function AutomatchTab({
                     <input
                       type="checkbox"
                       checked={chosen.includes(category.category_id)}
-                      onChange={(event) => setChosen((previous) => (event.target.checked
-                        ? [...previous, category.category_id]
-                        : previous.filter((id) => id !== category.category_id)))}
+                      onChange={(event) => {
+                        const { checked } = event.target;
+                        setChosen((previous) => (checked
+                          ? [...previous, category.category_id]
+                          : previous.filter((id) => id !== category.category_id)));
+                      }}
                     />
                     {category.category_name}
                   </label>

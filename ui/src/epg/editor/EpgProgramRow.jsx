@@ -9,7 +9,12 @@ function EditForm({ program, onCancel, onSave }) {
     title: program.title, subtitle: program.subtitle, description: program.description,
     start: toLocalInput(program.start), end: toLocalInput(program.end),
   });
-  const set = (name) => (event) => setDraft((previous) => ({ ...previous, [name]: event.target.value }));
+  // The value is read while the event is handled: by the time an updater runs, React may have put the
+  // controlled field back to its last rendered value.
+  const set = (name) => (event) => {
+    const { value } = event.target;
+    setDraft((previous) => ({ ...previous, [name]: value }));
+  };
   return (
     <form
       className="epg-program-edit"

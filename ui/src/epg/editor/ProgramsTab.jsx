@@ -12,7 +12,12 @@ const byStart = (a, b) => String(a.start ?? '').localeCompare(String(b.start ?? 
 function AddProgramForm({ onAdd }) {
   const { t } = useTranslation('epg');
   const [draft, setDraft] = useState(EMPTY_DRAFT);
-  const set = (name) => (event) => setDraft((previous) => ({ ...previous, [name]: event.target.value }));
+  // The value is read while the event is handled: by the time an updater runs, React may have put the
+  // controlled field back to its last rendered value.
+  const set = (name) => (event) => {
+    const { value } = event.target;
+    setDraft((previous) => ({ ...previous, [name]: value }));
+  };
   const ready = draft.title.trim() && draft.start && draft.end;
   return (
     <form
