@@ -234,8 +234,8 @@ private:
 
     void open_stream(const char* source, std::optional<std::uint32_t> input, std::uint32_t rate)
     {
-        pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, rate, 2 };
-        m_stream = pa_stream_new(m_context, "Spectrum", &spec, nullptr);
+        pa_sample_spec format { PA_SAMPLE_FLOAT32LE, rate, 2 };
+        m_stream = pa_stream_new(m_context, "Spectrum", &format, nullptr);
         if (!m_stream) {
             logger()->error("[AudioCapture] Could not create the record stream: {}", pa_strerror(pa_context_errno(m_context)));
             m_failed = true;
@@ -255,7 +255,7 @@ private:
         attributes.tlength = static_cast<std::uint32_t>(-1);
         attributes.prebuf = static_cast<std::uint32_t>(-1);
         attributes.minreq = static_cast<std::uint32_t>(-1);
-        attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FRAGMENT_MS * 1000, &spec));
+        attributes.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(FRAGMENT_MS * 1000, &format));
         auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_FIX_RATE
             | (input ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS));
         if (pa_stream_connect_record(m_stream, source, &attributes, flags) < 0) {
@@ -283,10 +283,10 @@ private:
         auto* capture = static_cast<PulseCapture*>(self);
         auto state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY) {
-            const auto* spec = pa_stream_get_sample_spec(stream);
-            capture->m_rate = spec->rate;
-            capture->m_channels = spec->channels;
-            logger()->info("[AudioCapture] Audio Format: {} channels, {} Hz, 32 bits/sample, float32le", spec->channels, spec->rate);
+            const auto* format = pa_stream_get_sample_spec(stream);
+            capture->m_rate = format->rate;
+            capture->m_channels = format->channels;
+            logger()->info("[AudioCapture] Audio Format: {} channels, {} Hz, 32 bits/sample, float32le", format->channels, format->rate);
         } else if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
             // The sink input went away, or the server refused the stream:
             // wait for the next one.

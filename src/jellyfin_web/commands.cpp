@@ -89,15 +89,15 @@ Result<Json> jellyfin_embed_open(CommandContext& ctx)
     if (!host)
         return Error { Labels::NO_WEB_VIEWS };
     auto* script = injected_script(app);
-    shell::ChildWebViewSpec spec;
-    spec.label = shell::JELLYFIN_EMBED_LABEL;
-    spec.url = parsed.href();
-    spec.init_script = embed_init_script(debug_logging, shell::APP_VERSION, machine_name(), script ? script->text() : "");
-    spec.on_title = [&app, state](shell::ChildWebView& view, const std::string& title) {
+    shell::ChildWebViewSetup setup;
+    setup.label = shell::JELLYFIN_EMBED_LABEL;
+    setup.url = parsed.href();
+    setup.init_script = embed_init_script(debug_logging, shell::APP_VERSION, machine_name(), script ? script->text() : "");
+    setup.on_title = [&app, state](shell::ChildWebView& view, const std::string& title) {
         on_jellyfin_title_changed(app, *state, view, title);
     };
-    spec.rect = { x, y, width, height };
-    auto view = KEMRA_TRY(host->build(std::move(spec)));
+    setup.rect = { x, y, width, height };
+    auto view = KEMRA_TRY(host->build(std::move(setup)));
     app.add_web_view(view);
     KEMRA_TRY(view->set_auto_resize(false));
     logger()->info("[Jellyfin] Embed opened at {}x{} @ ({}, {})", shortest_number(width), shortest_number(height),

@@ -23,7 +23,7 @@ class ChildWebView;
 using TitleHandler = std::function<void(ChildWebView& view, const std::string& title)>;
 
 // What a child web view is built from.
-struct ChildWebViewSpec {
+struct ChildWebViewSetup {
     std::string label;
     // An external http(s) page.
     std::string url;
@@ -60,8 +60,8 @@ public:
 class ChildWebViewHost {
 public:
     virtual ~ChildWebViewHost() = default;
-    // The view is visible from the start, at `spec.rect`.
-    virtual Result<std::shared_ptr<ChildWebView>> build(ChildWebViewSpec spec) = 0;
+    // The view is visible from the start, at `setup.rect`.
+    virtual Result<std::shared_ptr<ChildWebView>> build(ChildWebViewSetup setup) = 0;
     // Gives the keyboard focus back to the main window's own page.
     virtual Result<void> focus_main() = 0;
 };

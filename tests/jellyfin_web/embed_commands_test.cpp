@@ -32,7 +32,7 @@ TEST_F(EmbedCommands, OpenReplacesTheViewAndRefusesAddressesThatAreNotWeb)
     auto first = open(false);
     auto second = open(true, "https://jf.example:8920/web/index.html#!/home");
     EXPECT_TRUE(first->closed);
-    EXPECT_EQ(second->spec.url, "https://jf.example:8920/web/index.html");
+    EXPECT_EQ(second->setup.url, "https://jf.example:8920/web/index.html");
     EXPECT_EQ(second->rect.width, 640);
     EXPECT_EQ(second->steps, (std::vector<std::string> { "auto_resize_off" }));
     EXPECT_TRUE(state->debug_logging);

@@ -9,7 +9,7 @@ class TitleBridge : public JellyfinFixture {
 protected:
     std::shared_ptr<kemra::testing::FakeChildWebView> view = open();
 
-    void title(const std::string& text) { view->spec.on_title(*view, text); }
+    void title(const std::string& text) { view->setup.on_title(*view, text); }
     std::vector<std::string> chunks()
     {
         std::lock_guard lock(state->chunks_mutex);

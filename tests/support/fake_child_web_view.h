@@ -15,13 +15,13 @@ namespace kemra::testing {
 // to the title handler one at a time, as the engine reports them.
 class FakeChildWebView final : public shell::ChildWebView {
 public:
-    explicit FakeChildWebView(shell::ChildWebViewSpec built)
-        : spec(std::move(built))
-        , rect(spec.rect)
+    explicit FakeChildWebView(shell::ChildWebViewSetup built)
+        : setup(std::move(built))
+        , rect(setup.rect)
     {
     }
 
-    shell::ChildWebViewSpec spec;
+    shell::ChildWebViewSetup setup;
     shell::LogicalRect rect;
     bool visible { true };
     bool closed { false };
@@ -31,7 +31,7 @@ public:
     std::function<void(FakeChildWebView&, const std::string&)> on_script;
     std::deque<std::string> titles;
 
-    const std::string& label() const override { return spec.label; }
+    const std::string& label() const override { return setup.label; }
     Result<void> set_position(double x, double y) override
     {
         rect.x = x;
@@ -80,7 +80,7 @@ public:
             return false;
         auto title = titles.front();
         titles.pop_front();
-        spec.on_title(*this, title);
+        setup.on_title(*this, title);
         return true;
     }
     void pump_all()
@@ -102,9 +102,9 @@ public:
     std::vector<std::shared_ptr<FakeChildWebView>> built;
     int focus_requests { 0 };
 
-    Result<std::shared_ptr<shell::ChildWebView>> build(shell::ChildWebViewSpec spec) override
+    Result<std::shared_ptr<shell::ChildWebView>> build(shell::ChildWebViewSetup setup) override
     {
-        auto view = std::make_shared<FakeChildWebView>(std::move(spec));
+        auto view = std::make_shared<FakeChildWebView>(std::move(setup));
         built.push_back(view);
         return std::shared_ptr<shell::ChildWebView>(view);
     }

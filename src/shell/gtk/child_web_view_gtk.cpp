@@ -57,7 +57,7 @@ public:
     }
 
     // Main thread.
-    Result<void> attach(const ChildWebViewSpec& spec)
+    Result<void> attach(const ChildWebViewSetup& setup)
     {
         auto* overlay = m_host.m_main_window.overlay();
         if (!overlay)
@@ -66,7 +66,7 @@ public:
         options.label = m_label;
         options.transparent = false;
         options.remote = true;
-        options.init_script = spec.init_script;
+        options.init_script = setup.init_script;
         m_page = WebPage::create(m_host.m_context, m_host.m_app, m_host.m_dispatcher, options);
         auto* view = m_page->view();
         GtkWidget* widget = GTK_WIDGET(view);
@@ -74,8 +74,8 @@ public:
         gtk_widget_set_valign(widget, GTK_ALIGN_START);
         gtk_widget_set_hexpand(widget, FALSE);
         gtk_widget_set_vexpand(widget, FALSE);
-        place(spec.rect.x, spec.rect.y);
-        resize(spec.rect.width, spec.rect.height);
+        place(setup.rect.x, setup.rect.y);
+        resize(setup.rect.width, setup.rect.height);
 
         auto* weak = new std::weak_ptr<GtkChildWebView>(weak_from_this());
         g_signal_connect_data(view, "notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer data) {
@@ -91,7 +91,7 @@ public:
         gtk_overlay_add_overlay(overlay, widget);
         gtk_widget_show(widget);
         m_host.m_child_views.insert(view);
-        m_page->load(spec.url);
+        m_page->load(setup.url);
         return {};
     }
 
@@ -243,15 +243,15 @@ void GtkChildWebViewHost::detach()
     m_child_views.clear();
 }
 
-Result<std::shared_ptr<ChildWebView>> GtkChildWebViewHost::build(ChildWebViewSpec spec)
+Result<std::shared_ptr<ChildWebView>> GtkChildWebViewHost::build(ChildWebViewSetup setup)
 {
-    for (double value : { spec.rect.x, spec.rect.y, spec.rect.width, spec.rect.height })
+    for (double value : { setup.rect.x, setup.rect.y, setup.rect.width, setup.rect.height })
         KEMRA_TRY(check_rect_value(value, "rectangle"));
-    return m_app.main_thread().run_sync([this, &spec]() -> Result<std::shared_ptr<ChildWebView>> {
+    return m_app.main_thread().run_sync([this, &setup]() -> Result<std::shared_ptr<ChildWebView>> {
         if (!*m_alive)
             return WINDOW_CLOSED;
-        auto view = std::make_shared<GtkChildWebView>(*this, spec.label, std::move(spec.on_title));
-        KEMRA_TRY(view->attach(spec));
+        auto view = std::make_shared<GtkChildWebView>(*this, setup.label, std::move(setup.on_title));
+        KEMRA_TRY(view->attach(setup));
         return std::shared_ptr<ChildWebView>(std::move(view));
     });
 }

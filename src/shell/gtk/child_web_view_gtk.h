@@ -23,7 +23,7 @@ public:
     GtkChildWebViewHost(AppHandle& app, Dispatcher& dispatcher, WebKitWebContext* context, ShellWindow& main_window);
     ~GtkChildWebViewHost() override;
 
-    Result<std::shared_ptr<ChildWebView>> build(ChildWebViewSpec spec) override;
+    Result<std::shared_ptr<ChildWebView>> build(ChildWebViewSetup setup) override;
     Result<void> focus_main() override;
 
     // The main window is going: later requests fail and views left behind
