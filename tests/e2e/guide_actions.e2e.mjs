@@ -10,16 +10,9 @@ import { callFromPage as call, keepScreenshot, postFromPage as post, startKemra,
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { SHOW_ID, startTvmazeServer } from '../fakes/tvmaze_server.mjs';
 import { NEWS_TITLES, SPORT_TITLES, seedGuide } from './guide_seed.mjs';
+import { clickTextHolding as clickText } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-
-// Clicks the first match whose text holds `text` (an icon or a count may stand beside it).
-function clickText(selector, text) {
-  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
-  if (!found) return Promise.resolve(false);
-  found.click();
-  return Promise.resolve(true);
-}
 
 // Sets a form field the way typing does, so the page's controlled inputs see it.
 function typeInto(selector, value) {

@@ -8,11 +8,10 @@
 // choice lands in the settings file.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { keepScreenshot, postFromPage as post, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { start as startGuide } from '../fakes/xmltv_server.mjs';
 import { openSettingsTab as openSharedSettingsTab } from './settingsPanel.mjs';
+import { clickExactText as clickText, storedSettings } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const ENTER = '\uE007';
@@ -42,23 +41,6 @@ function seedStatements() {
     statements.push(['INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]]);
   }
   return statements;
-}
-
-const settingsFile = (xdg) => join(xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
-const storedSettings = (xdg) => {
-  try {
-    return JSON.parse(readFileSync(settingsFile(xdg), 'utf8')).settings ?? {};
-  } catch {
-    return {};
-  }
-};
-
-// Clicks the first match whose text is `text`.
-function clickText(selector, text) {
-  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.trim() === text);
-  if (!found) return Promise.resolve(false);
-  found.click();
-  return Promise.resolve(true);
 }
 
 test('the live-TV settings change the guide, sync a guide link, order playlists and open on the default category', { timeout: 290_000 }, async () => {

@@ -15,19 +15,12 @@ import {
   withSettingsFile,
 } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
+import { clickTextHolding as clickText } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const CLIPS = ['one', 'two', 'three', 'four'];
 const NAMES = ['Pattern One', 'Pattern Two', 'Pattern Three', 'Pattern Four'];
 const streamId = (index) => `e2e-src_${index + 1}`;
-
-// Clicks the first match whose text holds `text`.
-function clickText(selector, text) {
-  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
-  if (!found) return Promise.resolve(false);
-  found.click();
-  return Promise.resolve(true);
-}
 
 // The page rectangles of the main placeholder and the viewer placeholders, in physical pixels.
 function placeholderRects() {

@@ -8,8 +8,6 @@
 // loopback SubSource; the header's pill opens "About this title".
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import {
   keepScreenshot, playerProperty, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
@@ -17,24 +15,9 @@ import { startMediaServer } from '../fakes/media_server.mjs';
 import { SUBSOURCE_KEY, startSubtitleServices } from '../fakes/subtitle_services.mjs';
 import { startIntroSegments } from '../fakes/intro_segments.mjs';
 import { openSettingsTab as openSharedSettingsTab } from './settingsPanel.mjs';
+import { clickExactText as clickText, storedSettings } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
-
-const storedSettings = (xdg) => {
-  try {
-    return JSON.parse(readFileSync(join(xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat'), 'utf8')).settings ?? {};
-  } catch {
-    return {};
-  }
-};
-
-// Clicks the first match whose trimmed text is `text`.
-function clickText(selector, text) {
-  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.trim() === text);
-  if (!found) return Promise.resolve(false);
-  found.click();
-  return Promise.resolve(true);
-}
 
 function pageHelpers(app) {
   const inPage = (fn, ...args) => app.execute(`async () => (${fn.toString()})(...${JSON.stringify(args)})`);

@@ -14,6 +14,7 @@ import { join } from 'node:path';
 import {
   callFromPage, keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
+import { clickTextHolding as clickText } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -37,13 +38,6 @@ function clickWithin(container, containerText, selector, text) {
   const root = [...document.querySelectorAll(container)].find((node) => node.textContent.includes(containerText));
   const found = root && [...root.querySelectorAll(selector)].find((node) => !text || node.textContent.includes(text)
     || node.getAttribute('aria-label') === text);
-  found?.click();
-  return Promise.resolve(Boolean(found));
-}
-
-// Clicks the first match whose text holds `text`.
-function clickText(selector, text) {
-  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
   found?.click();
   return Promise.resolve(Boolean(found));
 }

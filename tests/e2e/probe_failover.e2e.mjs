@@ -17,6 +17,7 @@ import {
   callFromPage, keepScreenshot, playerProperty, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
 import { startProbeStreams } from '../fakes/probe_streams.mjs';
+import { clickTextHolding as clickText } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -29,13 +30,6 @@ const channelRows = (streams) => [
   ['b_1', 'src-b', 'b-news', 'US: Loopback News FHD', 1, streams.liveUrl('b-news')],
   ['b_2', 'src-b', 'b-news', 'Harbour Weather HD', 2, streams.liveUrl('b-weather')],
 ];
-
-// Clicks the first match whose text holds `text`.
-function clickText(selector, text) {
-  const found = [...document.querySelectorAll(selector)].find((node) => node.textContent.includes(text));
-  found?.click();
-  return Promise.resolve(Boolean(found));
-}
 
 // Clicks the first `selector` match holding `text` inside the first `container` match holding `containerText`.
 function clickWithin(container, containerText, selector, text) {

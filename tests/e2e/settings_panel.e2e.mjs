@@ -6,25 +6,15 @@
 // The Metadata tab checks a token against the loopback TMDB the test names.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { keepScreenshot, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMetadataServer } from '../fakes/metadata_server.mjs';
 import { PROXY_CREDENTIALS, startFakeSocks5Proxy } from '../fakes/socks5_proxy.mjs';
+import { storedSettings } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const { user: PROXY_USER, password: PROXY_PASSWORD } = PROXY_CREDENTIALS;
 
 const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-const settingsFile = (xdg) => join(xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
-const storedSettings = (xdg) => {
-  try {
-    return JSON.parse(readFileSync(settingsFile(xdg), 'utf8')).settings ?? {};
-  } catch {
-    return {};
-  }
-};
-
 // The sidebar scrolls: a tab further down is brought into view before it is clicked.
 async function chooseTab(app, key) {
   await app.execute(async (wanted) => {
