@@ -10,7 +10,7 @@ const IMPORTED_MS = 3000;
 
 /** Saving, sharing and importing custom themes. */
 export default function SavedThemes({ config, saved, onSave, onApply, onDelete, onImport, now = Date.now }) {
-  const { t } = useTranslation('settings');
+  const { t, i18n } = useTranslation('settings');
   const [name, setName] = useState('');
   const [importText, setImportText] = useState('');
   const [importError, setImportError] = useState('');
@@ -84,7 +84,7 @@ export default function SavedThemes({ config, saved, onSave, onApply, onDelete, 
           disabled={importText.trim() === ''}
           onClick={() => {
             const result = parseThemeImport(importText);
-            if (!accept(result, t('theme.importedName', { date: new Date(now()).toLocaleDateString() }), t('theme.imported'))) {
+            if (!accept(result, t('theme.importedName', { date: new Date(now()).toLocaleDateString(i18n.language) }), t('theme.imported'))) {
               setImportError(errorText(result));
               return;
             }

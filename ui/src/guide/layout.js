@@ -1,4 +1,5 @@
 import { toEpochMs } from '../epg/index.js';
+import i18n from '../i18n/index.js';
 
 export const HOUR_MS = 3_600_000;
 const EDGE_MS = 60_000;
@@ -83,12 +84,13 @@ export function hourMarkers(windowStart, windowEnd, visibleHours, pixelsPerHour,
   return markers;
 }
 
-/** "HH:MM" in 12 or 24 hours, with the numeric month and day in front when asked. */
-export function formatClock(time, clockFormat = '12h', showDate = false) {
+/** "HH:MM" in 12 or 24 hours, with the numeric month and day in front (in the interface language's order) when asked. */
+export function formatClock(time, clockFormat = '12h', showDate = false, language = i18n.language) {
   const date = new Date(time);
   const pad = (n) => String(n).padStart(2, '0');
   const hours = date.getHours();
   const shown = clockFormat === '24h' ? hours : (hours % 12 === 0 ? 12 : hours % 12);
   const clock = `${pad(shown)}:${pad(date.getMinutes())}`;
-  return showDate ? `${date.getMonth() + 1}/${date.getDate()} ${clock}` : clock;
+  if (!showDate) return clock;
+  return `${new Intl.DateTimeFormat(language || undefined, { month: 'numeric', day: 'numeric' }).format(date)} ${clock}`;
 }

@@ -1,7 +1,7 @@
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import i18n from './index.js';
+import i18n, { isolateInserted } from './index.js';
 import { DEFAULT_NAMESPACE, LANGUAGE_CODES, NAMESPACES } from './languages.js';
 import { EXACT_RULES, PREFIX_RULES } from './mapBackendError.js';
 import { readStartLanguage } from './startLanguage.js';
@@ -128,9 +128,24 @@ describe('the translation instance', () => {
     try {
       expect(document.documentElement.getAttribute('lang')).toBe('ar');
       expect(document.documentElement.getAttribute('dir')).toBe('ltr');
+      expect(document.documentElement.hasAttribute('data-rtl-text')).toBe(true);
     } finally {
       await i18n.changeLanguage('en');
     }
     expect(document.documentElement.getAttribute('lang')).toBe('en');
+    expect(document.documentElement.hasAttribute('data-rtl-text')).toBe(false);
+  });
+
+  it('sets inserted values apart in right-to-left languages only, escaping nothing', async () => {
+    const english = i18n.t('errorCount', { count: 2 });
+    await i18n.changeLanguage('fa');
+    try {
+      expect(i18n.t('errorCount', { count: 2 })).toContain('\u20682\u2069');
+    } finally {
+      await i18n.changeLanguage('en');
+    }
+    expect(i18n.t('errorCount', { count: 2 })).toBe(english);
+    expect(isolateInserted('<BBC One & "Two">', 'en')).toBe('<BBC One & "Two">');
+    expect(isolateInserted('BBC One', 'ur')).toBe('\u2068BBC One\u2069');
   });
 });

@@ -4,14 +4,26 @@ import { DEFAULT_LANGUAGE, DEFAULT_NAMESPACE, NAMESPACES } from './languages.js'
 import { buildResources } from './resources.js';
 import { readStartLanguage } from './startLanguage.js';
 
+const RIGHT_TO_LEFT = new Set(['ar', 'fa', 'ur']);
+const FIRST_STRONG_ISOLATE = '\u2068';
+const POP_DIRECTIONAL_ISOLATE = '\u2069';
+
+/**
+ * In a right-to-left language an inserted value (a channel name in Latin letters, a number) is set apart with
+ * Unicode isolates, so it keeps its own direction and cannot reorder the words around it.
+ */
+export function isolateInserted(value, language = i18next.language) {
+  return RIGHT_TO_LEFT.has(language) ? `${FIRST_STRONG_ISOLATE}${value}${POP_DIRECTIONAL_ISOLATE}` : value;
+}
+
 i18next.use(initReactI18next).init({
   resources: buildResources(),
   lng: readStartLanguage(),
   fallbackLng: DEFAULT_LANGUAGE,
   defaultNS: DEFAULT_NAMESPACE,
   ns: NAMESPACES,
-  // React escapes what it renders; escaping here would show entities.
-  interpolation: { escapeValue: false },
+  // React escapes what it renders, so nothing is HTML-escaped here: the escape hook only isolates values.
+  interpolation: { escapeValue: true, escape: (value) => isolateInserted(value) },
   returnNull: false,
   saveMissing: false,
   missingKeyHandler: () => {},
@@ -19,11 +31,15 @@ i18next.use(initReactI18next).init({
   initAsync: false,
 });
 
-/** Every language is written left to right in this interface, Arabic, Persian and Urdu included. */
+/**
+ * The layout runs left to right in every language, Arabic, Persian and Urdu included; in those the texts
+ * themselves are marked right to left, so each short text takes its direction from its own words.
+ */
 export function applyDocumentLanguage(code) {
   if (typeof document === 'undefined') return;
   document.documentElement.setAttribute('lang', code);
   document.documentElement.setAttribute('dir', 'ltr');
+  document.documentElement.toggleAttribute('data-rtl-text', RIGHT_TO_LEFT.has(code));
 }
 
 i18next.on('languageChanged', applyDocumentLanguage);

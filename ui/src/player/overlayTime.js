@@ -1,12 +1,13 @@
 // Times of the channel overlay's programme block.
+import i18n from '../i18n/index.js';
 
 const toDate = (value) => (value instanceof Date ? value : new Date(typeof value === 'number' && value < 1e12 ? value * 1000 : value));
 
-/** "09:05 PM" or "21:05" by the clock setting. */
-export function formatClock(value, clockFormat = '12h') {
+/** "09:05 PM" or "21:05" by the clock setting, in the interface language. */
+export function formatClock(value, clockFormat = '12h', language = i18n.language) {
   const date = toDate(value);
   if (Number.isNaN(date.getTime())) return '';
-  return date.toLocaleTimeString('en-US', { hour: '2-digit', minute: '2-digit', hour12: clockFormat !== '24h' });
+  return date.toLocaleTimeString(language || undefined, { hour: '2-digit', minute: '2-digit', hour12: clockFormat !== '24h' });
 }
 
 /** {fraction, hours, minutes} of a programme at `now`, or null without a sound range. */

@@ -167,7 +167,7 @@ export default function PhoneRemoteCustomizer({ isOpen, onClose }) {
             <h2 id="remote-customizer-title">{t(`${K}title`)}</h2>
             <p className="remote-customizer-hint">{t(`${K}subtitle`)}</p>
           </div>
-          <button type="button" className="remote-customizer-close" aria-label="Close" onClick={() => onClose?.()}>✕</button>
+          <button type="button" className="remote-customizer-close" aria-label={t('common:close')} onClick={() => onClose?.()}>✕</button>
         </header>
         <div className="remote-customizer-body">
           <Preview config={config} />
@@ -272,7 +272,7 @@ export default function PhoneRemoteCustomizer({ isOpen, onClose }) {
           <span className="remote-customizer-live"><span aria-hidden="true">●</span> {t(`${K}liveSyncNotice`)}</span>
           <span className="remote-customizer-footer-buttons">
             <button type="button" className="btn-secondary remote-customizer-reset" onClick={() => setConfirming(true)}>{t(`${K}resetDefaults`)}</button>
-            <button type="button" className="btn-primary" onClick={() => onClose?.()}>Done</button>
+            <button type="button" className="btn-primary" onClick={() => onClose?.()}>{t('common:done')}</button>
           </span>
         </footer>
         {confirming && (
@@ -282,8 +282,8 @@ export default function PhoneRemoteCustomizer({ isOpen, onClose }) {
               <h3 id="remote-customizer-reset-title">{t(`${K}resetDefaults`)}</h3>
               <p>{t(`${K}resetConfirm`)}</p>
               <div className="remote-customizer-footer-buttons">
-                <button type="button" className="btn-secondary" onClick={() => setConfirming(false)}>Cancel</button>
-                <button type="button" className="btn-primary remote-customizer-danger" onClick={() => { reset(); setConfirming(false); }}>Reset to Defaults</button>
+                <button type="button" className="btn-secondary" onClick={() => setConfirming(false)}>{t('common:cancel')}</button>
+                <button type="button" className="btn-primary remote-customizer-danger" onClick={() => { reset(); setConfirming(false); }}>{t('controllers.mapping.reset')}</button>
               </div>
             </div>
           </div>

@@ -52,20 +52,20 @@ export function ResultChannelCell({ channel, recording, sourceLine, liveMark = f
   );
 }
 
-function dayText(t, time, now) {
+function dayText(t, time, now, language) {
   const relative = relativeDay(time, now);
   if (relative) return t(`searchViews.${relative}`);
-  return new Date(time).toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric' });
+  return new Date(time).toLocaleDateString(language, { weekday: 'short', month: 'short', day: 'numeric' });
 }
 
 function ProgramSlot({ program, channel, now, clockFormat, recordings, onPlay, onProgramContextMenu }) {
-  const { t } = useTranslation('epg');
+  const { t, i18n } = useTranslation('epg');
   const start = toEpochMs(program.start);
   const end = toEpochMs(program.end);
   const recording = recordingFor(recordings ?? [], channel.stream_id, start / 1000, end / 1000);
   const state = slotState(program, now, recording);
   const duration = durationText(program, now);
-  const day = dayText(t, start, now);
+  const day = dayText(t, start, now, i18n.language);
   const times = `${formatClock(start, clockFormat)} – ${formatClock(end, clockFormat)}`;
   const percent = state.live ? elapsedPercent(program, now) : 0;
   const tooltip = [

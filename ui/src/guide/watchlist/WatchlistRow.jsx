@@ -10,7 +10,7 @@ const on = (value) => value === true || value === 1 || value === '1';
 export default function WatchlistRow({
   item, channel, program, now, clockFormat, showSource = false, sourceNames, onPlay, onEdit, onRemove,
 }) {
-  const { t } = useTranslation('epg');
+  const { t, i18n } = useTranslation('epg');
   const [removing, setRemoving] = useState(false);
   const remove = async () => {
     setRemoving(true);
@@ -44,7 +44,7 @@ export default function WatchlistRow({
   const start = toEpochMs(program.start);
   const end = toEpochMs(program.end);
   const running = start <= now && now < end;
-  const date = new Date(start).toLocaleDateString(undefined, { weekday: 'short', month: 'short', day: 'numeric' });
+  const date = new Date(start).toLocaleDateString(i18n.language, { weekday: 'short', month: 'short', day: 'numeric' });
   const sourceLine = showSource ? (sourceNames?.get(String(channel.source_id)) ?? channel.source_id) : null;
   const seconds = Number(item.autoswitch_seconds_before) || 0;
   return (

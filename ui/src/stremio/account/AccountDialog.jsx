@@ -75,9 +75,9 @@ function SignInForm({ state, t }) {
   );
 }
 
-function SignedIn({ state, t }) {
+function SignedIn({ state, t, language }) {
   const { user } = state;
-  const lastSynced = state.lastSyncTime ? new Date(state.lastSyncTime).toLocaleTimeString([], TIME) : t('account.never');
+  const lastSynced = state.lastSyncTime ? new Date(state.lastSyncTime).toLocaleTimeString(language, TIME) : t('account.never');
   return (
     <div className="stremio-account-signed-in">
       <div className="stremio-account-user">
@@ -106,7 +106,7 @@ function SignedIn({ state, t }) {
 
 /** The Stremio account: sign in with the sync switches, or who is signed in with sync and sign-out. */
 export default function AccountDialog({ onClose, store = defaultStore }) {
-  const { t } = useTranslation('stremio');
+  const { t, i18n } = useTranslation('stremio');
   const state = store();
   useEscapeKey(onClose, { first: true });
   return (
@@ -122,7 +122,7 @@ export default function AccountDialog({ onClose, store = defaultStore }) {
           <h3 id="stremio-account-title">{t('account.title')}</h3>
           <button type="button" className="dialog-close" aria-label={t('account.close')} onClick={onClose}>✕</button>
         </div>
-        {state.authKey ? <SignedIn state={state} t={t} /> : <SignInForm state={state} t={t} />}
+        {state.authKey ? <SignedIn state={state} t={t} language={i18n.language} /> : <SignInForm state={state} t={t} />}
       </div>
     </div>
   );

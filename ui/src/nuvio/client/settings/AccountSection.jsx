@@ -187,7 +187,7 @@ function AddProfileForm({ onCreate, onCancel }) {
  * (message, tone) a notice.
  */
 export function AccountSection({ auth, ask, tell }) {
-  const { t } = useTranslation('nuvio');
+  const { t, i18n } = useTranslation('nuvio');
   const user = useStore(auth, (state) => state.user);
   const lastSyncTime = useStore(auth, (state) => state.lastSyncTime);
   const isSyncing = useStore(auth, (state) => state.isSyncing);
@@ -218,7 +218,7 @@ export function AccountSection({ auth, ask, tell }) {
           <span className="theme-field-label">{t('account.signedInAs')}</span>
           <strong>{user?.email ?? ''}</strong>
           <small className="theme-hint">
-            {lastSyncTime ? t('account.synced', { time: new Date(lastSyncTime).toLocaleString() }) : t('account.neverSynced')}
+            {lastSyncTime ? t('account.synced', { time: new Date(lastSyncTime).toLocaleString(i18n.language) }) : t('account.neverSynced')}
           </small>
         </div>
         <div className="nuvio-settings__row">

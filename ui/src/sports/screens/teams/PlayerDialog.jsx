@@ -25,12 +25,12 @@ function StatTable({ table }) {
   );
 }
 
-function gameDate(text) {
+function gameDate(text, language) {
   const date = new Date(text);
-  return Number.isNaN(date.getTime()) ? '' : `${date.getMonth() + 1}/${date.getDate()}`;
+  return Number.isNaN(date.getTime()) ? '' : date.toLocaleDateString(language, { month: 'numeric', day: 'numeric' });
 }
 
-function GameLog({ log, t }) {
+function GameLog({ log, t, language }) {
   if (!log || log.rows.length === 0) return <p className="sports-teams-empty">{t('player.noGameLog')}</p>;
   return (
     <div className="sports-teams-table-scroll">
@@ -44,7 +44,7 @@ function GameLog({ log, t }) {
         <tbody>
           {log.rows.map((row) => (
             <tr key={row.id}>
-              <td>{gameDate(row.gameDate)}</td>
+              <td>{gameDate(row.gameDate, language)}</td>
               <td className="sports-teams-gamelog-opponent">
                 {row.atVs} <FallbackImage src={row.opponentLogo} className="sports-teams-tiny-logo" /> {row.opponentName}
               </td>
@@ -59,7 +59,7 @@ function GameLog({ log, t }) {
 }
 
 export default function PlayerDialog({ athleteId, leagueId = 'nfl', onClose }) {
-  const { t } = useTranslation('sports');
+  const { t, i18n } = useTranslation('sports');
   const [state, setState] = useState({ loading: true, profile: null, log: null });
   const [tab, setTab] = useState('overview');
   useEscapeKey(onClose, { first: true });
@@ -138,7 +138,7 @@ export default function PlayerDialog({ athleteId, leagueId = 'nfl', onClose }) {
               : <p className="sports-teams-empty">{t('player.noSeason')}</p>}
           </div>
         )}
-        {tab === 'log' && <GameLog log={log} t={t} />}
+        {tab === 'log' && <GameLog log={log} t={t} language={i18n.language} />}
       </>
     );
   }
@@ -155,13 +155,14 @@ export default function PlayerDialog({ athleteId, leagueId = 'nfl', onClose }) {
 
 /** A news item that opens its article in the desktop's browser. */
 export function NewsCard({ item }) {
+  const { i18n } = useTranslation();
   return (
     <button type="button" className="sports-teams-news-card" onClick={() => openServiceLink(item.link)}>
       <FallbackImage src={item.imageUrl} className="sports-teams-news-image" />
       <span className="sports-teams-news-text">
         <strong>{item.headline}</strong>
         {item.description && <span>{item.description}</span>}
-        {item.published && <small>{new Date(item.published).toLocaleDateString()}</small>}
+        {item.published && <small>{new Date(item.published).toLocaleDateString(i18n.language)}</small>}
       </span>
     </button>
   );
