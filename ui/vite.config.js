@@ -16,6 +16,12 @@ function builtInKeys() {
   }
 }
 
+// A language's dictionaries go in one chunk of their own; English stays in the page's.
+function localeChunk(moduleId) {
+  const language = /\/i18n\/locales\/([^/]+)\/[^/]+\.json$/.exec(moduleId)?.[1];
+  return language && language !== 'en' ? `locale-${language}` : null;
+}
+
 // The page is served by the native host from assets embedded in the executable,
 // so every asset path is relative to the page's own origin.
 export default defineConfig({
@@ -31,6 +37,15 @@ export default defineConfig({
     // itself (our scheme's responses are not cached), and every fetch waits
     // for the native main loop: the imports alone fetch each chunk once.
     modulePreload: false,
+    // One chunk per language other than English (which the page bundles): picking a language fetches its
+    // dictionaries in one request.
+    rollupOptions: {
+      output: {
+        codeSplitting: {
+          groups: [{ name: localeChunk }],
+        },
+      },
+    },
   },
   // The provider-script worker is one file with its interpreter's parts (a
   // part loaded apart would import the worker's file again as a second copy

@@ -114,8 +114,19 @@ describe('the translation instance', () => {
   it('carries every language, falling back to English', () => {
     expect(LANGUAGE_CODES).toHaveLength(24);
     expect(NAMESPACES).toHaveLength(25);
-    expect(i18n.t('player:unknownError', { lng: 'vi' })).toBe('Unknown error');
     expect(i18n.t('no.such.key')).toBe('no.such.key');
+  });
+
+  it('fetches a language when it is picked, answering English until then', async () => {
+    expect(i18n.hasResourceBundle('de', 'common')).toBe(false);
+    expect(i18n.t('cancel', { lng: 'de' })).toBe('Cancel');
+    await i18n.changeLanguage('de');
+    try {
+      expect(i18n.t('cancel')).toBe(i18n.getResource('de', 'common', 'cancel'));
+      expect(i18n.t('cancel')).not.toBe('Cancel');
+    } finally {
+      await i18n.changeLanguage('en');
+    }
   });
 
   it('picks plural forms from the count', () => {

@@ -1,7 +1,7 @@
 import i18next from 'i18next';
 import { initReactI18next } from 'react-i18next';
 import { DEFAULT_LANGUAGE, DEFAULT_NAMESPACE, NAMESPACES } from './languages.js';
-import { buildResources } from './resources.js';
+import { dictionaryBackend, englishResources } from './resources.js';
 import { readStartLanguage } from './startLanguage.js';
 
 const RIGHT_TO_LEFT = new Set(['ar', 'fa', 'ur']);
@@ -16,8 +16,10 @@ export function isolateInserted(value, language = i18next.language) {
   return RIGHT_TO_LEFT.has(language) ? `${FIRST_STRONG_ISOLATE}${value}${POP_DIRECTIONAL_ISOLATE}` : value;
 }
 
-i18next.use(initReactI18next).init({
-  resources: buildResources(),
+/** Settles once the start language's dictionaries are in; the page renders after it, so it never flashes English. */
+export const translationsReady = i18next.use(initReactI18next).use(dictionaryBackend).init({
+  resources: englishResources(),
+  partialBundledLanguages: true,
   lng: readStartLanguage(),
   fallbackLng: DEFAULT_LANGUAGE,
   defaultNS: DEFAULT_NAMESPACE,

@@ -1,21 +1,26 @@
-import { LANGUAGE_CODES, NAMESPACES } from './languages.js';
+import { NAMESPACES } from './languages.js';
 
-// Dictionaries live in locales/<language>/<namespace>.json. A language or a
-// namespace without a file yet gets an empty dictionary, so its texts come from
-// the English fallback.
-const files = import.meta.glob('./locales/*/*.json', { eager: true, import: 'default' });
+// Dictionaries live in locales/<language>/<namespace>.json. English, the
+// fallback of every key, is bundled with the page; every other language is a
+// chunk of its own, fetched when it is first used (at start for the start
+// language, or when it is picked), so the page does not carry 24 of them.
+const english = import.meta.glob('./locales/en/*.json', { eager: true, import: 'default' });
+const others = import.meta.glob(['./locales/*/*.json', '!./locales/en/*.json'], { import: 'default' });
 
-function dictionary(language, namespace) {
-  return files[`./locales/${language}/${namespace}.json`] ?? {};
+export function englishResources() {
+  return { en: Object.fromEntries(NAMESPACES.map((namespace) => [namespace, english[`./locales/en/${namespace}.json`] ?? {}])) };
 }
 
-export function buildResources() {
-  const resources = {};
-  for (const language of LANGUAGE_CODES) {
-    resources[language] = {};
-    for (const namespace of NAMESPACES) {
-      resources[language][namespace] = dictionary(language, namespace);
+/** The translation instance's loader of the other languages; a namespace not written yet answers an empty dictionary. */
+export const dictionaryBackend = {
+  type: 'backend',
+  init() {},
+  read(language, namespace, callback) {
+    const load = others[`./locales/${language}/${namespace}.json`];
+    if (!load) {
+      callback(null, {});
+      return;
     }
-  }
-  return resources;
-}
+    load().then((dictionary) => callback(null, dictionary), (error) => callback(error, null));
+  },
+};

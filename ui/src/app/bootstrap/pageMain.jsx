@@ -5,7 +5,7 @@
 // pop-out, sync and updates), each bringing its sheets: the sheets cascade in
 // this order. `startPageMain` then runs the start-up steps and the render.
 import { createRoot } from 'react-dom/client';
-import '../../i18n/index.js';
+import { translationsReady } from '../../i18n/index.js';
 import '../../library/libraryDb.js';
 import '../../platform/index.js';
 import '../../settings/store.js';
@@ -28,5 +28,6 @@ export function startPageMain() {
   holdSplashForFirstDesign();
   installAutomationHooks();
   startPage();
-  createRoot(document.getElementById('root')).render(<PageRoot />);
+  // A start language other than English is fetched first; without it the page still renders, in English.
+  translationsReady.catch(() => {}).then(() => createRoot(document.getElementById('root')).render(<PageRoot />));
 }
