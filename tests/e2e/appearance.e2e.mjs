@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { keepScreenshot, startKemra } from './harness.mjs';
+import { painted } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const settingsFile = (xdg) => join(xdg.XDG_DATA_HOME, 'com.kemra.app', '.settings.dat');
@@ -31,7 +32,6 @@ async function expectedLook() {
 }
 
 // Two frames, so that the screen shows what the page just changed.
-const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 
 async function readLook(app) {
   return {

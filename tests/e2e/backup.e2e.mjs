@@ -14,6 +14,7 @@ import {
   callFromPage, keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
 import { seedGuide } from './guide_seed.mjs';
+import { painted } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const SOURCE_ID = 'e2e-src';
@@ -26,7 +27,6 @@ const ALIAS = 'Sport Desk';
 const media = { clipUrl: (name) => `http://127.0.0.1:9/${name}.ts` };
 const TIMED_NAME = /^kemra-backup-\d{4}-\d{2}-\d{2}T\d{2}-\d{2}-\d{2}\.json$/;
 
-const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
 
 const sql = (app, query, values = []) => app.execute(`async (query, values) => {
   const post = ${post.toString()};

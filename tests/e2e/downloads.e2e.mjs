@@ -14,6 +14,7 @@ import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { keepScreenshot, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
+import { painted } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -43,7 +44,6 @@ async function startReleaseHosts(binary) {
   };
 }
 
-const painted = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
 const bodyLength = async (url) => (await (await fetch(url)).arrayBuffer()).byteLength;
 
 test('downloads: the Stalker subtitle question, the running count, the queue and the files', { timeout: 180_000 }, async () => {

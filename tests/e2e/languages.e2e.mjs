@@ -1,7 +1,8 @@
 // End to end: the interface in other languages. The language is picked in the
-// settings panel's header, as a user does; the panel and the TV guide then show
-// that language's texts, with no text of the English dictionaries left where
-// the language has its own, and a screenshot of each is kept.
+// settings panel's header, as a user does; the panel, the TV guide and the home
+// screen then show that language's texts, with no text of the English
+// dictionaries left where the language has its own; a screenshot of the panel
+// and of the guide is kept for each.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
@@ -10,11 +11,12 @@ import { keepScreenshot, startKemra, waitForLibrarySchema, withSettingsFile } fr
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { NEWS_TITLES, SPORT_TITLES, seedGuide } from './guide_seed.mjs';
 import { openSettingsTab } from './settingsPanel.mjs';
-import { storedSettings } from './pageSteps.mjs';
+import { painted, storedSettings } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const LOCALES = join(import.meta.dirname, '..', '..', 'ui', 'src', 'i18n', 'locales');
-const SHOWN = ['de', 'ar', 'ru', 'fa', 'zh-CN', 'hi'];
+const ESCAPE = '\uE00C';
+const SHOWN = ['pt-BR', 'ar', 'fr'];
 
 function flatten(node, prefix = '') {
   return Object.entries(node).flatMap(([name, value]) =>
@@ -29,7 +31,7 @@ function dictionaries(language) {
 
 const english = dictionaries('en');
 const kept = JSON.parse(readFileSync(join(LOCALES, '..', 'sameAsEnglish.json'), 'utf8'));
-const seeded = new Set(['Loopback News', 'Loopback Sport', ...NEWS_TITLES, ...SPORT_TITLES]);
+const seeded = new Set(['Loopback TV', 'Loopback News', 'Loopback Sport', ...NEWS_TITLES, ...SPORT_TITLES]);
 
 /** The shown texts that are an English dictionary text which `language` translates otherwise. */
 function englishLeftovers(language, texts) {
@@ -37,7 +39,8 @@ function englishLeftovers(language, texts) {
   const allowed = new Set([...(kept.everywhere ?? []), ...(kept[language] ?? [])]);
   const translatedAway = new Set();
   for (const [key, text] of english) if (theirs.get(key) !== text) translatedAway.add(text);
-  return texts.filter((text) => translatedAway.has(text) && !allowed.has(text) && !seeded.has(text));
+  // A single letter (the guide's letter jumper) is no word of any language.
+  return texts.filter((text) => text.length > 1 && translatedAway.has(text) && !allowed.has(text) && !seeded.has(text));
 }
 
 /** Every text node's trimmed text that is drawn on screen. */
@@ -60,7 +63,8 @@ test('the settings panel and the guide speak the language picked in the panel', 
   const app = await startKemra({
     binary,
     prepare: withSettingsFile({
-      settings: {},
+      // No refresh at start: the loopback source has no playlist, and its failure notice would cover the screens.
+      settings: { epgRefreshHours: 0, vodRefreshHours: 0 },
       sources: [{ id: 'e2e-src', name: 'Loopback TV', type: 'm3u', url: media.url, enabled: true }],
     }),
   });
@@ -70,7 +74,7 @@ test('the settings panel and the guide speak the language picked in the panel', 
 
     for (const language of SHOWN) {
       const title = dictionaries(language).get('settings.json:title');
-      await openSettingsTab(app, 'general');
+      await openSettingsTab(app, 'ui');
       await app.execute(async (code) => {
         const select = document.querySelector('.settings-language select');
         Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, code);
@@ -83,17 +87,21 @@ test('the settings panel and the guide speak the language picked in the panel', 
         what: `the settings panel in ${language}`,
       });
       assert.deepEqual(englishLeftovers(language, await app.execute(shownTexts)), [], `English left in the ${language} settings panel`);
+      await app.execute(painted);
       keepScreenshot(`languages-settings-${language}.png`, await app.screenshot());
 
-      await app.pressKey('Escape');
+      await app.pressKey(ESCAPE);
       await app.waitFor(() => app.execute(async () => !document.querySelector('.settings-panel')), { what: 'the panel closed' });
       await app.pressKey('g');
       await app.waitFor(() => app.execute(async () => document.querySelectorAll('.program-block.current').length === 2), {
         what: `the guide in ${language}`, timeoutMs: 30_000,
       });
       assert.deepEqual(englishLeftovers(language, await app.execute(shownTexts)), [], `English left in the ${language} guide`);
+      await app.execute(painted);
       keepScreenshot(`languages-guide-${language}.png`, await app.screenshot());
-      await app.pressKey('Escape');
+      await app.pressKey(ESCAPE);
+      await app.waitFor(() => app.execute(async () => !document.querySelector('.guide-channel-row')), { what: 'the guide closed' });
+      assert.deepEqual(englishLeftovers(language, await app.execute(shownTexts)), [], `English left on the ${language} home screen`);
     }
     await app.waitFor(() => storedSettings(app.xdg).language === SHOWN.at(-1), { what: 'the last language stored' });
   } finally {

@@ -31,3 +31,8 @@ export function storedSettings(xdg) {
     return {};
   }
 }
+
+/** Settles once the page has drawn two frames, so that a screenshot shows what the page now holds. */
+export function painted() {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
+}
