@@ -7,6 +7,7 @@ import { normaliseCustomConfig } from '../theme/customTheme.js';
 import { ColourPicker, Slider, Toggle } from '../kit/controls.jsx';
 import FontChoice from './FontChoice.jsx';
 import SavedThemes from './SavedThemes.jsx';
+import { presetName } from './presetName.js';
 import { configOf } from '../theme/savedThemes.js';
 
 const GRADIENT_FIELDS = ['gradientStart', 'gradientColor4', 'gradientMiddle', 'gradientColor5', 'gradientEnd'];
@@ -89,7 +90,7 @@ export default function CustomThemeTab({ customThemeConfig, onThemeChange, onCus
           onChange={(event) => event.target.value && use(extractTemplate(event.target.value))}
         >
           <option value="">{t('theme.selectTemplate')}</option>
-          {PRESETS.map((preset) => <option key={preset.id} value={preset.id}>{preset.name}</option>)}
+          {PRESETS.map((preset) => <option key={preset.id} value={preset.id}>{presetName(t, preset.id)}</option>)}
         </select>
         <button type="button" className="btn-secondary" onClick={() => use({ ...DEFAULT_CUSTOM_THEME })}>{t('theme.reset')}</button>
       </div>

@@ -4,8 +4,8 @@ import { PRESETS } from '../theme/styles/presetRules.js';
 import { extractCurrentTheme } from '../theme/extractor.js';
 import { Toggle } from '../kit/controls.jsx';
 import CustomThemeTab from './CustomThemeTab.jsx';
+import { presetName } from './presetName.js';
 
-const nameOf = (id) => PRESETS.find((preset) => preset.id === id)?.name ?? id;
 const oledOffered = (design, theme) => (design === 'v3' || design === undefined || design === null)
   && (theme === 'dark' || String(theme).startsWith('dark-'));
 
@@ -29,7 +29,7 @@ function PresetTab({ theme, customThemeConfig, onThemeChange, onCustomize, oledB
         <h3>{t('theme.selectTheme')}</h3>
         {theme !== 'custom' && (
           <button type="button" className="btn-secondary theme-customize" onClick={onCustomize}>
-            {t('theme.customize', { name: nameOf(theme) })}
+            {t('theme.customize', { name: presetName(t, theme) })}
           </button>
         )}
       </div>
@@ -37,7 +37,7 @@ function PresetTab({ theme, customThemeConfig, onThemeChange, onCustomize, oledB
         <Toggle
           id="theme-oled-black"
           label={t('theme.oledBlack')}
-          hint={t('theme.oledBlackHint', { name: nameOf(theme) })}
+          hint={t('theme.oledBlackHint', { name: presetName(t, theme) })}
           checked={oledBlack}
           onChange={setOledBlack}
         />
@@ -54,7 +54,14 @@ function PresetTab({ theme, customThemeConfig, onThemeChange, onCustomize, oledB
           />
         )}
         {PRESETS.map((preset) => (
-          <Tile key={preset.id} {...preset} active={theme === preset.id} onChoose={onThemeChange} />
+          <Tile
+            key={preset.id}
+            {...preset}
+            name={t(`theme.presets.${preset.id}.name`)}
+            description={t(`theme.presets.${preset.id}.description`)}
+            active={theme === preset.id}
+            onChoose={onThemeChange}
+          />
         ))}
       </div>
     </div>

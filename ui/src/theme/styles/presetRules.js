@@ -120,27 +120,26 @@ const LIGHT = {
 function build() {
   const presets = [];
   const [dark, light] = rows.base;
-  presets.push({ id: dark[0], name: dark[1], description: dark[2], preview: '#1c1c1e',
-    variables: blackSurfaces(dark[3], ['#121212', '#1c1c1e', '#2a2a2d']) });
-  presets.push({ id: light[0], name: light[1], description: light[2], preview: '#f5f5f7', variables: LIGHT });
-  for (const [name, label, description, accent] of rows.dark) {
-    presets.push({ id: `dark-${name}`, name: label, description, preview: accent,
-      variables: blackSurfaces(accent, ['#000000', '#0a0a0a', '#141414']) });
+  presets.push({ id: dark[0], preview: '#1c1c1e', variables: blackSurfaces(dark[1], ['#121212', '#1c1c1e', '#2a2a2d']) });
+  presets.push({ id: light[0], preview: '#f5f5f7', variables: LIGHT });
+  for (const [name, accent] of rows.dark) {
+    presets.push({ id: `dark-${name}`, preview: accent, variables: blackSurfaces(accent, ['#000000', '#0a0a0a', '#141414']) });
   }
-  for (const [name, label, description, ...colours] of rows.glass) {
+  for (const [name, ...colours] of rows.glass) {
     const accent = colours[3];
-    presets.push({ id: `glass-${name}`, name: label, description, preview: colours[0],
-      variables: glassSurfaces(accent, colours.slice(0, 3)) });
+    presets.push({ id: `glass-${name}`, preview: colours[0], variables: glassSurfaces(accent, colours.slice(0, 3)) });
   }
-  for (const [name, label, description, accent, stops] of rows.solid) {
+  for (const [name, accent, stops] of rows.solid) {
     const css = gradient(stops);
-    presets.push({ id: `solid-${name}`, name: label, description, preview: css, gradient: css,
-      variables: glassSurfaces(accent, stops) });
+    presets.push({ id: `solid-${name}`, preview: css, gradient: css, variables: glassSurfaces(accent, stops) });
   }
   return presets;
 }
 
-/** The 83 presets: `id`, `name`, `description`, `preview`, `gradient` (solid family) and their variables. */
+/**
+ * The 83 presets: `id`, `preview`, `gradient` (solid family) and their variables. Their names and descriptions
+ * are texts of the settings dictionary, under "theme.presets.<id>".
+ */
 export const PRESETS = build();
 const DEFAULT_PRESET = 'dark-cyan';
 export const PRESET_IDS = PRESETS.map((preset) => preset.id);
