@@ -12,16 +12,12 @@ import { startMediaServer } from '../fakes/media_server.mjs';
 import { NEWS_TITLES, SPORT_TITLES, seedGuide } from './guide_seed.mjs';
 import { openSettingsTab } from './settingsPanel.mjs';
 import { painted, storedSettings } from './pageSteps.mjs';
+import { flatten } from '../../ui/src/i18n/parity.js';
 
 const binary = process.env.KEMRA_BINARY;
 const LOCALES = join(import.meta.dirname, '..', '..', 'ui', 'src', 'i18n', 'locales');
 const ESCAPE = '\uE00C';
 const SHOWN = ['pt-BR', 'ar', 'fr'];
-
-function flatten(node, prefix = '') {
-  return Object.entries(node).flatMap(([name, value]) =>
-    value && typeof value === 'object' ? flatten(value, `${prefix}${name}.`) : [[`${prefix}${name}`, value]]);
-}
 
 function dictionaries(language) {
   const folder = join(LOCALES, language);
