@@ -17,7 +17,7 @@ import { flatten } from '../../ui/src/i18n/parity.js';
 const binary = process.env.KEMRA_BINARY;
 const LOCALES = join(import.meta.dirname, '..', '..', 'ui', 'src', 'i18n', 'locales');
 const ESCAPE = '\uE00C';
-const SHOWN = ['pt-BR', 'ar', 'fr'];
+const SHOWN = ['de', 'ar', 'ru', 'fa', 'zh-CN'];
 
 function dictionaries(language) {
   const folder = join(LOCALES, language);
@@ -29,14 +29,15 @@ const english = dictionaries('en');
 const kept = JSON.parse(readFileSync(join(LOCALES, '..', 'sameAsEnglish.json'), 'utf8'));
 const seeded = new Set(['Loopback TV', 'Loopback News', 'Loopback Sport', ...NEWS_TITLES, ...SPORT_TITLES]);
 
-/** The shown texts that are an English dictionary text which `language` translates otherwise. */
+/** The shown texts that are an English dictionary text which `language` translates otherwise, and never its own. */
 function englishLeftovers(language, texts) {
   const theirs = dictionaries(language);
+  const own = new Set(theirs.values());
   const allowed = new Set([...(kept.everywhere ?? []), ...(kept[language] ?? [])]);
   const translatedAway = new Set();
   for (const [key, text] of english) if (theirs.get(key) !== text) translatedAway.add(text);
   // A single letter (the guide's letter jumper) is no word of any language.
-  return texts.filter((text) => text.length > 1 && translatedAway.has(text) && !allowed.has(text) && !seeded.has(text));
+  return texts.filter((text) => text.length > 1 && translatedAway.has(text) && !own.has(text) && !allowed.has(text) && !seeded.has(text));
 }
 
 /** Every text node's trimmed text that is drawn on screen. */
