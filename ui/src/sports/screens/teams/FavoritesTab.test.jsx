@@ -162,7 +162,7 @@ describe('league repair dialog', () => {
     expect(useSportsFavoritesStore.getState()).toMatchObject({ repairPromptDismissed: true });
     expect(useSportsFavoritesStore.getState().favorites[1]).toMatchObject({ id: '77', name: 'Mystery Club', leagueId: 'mlb' });
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(screen.queryByText(/need league confirmation/)).toBeNull();
+    expect(screen.queryByText(/needs? league confirmation/)).toBeNull();
   });
 
   it('a failed team list still lets the league be confirmed', async () => {
@@ -181,7 +181,7 @@ describe('league repair dialog', () => {
     fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: button }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(useSportsFavoritesStore.getState().repairPromptDismissed).toBe(true);
-    fireEvent.click(within(screen.getByText(/need league confirmation/).parentElement).getByText('Confirm League'));
+    fireEvent.click(within(screen.getByText(/needs? league confirmation/).parentElement).getByText('Confirm League'));
     expect(screen.getByRole('dialog')).toBeTruthy();
   });
 });
