@@ -17,7 +17,7 @@ import { flatten } from '../../ui/src/i18n/parity.js';
 const binary = process.env.KEMRA_BINARY;
 const LOCALES = join(import.meta.dirname, '..', '..', 'ui', 'src', 'i18n', 'locales');
 const ESCAPE = '\uE00C';
-const SHOWN = ['de', 'ar', 'ru', 'fa', 'zh-CN'];
+const SHOWN = ['de', 'ar', 'ru', 'fa', 'zh-CN', 'hi'];
 
 function dictionaries(language) {
   const folder = join(LOCALES, language);
