@@ -1,6 +1,7 @@
 #include "db/connection.h"
 #include "dvr/schema.h"
 #include "db_support/test_database.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -122,19 +123,16 @@ TEST(DvrDatabase, TheLibraryItsLogAndANewFolderAreTheOwnersOnly)
     // The test database's file is made by a plain connection first, as 0644.
     testing::TestDatabase database;
     database.exec("INSERT INTO categories (category_id) VALUES ('a')");
-    auto mode_of = [](const std::filesystem::path& path) {
-        return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
-    };
     for (const char* suffix : { "", "-wal", "-shm" })
-        EXPECT_EQ(mode_of(database.path.string() + suffix), 0600u) << suffix;
+        EXPECT_EQ(testing::mode_of(database.path.string() + suffix), 0600u) << suffix;
 
     testing::TempDir dir;
     auto path = dir / "data" / "kemra.db";
     auto settings = DvrDatabase::standard_pool_settings(path);
     settings.max_size = 1;
     ASSERT_TRUE(DvrDatabase::open_at(path, settings));
-    EXPECT_EQ(mode_of(path.parent_path()), 0700u);
-    EXPECT_EQ(mode_of(path), 0600u);
+    EXPECT_EQ(testing::mode_of(path.parent_path()), 0700u);
+    EXPECT_EQ(testing::mode_of(path), 0600u);
 }
 
 }

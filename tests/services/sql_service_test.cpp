@@ -59,13 +59,10 @@ TEST_F(SqlServiceTest, TheDatabaseItsLogAndTheDataFolderAreTheOwnersOnly)
 {
     ok("load", {});
     ok("execute", { { "query", "CREATE TABLE t (v)" } });
-    auto mode_of = [](const std::filesystem::path& path) {
-        return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
-    };
     auto& data = harness.app.paths().data;
-    EXPECT_EQ(mode_of(data), 0700u);
+    EXPECT_EQ(testing::mode_of(data), 0700u);
     for (const char* suffix : { "", "-wal", "-shm" })
-        EXPECT_EQ(mode_of(data / (std::string("kemra-test.db") + suffix)), 0600u) << suffix;
+        EXPECT_EQ(testing::mode_of(data / (std::string("kemra-test.db") + suffix)), 0600u) << suffix;
 }
 
 TEST_F(SqlServiceTest, RefusesFilesOutsideTheDataFolder)

@@ -27,5 +27,7 @@ void write_text(const std::filesystem::path& path, const std::string& text);
 std::string read_text(const std::filesystem::path& path);
 // The names of a folder's entries, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& folder);
+// A file's or folder's permission bits, links followed; 0 when it cannot be read.
+unsigned mode_of(const std::filesystem::path& path);
 
 }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <future>
 #include <thread>
@@ -15,6 +14,7 @@
 namespace kemra::updater {
 namespace {
 
+using testing::mode_of;
 using testing::names_in;
 using testing::read_text;
 using testing::TempDir;
@@ -212,11 +212,8 @@ TEST_F(UpdaterDownloadTest, ADownloadReportsItsProgressAndKeepsOnlyAVerifiedPack
 
         auto stored = dir / "cache/updates" / ("kemra-" + outcome.rid);
         EXPECT_EQ(read_text(stored), package);
-        struct stat info {};
-        ASSERT_EQ(::stat(stored.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0600U);
-        ASSERT_EQ(::stat((dir / "cache/updates").c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0700U);
+        EXPECT_EQ(mode_of(stored), 0600U);
+        EXPECT_EQ(mode_of(dir / "cache/updates"), 0700U);
         std::filesystem::remove(stored);
     }
 }

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace kemra::updater {
 namespace {
 
+using testing::mode_of;
 using testing::names_in;
 using testing::read_text;
 using testing::TempDir;
@@ -19,13 +19,6 @@ using testing::write_text;
 using fakes::FakeHttpServer;
 using fakes::FakeRequest;
 using fakes::FakeResponse;
-
-mode_t mode_of(const std::filesystem::path& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
-    return info.st_mode & 07777;
-}
 
 class UpdaterInstallTest : public ::testing::Test {
 protected:
