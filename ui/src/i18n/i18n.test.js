@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import i18n, { isolateInserted } from './index.js';
 import { DEFAULT_NAMESPACE, LANGUAGE_CODES, NAMESPACES } from './languages.js';
 import { EXACT_RULES, PREFIX_RULES } from './mapBackendError.js';
+import { flatten } from './parity.js';
 import { readStartLanguage } from './startLanguage.js';
 
 const storageWith = (text) => ({ getItem: () => text });
@@ -78,11 +79,7 @@ function usedKeys() {
 const english = (ns, key) => i18n.getResource('en', ns, key);
 const isText = (value) => typeof value === 'string' && value.trim() !== '';
 
-function flatKeys(node, prefix = '') {
-  return Object.entries(node ?? {}).flatMap(([name, value]) =>
-    value && typeof value === 'object' ? flatKeys(value, `${prefix}${name}.`) : [`${prefix}${name}`],
-  );
-}
+const flatKeys = (node) => flatten(node).map(([key]) => key);
 
 describe('translation keys', () => {
   it('every key the page uses resolves to a non-empty English text in its namespace', () => {
