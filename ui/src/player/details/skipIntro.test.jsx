@@ -110,6 +110,30 @@ describe('useSkipIntro', () => {
     expect(seek.mock.calls).toEqual([[60], [60]]);
   });
 
+  it('keeps the answer of a lookup made while playback stalled, and drops one for an item left behind', async () => {
+    let answer;
+    const fetchSegment = vi.fn(() => new Promise((resolve) => { answer = resolve; }));
+    const lookups = { readLocalLibrary: async () => [], tvmazeImdb: async () => 'tt1111111' };
+    const { result, rerender } = renderHook((props) => useSkipIntro({ seek, lookups, fetchSegment, ...props }),
+      { initialProps: { vodInfo: EPISODE, position: 0, playing: true } });
+    await flush();
+    rerender({ vodInfo: EPISODE, position: 0, playing: false });
+    rerender({ vodInfo: EPISODE, position: 0, playing: true });
+    await act(async () => answer({ start: 10, end: 60 }));
+    rerender({ vodInfo: EPISODE, position: 12, playing: true });
+    expect(result.current.showButton).toBe(true);
+    expect(fetchSegment).toHaveBeenCalledTimes(1);
+
+    rerender({ vodInfo: { ...EPISODE, mediaId: 's1_ep_10' }, position: 0, playing: true });
+    await flush();
+    const answerForLeftItem = answer;
+    rerender({ vodInfo: { ...EPISODE, mediaId: 's1_ep_11' }, position: 0, playing: true });
+    await flush();
+    await act(async () => answerForLeftItem({ start: 10, end: 60 }));
+    rerender({ vodInfo: { ...EPISODE, mediaId: 's1_ep_11' }, position: 12, playing: true });
+    expect(result.current.showButton).toBe(false);
+  });
+
   it('jumps to the end when the button is pressed', async () => {
     const { result, rerender } = mount();
     await flush();

@@ -73,14 +73,16 @@ export function useSkipIntro({
   const isSeries = vodInfo?.type === 'series';
   useEffect(() => {
     if (!isSeries || !playing || segment || flags.current.looking) return undefined;
-    flags.current.looking = true;
-    let live = true;
+    const state = flags.current;
+    state.looking = true;
     (async () => {
       const ids = await resolveIntroLookupIds(vodInfo, stremioEpisodeRef, lookups);
       const found = ids.imdbId && ids.season && ids.episode ? await fetchSegment(ids.imdbId, ids.season, ids.episode) : null;
-      if (live && found) setSegment(found);
+      // The answer belongs to the item, not to the play state: playback that stalls
+      // while the lookup runs must not lose it. A new item replaces `flags.current`.
+      if (found && flags.current === state) setSegment(found);
     })().catch(() => {});
-    return () => { live = false; };
+    return undefined;
     // One lookup per item: the key stands for the descriptor.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [key, isSeries, playing, segment]);
