@@ -183,8 +183,14 @@ test('the Jellyfin tab connects, navigates the server\'s page and hands its play
 
     // Stopping hands the page back: the tab shows it again, loaded afresh on the item.
     await askEmbed(app, '(window.__beforeStop = true)');
-    // Back from the player, as the remote's Back key does.
-    await app.execute(async () => { window.dispatchEvent(new CustomEvent('kemra:navigate-view', { detail: { view: 'back' } })); });
+    // Back from the player, with the back arrow of its header (shown, as the controls, on a mouse move).
+    let nudge = 0;
+    await app.waitFor(async () => {
+      nudge = (nudge + 1) % 2;
+      await app.moveMouse(600 + nudge * 20, 400);
+      return app.execute(async () => document.querySelector('.playback-header:not(.hiding) .playback-header-back') !== null);
+    }, { what: "the player's back arrow" });
+    await app.click('.playback-header-back');
     await app.waitFor(() => jellyfin.reports().some((r) => r.path === '/Sessions/Playing/Stopped'), { what: 'the stop report' });
     await app.waitFor(() => app.execute(async () => document.querySelector('.jellyfin-embed-host')?.getBoundingClientRect().width > 0),
       { what: 'the Jellyfin tab again', timeoutMs: 20_000 });

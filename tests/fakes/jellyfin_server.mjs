@@ -9,7 +9,8 @@
 //   GET  /Shows/<id>/Episodes             the series' episodes (more than 150)
 //   POST /Items/<id>/PlaybackInfo         media sources with audio and subtitle streams
 //   GET  /Items/<id>/Images/Primary       a small PNG poster
-//   GET  /Videos/<id>/stream              a short MPEG-TS clip (made with ffmpeg on first use)
+//   GET  /Videos/<id>/stream              a two-minute MPEG-TS clip (made with ffmpeg on first use), long
+//                                         enough not to end by itself while a test runs on a loaded machine
 //   GET  /web/...                         a small web client (tests/fakes/jellyfin_web/)
 // Items: a movie, a series with its episodes and a live channel (ITEMS below).
 
@@ -89,8 +90,8 @@ function makeClip() {
   try {
     const file = join(folder, 'clip.ts');
     execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
-      'testsrc2=size=320x180:rate=25:duration=20', '-f', 'lavfi', '-i', 'sine=frequency=550:duration=20',
-      '-c:v', 'mpeg2video', '-q:v', '8', '-g', '25', '-c:a', 'mp2', '-b:a', '64k', '-f', 'mpegts', file]);
+      'testsrc2=size=320x180:rate=10:duration=120', '-f', 'lavfi', '-i', 'sine=frequency=550:duration=120',
+      '-c:v', 'mpeg2video', '-q:v', '12', '-g', '10', '-c:a', 'mp2', '-b:a', '32k', '-f', 'mpegts', file]);
     return readFileSync(file);
   } finally {
     rmSync(folder, { recursive: true, force: true });
