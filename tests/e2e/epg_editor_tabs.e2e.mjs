@@ -68,7 +68,7 @@ test('the EPG editor finds and applies a guide, automatches a source and undoes 
     for (const [i, [id, name]] of channels.entries()) {
       await sql('execute', `INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url)
         VALUES ($1, 'e2e-src', '["e2e-cat"]', $2, $3, 1, $4)`, [id, name, i + 1, `http://127.0.0.1:9/${i + 1}.ts`]);
-      await sql('execute', "INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, 'e2e-src', 'e2e-cat')", [id]);
+      await sql('execute', "INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, 'e2e-src', 'e2e-cat')", [id]);
     }
     const cached = await app.execute(`async (url) => {
       const post = ${post.toString()};

@@ -38,7 +38,7 @@ function seedStatements() {
   for (const [id, source, category, name, guideId] of CHANNELS) {
     statements.push(['INSERT INTO channels (stream_id, source_id, category_ids, name, epg_channel_id, enabled, direct_url) VALUES ($1, $2, $3, $4, $5, 1, $6)',
       [id, source, JSON.stringify([category]), name, guideId, `http://127.0.0.1:9/${id}.ts`]]);
-    statements.push(['INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]]);
+    statements.push(['INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]]);
   }
   return statements;
 }

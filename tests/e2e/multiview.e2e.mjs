@@ -129,7 +129,7 @@ async function walk(media) {
       for (const [id, name, number, url] of rows) {
         await run('INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, $5, 1, $6)',
           [id, 'e2e-src', '["e2e-cat"]', name, number, url]);
-        await run('INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, 'e2e-src', 'e2e-cat']);
+        await run('INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, 'e2e-src', 'e2e-cat']);
       }
       return true;
     }`, CLIPS.map((_, i) => [streamId(i), NAMES[i], i + 1, urls[i]]));

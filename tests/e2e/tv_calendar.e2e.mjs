@@ -64,7 +64,7 @@ test('the TV calendar: track a show, its details and auto-add, the month, the da
       ['e2e-cat', 'e2e-src', 'Loopback']);
     await sql('execute', 'INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, 1, 1, $5)',
       [CHANNEL_ID, 'e2e-src', '["e2e-cat"]', 'Loopback One', media.clipUrl('news')]);
-    await sql('execute', 'INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [CHANNEL_ID, 'e2e-src', 'e2e-cat']);
+    await sql('execute', 'INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [CHANNEL_ID, 'e2e-src', 'e2e-cat']);
     await sql('execute', 'INSERT OR IGNORE INTO sourcesMeta (source_id) VALUES ($1)', ['e2e-src']);
 
     // The Calendar view opens on the month.
