@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { seedGuide } from './guide_seed.mjs';
+import { waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -25,9 +26,7 @@ test('the guide shows the seeded channels and plays one in its preview', { timeo
 
     await seedGuide(app, media);
 
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), {
-      what: 'the title bar',
-    });
+    await waitForKeyboard(app);
     await app.pressKey('g');
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 2), {
       what: 'two guide rows', timeoutMs: 30_000,

@@ -10,7 +10,7 @@ import { callFromPage as call, keepScreenshot, postFromPage as post, startKemra,
 import { startMediaServer } from '../fakes/media_server.mjs';
 import { SHOW_ID, startTvmazeServer } from '../fakes/tvmaze_server.mjs';
 import { NEWS_TITLES, SPORT_TITLES, seedGuide } from './guide_seed.mjs';
-import { clickTextHolding as clickText } from './pageSteps.mjs';
+import { clickTextHolding as clickText, waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -74,12 +74,13 @@ test('the programme menu, the search and watchlist views, the whole schedule, Tr
     await seedGuide(app, media, now, { firstStart: Math.floor((now - 3.5 * 3_600_000) / 60_000) * 60_000 });
     await sql('execute', 'INSERT INTO categories (category_id, source_id, category_name, display_order, enabled) VALUES ($1, $2, $3, 0, 1)',
       ['e2e-cat', 'e2e-src', 'Loopback']);
+    // The start-up back-fill may have linked the channels from their lists already.
     for (const id of ['e2e-src_1', 'e2e-src_2']) {
-      await sql('execute', 'INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, 'e2e-src', 'e2e-cat']);
+      await sql('execute', 'INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, 'e2e-src', 'e2e-cat']);
     }
     await sql('execute', 'INSERT OR IGNORE INTO sourcesMeta (source_id) VALUES ($1)', ['e2e-src']);
 
-    await app.waitFor(() => present('.app .title-bar.visible'), { what: 'the title bar' });
+    await waitForKeyboard(app);
     await app.pressKey('g');
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 2), {
       what: 'two guide rows', timeoutMs: 30_000,

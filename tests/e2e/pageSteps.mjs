@@ -36,3 +36,13 @@ export function storedSettings(xdg) {
 export function painted() {
   return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));
 }
+
+/**
+ * Waits until the app root hears the keyboard: the title bar can show before
+ * the app root's key listeners attach (they come with its automation hook,
+ * in the same pass), and a key pressed in between goes unheard.
+ */
+export function waitForKeyboard(app) {
+  return app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))
+    && Boolean(window.__kemraAutomation?.appRoot)), { what: 'the title bar, with the app root listening to keys' });
+}

@@ -14,7 +14,7 @@ import { join } from 'node:path';
 import {
   callFromPage, keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
-import { clickTextHolding as clickText } from './pageSteps.mjs';
+import { clickTextHolding as clickText, waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -69,7 +69,7 @@ async function startSeeded(settings = {}) {
   for (const [id, source, category, name] of CHANNELS) {
     await sql('execute', 'INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, direct_url) VALUES ($1, $2, $3, $4, 1, $5)',
       [id, source, JSON.stringify([category]), name, `http://127.0.0.1:9/${id}.ts`]);
-    await sql('execute', 'INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]);
+    await sql('execute', 'INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]);
   }
   await sql('execute', 'INSERT INTO custom_playlists (playlist_id, name, display_order, created_at) VALUES ($1, $2, 0, $3)',
     [PLAYLIST.id, PLAYLIST.name, Date.now()]);
@@ -82,7 +82,7 @@ test('a playlist is composed, reordered and exported, and an advanced search kee
   const { app, sql, inPage, texts, shown, keep } = await startSeeded();
   try {
     // The guide opens the playlists manager (as its "Playlist Editor" tool does); the playlist's name opens its editor.
-    await shown('.app .title-bar.visible', 'the title bar');
+    await waitForKeyboard(app);
     await app.pressKey('g');
     await app.waitFor(() => app.execute(async () => {
       (await window.__kemraAutomation.guide()).openCustomPlaylistsManager();

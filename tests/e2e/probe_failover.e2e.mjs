@@ -17,7 +17,7 @@ import {
   callFromPage, keepScreenshot, playerProperty, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
 import { startProbeStreams } from '../fakes/probe_streams.mjs';
-import { clickTextHolding as clickText } from './pageSteps.mjs';
+import { clickTextHolding as clickText, waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 
@@ -91,11 +91,11 @@ test('smart grouping proposes a pair, its group fails over when the primary ends
     for (const [id, source, category, name, number, url] of channels) {
       await sql('execute', 'INSERT INTO channels (stream_id, source_id, category_ids, name, channel_num, enabled, direct_url) VALUES ($1, $2, $3, $4, $5, 1, $6)',
         [id, source, JSON.stringify([category]), name, number, url]);
-      await sql('execute', 'INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]);
+      await sql('execute', 'INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, category]);
     }
 
     // The guide on the first source's category: its "Failover Group" tool opens the (empty) group list.
-    await shown('.app .title-bar.visible', 'the title bar');
+    await waitForKeyboard(app);
     await app.pressKey('g');
     await shown('.category-strip.visible [data-row-key="src-a"] .category-source-header', 'the category strip');
     await app.click('.category-strip [data-row-key="src-a"] .category-source-header');

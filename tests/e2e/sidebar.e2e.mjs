@@ -8,6 +8,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { keepScreenshot, postFromPage as post, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const CONTROL = '\uE009';
@@ -28,7 +29,7 @@ function seedStatements(now) {
   const channel = (id, source, cat, name) => {
     statements.push(['INSERT INTO channels (stream_id, source_id, category_ids, name, enabled, direct_url) VALUES ($1, $2, $3, $4, 1, $5)',
       [id, source, JSON.stringify([cat]), name, `http://127.0.0.1:9/${id}.ts`]]);
-    statements.push(['INSERT INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, cat]]);
+    statements.push(['INSERT OR IGNORE INTO channel_categories (stream_id, source_id, category_id) VALUES ($1, $2, $3)', [id, source, cat]]);
   };
   category('a-news', 'alpha', 'News', 0);
   category('a-sport', 'alpha', 'Sport', 1);
@@ -77,7 +78,7 @@ const rowOf = (key) => `.category-strip [data-row-key="${key}"]`;
 
 // Opens the guide with its strip and the sources' trees (they start collapsed).
 async function openStrip(app) {
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), { what: 'the title bar' });
+  await waitForKeyboard(app);
   await app.pressKey('g');
   await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.category-strip.visible [data-row-key="beta"]'))), {
     what: 'the category strip with its sources', timeoutMs: 30_000,
