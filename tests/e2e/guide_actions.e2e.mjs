@@ -175,6 +175,8 @@ test('the programme menu, the search and watchlist views, the whole schedule, Tr
     await pickFromMenu('Market Watch', 'Track Show');
     await app.waitFor(() => present('.track-show-dialog .dialog-hint'), { what: 'the track dialog' });
     await app.waitFor(async () => tvmaze.targets.includes('/search/shows?q=Market Watch'), { what: 'the search by title' });
+    // Its button stays disabled until the answer is in.
+    await app.waitFor(() => present('.track-show-dialog button[type="submit"]:not(:disabled)'), { what: 'the search by title answered' });
     await inPage(typeInto, '.track-show-dialog input[type="search"]', 'Kitchen');
     await app.click('.track-show-dialog button[type="submit"]');
     await app.waitFor(() => present('.track-show-dialog .track-show-result'), { what: 'the found show' });
