@@ -188,9 +188,13 @@ test('the Jellyfin tab connects, navigates the server\'s page and hands its play
     await app.waitFor(async () => {
       nudge = (nudge + 1) % 2;
       await app.moveMouse(600 + nudge * 20, 400);
-      return app.execute(async () => document.querySelector('.playback-header:not(.hiding) .playback-header-back') !== null);
+      // Pressed in the same step it is found in: on a slow machine the header can fade out between two requests.
+      return app.execute(async () => {
+        const arrow = document.querySelector('.playback-header:not(.hiding) .playback-header-back');
+        arrow?.click();
+        return Boolean(arrow);
+      });
     }, { what: "the player's back arrow" });
-    await app.click('.playback-header-back');
     await app.waitFor(() => jellyfin.reports().some((r) => r.path === '/Sessions/Playing/Stopped'), { what: 'the stop report' });
     await app.waitFor(() => app.execute(async () => document.querySelector('.jellyfin-embed-host')?.getBoundingClientRect().width > 0),
       { what: 'the Jellyfin tab again', timeoutMs: 20_000 });

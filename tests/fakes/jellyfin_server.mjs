@@ -9,16 +9,17 @@
 //   GET  /Shows/<id>/Episodes             the series' episodes (more than 150)
 //   POST /Items/<id>/PlaybackInfo         media sources with audio and subtitle streams
 //   GET  /Items/<id>/Images/Primary       a small PNG poster
-//   GET  /Videos/<id>/stream              a two-minute MPEG-TS clip (made with ffmpeg on first use), long
+//   GET  /Videos/<id>/stream              a two-minute MPEG-TS clip (made with ffmpeg at the start), long
 //                                         enough not to end by itself while a test runs on a loaded machine
 //   GET  /web/...                         a small web client (tests/fakes/jellyfin_web/)
 // Items: a movie, a series with its episodes and a live channel (ITEMS below).
 
-import { execFileSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
 import { runWhenMain, serve } from './serve.mjs';
 
 const WEB_FOLDER = join(dirname(fileURLToPath(import.meta.url)), 'jellyfin_web');
@@ -85,11 +86,11 @@ function playbackInfo(id) {
   };
 }
 
-function makeClip() {
+async function makeClip() {
   const folder = mkdtempSync(join(tmpdir(), 'kemra-jellyfin-clip-'));
   try {
     const file = join(folder, 'clip.ts');
-    execFileSync('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
+    await promisify(execFile)('ffmpeg', ['-hide_banner', '-loglevel', 'error', '-y', '-f', 'lavfi', '-i',
       'testsrc2=size=320x180:rate=10:duration=120', '-f', 'lavfi', '-i', 'sine=frequency=550:duration=120',
       '-c:v', 'mpeg2video', '-q:v', '12', '-g', '10', '-c:a', 'mp2', '-b:a', '32k', '-f', 'mpegts', file]);
     return readFileSync(file);
@@ -103,7 +104,8 @@ const json = (body, status = 200) => ({ status, headers: { 'Content-Type': 'appl
 /** A Jellyfin server on loopback -> {url, base, requests, reports(), close}. */
 export async function startJellyfinServer({ prefix = '' } = {}) {
   const requests = [];
-  let clip = null;
+  // Made before the server answers anything: made on demand, it would hold up every answer while ffmpeg runs.
+  const clip = await makeClip();
   const fake = {
     origin: '',
     handle(request) {
@@ -129,7 +131,6 @@ export async function startJellyfinServer({ prefix = '' } = {}) {
       if ((match = /^\/Items\/([\w-]+)\/PlaybackInfo$/.exec(path)) && record(match[1], false)) return json(playbackInfo(match[1]));
       if (/^\/Items\/[\w-]+\/Images\/Primary$/.test(path)) return { status: 200, headers: { 'Content-Type': 'image/png' }, body: POSTER };
       if (/^\/Videos\/[\w-]+\/stream(\.\w+)?$/.test(path)) {
-        clip ??= makeClip();
         return { status: 200, headers: { 'Content-Type': 'video/mp2t' }, body: clip };
       }
       // As a real server does, its root leads to the web client.
