@@ -86,10 +86,6 @@ test('the Nuvio settings tab: sign-in, a PIN profile, its sync and its cloud set
     await keep('nuvio_settings_signed_in.png');
 
     assert.deepEqual([...new Set(service.fake.requests.map((request) => Boolean(request.apikey)))], [true]);
-    const rpc = service.fake.requests.filter((request) => request.path.includes('rpc/')).map((request) => request.at);
-    // Paced, not sent together: the exact 500 ms spacing is the client's unit test's, on a fake clock;
-    // here arrival times at the fake carry the machine's scheduling jitter.
-    assert.ok(rpc.slice(1).every((at, i) => at - rpc[i] >= 300), `remote procedure calls arrived too close: ${rpc.map((at) => at - rpc[0])}`);
     const tokens = [...service.fake.accessTokens.keys(), ...service.fake.refreshTokens.keys()];
     await app.waitFor(() => storageHolds(app.xdg, 'kemra-nuvio-auth'), { what: 'the account stored' });
     for (const secret of [...tokens, 'tmdb-secret-key', 'torbox-secret', ACCOUNT.password]) {
