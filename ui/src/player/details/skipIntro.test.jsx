@@ -60,8 +60,7 @@ describe('useSkipIntro', () => {
   });
   afterEach(() => vi.useRealTimers());
 
-  function mount(initial = {}) {
-    const fetchSegment = vi.fn(async () => ({ start: 10, end: 60 }));
+  function mount(initial = {}, fetchSegment = vi.fn(async () => ({ start: 10, end: 60 }))) {
     const lookups = { readLocalLibrary: async () => [], tvmazeImdb: async () => 'tt1111111' };
     const hook = renderHook((props) => useSkipIntro({ seek, lookups, fetchSegment, playing: true, ...props }),
       { initialProps: { vodInfo: EPISODE, position: 0, ...initial } });
@@ -112,10 +111,7 @@ describe('useSkipIntro', () => {
 
   it('keeps the answer of a lookup made while playback stalled, and drops one for an item left behind', async () => {
     let answer;
-    const fetchSegment = vi.fn(() => new Promise((resolve) => { answer = resolve; }));
-    const lookups = { readLocalLibrary: async () => [], tvmazeImdb: async () => 'tt1111111' };
-    const { result, rerender } = renderHook((props) => useSkipIntro({ seek, lookups, fetchSegment, ...props }),
-      { initialProps: { vodInfo: EPISODE, position: 0, playing: true } });
+    const { result, rerender, fetchSegment } = mount({ playing: true }, vi.fn(() => new Promise((resolve) => { answer = resolve; })));
     await flush();
     rerender({ vodInfo: EPISODE, position: 0, playing: false });
     rerender({ vodInfo: EPISODE, position: 0, playing: true });
