@@ -127,6 +127,7 @@ test('a two-track episode: skip intro, the audio dialog, the subtitle picker and
 
     // The segment runs from 5 s to 20 s: the button shows inside it and jumps to its end.
     await app.waitFor(() => exists('.skip-intro-btn'), { what: 'the Skip Intro button', timeoutMs: 30_000 });
+    console.log(`the Skip Intro button, kept at ${keepScreenshot('playback_skip_intro.png', await app.screenshot())}`);
     assert.ok(intro.fake.requests.some((request) => request.query.imdb_id === 'tt0100100' && request.query.episode === '2'));
     const before = Number(await property('time-pos'));
     assert.ok(before < 20, `the intro was still running at ${before}`);
