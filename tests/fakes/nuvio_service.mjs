@@ -176,7 +176,7 @@ export function createNuvioService({ account = ACCOUNT, profiles = [{ profile_in
       const full = `${path.replace(/^\/+/, '')}${search ? `?${search}` : ''}`;
       const token = /^Bearer (.+)$/.exec(headers.authorization ?? '')?.[1] ?? null;
       const args = parseBody(body);
-      fake.requests.push({ path: full, method, body: args, apikey: headers.apikey ?? null, token });
+      fake.requests.push({ path: full, method, body: args, apikey: headers.apikey ?? null, token, at: Date.now() });
       if (!headers.apikey) return json(401, { msg: 'No API key found in request' });
       if (!args) return json(400, { msg: 'Malformed JSON' });
       const forced = scriptedAnswer(full);
