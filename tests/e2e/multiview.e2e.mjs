@@ -85,7 +85,9 @@ const difference = (a, b) => a.reduce((sum, value, i) => sum + Math.abs(value - 
 
 test('four test patterns in the 2×2 grid: native and HLS viewers, swap, and the layout after a restart', { timeout: 300_000 }, async () => {
   assert.ok(binary, 'KEMRA_BINARY must name the kemra executable');
-  const media = await startMediaServer({ clips: CLIPS, seconds: 120, hls: true, codec: 'h264', size: '320x180' });
+  // Four decoders and the display drawing with software GL: at ten frames a
+  // second a two-core machine has less to decode and draw.
+  const media = await startMediaServer({ clips: CLIPS, seconds: 120, hls: true, codec: 'h264', size: '320x180', rate: 10 });
   try {
     await walk(media);
   } finally {

@@ -13,9 +13,9 @@
 //                               order, English the default) and English and French subtitles, served
 //                               with byte ranges so the player can seek
 // With codec 'h264' the clips are H.264 / AAC (what a browser's media source
-// plays, through an in-page HLS player) instead of MPEG-2 / MP2; `size` sets
-// the picture size. It has its own HTTP server so that bodies can be streamed
-// and held; every requested path is recorded.
+// plays, through an in-page HLS player) instead of MPEG-2 / MP2; `size` and
+// `rate` set the picture size and frame rate. It has its own HTTP server so
+// that bodies can be streamed and held; every requested path is recorded.
 
 import { execFileSync } from 'node:child_process';
 import http from 'node:http';
@@ -30,21 +30,21 @@ const HOLD_BYTES = 96 * 1024;
 const ALLOWED_STATUS = new Set([403, 404]);
 
 const ENCODERS = {
-  mpeg2: ['-c:v', 'mpeg2video', '-q:v', '8', '-g', '25', '-c:a', 'mp2', '-b:a', '64k'],
-  // A key frame every second, so every 2 s segment starts with one.
+  mpeg2: ['-c:v', 'mpeg2video', '-q:v', '8', '-c:a', 'mp2', '-b:a', '64k'],
   h264: [
-    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-g', '25', '-sc_threshold', '0',
+    '-c:v', 'libx264', '-preset', 'ultrafast', '-pix_fmt', 'yuv420p', '-sc_threshold', '0',
     '-c:a', 'aac', '-b:a', '64k', '-ac', '2',
   ],
 };
 
-function lavfiInputs(index, { seconds, codec, size }) {
+// A key frame every second, so every 2 s segment starts with one.
+function lavfiInputs(index, { seconds, codec, size, rate }) {
   const encoder = ENCODERS[codec];
   if (!encoder) throw new Error(`no clip codec "${codec}"`);
   return [
-    '-f', 'lavfi', '-i', `${PATTERNS[index % PATTERNS.length]}=size=${size}:rate=25:duration=${seconds}`,
+    '-f', 'lavfi', '-i', `${PATTERNS[index % PATTERNS.length]}=size=${size}:rate=${rate}:duration=${seconds}`,
     '-f', 'lavfi', '-i', `sine=frequency=${440 + index * 110}:duration=${seconds}`,
-    ...encoder,
+    ...encoder, '-g', String(rate),
   ];
 }
 
@@ -140,14 +140,14 @@ function sendRange(req, res, body, type) {
  * statusUrl(code, name), movieUrl, stall(name), requests, close()}.
  */
 export async function startMediaServer({
-  clips = ['one', 'two'], seconds = 30, hls = false, movie = false, codec = 'mpeg2', size = '320x180',
+  clips = ['one', 'two'], seconds = 30, hls = false, movie = false, codec = 'mpeg2', size = '320x180', rate = 25,
 } = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'kemra-media-'));
   const bodies = new Map();
   const playlists = new Map();
   let movieBody = null;
   try {
-    const format = { seconds, codec, size };
+    const format = { seconds, codec, size, rate };
     clips.forEach((name, index) => {
       bodies.set(name, makeClip(folder, name, index, format));
       if (hls) playlists.set(name, makeHls(folder, name, seconds));
