@@ -84,6 +84,7 @@ export default function HlsViewerCell({
       video.removeEventListener('seeking', watchSeek);
       video.removeEventListener('seeked', seekEnded);
       video.removeEventListener('emptied', seekEnded);
+      video.removeEventListener('error', elementFailed);
       player?.destroy();
       player = null;
       video.pause?.();
@@ -108,6 +109,7 @@ export default function HlsViewerCell({
       }
       clearTimeout(retryTimer);
       retryTimer = setTimeout(() => {
+        retryTimer = null;
         if (over || !player) return;
         if (network) {
           player.startLoad();
@@ -132,6 +134,14 @@ export default function HlsViewerCell({
         recover(false, 'seekStalled');
       }, SEEK_STALL_MS);
     }
+    // WebKit's media source, starved of time, can fail the element itself. hls.js does not watch
+    // the element: with its buffer full it appends nothing more, so it never hears of it, and
+    // the viewer would stand on a dead picture. Such a failure is recovered as hls.js's own
+    // media errors; one while a recovery already waits is the same failure again.
+    function elementFailed() {
+      if (over || !player || !video.error || retryTimer !== null) return;
+      recover(false, 'mediaElementError');
+    }
     if (Hls?.isSupported?.()) {
       player = new Hls({ ...PLAYER_CONFIG, loader });
       player.on(Hls.Events.MANIFEST_PARSED, start);
@@ -147,6 +157,7 @@ export default function HlsViewerCell({
       video.addEventListener('seeking', watchSeek);
       video.addEventListener('seeked', seekEnded);
       video.addEventListener('emptied', seekEnded);
+      video.addEventListener('error', elementFailed);
       player.loadSource(address);
       player.attachMedia(video);
     } else if (video.canPlayType?.(HLS_TYPE)) {

@@ -104,6 +104,28 @@ describe('the HLS viewer', () => {
     expect(HTMLMediaElement.prototype.play).toHaveBeenCalledTimes(rebuilt ? 1 : 0);
   });
 
+  it('rebuilds the media source when the element fails on its own, and gives up as for hls.js errors', () => {
+    render(<HlsViewerCell slot={slot()} Hls={FakeHls} />);
+    const { video, recoverMediaError } = FakeHls.last;
+    Object.defineProperty(video, 'error', { configurable: true, value: { code: 4 } });
+    Object.defineProperty(video, 'paused', { configurable: true, value: false });
+    const elementFails = () => fireEvent(video, new Event('error'));
+    // A second report while the first recovery waits is not a second failure.
+    elementFails();
+    elementFails();
+    act(() => vi.advanceTimersByTime(RETRY_STEP_MS));
+    expect(recoverMediaError).toHaveBeenCalledTimes(1);
+    expect(HTMLMediaElement.prototype.play).toHaveBeenCalledTimes(1);
+    for (const waitMs of [2 * RETRY_STEP_MS, 3 * RETRY_STEP_MS]) {
+      elementFails();
+      act(() => vi.advanceTimersByTime(waitMs));
+    }
+    expect(recoverMediaError).toHaveBeenCalledTimes(3);
+    expect(screen.queryByRole('alert')).toBeNull();
+    elementFails();
+    expect(screen.getByRole('alert').textContent).toContain('Fatal stream error: mediaElementError');
+  });
+
   it.each([
     ['a source shown before the name', true, '[Prov] News'],
     ['the name alone', false, 'News'],
