@@ -7,6 +7,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const H = 3_600_000;
@@ -86,7 +87,7 @@ test('the channel menu and the EPG editor map, shift, edit, rename, copy, record
         [`e2e-src_1_${i}`, 'e2e-src_1', title, new Date(first + i * H).toISOString(), new Date(first + (i + 1) * H).toISOString(), 'e2e-src']);
     }
 
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), { what: 'the title bar' });
+    await waitForKeyboard(app);
     await app.pressKey('g');
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 1), {
       what: 'the guide row', timeoutMs: 30_000,

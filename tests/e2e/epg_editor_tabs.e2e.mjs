@@ -6,6 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { keepScreenshot, postFromPage as post, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
+import { waitForKeyboard } from './pageSteps.mjs';
 import { start as startGuide } from '../fakes/xmltv_server.mjs';
 
 const binary = process.env.KEMRA_BINARY;
@@ -81,7 +82,7 @@ test('the EPG editor finds and applies a guide, automatches a source and undoes 
     assert.equal(cached, 4, 'the cache file holds the guide channels');
     await sql('execute', "DELETE FROM programs WHERE stream_id = 'e2e-src_1'");
 
-    await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), { what: 'the title bar' });
+    await waitForKeyboard(app);
     await app.pressKey('g');
     await app.waitFor(() => app.execute(async () => document.querySelectorAll('.guide-channel-row').length === 4), {
       what: 'the guide rows', timeoutMs: 30_000,

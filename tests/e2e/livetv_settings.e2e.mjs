@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { keepScreenshot, postFromPage as post, removeHome, startKemra, waitForLibrarySchema, withSettingsFile } from './harness.mjs';
 import { start as startGuide } from '../fakes/xmltv_server.mjs';
 import { openSettingsTab as openSharedSettingsTab } from './settingsPanel.mjs';
-import { clickExactText as clickText, storedSettings } from './pageSteps.mjs';
+import { clickExactText as clickText, storedSettings, waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 const ENTER = '\uE007';
@@ -68,6 +68,7 @@ test('the live-TV settings change the guide, sync a guide link, order playlists 
   const openGuide = async () => {
     await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible .settings-btn'))
       && !document.getElementById('boot-splash')), { what: 'the title bar' });
+    await waitForKeyboard(app);
     await app.pressKey('g');
     await waitFor('.guide-panel.visible .guide-channel-row', 'the guide with its channels', 30_000);
   };

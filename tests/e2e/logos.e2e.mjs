@@ -10,6 +10,7 @@ import {
   keepScreenshot, postFromPage as post, removeHome, startKemra, waitForLibrarySchema, withSettingsFile,
 } from './harness.mjs';
 import { startLogoServer } from '../fakes/logo_server.mjs';
+import { waitForKeyboard } from './pageSteps.mjs';
 
 const binary = process.env.KEMRA_BINARY;
 // The cache's own downloads carry this User-Agent; the page's image loads and
@@ -41,7 +42,7 @@ const tiles = (app) => app.execute(async () => [...document.querySelectorAll('.g
 }));
 
 async function openGuideWithCachedLogos(app, what) {
-  await app.waitFor(() => app.execute(async () => Boolean(document.querySelector('.app .title-bar.visible'))), { what: 'the title bar' });
+  await waitForKeyboard(app);
   await app.pressKey('g');
   await app.waitFor(async () => {
     const shown = await tiles(app);
