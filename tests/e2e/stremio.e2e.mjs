@@ -197,6 +197,9 @@ test('the Stremio page: addons, home rows, streams with badges that play, the ac
     assert.equal(storageHolds(app.xdg, ACCOUNT.password), false, 'the password is in the local storage files');
 
     // The "strem" settings tab turns the badges off; the stream list then shows none.
+    // The title bar hides while a stream plays in full view and shows when the pointer moves.
+    await app.moveMouse(600, 12);
+    await app.waitFor(() => present('.title-bar.visible .settings-btn'), { what: 'the title bar' });
     await app.click('.title-bar .settings-btn');
     await app.waitFor(() => present('.settings-panel .settings-nav-item.active'), { what: 'the settings panel' });
     await app.execute(async () => {
