@@ -23,12 +23,16 @@ export function freePort() {
   });
 }
 
-async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
+async function request(base, method, path, body, timeoutMs = REQUEST_TIMEOUT_MS, step = body?.value) {
   const response = await fetch(`${base}${path}`, {
     method,
     headers: body ? { 'Content-Type': 'application/json' } : undefined,
     body: body ? JSON.stringify(body) : undefined,
     signal: AbortSignal.timeout(timeoutMs),
+  }).catch((error) => {
+    if (error.name !== 'TimeoutError') throw error;
+    // Name the request, so a failure says which step the page stopped answering.
+    throw new Error(`${method} ${path}${step ? ` (${step})` : ''}: no answer within ${timeoutMs} ms`);
   });
   const data = await response.json();
   if (!response.ok) {
@@ -86,7 +90,7 @@ function sessionHelpers(base, sessionPath) {
         (${fn.toString()})(...Array.prototype.slice.call(arguments, 0, -1))
           .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.message ?? error) }));`,
       args: fnArgs,
-    }).then((result) => {
+    }, REQUEST_TIMEOUT_MS, fn.toString().replace(/\s+/g, ' ').slice(0, 100)).then((result) => {
       if (!result.ok) throw new Error(result.error);
       return result.value;
     });
