@@ -82,10 +82,19 @@ export function seedLocalStorage(xdg, items) {
 const endpointsEnv = (endpoints) =>
   (Object.keys(endpoints).length > 0 ? { KEMRA_TEST_ENDPOINTS: JSON.stringify(endpoints) } : {});
 
+/**
+ * A request of a driven session: one the driver no longer knows (its browser
+ * exited) says so with the last output the browser and its driver printed.
+ */
+const sessionRequester = (driverLog) => (...args) => request(...args).catch((error) => {
+  if (!/invalid session id/.test(error.message)) throw error;
+  throw new Error(`${error.message}\n--- the driven program is gone; its last output ---\n${driverLog.join('').slice(-4_000)}`);
+});
+
 /** What both kinds of driven window share: scripts in the page, elements by selector, screenshots. */
-function sessionHelpers(base, sessionPath) {
+function sessionHelpers(send, base, sessionPath) {
   const execute = (fn, ...fnArgs) =>
-    request(base, 'POST', `${sessionPath}/execute/async`, {
+    send(base, 'POST', `${sessionPath}/execute/async`, {
       script: `const done = arguments[arguments.length - 1];
         (${fn.toString()})(...Array.prototype.slice.call(arguments, 0, -1))
           .then((value) => done({ ok: true, value }), (error) => done({ ok: false, error: String(error?.message ?? error) }));`,
@@ -96,12 +105,12 @@ function sessionHelpers(base, sessionPath) {
     });
 
   const findElement = async (selector) => {
-    const found = await request(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
+    const found = await send(base, 'POST', `${sessionPath}/element`, { using: 'css selector', value: selector });
     return Object.values(found)[0];
   };
 
   // The page as the driver sees it, as PNG bytes.
-  const screenshot = async () => Buffer.from(await request(base, 'GET', `${sessionPath}/screenshot`), 'base64');
+  const screenshot = async () => Buffer.from(await send(base, 'GET', `${sessionPath}/screenshot`), 'base64');
 
   return { execute, findElement, screenshot };
 }
@@ -144,18 +153,18 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
       },
     });
     const sessionPath = `/session/${session.sessionId}`;
-
-    const { execute, findElement, screenshot } = sessionHelpers(base, sessionPath);
+    const send = sessionRequester(driverLog);
+    const { execute, findElement, screenshot } = sessionHelpers(send, base, sessionPath);
 
     // Pointer input actions of one mouse, run by the driver.
-    const pointerActions = (actions) => request(base, 'POST', `${sessionPath}/actions`, {
+    const pointerActions = (actions) => send(base, 'POST', `${sessionPath}/actions`, {
       actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
     });
 
     // A real pointer click on the first element matching a CSS selector.
     const click = async (selector) => {
       const element = await findElement(selector);
-      await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
+      await send(base, 'POST', `${sessionPath}/element/${element}/click`, {});
     };
 
     // A real right-button click in the middle of the first element matching a CSS selector.
@@ -171,7 +180,7 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
     // Real key presses typing `text` into the first element matching a selector.
     const type = async (selector, text) => {
       const element = await findElement(selector);
-      await request(base, 'POST', `${sessionPath}/element/${element}/value`, { text });
+      await send(base, 'POST', `${sessionPath}/element/${element}/value`, { text });
     };
 
     // A real pointer move to (x, y) of the viewport.
@@ -213,7 +222,7 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
       const keys = key
         ? [{ type: 'keyDown', value: key }, ...pointer.slice(1, -1).map(() => ({ type: 'pause', duration: 0 })), { type: 'keyUp', value: key }]
         : pointer.map(() => ({ type: 'pause', duration: 0 }));
-      await request(base, 'POST', `${sessionPath}/actions`, {
+      await send(base, 'POST', `${sessionPath}/actions`, {
         actions: [
           { type: 'key', id: 'keyboard', actions: keys },
           { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: pointer },
@@ -224,18 +233,18 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
     // The computed value of a CSS property of the first element matching a selector, as the driver reads it.
     const cssValue = async (selector, property) => {
       const element = await findElement(selector);
-      return request(base, 'GET', `${sessionPath}/element/${element}/css/${encodeURIComponent(property)}`);
+      return send(base, 'GET', `${sessionPath}/element/${element}/css/${encodeURIComponent(property)}`);
     };
 
     // A real key press (down and up) through the driver's input actions.
     const pressKey = (key) =>
-      request(base, 'POST', `${sessionPath}/actions`, {
+      send(base, 'POST', `${sessionPath}/actions`, {
         actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
       });
 
     // Real keys held together (a modifier first, as for Shift+Tab), released in reverse order.
     const pressChord = (...keys) =>
-      request(base, 'POST', `${sessionPath}/actions`, {
+      send(base, 'POST', `${sessionPath}/actions`, {
         actions: [{
           type: 'key',
           id: 'keyboard',
@@ -246,8 +255,11 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
     const close = async () => {
       // Deleting the session closes the app's window; an app that already
       // exited leaves nothing to delete, which is fine here.
-      await request(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
+      await send(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
       await cleanup();
+      // Whatever a failure said, the program's own word that its web engine died beneath it.
+      const engineGone = /^.*the web process of .+ stopped.*$/m.exec(driverLog.join(''));
+      if (engineGone) console.log(engineGone[0]);
     };
 
     return {
@@ -287,17 +299,18 @@ export async function startBrowser(url, { width = 412, height = 860 } = {}) {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINI_BROWSER, args: ['--automation'] } } },
     });
     const sessionPath = `/session/${session.sessionId}`;
-    const { execute, findElement, screenshot } = sessionHelpers(base, sessionPath);
-    await request(base, 'POST', `${sessionPath}/window/rect`, { width, height }).catch(() => {});
-    const open = (address) => request(base, 'POST', `${sessionPath}/url`, { url: address });
+    const send = sessionRequester(driverLog);
+    const { execute, findElement, screenshot } = sessionHelpers(send, base, sessionPath);
+    await send(base, 'POST', `${sessionPath}/window/rect`, { width, height }).catch(() => {});
+    const open = (address) => send(base, 'POST', `${sessionPath}/url`, { url: address });
     await open(url);
 
     const click = async (selector) => {
       const element = await findElement(selector);
-      await request(base, 'POST', `${sessionPath}/element/${element}/click`, {});
+      await send(base, 'POST', `${sessionPath}/element/${element}/click`, {});
     };
     const close = async () => {
-      await request(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
+      await send(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
       await cleanup();
     };
     return { execute, click, open, screenshot, close, driverLog, waitFor };

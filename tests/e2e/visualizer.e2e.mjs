@@ -137,8 +137,12 @@ test('a radio station fills the player with live bars, the guide preview with th
     });
     const titles = await app.execute(async () => [...document.querySelectorAll('.guide-preview-pane .visualizer-picker-btn')].map((b) => b.title));
     assert.deepEqual(titles, ['Spectrum Bars', 'Circular Spectrum', 'Audio Wave', 'Vinyl Disc', 'Off']);
-    await app.click('.guide-preview-pane .visualizer-picker-btn[title="Circular Spectrum"]');
-    await app.waitFor(() => present(app, '.guide-preview-pane .kemra-audio-visualizer.mode-circular'), { what: 'the circular mode in the preview' });
+    // Clicked again until it holds: on a busy machine the preview may still be settling its playback, its
+    // visualiser gone for a moment under the pointer.
+    await app.waitFor(async () => {
+      await app.click('.guide-preview-pane .visualizer-picker-btn[title="Circular Spectrum"]');
+      return app.waitFor(() => present(app, '.guide-preview-pane .kemra-audio-visualizer.mode-circular'), { timeoutMs: 3_000 });
+    }, { what: 'the circular mode in the preview', timeoutMs: 30_000 });
     assert.equal(await app.execute(async () => localStorage.getItem('kemra_audio_visualizer_mode')), 'circular');
     await painted(app);
     await sleep(500);

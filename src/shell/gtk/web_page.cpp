@@ -197,6 +197,15 @@ void WebPage::build(WebKitWebContext* context)
         }
     }),
         this);
+    // The page's own process gone leaves a blank window: say why, for the log the user sends in.
+    g_signal_connect(m_view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+            const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "it crashed"
+                : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it went over its memory limit"
+                                                                     : "it was ended";
+            log::logger("kemra::shell")->error("the web process of {} stopped: {}", static_cast<WebPage*>(self)->label(), why);
+        }),
+        this);
 }
 
 WebPage::~WebPage()

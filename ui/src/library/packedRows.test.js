@@ -13,6 +13,6 @@ describe('selectPacked', () => {
       { category_id: 'b', category_name: null, display_order: null },
     ]);
     await expect(selectPacked((sql, values) => db.query(sql, values), 'SELECT 1 AS x WHERE 0', ['x'])).resolves.toEqual([]);
-    expect(() => selectPacked(() => [], 'SELECT 1', ['bad name'])).rejects.toThrow('Invalid SQL identifier');
+    await expect(selectPacked(() => [], 'SELECT 1', ['bad name'])).rejects.toThrow('Invalid SQL identifier');
   });
 });
