@@ -83,12 +83,13 @@ const endpointsEnv = (endpoints) =>
   (Object.keys(endpoints).length > 0 ? { KEMRA_TEST_ENDPOINTS: JSON.stringify(endpoints) } : {});
 
 /**
- * A request of a driven session: one the driver no longer knows (its browser
- * exited) says so with the last output the browser and its driver printed.
+ * A request of a driven session: one the driver no longer knows (the browser
+ * exited, or the web process of its page died) says so with the last output
+ * the browser and its driver printed.
  */
 const sessionRequester = (driverLog) => (...args) => request(...args).catch((error) => {
   if (!/invalid session id/.test(error.message)) throw error;
-  throw new Error(`${error.message}\n--- the driven program is gone; its last output ---\n${driverLog.join('').slice(-4_000)}`);
+  throw new Error(`${error.message}\n--- the driven session is gone; the last output of the program and its driver ---\n${driverLog.join('').slice(-4_000)}`);
 });
 
 /** What both kinds of driven window share: scripts in the page, elements by selector, screenshots. */
