@@ -17,6 +17,7 @@ import {
 import { start, stopTree } from './processes.mjs';
 
 const run = promisify(execFile);
+const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 const binary = process.env.KEMRA_BINARY;
 const watcherBinary = join(dirname(binary), 'tests', 'fakes', 'fake_status_notifier_watcher');
 const pointerBinary = join(dirname(binary), 'tests', 'fakes', 'fake_pointer');
@@ -130,13 +131,19 @@ test('the window manager draws no frame; the title bar of the page moves, maximi
     const extents = await waitFor(async () => /= ([\d, ]+)$/m.exec((await run('xprop', ['-id', client, '_NET_FRAME_EXTENTS'])).stdout)?.[1],
       { what: 'the window manager to frame the window' });
     assert.equal(extents, '0, 0, 0, 0', 'the window manager adds a frame around the page');
-    // A window smaller than the screen, away from its edges.
-    await windowCall(app, 'set_size', { width: 1200, height: 800 });
-    await windowCall(app, 'set_position', { x: 100, y: 100 });
+    // A window smaller than the screen, away from its edges, asked again until it holds: the page's start-up
+    // work sizes the window to its start size, which on a busy machine can land after the first ask.
+    let seen = null;
     const origin = await waitFor(async () => {
+      await windowCall(app, 'set_size', { width: 1200, height: 800 });
+      await windowCall(app, 'set_position', { x: 100, y: 100 });
+      await sleep(300);
       const [size, position] = [await windowCall(app, 'inner_size'), await windowCall(app, 'outer_position')];
+      seen = { ...size, ...position };
       return size.width === 1200 && size.height === 800 && position.x === 100 && position.y === 100 ? position : null;
-    }, { what: 'the window at 1200 x 800 at (100, 100)' });
+    }, { what: 'the window at 1200 x 800 at (100, 100)' }).catch((error) => {
+      throw new Error(`${error.message}; last seen: ${JSON.stringify(seen)}`);
+    });
     keepDisplayScreenshot('desktop-no-frame.png');
 
     // A press on the bar's empty space and a move: the window follows the pointer.
