@@ -58,7 +58,14 @@ test('a film plays with the preferred languages, saves its progress and resumes;
     const shot = keepDisplayScreenshot('vod_playback_languages.png');
     console.log(`film playing with French subtitles, kept at ${shot}`);
 
-    await app.waitFor(async () => Number(await property('time-pos')) >= 12, { what: '12 s of the film', timeoutMs: 60_000 });
+    // Where the player got, if it never gets there.
+    let position = null;
+    await app.waitFor(async () => {
+      position = Number(await property('time-pos'));
+      return position >= 12;
+    }, { what: '12 s of the film', timeoutMs: 60_000 }).catch(async (error) => {
+      throw new Error(`${error.message}; the player at ${position} s, paused for its cache: ${await property('paused-for-cache')}`);
+    });
     const beforeStop = Number(await property('time-pos'));
     await app.execute(async () => window.__kemraAutomation.appRoot.stop());
     const saved = await app.waitFor(async () => {
