@@ -64,7 +64,8 @@ test('a film plays with the preferred languages, saves its progress and resumes;
       position = Number(await property('time-pos'));
       return position >= 12;
     }, { what: '12 s of the film', timeoutMs: 60_000 }).catch(async (error) => {
-      throw new Error(`${error.message}; the player at ${position} s, paused for its cache: ${await property('paused-for-cache')}`);
+      throw new Error(`${error.message}; the player at ${position} s, paused for its cache: ${await property('paused-for-cache')}`
+        + `\n--- the program's last output ---\n${app.driverLog.join('').slice(-3_000)}`);
     });
     const beforeStop = Number(await property('time-pos'));
     await app.execute(async () => window.__kemraAutomation.appRoot.stop());

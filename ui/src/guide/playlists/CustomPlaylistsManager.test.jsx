@@ -245,7 +245,7 @@ describe('the custom playlists manager', { timeout: 60_000 }, () => {
       await act(async () => { fireEvent.keyDown(row, { code: 'ArrowUp' }); });
       await act(async () => { fireEvent.keyDown(row, { code: 'Space' }); });
       // The drop and its writes take a few frames and queries; a loaded machine needs more than the default second.
-      const slow = { timeout: 5_000 };
+      const slow = { timeout: 8_000 };
       await waitFor(() => expect(namesShown(container)).toEqual(['Provider One', 'Portal', 'Lists', 'Family', 'Mine']), slow);
       await waitFor(() => expect(rows(file, "SELECT value FROM prefs WHERE key = 'sidebar_sources_order'")).toEqual([
         { value: JSON.stringify(['s1', 's2', 's4', 'playlist:id-2', 'playlist:id-1']) },
