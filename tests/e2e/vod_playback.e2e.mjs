@@ -58,12 +58,13 @@ test('a film plays with the preferred languages, saves its progress and resumes;
     const shot = keepDisplayScreenshot('vod_playback_languages.png');
     console.log(`film playing with French subtitles, kept at ${shot}`);
 
-    // Where the player got, if it never gets there.
+    // On two starved cores the film can play at a fraction of real time (its picture drawn in software), so the
+    // wait is wide; if it still never gets there, where the player got.
     let position = null;
     await app.waitFor(async () => {
       position = Number(await property('time-pos'));
       return position >= 12;
-    }, { what: '12 s of the film', timeoutMs: 60_000 }).catch(async (error) => {
+    }, { what: '12 s of the film', timeoutMs: 120_000 }).catch(async (error) => {
       throw new Error(`${error.message}; the player at ${position} s, paused for its cache: ${await property('paused-for-cache')}`
         + `\n--- the program's last output ---\n${app.driverLog.join('').slice(-3_000)}`);
     });
