@@ -10,6 +10,7 @@ import { execFile } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { promisify } from 'node:util';
 import {
   keepDisplayScreenshot, postFromPage, startKemra, waitFor, waitForLibrarySchema, withSettingsFile,
@@ -17,7 +18,6 @@ import {
 import { start, stopTree } from './processes.mjs';
 
 const run = promisify(execFile);
-const sleep = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 const binary = process.env.KEMRA_BINARY;
 const watcherBinary = join(dirname(binary), 'tests', 'fakes', 'fake_status_notifier_watcher');
 const pointerBinary = join(dirname(binary), 'tests', 'fakes', 'fake_pointer');

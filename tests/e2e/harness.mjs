@@ -87,10 +87,13 @@ const endpointsEnv = (endpoints) =>
  * exited, or the web process of its page died) says so with the last output
  * the browser and its driver printed.
  */
-const sessionRequester = (driverLog) => (...args) => request(...args).catch((error) => {
+const sessionRequester = (lastOutput) => (...args) => request(...args).catch((error) => {
   if (!/invalid session id/.test(error.message)) throw error;
-  throw new Error(`${error.message}\n--- the driven session is gone; the last output of the program and its driver ---\n${driverLog.join('').slice(-4_000)}`);
+  throw new Error(`${error.message}\n--- the driven session is gone; the last output of the program and its driver ---\n${lastOutput()}`);
 });
+
+/** The last `chars` characters a browser and its driver printed. */
+const outputTail = (driverLog) => (chars = 4_000) => driverLog.join('').slice(-chars);
 
 /** What both kinds of driven window share: scripts in the page, elements by selector, screenshots. */
 function sessionHelpers(send, base, sessionPath) {
@@ -154,7 +157,8 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
       },
     });
     const sessionPath = `/session/${session.sessionId}`;
-    const send = sessionRequester(driverLog);
+    const lastOutput = outputTail(driverLog);
+    const send = sessionRequester(lastOutput);
     const { execute, findElement, screenshot } = sessionHelpers(send, base, sessionPath);
 
     // Pointer input actions of one mouse, run by the driver.
@@ -259,13 +263,14 @@ export async function startKemra({ binary, env = {}, endpoints = {}, args = [], 
       await send(base, 'DELETE', sessionPath, undefined, 10_000).catch(() => {});
       await cleanup();
       // Whatever a failure said, the program's own word that its web engine died beneath it.
-      const engineGone = /^.*the web process of .+ stopped.*$/m.exec(driverLog.join(''));
+      const engineGone = /^.*the web process of .+ stopped.*$/m.exec(lastOutput(Infinity));
       if (engineGone) console.log(engineGone[0]);
     };
 
     return {
       execute, click, clickAt, doubleClickAt, moveMouse, contextClick, dragWithKey, type, cssValue, pressKey, pressChord, screenshot, close, home, xdg,
       driverLog,
+      lastOutput,
       waitFor,
     };
   } catch (error) {
@@ -300,7 +305,7 @@ export async function startBrowser(url, { width = 412, height = 860 } = {}) {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: MINI_BROWSER, args: ['--automation'] } } },
     });
     const sessionPath = `/session/${session.sessionId}`;
-    const send = sessionRequester(driverLog);
+    const send = sessionRequester(outputTail(driverLog));
     const { execute, findElement, screenshot } = sessionHelpers(send, base, sessionPath);
     await send(base, 'POST', `${sessionPath}/window/rect`, { width, height }).catch(() => {});
     const open = (address) => send(base, 'POST', `${sessionPath}/url`, { url: address });

@@ -66,7 +66,7 @@ test('a film plays with the preferred languages, saves its progress and resumes;
       return position >= 12;
     }, { what: '12 s of the film', timeoutMs: 120_000 }).catch(async (error) => {
       throw new Error(`${error.message}; the player at ${position} s, paused for its cache: ${await property('paused-for-cache')}`
-        + `\n--- the program's last output ---\n${app.driverLog.join('').slice(-3_000)}`);
+        + `\n--- the program's last output ---\n${app.lastOutput()}`);
     });
     const beforeStop = Number(await property('time-pos'));
     await app.execute(async () => window.__kemraAutomation.appRoot.stop());
